@@ -1,0 +1,52 @@
+# Common compile settings for every target of the project.
+function(notes_target_settings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(NOTES_WARNINGS_AS_ERRORS)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS)
+endfunction()
+
+if(NOTES_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(NOTES_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
+# notes_library(NAME DEPENDS lib...) builds every .cpp below the calling folder
+# into one static library. Files are globbed so that a new unit needs no edit here.
+function(notes_library name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  list(FILTER sources EXCLUDE REGEX "/fuzz/")
+  if(NOT sources)
+    # A folder whose units are not written yet still takes its place in the chain.
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARG_DEPENDS})
+    return()
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+  notes_target_settings(${name})
+endfunction()
+
+# notes_test(LIB DEPENDS lib...) builds tests/LIB/*.cpp into one GoogleTest program.
+function(notes_test lib)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/${lib}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${lib}/*.h)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(test_${lib} ${sources})
+  target_link_libraries(test_${lib} PRIVATE test_support ${lib} ${ARG_DEPENDS})
+  notes_target_settings(test_${lib})
+  gtest_discover_tests(test_${lib} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "NOTES_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data")
+endfunction()

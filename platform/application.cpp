@@ -1,0 +1,35 @@
+#include "platform/application.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QFontDatabase>
+
+#include <unistd.h>
+
+void PrepareApplicationEnvironment()
+{
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+void ConfigureApplication(QApplication&)
+{
+    // The program's default face is "微软雅黑"; map it (and the other usual
+    // Chinese faces) onto the CJK fonts this system has.
+    const QStringList candidates = {QStringLiteral("WenQuanYi Micro Hei"),
+                                    QStringLiteral("Noto Sans CJK SC"),
+                                    QStringLiteral("Droid Sans Fallback")};
+    QStringList installed;
+    const QStringList families = QFontDatabase::families();
+    for (const QString& face : candidates)
+        if (families.contains(face))
+            installed.append(face);
+    if (installed.isEmpty())
+        return;
+    for (const char16_t* face : {u"微软雅黑", u"Microsoft YaHei", u"宋体", u"SimSun", u"黑体", u"SimHei"})
+        QFont::insertSubstitutions(QString::fromUtf16(face), installed);
+}

@@ -1,0 +1,12 @@
+#pragma once
+class QApplication;
+
+// Sets what the process environment must hold before the QApplication is
+// built: the program scales its own sizes (Qt's high-DPI scaling off), the web
+// engine shares GL contexts, and, when running as root, the web engine's
+// sandbox is switched off (it refuses to start otherwise).
+void PrepareApplicationEnvironment();
+
+// Settings that need the application object: the font substitutions for the
+// Chinese face names the program's texts and settings use.
+void ConfigureApplication(QApplication& application);

@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include "platform/event_slot.h"
+#include "platform/object_protocol.h"
+
+namespace {
+
+class Sample : public PlatformObject {
+    PLATFORM_CLASS(Sample, PlatformObject)
+public:
+    int32_t Count = 7;
+    double Ratio = 0.5;
+    Text Name = QStringLiteral("默认");
+    void DescribeFields(FieldList& f) override
+    {
+        Base::DescribeFields(f);
+        f.Add("Count", Count).Add("Ratio", Ratio).Add("Name", Name);
+    }
+};
+
+class DerivedSample : public Sample {
+    PLATFORM_CLASS(DerivedSample, Sample)
+public:
+    int64_t Big = -1;
+    void DescribeFields(FieldList& f) override
+    {
+        Base::DescribeFields(f);
+        f.Add("Big", Big);
+    }
+};
+
+class WithMembers : public PlatformObject {
+    PLATFORM_CLASS(WithMembers, PlatformObject)
+public:
+    TextArray Items;
+    CharArray Chars;
+    Mutex Lock;
+    TextToIntMap Index;
+    int32_t Value = 0;
+    void DescribeFields(FieldList& f) override
+    {
+        Base::DescribeFields(f);
+        f.Add("Items", Items).Add("Chars", Chars).Add("Lock", Lock).Add("Index", Index).Add("Value", Value);
+    }
+};
+
+QByteArray Hex(const char* hex) { return QByteArray::fromHex(hex); }
+
+} // namespace
+
+TEST(ObjectProtocol, ClassIdentityAndKinds)
+{
+    DerivedSample d;
+    EXPECT_STREQ(d.ClassName(), "DerivedSample");
+    EXPECT_TRUE(d.IsKindOf<Sample>());
+    EXPECT_TRUE(d.IsKindOf<PlatformObject>());
+    Sample s;
+    EXPECT_FALSE(s.IsKindOf<DerivedSample>());
+}
+
+TEST(ObjectProtocol, EqualityByValueAndHeaderFlags)
+{
+    Sample a, b;
+    EXPECT_TRUE(a.IsEqual(b));
+    b.Name = QStringLiteral("x");
+    EXPECT_FALSE(a.IsEqual(b));
+    b.Name = a.Name;
+    b.SetAbsentObject(true);
+    EXPECT_FALSE(a.IsEqual(b));
+    DerivedSample d;
+    EXPECT_FALSE(a.IsEqual(d)); // another class
+}
+
+TEST(ObjectProtocol, MemberObjectsCompareByIdentity)
+{
+    WithMembers a, b;
+    EXPECT_FALSE(a.IsEqual(b));
+    EXPECT_TRUE(a.IsEqual(a));
+}
+
+TEST(ObjectProtocol, CloneAssignAndReset)
+{
+    DerivedSample d;
+    d.Count = 3;
+    d.Name = QStringLiteral("名字");
+    d.Big = 1LL << 40;
+    auto copy = d.Clone();
+    ASSERT_TRUE(copy->IsKindOf<DerivedSample>());
+    EXPECT_TRUE(copy->IsEqual(d));
+
+    Sample s;
+    EXPECT_TRUE(s.AssignFrom(d)); // a derived source is accepted
+    EXPECT_EQ(s.Count, 3);
+    EXPECT_EQ(s.Name, QStringLiteral("名字"));
+    DerivedSample other;
+    EXPECT_FALSE(other.AssignFrom(s)); // a base source is not
+
+    d.Reset();
+    EXPECT_EQ(d.Count, 7);
+    EXPECT_EQ(d.Big, -1);
+}
+
+TEST(ObjectProtocol, CopiedMutexSharesTheLock)
+{
+    WithMembers a;
+    a.Items = {QStringLiteral("x")};
+    auto copy = std::static_pointer_cast<WithMembers>(a.Clone());
+    EXPECT_TRUE(copy->Lock.SharesWith(a.Lock));
+    EXPECT_EQ(copy->Items, a.Items);
+    Mutex fresh;
+    EXPECT_FALSE(fresh.SharesWith(a.Lock));
+}
+
+TEST(ObjectProtocol, StreamFormIsLittleEndianWithTerminatedTexts)
+{
+    Sample s;
+    s.Count = 0x01020304;
+    s.Ratio = 1.0;
+    s.Name = QStringLiteral("A中");
+    ByteStream stream;
+    s.SaveToStream(stream);
+    EXPECT_EQ(stream.Bytes(), Hex("04030201"
+                                  "000000000000f03f"
+                                  "04000000"
+                                  "41002d4e0000"));
+    s.Name.clear();
+    ByteStream empty;
+    s.SaveToStream(empty);
+    EXPECT_EQ(empty.Bytes().right(4), Hex("00000000")); // an empty text is its count alone
+}
+
+TEST(ObjectProtocol, StreamRoundTripAndArrays)
+{
+    WithMembers w;
+    w.Items = {QStringLiteral("一"), QString(), QStringLiteral("three")};
+    w.Chars = {u'a', u'中'};
+    w.Index[QStringLiteral("k")] = 1; // maps write nothing
+    w.Value = -2;
+    ByteStream stream;
+    w.SaveToStream(stream);
+    WithMembers back;
+    ByteStream reader(stream.Bytes());
+    back.LoadFromStream(reader);
+    EXPECT_EQ(reader.Status(), 0);
+    EXPECT_EQ(back.Items, w.Items);
+    EXPECT_EQ(back.Chars, w.Chars);
+    EXPECT_TRUE(back.Index.empty());
+    EXPECT_EQ(back.Value, -2);
+}
+
+TEST(ObjectProtocol, ShortReadFailsWithMinus3AndStopsTheLoad)
+{
+    Sample s;
+    ByteStream reader(Hex("0500000000"));
+    s.LoadFromStream(reader);
+    EXPECT_EQ(reader.Status(), ByteStream::StatusShortRead);
+    EXPECT_EQ(s.Count, 5);
+    EXPECT_EQ(s.Ratio, 0.5);
+    EXPECT_EQ(s.Name, QStringLiteral("默认"));
+    // A failed stream stays failed and delivers nothing further.
+    int32_t value = 9;
+    EXPECT_FALSE(reader.ReadInt32(value));
+    EXPECT_EQ(value, 9);
+}
+
+TEST(ObjectProtocol, DamagedTextCountFailsInsteadOfAllocating)
+{
+    ByteStream reader(Hex("ffffff7f4100"));
+    Text text = QStringLiteral("keep");
+    EXPECT_FALSE(reader.ReadText(text));
+    EXPECT_EQ(text, QStringLiteral("keep"));
+    EXPECT_EQ(reader.Status(), ByteStream::StatusShortRead);
+}
+
+TEST(ObjectProtocol, FailedWriteMarksMinus4)
+{
+    QBuffer readOnly;
+    readOnly.open(QIODevice::ReadOnly);
+    ByteStream stream(&readOnly);
+    Sample s;
+    s.SaveToStream(stream);
+    EXPECT_EQ(stream.Status(), ByteStream::StatusWriteFailed);
+}
+
+TEST(ObjectProtocol, AbsentStreamDoesNothing)
+{
+    Sample s;
+    s.SaveToStream(ByteStream::AbsentStream());
+    s.LoadFromStream(ByteStream::AbsentStream());
+    EXPECT_TRUE(ByteStream::AbsentStream().IsAbsent());
+    EXPECT_EQ(ByteStream::AbsentStream().Status(), 0);
+    EXPECT_EQ(s.Count, 7);
+}
+
+TEST(ObjectProtocol, DumpNamesFields)
+{
+    Sample s;
+    EXPECT_EQ(s.Dump(), QStringLiteral("Sample{Count=7, Ratio=0.5, Name=\"默认\"}"));
+}
+
+TEST(ByteBufferMark, AbsentDiffersFromEmptyAndCopiesCarryIt)
+{
+    ByteBuffer absent = AbsentBytes();
+    ByteBuffer empty = EmptyPresentBytes();
+    EXPECT_TRUE(IsAbsent(absent));
+    EXPECT_FALSE(IsAbsent(empty));
+    EXPECT_TRUE(empty.isEmpty());
+    ByteBuffer copy = absent;
+    EXPECT_TRUE(IsAbsent(copy));
+    ByteBuffer copy2 = empty;
+    EXPECT_FALSE(IsAbsent(copy2));
+}
+
+TEST(EventSlotTest, FiresHandlerAndHandsBackItsResult)
+{
+    EventSlot<int> slot;
+    EXPECT_EQ(slot.Fire(1), 0); // unbound
+    QObject target;
+    int seen = 0;
+    slot.Bind(&target, [&](int v) {
+        seen = v;
+        return 1;
+    });
+    EXPECT_EQ(slot.Fire(42), 1);
+    EXPECT_EQ(seen, 42);
+}
+
+TEST(EventSlotTest, FiringAfterTargetIsGoneDoesNothing)
+{
+    EventSlot<> slot;
+    int calls = 0;
+    {
+        QObject target;
+        slot.Bind(&target, [&] { return ++calls; });
+        slot.Fire();
+    }
+    EXPECT_EQ(slot.Fire(), 0);
+    EXPECT_EQ(calls, 1);
+
+    auto owner = std::make_shared<int>(0);
+    slot.Bind(owner, [&] { return ++calls; });
+    EXPECT_EQ(slot.Fire(), 2);
+    owner.reset();
+    EXPECT_EQ(slot.Fire(), 0);
+}
