@@ -1,0 +1,281 @@
+#include "core/texts/escaping.h"
+
+void rg_TovrinWenBenQuChanZiLei::SaveToStream(ByteStream& stream) const
+{
+    if (!stream.Usable())
+        return;
+    FieldTraits<CharArray>::Ops.save(stream, &CharBuffer);
+    stream.WriteInt32(Value);
+}
+
+void rg_TovrinWenBenQuChanZiLei::LoadFromStream(ByteStream& stream)
+{
+    if (!stream.Usable())
+        return;
+    FieldTraits<CharArray>::Ops.load(stream, &CharBuffer);
+    int32_t value = 0;
+    if (stream.ReadInt32(value))
+        Value = value;
+}
+
+Text EscapeForScriptString(const Text& text)
+{
+    // Backslashes first, so that the ones added below are not doubled.
+    Text out = text;
+    out.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
+    out.replace(QStringLiteral("'"), QStringLiteral("\\'"));
+    out.replace(QStringLiteral("\r\n"), QStringLiteral("\\n"));
+    out.replace(QStringLiteral("\r"), QStringLiteral("\\r"));
+    out.replace(QStringLiteral("\n"), QStringLiteral("\\n"));
+    out.replace(QStringLiteral("\t"), QStringLiteral("\\t"));
+    return out;
+}
+
+namespace {
+
+void AppendHex4(Text& out, char16_t unit)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    for (int shift = 12; shift >= 0; shift -= 4)
+        out += QLatin1Char(digits[(unit >> shift) & 0xF]);
+}
+
+void AppendUnicodeEscape(Text& out, char16_t unit)
+{
+    out += QStringLiteral("\\u");
+    AppendHex4(out, unit);
+}
+
+void AppendHtmlReference(Text& out, char16_t unit, int32_t mode)
+{
+    if (mode == 1) {
+        out += QStringLiteral("&#x");
+        AppendHex4(out, unit);
+    } else {
+        out += QStringLiteral("&#") + Text::number(unit);
+    }
+    out += QLatin1Char(';');
+}
+
+void EscapeForJson(const Text& text, bool escapeNonAscii, Text& out)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        switch (c) {
+        case u'\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case u'"':
+            out += QStringLiteral("\\\"");
+            break;
+        case u'\b':
+            out += QStringLiteral("\\b");
+            break;
+        case u'\t':
+            out += QStringLiteral("\\t");
+            break;
+        case u'\n':
+            out += QStringLiteral("\\n");
+            break;
+        case u'\f':
+            out += QStringLiteral("\\f");
+            break;
+        case u'\r':
+            // A CR LF pair becomes the "\n" of its LF alone.
+            if (i + 1 >= n || text[i + 1] != u'\n')
+                out += QStringLiteral("\\r");
+            break;
+        default:
+            if (c < 0x20 || c == 0x7F || (c >= 0x80 && escapeNonAscii))
+                AppendUnicodeEscape(out, c);
+            else
+                out += QChar(c);
+        }
+    }
+}
+
+void EscapeForHtml(const Text& text, int32_t mode, bool escapeNonAscii, Text& out)
+{
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        switch (c) {
+        case u'"':
+            out += QStringLiteral("&quot;");
+            break;
+        case u'\'':
+            out += QStringLiteral("&#39;");
+            break;
+        case u'&':
+            out += QStringLiteral("&amp;");
+            break;
+        case u'<':
+            out += QStringLiteral("&lt;");
+            break;
+        case u'>':
+            out += QStringLiteral("&gt;");
+            break;
+        case u' ':
+            out += QStringLiteral("&nbsp;");
+            break;
+        case u'\t':
+            out += QStringLiteral("&#9;");
+            break;
+        case u'\n':
+            out += QStringLiteral("&#10;");
+            break;
+        case u'\r':
+            out += QStringLiteral("&#13;");
+            break;
+        default:
+            if (c < 0x20 || c == 0x7F || (c >= 0x80 && escapeNonAscii))
+                AppendHtmlReference(out, c, mode);
+            else
+                out += ch;
+        }
+    }
+}
+
+int HexDigitValue(char16_t c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return -1;
+}
+
+// Reads the four digits held in the working object; false when one of them
+// is not a hexadecimal digit.
+bool ReadEscapeDigits(const rg_TovrinWenBenQuChanZiLei& work, char16_t& unit)
+{
+    int value = 0;
+    for (const char16_t c : work.CharBuffer) {
+        const int digit = HexDigitValue(c);
+        if (digit < 0)
+            return false;
+        value = value * 16 + digit;
+    }
+    unit = char16_t(value);
+    return true;
+}
+
+} // namespace
+
+Text EscapeText(const Text& text, int32_t mode, int32_t escapeNonAscii)
+{
+    Text out;
+    out.reserve(text.size() + text.size() / 8 + 8);
+    if (mode == 0)
+        EscapeForJson(text, escapeNonAscii == 2, out);
+    else
+        EscapeForHtml(text, mode, escapeNonAscii == 2, out);
+    return out;
+}
+
+Text UnescapeScriptText(Text& text, int32_t returnCopy)
+{
+    const qsizetype n = text.size();
+    Text out;
+    out.reserve(n);
+    rg_TovrinWenBenQuChanZiLei work;
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = text[i];
+        if (c != u'\\' || i + 1 >= n) {
+            out += c;
+            ++i;
+            continue;
+        }
+        const char16_t next = text[i + 1].unicode();
+        if (next == u'u') {
+            if (i + 6 > n) {
+                // Too short for an escape: the backslash stays, and the walk
+                // goes on at the "u".
+                out += c;
+                ++i;
+                continue;
+            }
+            work.CharBuffer.clear();
+            for (qsizetype k = i + 2; k < i + 6; ++k)
+                work.CharBuffer.append(text[k].unicode());
+            char16_t unit = 0;
+            if (ReadEscapeDigits(work, unit))
+                out += QChar(unit);
+            else
+                out += QStringView(text).mid(i, 6); // not an escape: kept as written
+            i += 6;
+            continue;
+        }
+        switch (next) {
+        case u'n':
+            out += QStringLiteral("\r\n");
+            break;
+        case u'r':
+            // "\r\n" gives one CR LF, from its "\n".
+            if (!(i + 3 < n && text[i + 2] == u'\\' && text[i + 3] == u'n'))
+                out += QChar(u'\r');
+            break;
+        case u't':
+            out += QChar(u'\t');
+            break;
+        case u'b':
+            out += QChar(u'\b');
+            break;
+        case u'f':
+            out += QChar(u'\f');
+            break;
+        default:
+            out += QChar(next);
+        }
+        i += 2;
+    }
+    if (returnCopy != 0)
+        return out;
+    text = out;
+    return Text();
+}
+
+void UrlDecodeText(Text& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    const qsizetype n = bytes.size();
+    QByteArray out;
+    out.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const char b = bytes[i];
+        if (b == '%' && i + 2 < n) {
+            const int high = HexDigitValue(char16_t(uchar(bytes[i + 1])));
+            const int low = HexDigitValue(char16_t(uchar(bytes[i + 2])));
+            if (high >= 0 && low >= 0) {
+                out += char(high * 16 + low);
+                i += 2;
+                continue;
+            }
+        }
+        out += b == '+' ? ' ' : b;
+    }
+    text = QString::fromUtf8(out);
+}
+
+void CopyTextRun(const Text& source, int32_t start, int32_t count, Text& destination, int32_t escapeQuotes)
+{
+    Q_ASSERT(count >= 0 && start >= 0 && qsizetype(start) + count <= source.size());
+    destination = source.mid(start, count);
+    if (escapeQuotes == 0)
+        return;
+    bool escaped = false;
+    for (qsizetype i = 0; i < destination.size(); ++i) {
+        const QChar c = destination[i];
+        if (c == u'\\') {
+            escaped = !escaped;
+        } else if (escaped) {
+            escaped = false;
+        } else if (c == u'"') {
+            destination.insert(i, QLatin1Char('\\'));
+            ++i; // past the quote
+        }
+    }
+}
