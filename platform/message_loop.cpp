@@ -1,0 +1,130 @@
+#include "platform/message_loop.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+int64_t GetTickCount64Ms()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void SleepMs(int milliseconds)
+{
+    if (milliseconds > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+void ProcessPendingMessages()
+{
+    if (QCoreApplication::instance() == nullptr || QAbstractEventDispatcher::instance() == nullptr)
+        return;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+int64_t WaitPumpingMessages(int64_t milliseconds, const BoxedBool* stop)
+{
+    const int64_t start = GetTickCount64Ms();
+    int64_t passed = 0;
+    const int step = milliseconds < 10 ? 3 : 10;
+    while (passed < milliseconds && (stop == nullptr || !stop->Value)) {
+        SleepMs(step);
+        ProcessPendingMessages();
+        passed = GetTickCount64Ms() - start;
+    }
+    return passed;
+}
+
+struct PumpingWait::State {
+    std::mutex lock;
+    bool finished = false; // under lock
+    QObject* context = nullptr; // under lock; lives in the waiting thread, null once the wait is gone
+    QEventLoop* loop = nullptr; // touched by the waiting thread only
+};
+
+PumpingWait::PumpingWait()
+    : state_(std::make_shared<State>())
+{
+    state_->context = new QObject; // owned; deleted in the destructor
+}
+
+PumpingWait::~PumpingWait()
+{
+    QObject* context;
+    {
+        std::lock_guard<std::mutex> guard(state_->lock);
+        context = state_->context;
+        state_->context = nullptr;
+    }
+    // Drops a quit request that was posted but not yet delivered.
+    delete context;
+}
+
+bool PumpingWait::IsFinished() const
+{
+    std::lock_guard<std::mutex> guard(state_->lock);
+    return state_->finished;
+}
+
+void PumpingWait::Finish()
+{
+    std::lock_guard<std::mutex> guard(state_->lock);
+    state_->finished = true;
+    QObject* context = state_->context;
+    if (context == nullptr)
+        return;
+    if (QThread::currentThread() == context->thread()) {
+        if (state_->loop)
+            state_->loop->quit();
+        return;
+    }
+    // From another thread: the loop is quit on its own thread. Posting under
+    // the lock keeps the destructor from deleting the context meanwhile.
+    std::shared_ptr<State> state = state_;
+    QMetaObject::invokeMethod(
+        context,
+        [state] {
+            if (state->loop)
+                state->loop->quit();
+        },
+        Qt::QueuedConnection);
+}
+
+bool PumpingWait::Wait(int64_t limitMs)
+{
+    if (IsFinished())
+        return true;
+    if (limitMs == 0)
+        return false;
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    limit.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    if (limitMs > 0)
+        limit.start(std::chrono::milliseconds(limitMs));
+    state_->loop = &loop;
+    // Finish may have come from another thread between the test above and
+    // now; its queued quit would then find no loop.
+    if (!IsFinished())
+        loop.exec(QEventLoop::AllEvents);
+    state_->loop = nullptr;
+    return IsFinished();
+}
+
+void RunOnUiThreadSync(const std::function<void()>& call)
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr || QThread::currentThread() == application->thread()) {
+        call();
+        return;
+    }
+    QMetaObject::invokeMethod(application, call, Qt::BlockingQueuedConnection);
+}

@@ -1,0 +1,58 @@
+#pragma once
+// The message loop services: the tick count, sleeping, letting the calling
+// thread's pending events run, waits that keep events flowing, and a
+// synchronous call onto the user-interface thread.
+#include "platform/runtime_types.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+// Milliseconds of a monotonic clock (the system's tick count); only
+// differences between two readings mean anything.
+int64_t GetTickCount64Ms();
+
+// Sleeps the calling thread; 0 or less returns at once.
+void SleepMs(int milliseconds);
+
+// Dispatches the events waiting for the calling thread's event loop (posted
+// calls, timers, input, paint) until none is left. Does nothing on a thread
+// without an event loop.
+void ProcessPendingMessages();
+
+// Waits the given milliseconds while the calling thread's events keep being
+// dispatched: passes of a sleep (3 ms when the wait is shorter than 10 ms,
+// else 10 ms) followed by ProcessPendingMessages, until the time has passed
+// or *stop is true (read on every pass; null never stops). Returns the
+// milliseconds that passed; a wait of 0 or less returns at once.
+int64_t WaitPumpingMessages(int64_t milliseconds, const BoxedBool* stop);
+
+// A wait in a nested event loop that ends when Finish is called or a time
+// limit passes; events of the waiting thread keep flowing meanwhile. Made and
+// waited on by one thread; Finish may be called from any thread (a script
+// result callback, a worker that is done). One object serves one wait.
+class PumpingWait {
+public:
+    PumpingWait();
+    ~PumpingWait();
+    PumpingWait(const PumpingWait&) = delete;
+    PumpingWait& operator=(const PumpingWait&) = delete;
+
+    // Waits until Finish or until limitMs have passed (a negative limit
+    // waits for Finish alone). True when finished in time; returns at once
+    // when Finish was called before.
+    bool Wait(int64_t limitMs);
+    void Finish();
+    bool IsFinished() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+// Runs call on the user-interface thread and returns when it has run: at
+// once when the caller is that thread, else through the UI thread's event
+// loop while the caller blocks. The UI thread must not be blocked waiting for
+// the calling thread, or both wait forever.
+void RunOnUiThreadSync(const std::function<void()>& call);
