@@ -1,0 +1,98 @@
+#include "platform/files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+const QString kLongPathPrefix = QStringLiteral("\\\\?\\");
+constexpr qsizetype kLongPathLength = 260;
+
+} // namespace
+
+QString ToNativePath(const Text& path)
+{
+    QString native = path.startsWith(kLongPathPrefix) ? path.mid(kLongPathPrefix.size()) : path;
+    native.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return native;
+}
+
+Text ToProgramPath(const QString& nativePath)
+{
+    Text path = nativePath;
+    path.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return path;
+}
+
+Text ToLongPath(const Text& path)
+{
+    if (path.size() >= kLongPathLength && !path.startsWith(QLatin1Char('\\')))
+        return kLongPathPrefix + path;
+    return path;
+}
+
+ByteBuffer ReadWholeFile(const Text& path)
+{
+    QFile file(ToNativePath(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return EmptyPresentBytes();
+    ByteBuffer bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return EmptyPresentBytes();
+    if (bytes.isNull())
+        return EmptyPresentBytes();
+    return bytes;
+}
+
+bool WriteFileAtomic(const Text& path, const ByteBuffer& bytes)
+{
+    // QSaveFile writes "<name>.XXXXXX" beside the target and renames it over
+    // the target on commit; without a commit the temporary file is removed.
+    QSaveFile file(ToNativePath(path));
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (!bytes.isEmpty() && file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool DeleteFilePath(const Text& path)
+{
+    const QString native = ToNativePath(path);
+    const QFileInfo info(native);
+    if (info.isDir() && !info.isSymLink())
+        return false;
+    return QFile::remove(native);
+}
+
+bool PathExists(const Text& path)
+{
+    const QFileInfo info(ToNativePath(path));
+    return info.exists();
+}
+
+bool FileExists(const Text& path)
+{
+    const QFileInfo info(ToNativePath(path));
+    return info.exists() && !info.isDir();
+}
+
+bool FolderExists(const Text& path)
+{
+    const QFileInfo info(ToNativePath(path));
+    return info.isDir();
+}
+
+bool CreateFolderPath(const Text& path)
+{
+    const QString native = ToNativePath(path);
+    if (native.isEmpty())
+        return false;
+    QDir().mkpath(native);
+    return QFileInfo(native).isDir();
+}

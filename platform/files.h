@@ -1,0 +1,40 @@
+#pragma once
+// Single-path file operations. Inside the program a path is a Text with "\"
+// separators, possibly with the long-path prefix "\\?\"; these functions are
+// the one place where such a path becomes a path of the file system.
+#include "platform/runtime_types.h"
+
+// The file-system form of a program path: the long-path prefix dropped and
+// every "\" turned into "/".
+QString ToNativePath(const Text& path);
+
+// The program form of a file-system path: every "/" turned into "\".
+Text ToProgramPath(const QString& nativePath);
+
+// The long-path form of a program path: a path of 260 characters or more that
+// does not begin with "\" gets the prefix "\\?\"; other paths stay as they are.
+Text ToLongPath(const Text& path);
+
+// The whole contents of a file; a missing or unreadable file reads as an empty
+// (present) buffer.
+ByteBuffer ReadWholeFile(const Text& path);
+
+// Replaces the file's contents with bytes through a temporary file in the same
+// folder that is renamed over the old file once everything is written and
+// flushed. False when anything failed; the old file is then left as it was.
+// The folder must exist.
+bool WriteFileAtomic(const Text& path, const ByteBuffer& bytes);
+
+// Deletes one file (never a folder). False when nothing was deleted.
+bool DeleteFilePath(const Text& path);
+
+// Whether the path names an existing file or folder.
+bool PathExists(const Text& path);
+// Whether the path names an existing file (not a folder).
+bool FileExists(const Text& path);
+// Whether the path names an existing folder.
+bool FolderExists(const Text& path);
+
+// Creates the folder with every missing parent. True when the folder exists
+// afterwards.
+bool CreateFolderPath(const Text& path);

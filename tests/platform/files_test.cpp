@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <csignal>
+#include <sys/resource.h>
+
+#include "platform/files.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+QStringList EntriesOf(const QString& nativeFolder)
+{
+    return QDir(nativeFolder)
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// Limits the size of files this process may write, as a full disk would; a
+// write beyond it fails (its signal is ignored meanwhile).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        active_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    bool Active() const { return active_; }
+
+private:
+    rlimit old_ {};
+    void (*previousHandler_)(int) = nullptr;
+    bool active_ = false;
+};
+
+} // namespace
+
+TEST(FilePaths, NativeAndLongPathForms)
+{
+    EXPECT_EQ(ToNativePath(QStringLiteral("\\tmp\\元库\\a.txt")), QStringLiteral("/tmp/元库/a.txt"));
+    EXPECT_EQ(ToNativePath(QStringLiteral("\\\\?\\\\tmp\\x")), QStringLiteral("/tmp/x"));
+    EXPECT_EQ(ToProgramPath(QStringLiteral("/tmp/元库/a.txt")), QStringLiteral("\\tmp\\元库\\a.txt"));
+
+    const QString short259 = QStringLiteral("a").repeated(259);
+    const QString long260 = QStringLiteral("a").repeated(260);
+    const QString rooted = QStringLiteral("\\") + long260;
+    EXPECT_EQ(ToLongPath(short259), short259);
+    EXPECT_EQ(ToLongPath(long260), QStringLiteral("\\\\?\\") + long260);
+    EXPECT_EQ(ToLongPath(rooted), rooted);
+    EXPECT_EQ(ToNativePath(ToLongPath(long260)), long260);
+}
+
+TEST(Files, WriteAndReadBackWithChineseNames)
+{
+    TempFolder temp;
+    const QString folder = temp.ProgramPathOf(QStringLiteral("元库\\子 节点"));
+    ASSERT_TRUE(CreateFolderPath(folder));
+    const QString file = folder + QStringLiteral("\\笔记.txt");
+    const ByteBuffer bytes = QStringLiteral("中文内容\r\n").toUtf8();
+    ASSERT_TRUE(WriteFileAtomic(file, bytes));
+    EXPECT_EQ(ReadWholeFile(file), bytes);
+    EXPECT_TRUE(QFile::exists(temp.NativePathOf(QStringLiteral("元库/子 节点/笔记.txt"))));
+
+    EXPECT_TRUE(FileExists(file));
+    EXPECT_TRUE(PathExists(file));
+    EXPECT_FALSE(FolderExists(file));
+    EXPECT_TRUE(FolderExists(folder));
+    EXPECT_TRUE(PathExists(folder));
+    EXPECT_FALSE(FileExists(folder));
+    // Only the file itself is left beside it: no temporary file.
+    EXPECT_EQ(EntriesOf(temp.NativePathOf(QStringLiteral("元库/子 节点"))),
+        QStringList { QStringLiteral("笔记.txt") });
+}
+
+TEST(Files, OverwriteReplacesTheWholeContent)
+{
+    TempFolder temp;
+    const QString file = temp.ProgramPathOf(QStringLiteral("a.bin"));
+    ASSERT_TRUE(WriteFileAtomic(file, QByteArray(1000, 'x')));
+    ASSERT_TRUE(WriteFileAtomic(file, QByteArray("short")));
+    EXPECT_EQ(ReadWholeFile(file), QByteArray("short"));
+    ASSERT_TRUE(WriteFileAtomic(file, EmptyPresentBytes()));
+    EXPECT_TRUE(FileExists(file));
+    EXPECT_TRUE(ReadWholeFile(file).isEmpty());
+}
+
+TEST(Files, MissingFileReadsAsEmptyPresentBuffer)
+{
+    TempFolder temp;
+    for (const QString& path :
+        { temp.ProgramPathOf(QStringLiteral("无此文件.txt")), temp.ProgramPath(), QString() }) {
+        const ByteBuffer bytes = ReadWholeFile(path);
+        EXPECT_TRUE(bytes.isEmpty());
+        EXPECT_FALSE(IsAbsent(bytes));
+    }
+    EXPECT_FALSE(PathExists(temp.ProgramPathOf(QStringLiteral("无此文件.txt"))));
+    EXPECT_FALSE(PathExists(QString()));
+}
+
+TEST(Files, WriteIntoAFolderThatIsAFileFails)
+{
+    TempFolder temp;
+    const QString blocker = temp.ProgramPathOf(QStringLiteral("文件"));
+    ASSERT_TRUE(WriteFileAtomic(blocker, QByteArray("old")));
+    EXPECT_FALSE(WriteFileAtomic(blocker + QStringLiteral("\\子.txt"), QByteArray("new")));
+    EXPECT_EQ(ReadWholeFile(blocker), QByteArray("old"));
+    EXPECT_FALSE(CreateFolderPath(blocker + QStringLiteral("\\子")));
+    EXPECT_FALSE(WriteFileAtomic(temp.ProgramPathOf(QStringLiteral("缺少\\a.txt")), QByteArray("x")));
+}
+
+TEST(Files, FailedWriteLeavesTheOldFileWhole)
+{
+    TempFolder temp;
+    const QString file = temp.ProgramPathOf(QStringLiteral("笔记.txt"));
+    const QByteArray old = QByteArray("old content");
+    ASSERT_TRUE(WriteFileAtomic(file, old));
+    {
+        FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.Active());
+        EXPECT_FALSE(WriteFileAtomic(file, QByteArray(64 * 1024, 'n')));
+    }
+    EXPECT_EQ(ReadWholeFile(file), old);
+    EXPECT_EQ(EntriesOf(temp.NativePath()), QStringList { QStringLiteral("笔记.txt") });
+}
+
+TEST(Files, WritingOverAFolderFailsAndKeepsIt)
+{
+    TempFolder temp;
+    const QString folder = temp.ProgramPathOf(QStringLiteral("目录"));
+    ASSERT_TRUE(CreateFolderPath(folder));
+    EXPECT_FALSE(WriteFileAtomic(folder, QByteArray("x")));
+    EXPECT_TRUE(FolderExists(folder));
+}
+
+TEST(Files, DeleteRemovesFilesOnly)
+{
+    TempFolder temp;
+    const QString file = temp.ProgramPathOf(QStringLiteral("删除.txt"));
+    ASSERT_TRUE(WriteFileAtomic(file, QByteArray("x")));
+    EXPECT_TRUE(DeleteFilePath(file));
+    EXPECT_FALSE(PathExists(file));
+    EXPECT_FALSE(DeleteFilePath(file));
+    const QString folder = temp.ProgramPathOf(QStringLiteral("目录"));
+    ASSERT_TRUE(CreateFolderPath(folder));
+    EXPECT_FALSE(DeleteFilePath(folder));
+    EXPECT_TRUE(FolderExists(folder));
+}
+
+TEST(Files, CreateFolderPathMakesParentsAndAcceptsExisting)
+{
+    TempFolder temp;
+    const QString deep = temp.ProgramPathOf(QStringLiteral("一\\二\\三"));
+    EXPECT_TRUE(CreateFolderPath(deep));
+    EXPECT_TRUE(FolderExists(deep));
+    EXPECT_TRUE(CreateFolderPath(deep));
+    EXPECT_TRUE(CreateFolderPath(deep + QStringLiteral("\\"))); // a trailing separator
+    EXPECT_FALSE(CreateFolderPath(QString()));
+}
+
+TEST(Files, LongPathsWorkWithAndWithoutThePrefix)
+{
+    TempFolder temp;
+    // Callers put the long-path prefix before paths of 260 characters or more.
+    QString deep = temp.ProgramPath();
+    while (deep.size() < 300)
+        deep += QStringLiteral("\\长路径文件夹名称abcdefghij");
+    const QString longFolder = QStringLiteral("\\\\?\\") + deep;
+    ASSERT_TRUE(CreateFolderPath(longFolder));
+    EXPECT_TRUE(FolderExists(deep));
+    EXPECT_TRUE(FolderExists(longFolder));
+    const QString file = longFolder + QStringLiteral("\\文.txt");
+    ASSERT_TRUE(WriteFileAtomic(file, QByteArray("deep")));
+    EXPECT_EQ(ReadWholeFile(deep + QStringLiteral("\\文.txt")), QByteArray("deep"));
+    EXPECT_TRUE(DeleteFilePath(file));
+}
