@@ -8,7 +8,7 @@ class rg_TovrinDouRuYiHangLei : public PlatformObject {
     PLATFORM_CLASS(rg_TovrinDouRuYiHangLei, PlatformObject)
 public:
     int32_t Position = 0; // first character of the next line
-    Text Content;         // set by the caller before Begin
+    Text Content; // set by the caller before Begin
     Text Separator;
     int32_t LastIndex = 0; // length of Content minus 1, set by Begin
     int32_t SeparatorLength = 0;

@@ -27,13 +27,13 @@ TEST(LineReader, OneSeparatorIsChosenForTheWholeText)
         const char16_t* separator;
         TextArray lines;
     } cases[] = {
-        {u"", u"\n", {}},
-        {u"a\r\nb\nc", u"\r\n", {u"a"_qs, u"b\nc"_qs}},
-        {u"a\rb\nc", u"\r", {u"a"_qs, u"b\nc"_qs}},
-        {u"x\n", u"\n", {u"x"_qs}},
-        {u"x\n\ny", u"\n", {u"x"_qs, u""_qs, u"y"_qs}},
-        {u"a\r\n\r\nb\r\n", u"\r\n", {u"a"_qs, u""_qs, u"b"_qs}},
-        {u"一\r二\r\n三", u"\r\n", {u"一\r二"_qs, u"三"_qs}},
+        { u"", u"\n", {} },
+        { u"a\r\nb\nc", u"\r\n", { u"a"_qs, u"b\nc"_qs } },
+        { u"a\rb\nc", u"\r", { u"a"_qs, u"b\nc"_qs } },
+        { u"x\n", u"\n", { u"x"_qs } },
+        { u"x\n\ny", u"\n", { u"x"_qs, u""_qs, u"y"_qs } },
+        { u"a\r\n\r\nb\r\n", u"\r\n", { u"a"_qs, u""_qs, u"b"_qs } },
+        { u"一\r二\r\n三", u"\r\n", { u"一\r二"_qs, u"三"_qs } },
     };
     for (const Case& c : cases) {
         rg_TovrinDouRuYiHangLei reader;
@@ -47,7 +47,7 @@ TEST(LineReader, OneSeparatorIsChosenForTheWholeText)
 TEST(LineReader, PositionAfterATrailingSeparator)
 {
     rg_TovrinDouRuYiHangLei reader;
-    EXPECT_EQ(ReadAll(reader, u"x\n"_qs), TextArray{u"x"_qs});
+    EXPECT_EQ(ReadAll(reader, u"x\n"_qs), TextArray { u"x"_qs });
     EXPECT_EQ(reader.Position, 2);
     EXPECT_EQ(reader.LastIndex, 1);
     EXPECT_EQ(reader.LineEnd, 1);
@@ -88,7 +88,7 @@ TEST(LineReader, ObjectProtocol)
     rg_TovrinDouRuYiHangLei reader;
     reader.Content = u"甲\r\n乙"_qs;
     reader.Begin(Text());
-    reader.SeparatorList = {u"x"_qs};
+    reader.SeparatorList = { u"x"_qs };
     Text line;
     reader.ReadLine(line);
 
