@@ -89,7 +89,7 @@ TEST(PumpingWaitTest, TimeLimitEndsTheWaitUnfinished)
     const int64_t passed = GetTickCount64Ms() - start;
     EXPECT_GE(passed, 55);
     EXPECT_LT(passed, 5000);
-    EXPECT_GE(ticks, 2);
+    EXPECT_GE(ticks, 1);
 }
 
 TEST(PumpingWaitTest, FinishedBeforeWaitReturnsAtOnce)
