@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/application.h"
+#include "platform/network_library.h"
 
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    NetworkLibraryScope networkLibrary;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     PrepareApplicationEnvironment();
