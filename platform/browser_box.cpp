@@ -1,0 +1,303 @@
+#include "platform/browser_box.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWebChannel>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineView>
+
+#include <memory>
+
+// The object the page's message interface talks to over the web channel.
+class WebMessageBridge : public QObject {
+    Q_OBJECT
+public:
+    explicit WebMessageBridge(BrowserBox* box) : QObject(box), box_(box) {}
+
+    // Called by the page with the JSON text of the posted value.
+    Q_INVOKABLE void postMessage(const QString& json) { box_->OnMessageFromPage(json); }
+
+Q_SIGNALS:
+    // Delivered to the page's 'message' listeners as the parsed value.
+    void messageToPage(const QString& json);
+
+private:
+    BrowserBox* box_; // owns this bridge
+};
+
+class BrowserPage : public QWebEnginePage {
+public:
+    BrowserPage(BrowserBox* box, QObject* parent) : QWebEnginePage(parent), box_(box) {}
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
+    {
+        return !isMainFrame || box_->OnNavigationRequest(url);
+    }
+
+private:
+    BrowserBox* box_; // owns the view that owns this page
+};
+
+namespace {
+
+const char kBridgeName[] = "notesBrowserBridge";
+
+// Offers the page window.chrome.webview with postMessage and a 'message'
+// event. Messages the page posts before the channel is up wait in a queue.
+const char kMessageInterface[] = R"JS(
+(function () {
+  'use strict';
+  if (window.chrome && window.chrome.webview) return;
+  const target = new EventTarget();
+  const outbox = [];
+  let bridge = null;
+  const webview = {
+    postMessage(value) {
+      let json = JSON.stringify(value);
+      if (json === undefined) json = 'null';
+      if (bridge) bridge.postMessage(json); else outbox.push(json);
+    },
+    addEventListener(type, listener, options) { target.addEventListener(type, listener, options); },
+    removeEventListener(type, listener, options) { target.removeEventListener(type, listener, options); },
+  };
+  if (!window.chrome) window.chrome = {};
+  Object.defineProperty(window.chrome, 'webview', { value: webview, enumerable: true });
+  new QWebChannel(qt.webChannelTransport, function (channel) {
+    bridge = channel.objects.notesBrowserBridge;
+    bridge.messageToPage.connect(function (json) {
+      target.dispatchEvent(new MessageEvent('message', { data: JSON.parse(json) }));
+    });
+    for (const json of outbox.splice(0)) bridge.postMessage(json);
+  });
+})();
+)JS";
+
+QString MessageInterfaceSource()
+{
+    QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    // Wrapped in a function so that the page's global names stay its own.
+    return QStringLiteral("(function () {\n") + QString::fromUtf8(file.readAll()) + QStringLiteral("\n")
+        + QString::fromLatin1(kMessageInterface) + QStringLiteral("})();\n");
+}
+
+// A bare value as compact JSON text, as the page's JSON.stringify writes it.
+Text ValueToJson(const QJsonValue& value)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.mid(1, array.size() - 2));
+}
+
+// Parses one JSON value of any kind (the document parser only takes
+// objects and arrays at the top).
+bool JsonToValue(const Text& json, QJsonValue& value)
+{
+    QJsonParseError error;
+    const QJsonDocument document
+        = QJsonDocument::fromJson(QByteArray("[") + json.toUtf8() + QByteArray("]"), &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray() || document.array().size() != 1)
+        return false;
+    value = document.array().at(0);
+    return true;
+}
+
+// A URL stays as it is; anything else is a file path in the program's form.
+QUrl AddressToUrl(const Text& address)
+{
+    const int colon = address.indexOf(QLatin1Char(':'));
+    // A scheme has at least two letters, so "C:\x" is a path.
+    if (colon >= 2) {
+        const QUrl url(address);
+        if (url.isValid() && url.scheme().size() == colon)
+            return url;
+    }
+    QString path = address;
+    if (path.startsWith(QStringLiteral("\\\\?\\")))
+        path.remove(0, 4);
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return QUrl::fromLocalFile(path);
+}
+
+} // namespace
+
+BrowserBox::BrowserBox(QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+}
+
+BrowserBox::~BrowserBox()
+{
+    // The page goes before the channel and the bridge it refers to.
+    delete view_;
+}
+
+void BrowserBox::CreateWebView()
+{
+    if (view_)
+        return;
+    view_ = new QWebEngineView(this);
+    page_ = new BrowserPage(this, view_);
+    view_->setPage(page_);
+    layout()->addWidget(view_);
+
+    bridge_ = new WebMessageBridge(this);
+    channel_ = new QWebChannel(this);
+    channel_->registerObject(QString::fromLatin1(kBridgeName), bridge_);
+    page_->setWebChannel(channel_);
+
+    QWebEngineScript script;
+    script.setName(QStringLiteral("notes-message-interface"));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(false);
+    script.setSourceCode(MessageInterfaceSource());
+    page_->scripts().insert(script);
+
+    connect(page_, &QWebEnginePage::loadFinished, this, [this](bool ok) { NavigationCompleted.Fire(ok); });
+    connect(page_, &QWebEnginePage::titleChanged, this,
+            [this](const QString& title) { DocumentTitleChanged.Fire(title); });
+    connect(page_, &QWebEnginePage::newWindowRequested, this,
+            [this](QWebEngineNewWindowRequest& request) { OnNewWindowRequested(request); });
+}
+
+void BrowserBox::SetAddress(const Text& address)
+{
+    if (view_ && address == address_)
+        return;
+    LoadAddress(address);
+}
+
+void BrowserBox::Navigate(const Text& address) { LoadAddress(address); }
+
+void BrowserBox::LoadAddress(const Text& address)
+{
+    CreateWebView();
+    previousAddress_ = address_;
+    address_ = address;
+    page_->load(AddressToUrl(address));
+}
+
+Text BrowserBox::ExecuteScriptSync(const Text& script, int timeoutMs, ScriptStatus* status)
+{
+    ScriptStatus ignored;
+    ScriptStatus& outcome = status ? *status : ignored;
+    if (!view_) {
+        outcome = ScriptStatus::NoWebView;
+        return Text();
+    }
+    if (script.isEmpty()) {
+        outcome = ScriptStatus::NoValue;
+        return Text();
+    }
+
+    // The answer may come after this call has given up; it then lands in a
+    // state nobody reads any more.
+    struct Pending {
+        bool answered = false;
+        QVariant value;
+        QPointer<QEventLoop> loop;
+    };
+    auto pending = std::make_shared<Pending>();
+    QEventLoop loop;
+    pending->loop = &loop;
+    bool timedOut = false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    connect(&timer, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        loop.quit();
+    });
+
+    QPointer<BrowserBox> self(this);
+    page_->runJavaScript(script, QWebEngineScript::MainWorld, [pending](const QVariant& value) {
+        pending->answered = true;
+        pending->value = value;
+        if (pending->loop)
+            pending->loop->quit();
+    });
+    if (!pending->answered) {
+        timer.start(qMax(timeoutMs, 0));
+        // A quit of the application ends this loop too (and every loop
+        // around it), without an answer and without the time-out.
+        loop.exec();
+    }
+    pending->loop = nullptr;
+
+    if (!pending->answered) {
+        outcome = timedOut ? ScriptStatus::TimedOut : ScriptStatus::Interrupted;
+        return Text();
+    }
+    if (!self) {
+        outcome = ScriptStatus::Interrupted;
+        return Text();
+    }
+    const QJsonValue value = QJsonValue::fromVariant(pending->value);
+    if (value.isNull() || value.isUndefined()) {
+        outcome = ScriptStatus::NoValue;
+        return Text();
+    }
+    outcome = ScriptStatus::Answered;
+    return ValueToJson(value);
+}
+
+bool BrowserBox::PostWebMessageAsJson(const Text& json)
+{
+    QJsonValue value;
+    if (!view_ || !JsonToValue(json, value))
+        return false;
+    Q_EMIT bridge_->messageToPage(json);
+    return true;
+}
+
+bool BrowserBox::PostWebMessageAsString(const Text& text)
+{
+    if (!view_)
+        return false;
+    Q_EMIT bridge_->messageToPage(ValueToJson(QJsonValue(text)));
+    return true;
+}
+
+void BrowserBox::OnMessageFromPage(const QString& json)
+{
+    WebMessageArgs args;
+    args.Json = json;
+    QJsonValue value;
+    if (JsonToValue(json, value) && value.isString()) {
+        args.IsString = true;
+        args.String = value.toString();
+    }
+    WebMessageReceived.Fire(args);
+}
+
+bool BrowserBox::OnNavigationRequest(const QUrl& url)
+{
+    if (NavigationStarting.Fire(url.toString(QUrl::FullyEncoded)) != 1)
+        return true;
+    // The page stays where it was, and so does the address.
+    if (url == AddressToUrl(address_))
+        address_ = previousAddress_;
+    return false;
+}
+
+void BrowserBox::OnNewWindowRequested(QWebEngineNewWindowRequest& request)
+{
+    // Left unanswered, the request opens nothing.
+    NewWindowRequested.Fire(request.requestedUrl().toString(QUrl::FullyEncoded));
+}
+
+#include "browser_box.moc"

@@ -1,0 +1,100 @@
+#pragma once
+// The embedded browser: a widget that holds one web view, loads pages from
+// files or addresses, runs scripts synchronously and exchanges web messages
+// with the page.
+//
+// Every page gets, before its own scripts run, the message interface the
+// editor pages are written against:
+//   window.chrome.webview.postMessage(value)        page -> program
+//   window.chrome.webview.addEventListener('message', e => e.data)
+//                                                    program -> page
+// carried over a web channel.
+
+#include "platform/event_slot.h"
+#include "platform/runtime_types.h"
+
+#include <QWidget>
+
+class QWebChannel;
+class QWebEngineNewWindowRequest;
+class QWebEngineView;
+class BrowserPage;
+class WebMessageBridge;
+
+// How a synchronous script call ended. Only Answered carries a value; every
+// other outcome comes with an empty text, so a caller that must not mistake
+// "no answer" for an empty document checks the status.
+enum class ScriptStatus {
+    Answered,    // the page gave a value other than null or undefined
+    NoValue,     // null or undefined, an empty script, or a script that threw
+    TimedOut,    // no answer within the time limit
+    Interrupted, // the application quit, or the box went away, while waiting
+    NoWebView,   // the box has no web view yet; nothing ran
+};
+
+// A message the page posted with window.chrome.webview.postMessage.
+struct WebMessageArgs {
+    Text Json;             // the posted value as JSON text
+    bool IsString = false; // the page posted a string
+    Text String;           // that string, when IsString
+};
+
+class BrowserBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit BrowserBox(QWidget* parent = nullptr);
+    ~BrowserBox() override;
+
+    // Creates the web view once; before that no page loads and no script runs.
+    void CreateWebView();
+    bool HasWebView() const { return view_ != nullptr; }
+
+    // The address the box was last told to show: a URL ("file:///...",
+    // "about:blank") or a file path in the program's "\"-separated form.
+    Text Address() const { return address_; }
+    // Shows the address, navigating only when it differs from the current one.
+    void SetAddress(const Text& address);
+    // Shows the address, reloading it when it is the current one.
+    void Navigate(const Text& address);
+
+    // Runs the script in the page and waits for its value while the
+    // application keeps handling events, at most timeoutMs. Gives the value as
+    // JSON text (a string between double quotes with JSON escapes) or an
+    // empty text when there is no value; status tells why.
+    Text ExecuteScriptSync(const Text& script, int timeoutMs = 500, ScriptStatus* status = nullptr);
+
+    // Sends a message to the page's 'message' listeners; event.data is the
+    // parsed JSON value, or the text itself. False when there is no web view
+    // or the JSON text does not parse.
+    bool PostWebMessageAsJson(const Text& json);
+    bool PostWebMessageAsString(const Text& text);
+
+    // The page posted a message.
+    EventSlot<const WebMessageArgs&> WebMessageReceived;
+    // A navigation of the page is about to start; a handler result of 1 cancels it.
+    EventSlot<const Text&> NavigationStarting;
+    // The page finished loading (true) or failed to (false).
+    EventSlot<bool> NavigationCompleted;
+    EventSlot<const Text&> DocumentTitleChanged;
+    // The page asked for a new window (a link with a new-window target, or
+    // window.open). No window opens either way; a result of 1 marks it handled.
+    EventSlot<const Text&> NewWindowRequested;
+
+    QWebEngineView* WebView() const { return view_; } // owned by the box's layout
+
+private:
+    friend class BrowserPage;
+    friend class WebMessageBridge;
+
+    void LoadAddress(const Text& address);
+    void OnMessageFromPage(const QString& json);
+    bool OnNavigationRequest(const QUrl& url);
+    void OnNewWindowRequested(QWebEngineNewWindowRequest& request);
+
+    Text address_;
+    Text previousAddress_; // taken back when a handler cancels the navigation to address_
+    QWebEngineView* view_ = nullptr;     // child widget
+    BrowserPage* page_ = nullptr;        // owned by view_
+    WebMessageBridge* bridge_ = nullptr; // child object
+    QWebChannel* channel_ = nullptr;     // child object
+};

@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <vector>
+
+#include "platform/browser_box.h"
+#include "tests/support/web_page.h"
+
+namespace {
+
+const char kIndexPage[] = R"HTML(<!doctype html>
+<html><head><meta charset="utf-8"><title>Start</title><script src="sibling.js"></script></head>
+<body><script>
+window.received = [];
+window.chrome.webview.addEventListener('message', function (e) {
+  window.received.push(e.data);
+  if (e.data && e.data.echo) window.chrome.webview.postMessage({ echoed: e.data.echo });
+});
+// Posted while the page loads, before the message channel is up.
+window.chrome.webview.postMessage('loading');
+</script></body></html>
+)HTML";
+
+const char kSecondPage[]
+    = "<!doctype html><html><head><meta charset=\"utf-8\"><title>第二页</title></head><body></body></html>";
+
+// A script that keeps the page busy for the given milliseconds and then
+// gives its value.
+QString BusyScript(int ms, const QString& value)
+{
+    return QStringLiteral("(function(){var t=Date.now();while(Date.now()-t<%1){}return %2;})()").arg(ms).arg(value);
+}
+
+class BrowserBoxTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        page_ = new TestPage({{"index.html", kIndexPage},
+                              {"sibling.js", "window.siblingValue = 42;"},
+                              {"second.html", kSecondPage}});
+        messages_ = new std::vector<WebMessageArgs>;
+        page_->Box().WebMessageReceived.Bind([](const WebMessageArgs& m) {
+            messages_->push_back(m);
+            return 0;
+        });
+        loaded_ = page_->Load();
+    }
+    static void TearDownTestSuite()
+    {
+        delete page_;
+        delete messages_;
+        page_ = nullptr;
+        messages_ = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(loaded_); }
+
+    BrowserBox& Box() { return page_->Box(); }
+
+    // Waits for a message from the page after the first `before` ones.
+    bool NextMessage(size_t before, WebMessageArgs& message)
+    {
+        if (!WaitUntil([&] { return messages_->size() > before; }, 5000))
+            return false;
+        message = messages_->back();
+        return true;
+    }
+
+    static TestPage* page_;
+    static std::vector<WebMessageArgs>* messages_;
+    static bool loaded_;
+};
+
+TestPage* BrowserBoxTest::page_ = nullptr;
+std::vector<WebMessageArgs>* BrowserBoxTest::messages_ = nullptr;
+bool BrowserBoxTest::loaded_ = false;
+
+} // namespace
+
+TEST(BrowserBox, WithoutWebViewRunsNothing)
+{
+    BrowserBox box;
+    EXPECT_FALSE(box.HasWebView());
+    ScriptStatus status = ScriptStatus::Answered;
+    EXPECT_EQ(box.ExecuteScriptSync(QStringLiteral("1"), 500, &status), QString());
+    EXPECT_EQ(status, ScriptStatus::NoWebView);
+    EXPECT_FALSE(box.PostWebMessageAsJson(QStringLiteral("{}")));
+    EXPECT_FALSE(box.PostWebMessageAsString(QStringLiteral("x")));
+    box.CreateWebView();
+    EXPECT_TRUE(box.HasWebView());
+}
+
+TEST_F(BrowserBoxTest, ValuesComeBackAsJsonText)
+{
+    struct Case {
+        const char* script;
+        QString json;
+    };
+    const Case cases[] = {
+        {"'ab\\nc\"d\\\\'", QStringLiteral("\"ab\\nc\\\"d\\\\\"")},
+        {"''", QStringLiteral("\"\"")},
+        {"'中文\\t\\u0001'", QStringLiteral("\"中文\\t\\u0001\"")},
+        {"42", QStringLiteral("42")},
+        {"-1.5", QStringLiteral("-1.5")},
+        {"true", QStringLiteral("true")},
+        {"[1, 'x', null]", QStringLiteral("[1,\"x\",null]")},
+        {"({a: 1, b: [true]})", QStringLiteral("{\"a\":1,\"b\":[true]}")},
+        {"var v = 3; v + 4;", QStringLiteral("7")},
+    };
+    for (const Case& c : cases) {
+        ScriptStatus status = ScriptStatus::NoValue;
+        EXPECT_EQ(Box().ExecuteScriptSync(QString::fromUtf8(c.script), 500, &status), c.json) << c.script;
+        EXPECT_EQ(status, ScriptStatus::Answered) << c.script;
+    }
+}
+
+TEST_F(BrowserBoxTest, NoValueGivesEmptyText)
+{
+    for (const char* script : {"undefined", "null", "void 0", "", "throw new Error('broken')", "1 +", "noSuchName"}) {
+        ScriptStatus status = ScriptStatus::Answered;
+        EXPECT_EQ(Box().ExecuteScriptSync(QString::fromUtf8(script), 500, &status), QString()) << script;
+        EXPECT_EQ(status, ScriptStatus::NoValue) << script;
+    }
+}
+
+TEST_F(BrowserBoxTest, PageReachesItsSiblingFiles)
+{
+    EXPECT_EQ(Box().ExecuteScriptSync(QStringLiteral("window.siblingValue")), QStringLiteral("42"));
+}
+
+TEST_F(BrowserBoxTest, SlowScriptTimesOutAndItsLateAnswerIsDropped)
+{
+    QElapsedTimer clock;
+    clock.start();
+    ScriptStatus status = ScriptStatus::Answered;
+    EXPECT_EQ(Box().ExecuteScriptSync(BusyScript(800, QStringLiteral("'late'")), 500, &status), QString());
+    const qint64 elapsed = clock.elapsed();
+    EXPECT_EQ(status, ScriptStatus::TimedOut);
+    EXPECT_GE(elapsed, 500);
+    // The page is still busy; the next call gets its own answer, not the late one.
+    EXPECT_EQ(Box().ExecuteScriptSync(QStringLiteral("'next'"), 2000, &status), QStringLiteral("\"next\""));
+    EXPECT_EQ(status, ScriptStatus::Answered);
+}
+
+TEST_F(BrowserBoxTest, TimersKeepFiringWhileWaiting)
+{
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(10);
+    EXPECT_EQ(Box().ExecuteScriptSync(BusyScript(300, QStringLiteral("'done'"))), QStringLiteral("\"done\""));
+    EXPECT_GE(ticks, 10);
+}
+
+TEST_F(BrowserBoxTest, MessageQueuedDuringLoadArrives)
+{
+    ASSERT_TRUE(WaitUntil([] { return !messages_->empty(); }));
+    const WebMessageArgs& first = messages_->front();
+    EXPECT_TRUE(first.IsString);
+    EXPECT_EQ(first.String, QStringLiteral("loading"));
+    EXPECT_EQ(first.Json, QStringLiteral("\"loading\""));
+}
+
+TEST_F(BrowserBoxTest, PagePostsMessages)
+{
+    struct Case {
+        const char* value;
+        QString json;
+        bool isString;
+        QString string;
+    };
+    const Case cases[] = {
+        {"{action: 'selectLocalImage', id: 3}", QStringLiteral("{\"action\":\"selectLocalImage\",\"id\":3}"), false,
+         QString()},
+        {"'a\"b\\n中'", QStringLiteral("\"a\\\"b\\n中\""), true, QStringLiteral("a\"b\n中")},
+        {"undefined", QStringLiteral("null"), false, QString()},
+    };
+    for (const Case& c : cases) {
+        const size_t before = messages_->size();
+        Box().ExecuteScriptSync(QStringLiteral("window.chrome.webview.postMessage(%1);").arg(QString::fromUtf8(c.value)));
+        WebMessageArgs message;
+        ASSERT_TRUE(NextMessage(before, message)) << c.value;
+        EXPECT_EQ(message.Json, c.json) << c.value;
+        EXPECT_EQ(message.IsString, c.isString) << c.value;
+        EXPECT_EQ(message.String, c.string) << c.value;
+    }
+}
+
+TEST_F(BrowserBoxTest, ProgramPostsMessages)
+{
+    Box().ExecuteScriptSync(QStringLiteral("window.received = [];"));
+    const size_t before = messages_->size();
+    ASSERT_TRUE(Box().PostWebMessageAsJson(QStringLiteral("{\"echo\":\"你好\",\"n\":[1,2]}")));
+    WebMessageArgs reply;
+    ASSERT_TRUE(NextMessage(before, reply));
+    EXPECT_EQ(reply.Json, QStringLiteral("{\"echoed\":\"你好\"}"));
+
+    ASSERT_TRUE(Box().PostWebMessageAsString(QStringLiteral("line\r\n\"quoted\"")));
+    EXPECT_FALSE(Box().PostWebMessageAsJson(QStringLiteral("{broken")));
+    EXPECT_FALSE(Box().PostWebMessageAsJson(QString()));
+    ASSERT_TRUE(WaitUntil([&] { return Box().ExecuteScriptSync(QStringLiteral("window.received.length")) == "2"; }));
+    EXPECT_EQ(Box().ExecuteScriptSync(QStringLiteral("window.received")),
+              QStringLiteral("[{\"echo\":\"你好\",\"n\":[1,2]},\"line\\r\\n\\\"quoted\\\"\"]"));
+}
+
+TEST(BrowserBoxNavigation, EventsAddressAndCancel)
+{
+    TestPage page({{"index.html", kIndexPage}, {"sibling.js", ""}, {"second.html", kSecondPage}});
+    BrowserBox& box = page.Box();
+    std::vector<QString> starting;
+    std::vector<QString> titles;
+    box.NavigationStarting.Bind([&](const Text& url) {
+        starting.push_back(url);
+        return url.endsWith(QStringLiteral("second.html")) ? 1 : 0;
+    });
+    box.DocumentTitleChanged.Bind([&](const Text& title) {
+        titles.push_back(title);
+        return 0;
+    });
+    ASSERT_TRUE(page.Load());
+    ASSERT_EQ(starting.size(), 1u);
+    EXPECT_TRUE(starting[0].startsWith(QStringLiteral("file:///")));
+    EXPECT_TRUE(starting[0].endsWith(QStringLiteral("/index.html")));
+    EXPECT_EQ(box.Address(), page.Folder().ProgramPathOf(QStringLiteral("index.html")));
+    ASSERT_TRUE(WaitUntil([&] { return !titles.empty() && titles.back() == QStringLiteral("Start"); }));
+
+    // A cancelled navigation leaves the page as it was.
+    box.ExecuteScriptSync(QStringLiteral("window.marker = 1;"));
+    box.Navigate(page.Folder().ProgramPathOf(QStringLiteral("second.html")));
+    ASSERT_TRUE(WaitUntil([&] { return starting.size() == 2; }));
+    EXPECT_EQ(box.ExecuteScriptSync(QStringLiteral("window.marker")), QStringLiteral("1"));
+
+    // The same address again does not reload; Navigate does.
+    box.NavigationStarting.Unbind();
+    const QString index = page.Folder().ProgramPathOf(QStringLiteral("index.html"));
+    box.SetAddress(index);
+    box.SetAddress(index);
+    EXPECT_EQ(box.ExecuteScriptSync(QStringLiteral("window.marker")), QStringLiteral("1"));
+    ASSERT_TRUE(page.Load(QStringLiteral("second.html")));
+    EXPECT_EQ(box.ExecuteScriptSync(QStringLiteral("document.title")), QStringLiteral("\"第二页\""));
+    EXPECT_EQ(titles.back(), QStringLiteral("第二页"));
+    // A URL is taken as it is.
+    box.SetAddress(QStringLiteral("about:blank"));
+    ASSERT_TRUE(WaitUntil([&] {
+        return box.ExecuteScriptSync(QStringLiteral("location.href")) == QStringLiteral("\"about:blank\"");
+    }));
+}
+
+TEST(BrowserBoxNavigation, NewWindowRequestOpensNothing)
+{
+    TestPage page({{"index.html", kIndexPage}, {"sibling.js", ""}});
+    ASSERT_TRUE(page.Load());
+    std::vector<QString> requests;
+    page.Box().NewWindowRequested.Bind([&](const Text& url) {
+        requests.push_back(url);
+        return 1;
+    });
+    page.Box().ExecuteScriptSync(QStringLiteral("window.open('file:///tmp/a%20b.txt');"));
+    ASSERT_TRUE(WaitUntil([&] { return !requests.empty(); }));
+    EXPECT_EQ(requests[0], QStringLiteral("file:///tmp/a%20b.txt"));
+}
