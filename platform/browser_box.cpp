@@ -1,13 +1,13 @@
 #include "platform/browser_box.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
+#include "platform/files.h"
+#include "platform/message_loop.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QPointer>
-#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebChannel>
@@ -23,7 +23,11 @@
 class WebMessageBridge : public QObject {
     Q_OBJECT
 public:
-    explicit WebMessageBridge(BrowserBox* box) : QObject(box), box_(box) {}
+    explicit WebMessageBridge(BrowserBox* box)
+        : QObject(box)
+        , box_(box)
+    {
+    }
 
     // Called by the page with the JSON text of the posted value.
     Q_INVOKABLE void postMessage(const QString& json) { box_->OnMessageFromPage(json); }
@@ -38,7 +42,11 @@ private:
 
 class BrowserPage : public QWebEnginePage {
 public:
-    BrowserPage(BrowserBox* box, QObject* parent) : QWebEnginePage(parent), box_(box) {}
+    BrowserPage(BrowserBox* box, QObject* parent)
+        : QWebEnginePage(parent)
+        , box_(box)
+    {
+    }
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
@@ -97,7 +105,7 @@ QString MessageInterfaceSource()
 // A bare value as compact JSON text, as the page's JSON.stringify writes it.
 Text ValueToJson(const QJsonValue& value)
 {
-    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    const QByteArray array = QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact);
     return QString::fromUtf8(array.mid(1, array.size() - 2));
 }
 
@@ -124,16 +132,13 @@ QUrl AddressToUrl(const Text& address)
         if (url.isValid() && url.scheme().size() == colon)
             return url;
     }
-    QString path = address;
-    if (path.startsWith(QStringLiteral("\\\\?\\")))
-        path.remove(0, 4);
-    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return QUrl::fromLocalFile(path);
+    return QUrl::fromLocalFile(ToNativePath(address));
 }
 
 } // namespace
 
-BrowserBox::BrowserBox(QWidget* parent) : QWidget(parent)
+BrowserBox::BrowserBox(QWidget* parent)
+    : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -169,9 +174,9 @@ void BrowserBox::CreateWebView()
 
     connect(page_, &QWebEnginePage::loadFinished, this, [this](bool ok) { NavigationCompleted.Fire(ok); });
     connect(page_, &QWebEnginePage::titleChanged, this,
-            [this](const QString& title) { DocumentTitleChanged.Fire(title); });
+        [this](const QString& title) { DocumentTitleChanged.Fire(title); });
     connect(page_, &QWebEnginePage::newWindowRequested, this,
-            [this](QWebEngineNewWindowRequest& request) { OnNewWindowRequested(request); });
+        [this](QWebEngineNewWindowRequest& request) { OnNewWindowRequested(request); });
 }
 
 void BrowserBox::SetAddress(const Text& address)
@@ -181,7 +186,10 @@ void BrowserBox::SetAddress(const Text& address)
     LoadAddress(address);
 }
 
-void BrowserBox::Navigate(const Text& address) { LoadAddress(address); }
+void BrowserBox::Navigate(const Text& address)
+{
+    LoadAddress(address);
+}
 
 void BrowserBox::LoadAddress(const Text& address)
 {
@@ -204,49 +212,27 @@ Text BrowserBox::ExecuteScriptSync(const Text& script, int timeoutMs, ScriptStat
         return Text();
     }
 
-    // The answer may come after this call has given up; it then lands in a
-    // state nobody reads any more.
-    struct Pending {
-        bool answered = false;
+    // The answer may come after this call has given up; it then lands in
+    // objects that nobody reads any more.
+    struct Answer {
+        bool arrived = false;
         QVariant value;
-        QPointer<QEventLoop> loop;
     };
-    auto pending = std::make_shared<Pending>();
-    QEventLoop loop;
-    pending->loop = &loop;
-    bool timedOut = false;
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.setTimerType(Qt::PreciseTimer);
-    connect(&timer, &QTimer::timeout, &loop, [&] {
-        timedOut = true;
-        loop.quit();
-    });
-
+    auto answer = std::make_shared<Answer>();
+    auto wait = std::make_shared<PumpingWait>();
     QPointer<BrowserBox> self(this);
-    page_->runJavaScript(script, QWebEngineScript::MainWorld, [pending](const QVariant& value) {
-        pending->answered = true;
-        pending->value = value;
-        if (pending->loop)
-            pending->loop->quit();
+    page_->runJavaScript(script, QWebEngineScript::MainWorld, [answer, wait](const QVariant& value) {
+        answer->arrived = true;
+        answer->value = value;
+        wait->Finish();
     });
-    if (!pending->answered) {
-        timer.start(qMax(timeoutMs, 0));
-        // A quit of the application ends this loop too (and every loop
-        // around it), without an answer and without the time-out.
-        loop.exec();
-    }
-    pending->loop = nullptr;
-
-    if (!pending->answered) {
-        outcome = timedOut ? ScriptStatus::TimedOut : ScriptStatus::Interrupted;
+    // A quit of the application also ends the wait (and every loop around it).
+    wait->Wait(qMax(timeoutMs, 0));
+    if (!answer->arrived || !self) {
+        outcome = ScriptStatus::NoAnswer;
         return Text();
     }
-    if (!self) {
-        outcome = ScriptStatus::Interrupted;
-        return Text();
-    }
-    const QJsonValue value = QJsonValue::fromVariant(pending->value);
+    const QJsonValue value = QJsonValue::fromVariant(answer->value);
     if (value.isNull() || value.isUndefined()) {
         outcome = ScriptStatus::NoValue;
         return Text();

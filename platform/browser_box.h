@@ -25,18 +25,18 @@ class WebMessageBridge;
 // other outcome comes with an empty text, so a caller that must not mistake
 // "no answer" for an empty document checks the status.
 enum class ScriptStatus {
-    Answered,    // the page gave a value other than null or undefined
-    NoValue,     // null or undefined, an empty script, or a script that threw
-    TimedOut,    // no answer within the time limit
-    Interrupted, // the application quit, or the box went away, while waiting
-    NoWebView,   // the box has no web view yet; nothing ran
+    Answered, // the page gave a value other than null or undefined
+    NoValue, // null or undefined, an empty script, or a script that threw
+    NoAnswer, // none within the time limit, or the wait was cut short (the
+              // application quit, the box went away)
+    NoWebView, // the box has no web view yet; nothing ran
 };
 
 // A message the page posted with window.chrome.webview.postMessage.
 struct WebMessageArgs {
-    Text Json;             // the posted value as JSON text
+    Text Json; // the posted value as JSON text
     bool IsString = false; // the page posted a string
-    Text String;           // that string, when IsString
+    Text String; // that string, when IsString
 };
 
 class BrowserBox : public QWidget {
@@ -93,8 +93,8 @@ private:
 
     Text address_;
     Text previousAddress_; // taken back when a handler cancels the navigation to address_
-    QWebEngineView* view_ = nullptr;     // child widget
-    BrowserPage* page_ = nullptr;        // owned by view_
+    QWebEngineView* view_ = nullptr; // child widget
+    BrowserPage* page_ = nullptr; // owned by view_
     WebMessageBridge* bridge_ = nullptr; // child object
-    QWebChannel* channel_ = nullptr;     // child object
+    QWebChannel* channel_ = nullptr; // child object
 };

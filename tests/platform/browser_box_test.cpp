@@ -30,16 +30,17 @@ const char kSecondPage[]
 // gives its value.
 QString BusyScript(int ms, const QString& value)
 {
-    return QStringLiteral("(function(){var t=Date.now();while(Date.now()-t<%1){}return %2;})()").arg(ms).arg(value);
+    return QStringLiteral("(function(){var t=Date.now();while(Date.now()-t<%1){}return %2;})()")
+        .arg(ms)
+        .arg(value);
 }
 
 class BrowserBoxTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        page_ = new TestPage({{"index.html", kIndexPage},
-                              {"sibling.js", "window.siblingValue = 42;"},
-                              {"second.html", kSecondPage}});
+        page_ = new TestPage({ { "index.html", kIndexPage }, { "sibling.js", "window.siblingValue = 42;" },
+            { "second.html", kSecondPage } });
         messages_ = new std::vector<WebMessageArgs>;
         page_->Box().WebMessageReceived.Bind([](const WebMessageArgs& m) {
             messages_->push_back(m);
@@ -98,15 +99,15 @@ TEST_F(BrowserBoxTest, ValuesComeBackAsJsonText)
         QString json;
     };
     const Case cases[] = {
-        {"'ab\\nc\"d\\\\'", QStringLiteral("\"ab\\nc\\\"d\\\\\"")},
-        {"''", QStringLiteral("\"\"")},
-        {"'中文\\t\\u0001'", QStringLiteral("\"中文\\t\\u0001\"")},
-        {"42", QStringLiteral("42")},
-        {"-1.5", QStringLiteral("-1.5")},
-        {"true", QStringLiteral("true")},
-        {"[1, 'x', null]", QStringLiteral("[1,\"x\",null]")},
-        {"({a: 1, b: [true]})", QStringLiteral("{\"a\":1,\"b\":[true]}")},
-        {"var v = 3; v + 4;", QStringLiteral("7")},
+        { "'ab\\nc\"d\\\\'", QStringLiteral("\"ab\\nc\\\"d\\\\\"") },
+        { "''", QStringLiteral("\"\"") },
+        { "'中文\\t\\u0001'", QStringLiteral("\"中文\\t\\u0001\"") },
+        { "42", QStringLiteral("42") },
+        { "-1.5", QStringLiteral("-1.5") },
+        { "true", QStringLiteral("true") },
+        { "[1, 'x', null]", QStringLiteral("[1,\"x\",null]") },
+        { "({a: 1, b: [true]})", QStringLiteral("{\"a\":1,\"b\":[true]}") },
+        { "var v = 3; v + 4;", QStringLiteral("7") },
     };
     for (const Case& c : cases) {
         ScriptStatus status = ScriptStatus::NoValue;
@@ -117,7 +118,8 @@ TEST_F(BrowserBoxTest, ValuesComeBackAsJsonText)
 
 TEST_F(BrowserBoxTest, NoValueGivesEmptyText)
 {
-    for (const char* script : {"undefined", "null", "void 0", "", "throw new Error('broken')", "1 +", "noSuchName"}) {
+    for (const char* script :
+        { "undefined", "null", "void 0", "", "throw new Error('broken')", "1 +", "noSuchName" }) {
         ScriptStatus status = ScriptStatus::Answered;
         EXPECT_EQ(Box().ExecuteScriptSync(QString::fromUtf8(script), 500, &status), QString()) << script;
         EXPECT_EQ(status, ScriptStatus::NoValue) << script;
@@ -136,7 +138,7 @@ TEST_F(BrowserBoxTest, SlowScriptTimesOutAndItsLateAnswerIsDropped)
     ScriptStatus status = ScriptStatus::Answered;
     EXPECT_EQ(Box().ExecuteScriptSync(BusyScript(800, QStringLiteral("'late'")), 500, &status), QString());
     const qint64 elapsed = clock.elapsed();
-    EXPECT_EQ(status, ScriptStatus::TimedOut);
+    EXPECT_EQ(status, ScriptStatus::NoAnswer);
     EXPECT_GE(elapsed, 500);
     // The page is still busy; the next call gets its own answer, not the late one.
     EXPECT_EQ(Box().ExecuteScriptSync(QStringLiteral("'next'"), 2000, &status), QStringLiteral("\"next\""));
@@ -171,14 +173,15 @@ TEST_F(BrowserBoxTest, PagePostsMessages)
         QString string;
     };
     const Case cases[] = {
-        {"{action: 'selectLocalImage', id: 3}", QStringLiteral("{\"action\":\"selectLocalImage\",\"id\":3}"), false,
-         QString()},
-        {"'a\"b\\n中'", QStringLiteral("\"a\\\"b\\n中\""), true, QStringLiteral("a\"b\n中")},
-        {"undefined", QStringLiteral("null"), false, QString()},
+        { "{action: 'selectLocalImage', id: 3}", QStringLiteral("{\"action\":\"selectLocalImage\",\"id\":3}"),
+            false, QString() },
+        { "'a\"b\\n中'", QStringLiteral("\"a\\\"b\\n中\""), true, QStringLiteral("a\"b\n中") },
+        { "undefined", QStringLiteral("null"), false, QString() },
     };
     for (const Case& c : cases) {
         const size_t before = messages_->size();
-        Box().ExecuteScriptSync(QStringLiteral("window.chrome.webview.postMessage(%1);").arg(QString::fromUtf8(c.value)));
+        Box().ExecuteScriptSync(
+            QStringLiteral("window.chrome.webview.postMessage(%1);").arg(QString::fromUtf8(c.value)));
         WebMessageArgs message;
         ASSERT_TRUE(NextMessage(before, message)) << c.value;
         EXPECT_EQ(message.Json, c.json) << c.value;
@@ -199,14 +202,15 @@ TEST_F(BrowserBoxTest, ProgramPostsMessages)
     ASSERT_TRUE(Box().PostWebMessageAsString(QStringLiteral("line\r\n\"quoted\"")));
     EXPECT_FALSE(Box().PostWebMessageAsJson(QStringLiteral("{broken")));
     EXPECT_FALSE(Box().PostWebMessageAsJson(QString()));
-    ASSERT_TRUE(WaitUntil([&] { return Box().ExecuteScriptSync(QStringLiteral("window.received.length")) == "2"; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return Box().ExecuteScriptSync(QStringLiteral("window.received.length")) == "2"; }));
     EXPECT_EQ(Box().ExecuteScriptSync(QStringLiteral("window.received")),
-              QStringLiteral("[{\"echo\":\"你好\",\"n\":[1,2]},\"line\\r\\n\\\"quoted\\\"\"]"));
+        QStringLiteral("[{\"echo\":\"你好\",\"n\":[1,2]},\"line\\r\\n\\\"quoted\\\"\"]"));
 }
 
 TEST(BrowserBoxNavigation, EventsAddressAndCancel)
 {
-    TestPage page({{"index.html", kIndexPage}, {"sibling.js", ""}, {"second.html", kSecondPage}});
+    TestPage page({ { "index.html", kIndexPage }, { "sibling.js", "" }, { "second.html", kSecondPage } });
     BrowserBox& box = page.Box();
     std::vector<QString> starting;
     std::vector<QString> titles;
@@ -249,7 +253,7 @@ TEST(BrowserBoxNavigation, EventsAddressAndCancel)
 
 TEST(BrowserBoxNavigation, NewWindowRequestOpensNothing)
 {
-    TestPage page({{"index.html", kIndexPage}, {"sibling.js", ""}});
+    TestPage page({ { "index.html", kIndexPage }, { "sibling.js", "" } });
     ASSERT_TRUE(page.Load());
     std::vector<QString> requests;
     page.Box().NewWindowRequested.Bind([&](const Text& url) {
@@ -259,4 +263,24 @@ TEST(BrowserBoxNavigation, NewWindowRequestOpensNothing)
     page.Box().ExecuteScriptSync(QStringLiteral("window.open('file:///tmp/a%20b.txt');"));
     ASSERT_TRUE(WaitUntil([&] { return !requests.empty(); }));
     EXPECT_EQ(requests[0], QStringLiteral("file:///tmp/a%20b.txt"));
+}
+
+TEST(BrowserBoxLifetime, BoxDeletedWhileWaitingGivesNoAnswer)
+{
+    auto* box = new BrowserBox;
+    bool loaded = false;
+    box->NavigationCompleted.Bind([&](bool) {
+        loaded = true;
+        return 0;
+    });
+    box->Navigate(QStringLiteral("about:blank"));
+    ASSERT_TRUE(WaitUntil([&] { return loaded; }));
+    QTimer::singleShot(50, [&] {
+        delete box;
+        box = nullptr;
+    });
+    ScriptStatus status = ScriptStatus::Answered;
+    EXPECT_EQ(box->ExecuteScriptSync(BusyScript(300, QStringLiteral("1")), 2000, &status), QString());
+    EXPECT_EQ(status, ScriptStatus::NoAnswer);
+    EXPECT_EQ(box, nullptr);
 }

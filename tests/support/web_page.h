@@ -40,6 +40,12 @@ public:
         }
     }
 
+    // A page of its own with no sibling files.
+    explicit TestPage(const QByteArray& indexHtml)
+        : TestPage(std::map<QString, QByteArray> { { QStringLiteral("index.html"), indexHtml } })
+    {
+    }
+
     TempFolder& Folder() { return folder_; }
     BrowserBox& Box() { return *box_; }
 
