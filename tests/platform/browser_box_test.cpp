@@ -284,3 +284,22 @@ TEST(BrowserBoxLifetime, BoxDeletedWhileWaitingGivesNoAnswer)
     EXPECT_EQ(status, ScriptStatus::NoAnswer);
     EXPECT_EQ(box, nullptr);
 }
+
+// Each page gets the message interface anew, so a reloaded or another page
+// still reaches the program and hears from it.
+TEST(BrowserBoxNavigation, MessagesWorkAfterTheNextPageLoads)
+{
+    TestPage page({ { "index.html", kIndexPage }, { "sibling.js", "" } });
+    std::vector<WebMessageArgs> messages;
+    page.Box().WebMessageReceived.Bind([&](const WebMessageArgs& m) {
+        messages.push_back(m);
+        return 0;
+    });
+    ASSERT_TRUE(page.Load());
+    ASSERT_TRUE(page.Load());
+    ASSERT_TRUE(WaitUntil([&] { return messages.size() == 2; }));
+    EXPECT_EQ(messages[1].String, QStringLiteral("loading"));
+    ASSERT_TRUE(page.Box().PostWebMessageAsJson(QStringLiteral("{\"echo\":1}")));
+    ASSERT_TRUE(WaitUntil([&] { return messages.size() == 3; }));
+    EXPECT_EQ(messages[2].Json, QStringLiteral("{\"echoed\":1}"));
+}
