@@ -2,11 +2,10 @@
 
 #include "platform/key_state.h"
 #include "platform/system_message_box.h"
+#include "tests/support/modal_answer.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QMessageBox>
-#include <QTimer>
 
 namespace {
 
@@ -20,12 +19,7 @@ struct Answerer {
 
     void Arm()
     {
-        QTimer::singleShot(10, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box == nullptr) {
-                Arm();
-                return;
-            }
+        AnswerNextModal<QMessageBox>([this](QMessageBox* box) {
             text = box->text();
             caption = box->windowTitle();
             icon = box->icon();

@@ -1,0 +1,30 @@
+#pragma once
+// Searching one folder level for files or sub-folders by a wildcard pattern,
+// with the rules the program's patterns were written for: names compare
+// without regard to case, "*" matches any run of characters, "?" any one
+// character, and "*.*" matches every name (a pattern that ends with ".*"
+// also matches names without an extension). On this platform a name that
+// begins with "." counts as hidden.
+#include "platform/runtime_types.h"
+
+#include <functional>
+
+struct FolderEntry {
+    Text Name; // the bare name
+    bool IsFolder = false; // also for a link to a folder
+    bool IsHidden = false;
+    bool IsSystem = false; // no entry here has it; kept for the callers' tests
+};
+
+// Calls visit for every entry of folder (a program path) whose name matches
+// pattern, in the order the file system returns them; "." and ".." are never
+// reported. False when the folder cannot be searched.
+bool SearchFolder(
+    const Text& folder, const Text& pattern, const std::function<void(const FolderEntry&)>& visit);
+
+// Whether name matches pattern by the rules above.
+bool MatchesWildcard(const Text& name, const Text& pattern);
+
+// The path of a folder with every link resolved, in program form; empty when
+// it does not exist. Two paths that reach one folder give the same text.
+Text CanonicalFolderPath(const Text& folder);

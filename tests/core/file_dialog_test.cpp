@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include "core/files/file_dialog.h"
+#include "tests/support/modal_answer.h"
+#include "tests/support/temp_folder.h"
+
+#include <QFileDialog>
+
+namespace {
+
+Text T(const char* utf8)
+{
+    return Text::fromUtf8(utf8);
+}
+
+} // namespace
+
+TEST(FileDialog, DefaultExtension)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "WAV文件|*.wav", "wav" },
+        { "文本|*.txt;*.md|全部|*.*", "txt" },
+        { "Markdown|*.md;*.txt", "md" },
+        { "全部|*.*", "txt" },
+        { "*.wav", "txt" },
+        { "", "txt" },
+        { "名称|noext", "txt" },
+    };
+    for (const auto& [filter, want] : cases)
+        EXPECT_EQ(DefaultExtensionOfFilter(T(filter)), T(want)) << filter;
+}
+
+TEST(FileDialog, SaveHandsBackTheChosenPath)
+{
+    TempFolder dir;
+    AnswerNextModal<QFileDialog>([](QFileDialog* dialog) {
+        EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_EQ(dialog->defaultSuffix(), T("wav"));
+        EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+        dialog->selectFile(T("朗读"));
+        static_cast<QDialog*>(dialog)->accept(); // as the dialog's own button does
+    });
+    Text path;
+    EXPECT_EQ(ShowFileDialog(nullptr, path, T("WAV文件|*.wav"), dir.ProgramPath(), 1), 1);
+    EXPECT_EQ(path, dir.ProgramPathOf(T("朗读.wav")));
+    EXPECT_EQ(GetLastDialogPath(), path);
+
+    // A cancelled dialog leaves the path and empties the last path.
+    AnswerNextModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+    Text kept = T("old\\name.wav");
+    EXPECT_EQ(ShowFileDialog(nullptr, kept, T("WAV文件|*.wav"), dir.ProgramPath(), 1), 0);
+    EXPECT_EQ(kept, T("old\\name.wav"));
+    EXPECT_EQ(GetLastDialogPath(), Text());
+}

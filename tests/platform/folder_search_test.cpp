@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include "platform/files.h"
+#include "platform/folder_search.h"
+#include "tests/support/temp_folder.h"
+
+#include <QFile>
+
+TEST(FolderSearch, WildcardMatching)
+{
+    const struct {
+        const char* name;
+        const char* pattern;
+        bool want;
+    } cases[] = {
+        { "a.txt", "*.txt", true },
+        { "A.TXT", "*.txt", true },
+        { "a.txt.bak", "*.txt", false },
+        { "noext", "*.*", true },
+        { "noext", "*", true },
+        { "noext", "noext.*", true },
+        { "noext", "no*.*", true },
+        { "a.b", "a.*", true },
+        { "ab", "a?", true },
+        { "a", "a?", false },
+        { "abc", "a*c", true },
+        { "abd", "a*c", false },
+        { "语言包_中文.json", "语言包_*.JSON", true },
+        { "x", "", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MatchesWildcard(QString::fromUtf8(c.name), QString::fromUtf8(c.pattern)), c.want)
+            << c.name << " " << c.pattern;
+}
+
+TEST(FolderSearch, ReportsEntriesAndCanonicalPaths)
+{
+    TempFolder dir;
+    ASSERT_TRUE(CreateFolderPath(dir.ProgramPathOf(QStringLiteral("real"))));
+    ASSERT_TRUE(WriteFileAtomic(dir.ProgramPathOf(QStringLiteral(".dot")), "x"));
+    ASSERT_TRUE(
+        QFile::link(dir.NativePathOf(QStringLiteral("real")), dir.NativePathOf(QStringLiteral("link"))));
+    std::map<Text, FolderEntry> seen;
+    EXPECT_TRUE(SearchFolder(
+        dir.ProgramPath(), QStringLiteral("*"), [&](const FolderEntry& e) { seen[e.Name] = e; }));
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_TRUE(seen[QStringLiteral("real")].IsFolder);
+    EXPECT_TRUE(seen[QStringLiteral("link")].IsFolder);
+    EXPECT_FALSE(seen[QStringLiteral(".dot")].IsFolder);
+    EXPECT_TRUE(seen[QStringLiteral(".dot")].IsHidden);
+    EXPECT_FALSE(seen[QStringLiteral("real")].IsHidden);
+    EXPECT_FALSE(SearchFolder(
+        dir.ProgramPathOf(QStringLiteral(".dot")), QStringLiteral("*"), [](const FolderEntry&) {}));
+    EXPECT_EQ(CanonicalFolderPath(dir.ProgramPathOf(QStringLiteral("link"))),
+        CanonicalFolderPath(dir.ProgramPathOf(QStringLiteral("real"))));
+    EXPECT_EQ(CanonicalFolderPath(dir.ProgramPathOf(QStringLiteral("missing"))), Text());
+}
