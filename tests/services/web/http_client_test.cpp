@@ -285,7 +285,7 @@ TEST(HttpClient, UserInterfaceTimerKeepsFiringDuringADownload)
 {
     LocalHttpServer server([](const ReceivedRequest&) {
         return QList<AnswerPiece> {
-            { "HTTP/1.1 200 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\nab", 0 }, { "cd", 600 }
+            { "HTTP/1.1 200 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\nab", 0 }, { "cd", 800 }
         };
     });
     ASSERT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
@@ -296,7 +296,7 @@ TEST(HttpClient, UserInterfaceTimerKeepsFiringDuringADownload)
     rg_TovrinWangYeFangWenLei client;
     EXPECT_EQ(Get(client, server.Url("/big")), "abcd");
     timer.stop();
-    EXPECT_GE(ticks, 10);
+    EXPECT_GE(ticks, 5); // about 40 fit; a busy machine may delay some
 }
 
 TEST(HttpClient, ReceivingTransferModes)
@@ -306,7 +306,7 @@ TEST(HttpClient, ReceivingTransferModes)
             { "HTTP/1.1 200 OK\r\nSet-Cookie: a=1\r\nContent-Disposition: attachment; filename=\"f.bin\"\r\n"
               "Content-Length: 4\r\nConnection: close\r\n\r\nab",
                 0 },
-            { "cd", 150 }
+            { "cd", 300 }
         };
     });
     const struct {

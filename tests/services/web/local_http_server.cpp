@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 
 QByteArray ReceivedRequest::Header(const char* name) const
@@ -152,3 +154,20 @@ void LocalHttpServer::Serve(int connection)
         }
     }
 }
+
+namespace {
+
+// The web tests talk only to servers on this machine: a proxy named in the
+// environment of the machine that runs them must not carry their requests.
+class NoProxyEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        for (const char* name : { "http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY" })
+            qunsetenv(name);
+    }
+};
+
+const auto* const noProxyEnvironment = ::testing::AddGlobalTestEnvironment(new NoProxyEnvironment);
+
+} // namespace
