@@ -151,8 +151,11 @@ TEST_F(BrowserBoxTest, TimersKeepFiringWhileWaiting)
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
     timer.start(10);
-    EXPECT_EQ(Box().ExecuteScriptSync(BusyScript(300, QStringLiteral("'done'"))), QStringLiteral("\"done\""));
-    EXPECT_GE(ticks, 10);
+    // A generous limit: the point is that the timer fires during the wait,
+    // not how often a loaded machine manages to fire it.
+    EXPECT_EQ(Box().ExecuteScriptSync(BusyScript(300, QStringLiteral("'done'")), 5000),
+              QStringLiteral("\"done\""));
+    EXPECT_GE(ticks, 3);
 }
 
 TEST_F(BrowserBoxTest, MessageQueuedDuringLoadArrives)
