@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/files/encodings.h"
+#include "platform/files.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -8,10 +10,234 @@ ByteBuffer Utf16(const Text& text)
 {
     return ByteBuffer(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
 }
+ByteBuffer Hex(const char* hex)
+{
+    return QByteArray::fromHex(hex);
+}
 
 } // namespace
 
-TEST(TrimTextBytes, DropsBlankUnitsAtBothEnds)
+TEST(Encodings, SampleFilesAreDetectedAndRead)
+{
+    TempFolder folder;
+    struct Case {
+        const char* name;
+        ByteBuffer bytes;
+        const char* encoding;
+        bool bom;
+        Text text;
+    } cases[] = {
+        { "utf8-mark.txt", Hex("EFBBBF") + u"中文 note"_qs.toUtf8(), "UTF-8", true, u"中文 note"_qs },
+        { "utf8.txt", u"第一行\r\n第二行"_qs.toUtf8(), "UTF-8", false, u"第一行\r\n第二行"_qs },
+        { "utf8-emoji.txt", u"😀😀🎉 ok"_qs.toUtf8(), "UTF-8", false, u"😀😀🎉 ok"_qs },
+        { "gbk.txt", Hex("D6D0CEC4"), "GBK", false, u"中文"_qs },
+        { "gbk-mixed.txt", Hex("6162D6D0CEC40D0A"), "GBK", false, u"ab中文\r\n"_qs },
+        { "ascii.txt", QByteArray("password"), "GBK", false, u"password"_qs },
+        { "utf16le-mark.txt", Hex("FFFE") + Utf16(u"中"_qs), "UTF-16", true, u"中"_qs },
+        { "utf16le-ascii.txt", Utf16(u"a中\r\n"_qs), "UTF-16", false, u"a中\r\n"_qs },
+        // Node texts: UTF-16LE without mark whose first character is not Latin-1.
+        { "utf16le-chinese.txt", Utf16(u"中文\r\n第二行 2"_qs), "UTF-16", false, u"中文\r\n第二行 2"_qs },
+        { "utf16le-cjk-only.txt", Utf16(u"中文笔记，“引号”…"_qs), "UTF-16", false, u"中文笔记，“引号”…"_qs },
+        { "utf16le-emoji.txt", Utf16(u"🎉中"_qs), "UTF-16", false, u"🎉中"_qs },
+        { "utf16be-mark.txt", Hex("FEFF4E2D0041"), "UTF-16BE", true, u"中A"_qs },
+        { "utf16be.txt", Hex("4E2D0041000D000A"), "UTF-16BE", false, u"中A\r\n"_qs },
+        { "one-byte.txt", QByteArray("A"), "GBK", false, u"A"_qs },
+        { "empty.txt", QByteArray(), "GBK", false, Text() },
+    };
+    for (const Case& c : cases) {
+        const Text path = folder.ProgramPathOf(QString::fromLatin1(c.name));
+        ASSERT_TRUE(WriteFileAtomic(path, c.bytes));
+        Text encoding;
+        bool bom = !c.bom;
+        EXPECT_EQ(ReadTextFile(path, encoding, bom), c.text) << c.name;
+        EXPECT_EQ(encoding, QString::fromLatin1(c.encoding)) << c.name;
+        EXPECT_EQ(bom, c.bom) << c.name;
+    }
+
+    Text encoding;
+    bool bom = true;
+    EXPECT_EQ(ReadTextFile(folder.ProgramPathOf(u"missing.txt"_qs), encoding, bom), Text());
+    EXPECT_EQ(encoding, u"GBK"_qs);
+    EXPECT_FALSE(bom);
+    encoding.clear();
+    ReadTextFile(folder.ProgramPathOf(u"missing.txt"_qs), encoding, bom, u"BIG5"_qs);
+    EXPECT_EQ(encoding, u"BIG5"_qs);
+}
+
+TEST(Encodings, LooksLikeUtf8)
+{
+    struct Case {
+        ByteBuffer bytes;
+        bool expected;
+    } cases[] = {
+        { ByteBuffer(), false },
+        { QByteArray("plain"), false },
+        { u"é"_qs.toUtf8(), true },
+        { u"中"_qs.toUtf8(), true },
+        { u"😀"_qs.toUtf8(), true }, // a four-byte sequence counts as valid
+        { Hex("C0AF"), true }, // overlong forms count too
+        { Hex("E4B8AD") + Hex("FFFE"), false }, // one valid, two invalid
+        { Hex("E4B8ADE4B8AD") + Hex("FF"), true },
+        { Hex("E4B8"), false }, // cut short
+        { Hex("F09F98"), false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LooksLikeUtf8(c.bytes), c.expected) << c.bytes.toHex().constData();
+}
+
+TEST(Encodings, DetectionReportsTheMarkLength)
+{
+    struct Case {
+        ByteBuffer bytes;
+        const char* encoding;
+        int32_t bomLength;
+    } cases[] = {
+        { Hex("EFBBBF41"), "UTF-8", 3 }, { Hex("FFFE4100"), "UTF-16", 2 }, { Hex("FEFF0041"), "UTF-16BE", 2 },
+        { Hex("4100"), "UTF-16", 0 }, { Hex("0041"), "UTF-16BE", 0 },
+        { Hex("2D4E"), "GBK", 0 }, // only ASCII bytes: the bytes of 中 alone read as "-N"
+    };
+    for (const Case& c : cases) {
+        int32_t bomLength = 0;
+        EXPECT_EQ(DetectTextEncoding(c.bytes, false, bomLength, Text()), QString::fromLatin1(c.encoding));
+        EXPECT_EQ(bomLength, c.bomLength);
+    }
+}
+
+TEST(Encodings, HtmlCharsetSniffing)
+{
+    EXPECT_EQ(SniffHtmlCharset(u"<HTML><META CHARSET=\"gbk\">"_qs), u"gbk"_qs);
+    EXPECT_EQ(SniffHtmlCharset(u"<meta charset=gbk>"_qs), Text());
+    EXPECT_EQ(SniffHtmlCharset(u"<meta charset=gbk><meta charset='big5'>"_qs), u"big5"_qs);
+    EXPECT_EQ(SniffHtmlCharset(u"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"_qs),
+        u"utf-8"_qs);
+    EXPECT_EQ(SniffHtmlCharset(u"<meta name=\"x\"><p>charset=\"no\"</p>"_qs), Text());
+    EXPECT_EQ(SniffHtmlCharset(u"<meta"_qs), Text());
+
+    int32_t bomLength = 0;
+    const ByteBuffer utf8Page = u"<meta charset=\"gbk\">中文"_qs.toUtf8();
+    EXPECT_EQ(DetectTextEncoding(utf8Page, true, bomLength, Text()), u"UTF-8"_qs);
+    EXPECT_EQ(DetectTextEncoding(QByteArray("<meta charset='Big5'>"), true, bomLength, Text()), u"Big5"_qs);
+    EXPECT_EQ(DetectTextEncoding(QByteArray("<p>x</p>"), true, bomLength, u"SHIFT_JIS"_qs), u"SHIFT_JIS"_qs);
+}
+
+TEST(Encodings, CodePageNamesMarksAndLists)
+{
+    EXPECT_EQ(GetCodePageName(65001), u"UTF-8"_qs);
+    EXPECT_EQ(GetCodePageName(936), u"GBK"_qs);
+    EXPECT_EQ(GetCodePageName(1252), u"ISO-8859-1"_qs);
+    EXPECT_EQ(GetCodePageName(708), u"ASMO-708"_qs);
+    EXPECT_EQ(GetCodePageName(21866), u"KOI8-RU"_qs);
+    EXPECT_EQ(GetCodePageName(1234), Text());
+    EXPECT_TRUE(CodePageTable.startsWith(u"\r\n"_qs));
+    EXPECT_TRUE(CodePageTable.endsWith(u"Unicode (UTF-8) \r\n"_qs));
+    EXPECT_EQ(CodePageTable.count(u"\r\n"_qs), 32);
+
+    EXPECT_EQ(GetEncodingBom(u"utf-8"_qs), Hex("EFBBBF"));
+    EXPECT_EQ(GetEncodingBom(u"UTF-16"_qs), Hex("FFFE"));
+    EXPECT_EQ(GetEncodingBom(u"utf-16le"_qs), Hex("FFFE"));
+    EXPECT_EQ(GetEncodingBom(u"UTF-16BE"_qs), Hex("FEFF"));
+    EXPECT_TRUE(GetEncodingBom(u"GBK"_qs).isEmpty());
+
+    EXPECT_TRUE(TextInList(u"UTF-8"_qs, u"GBK| UTF-8 |UTF-16"_qs, u"|"_qs));
+    EXPECT_FALSE(TextInList(u"utf-8"_qs, u"GBK|UTF-8"_qs, u"|"_qs));
+    EXPECT_FALSE(TextInList(Text(), u"a||b"_qs, u"|"_qs));
+    EXPECT_TRUE(TextInList(u"b"_qs, u"a;b,c"_qs, u";,"_qs));
+}
+
+TEST(Encodings, ConvertTextBytes)
+{
+    ByteBuffer bytes = u"中a"_qs.toUtf8();
+    Text source = u"utf8"_qs, target = u"UTF-16"_qs;
+    ConvertTextBytes(bytes, source, target, 0, Text());
+    EXPECT_EQ(source, u"UTF-8"_qs);
+    EXPECT_EQ(bytes, Utf16(u"中a"_qs));
+
+    bytes = Hex("FFFE2D4E");
+    source = u"UTF-16"_qs;
+    target = u"UTF-16LE"_qs;
+    ConvertTextBytes(bytes, source, target, 2, Text());
+    EXPECT_EQ(bytes, Hex("2D4E"));
+
+    bytes = Hex("A4A4A4E5"); // 中文 in Big5
+    source = u"big5"_qs;
+    target = u"UTF-16"_qs;
+    ConvertTextBytes(bytes, source, target, 0, Text());
+    EXPECT_EQ(bytes, Utf16(u"中文"_qs));
+
+    bytes = Hex("D6D0");
+    source = u"ANSI"_qs;
+    target = u"utf-16be"_qs;
+    ConvertTextBytes(bytes, source, target, 0, Text());
+    EXPECT_EQ(source, u"GBK"_qs);
+    EXPECT_EQ(bytes, Hex("4E2D"));
+
+    bytes = Hex("A4A4");
+    source = u"ANSI"_qs;
+    target = u"UTF8"_qs;
+    ConvertTextBytes(bytes, source, target, 0, u"big5"_qs);
+    EXPECT_EQ(source, u"big5"_qs);
+    EXPECT_EQ(target, u"UTF-8"_qs);
+    EXPECT_EQ(bytes, u"中"_qs.toUtf8());
+
+    bytes = Utf16(u"中"_qs);
+    source = u"UTF-16"_qs;
+    target = u"no-such-charset"_qs;
+    ConvertTextBytes(bytes, source, target, 0, Text());
+    EXPECT_TRUE(bytes.isEmpty());
+
+    struct Direct {
+        ByteBuffer (*convert)(const ByteBuffer&);
+        ByteBuffer input;
+        ByteBuffer output;
+    } directs[] = {
+        { &AnsiBytesToUtf8, Hex("D6D0"), u"中"_qs.toUtf8() },
+        { &Utf8BytesToAnsi, u"中"_qs.toUtf8(), Hex("D6D0") },
+        { &AnsiBytesToUtf16, Hex("D6D0"), Utf16(u"中"_qs) },
+        { &Utf16BytesToAnsi, Utf16(u"中"_qs), Hex("D6D0") },
+        { &Utf8BytesToUtf16, u"中"_qs.toUtf8(), Utf16(u"中"_qs) },
+        { &Utf16BytesToUtf8, Utf16(u"中"_qs), u"中"_qs.toUtf8() },
+        { &Utf8BytesToUtf16, ByteBuffer(), ByteBuffer() },
+    };
+    for (const Direct& d : directs)
+        EXPECT_EQ(d.convert(d.input), d.output) << d.input.toHex().constData();
+}
+
+TEST(Encodings, SwapUtf16ByteOrder)
+{
+    ByteBuffer bytes = Hex("41004200");
+    SwapUtf16ByteOrder(bytes);
+    EXPECT_EQ(bytes, Hex("00410042"));
+    bytes = Hex("414243");
+    SwapUtf16ByteOrder(bytes);
+    EXPECT_EQ(bytes, Hex("424100"));
+}
+
+TEST(Encodings, LoadTextFileAsUtf16)
+{
+    TempFolder folder;
+    const Text path = folder.ProgramPathOf(u"笔记.txt"_qs);
+    ASSERT_TRUE(WriteFileAtomic(path, Hex("FEFF4E2D")));
+    ByteBuffer bytes, raw;
+    Text encoding = u"UTF-16BE"_qs;
+    Text override = u"默认"_qs;
+    bool bom = false;
+    LoadTextFileAsUtf16(bytes, path, encoding, bom, &raw, override);
+    EXPECT_EQ(bytes, Utf16(u"中"_qs));
+    EXPECT_TRUE(bom);
+    EXPECT_EQ(raw, Hex("FEFF4E2D"));
+    EXPECT_TRUE(override.isEmpty());
+
+    // Without a path the caller's bytes are converted.
+    bytes = Hex("D6D0");
+    encoding = u"ANSI"_qs;
+    override = u"系统默认"_qs;
+    LoadTextFileAsUtf16(bytes, Text(), encoding, bom, nullptr, override);
+    EXPECT_EQ(encoding, u"GBK"_qs);
+    EXPECT_FALSE(bom);
+    EXPECT_EQ(bytes, Utf16(u"中"_qs));
+}
+
+TEST(Encodings, TrimTextBytes)
 {
     struct Case {
         ByteBuffer input;
@@ -19,7 +245,8 @@ TEST(TrimTextBytes, DropsBlankUnitsAtBothEnds)
     } cases[] = {
         { Utf16(u"\u3000 \ta b\u00A0\r\n"_qs), Utf16(u"a b"_qs) },
         { Utf16(u"\u3000 \u00A0"_qs), ByteBuffer() },
-        { Utf16(QString::fromUtf16(u"\0x\0", 3)), Utf16(QString::fromUtf16(u"\0x\0", 3)) }, // U+0000 is not blank
+        { Utf16(QString::fromUtf16(u"\0x\0", 3)),
+            Utf16(QString::fromUtf16(u"\0x\0", 3)) }, // U+0000 is not blank
         { Utf16(u"中"_qs), Utf16(u"中"_qs) },
         { Utf16(u"\u2000x"_qs), Utf16(u"\u2000x"_qs) },
         { ByteBuffer(), ByteBuffer() },
