@@ -166,6 +166,16 @@ Text DeelxTool_GetGrounpText(DeelxMatch match, int32_t group)
     return match->pass->Group(group);
 }
 
+int32_t DeelxTool_GetMatchStart(DeelxMatch match)
+{
+    return DeelxTool_IsMatch(match) ? int32_t(match->pass->Start()) : -1;
+}
+
+int32_t DeelxTool_GetMatchEnd(DeelxMatch match)
+{
+    return DeelxTool_IsMatch(match) ? int32_t(match->pass->End()) : -1;
+}
+
 void DeelxTool_MatchNext(DeelxMatch match)
 {
     if (DeelxTool_IsMatch(match))

@@ -39,6 +39,10 @@ int32_t DeelxTool_GetGroupCount(DeelxHandle handle);
 // The text of a group of the current match; empty for a group that did not
 // take part or does not exist.
 Text DeelxTool_GetGrounpText(DeelxMatch match, int32_t group);
+// Where the current match starts and ends in the subject (end exclusive, in
+// code units); -1 when the match handle stands on no match.
+int32_t DeelxTool_GetMatchStart(DeelxMatch match);
+int32_t DeelxTool_GetMatchEnd(DeelxMatch match);
 // Moves to the next match. After an empty match the next one is looked for at
 // the same place only when it is not empty, so every run ends.
 void DeelxTool_MatchNext(DeelxMatch match);

@@ -196,3 +196,19 @@ TEST(RegexEngineObject, CopiesKeepTheirOwnHandle)
     a.SaveToStream(stream);
     EXPECT_TRUE(stream.Bytes().isEmpty());
 }
+
+TEST(RegexLibrary, MatchPositions)
+{
+    DeelxHandle handle = DeelxTool_Create();
+    DeelxMatch m = DeelxTool_Match(handle, QStringLiteral("元a1b22"), QStringLiteral("\\d+|x*"), 0);
+    QList<std::pair<int32_t, int32_t>> spans;
+    while (DeelxTool_IsMatch(m) && spans.size() < 20) {
+        spans.append({ DeelxTool_GetMatchStart(m), DeelxTool_GetMatchEnd(m) });
+        DeelxTool_MatchNext(m);
+    }
+    EXPECT_EQ(spans,
+        (QList<std::pair<int32_t, int32_t>> { { 0, 0 }, { 1, 1 }, { 2, 3 }, { 3, 3 }, { 4, 6 }, { 6, 6 } }));
+    EXPECT_EQ(DeelxTool_GetMatchStart(m), -1);
+    EXPECT_EQ(DeelxTool_GetMatchEnd(m), -1);
+    DeelxTool_Destory(handle);
+}
