@@ -45,15 +45,17 @@ int32_t rg_TovrinWenBenShuZuLei::Append(const Text& text)
         length = text.size();
     LastLength = int32_t(length);
 
-    if (spansStep_ > 0 && Spans.capacity() < Spans.size() + 8)
-        Spans.reserve(Spans.size() + 8 + spansStep_);
+    // The reservation makes room once; beyond it the buffers grow
+    // geometrically, so a very long listing is not copied over and over.
+    if (Spans.capacity() < Spans.size() + 8)
+        Spans.reserve(qMax(Spans.size() + 8 + spansStep_, Spans.size() * 2));
     char pair[8];
     qToLittleEndian<int32_t>(TotalChars, pair);
     qToLittleEndian<int32_t>(int32_t(length), pair + 4);
     Spans.append(pair, 8);
 
-    if (charsStep_ > 0 && Chars.capacity() < Chars.size() + length)
-        Chars.reserve(Chars.size() + length + charsStep_);
+    if (Chars.capacity() < Chars.size() + length)
+        Chars.reserve(qMax(Chars.size() + length + charsStep_, Chars.size() * 2));
     Chars.append(text.constData(), length);
     TotalChars += int32_t(length);
     return int32_t(length);
