@@ -31,7 +31,7 @@ void rg_TovrinWenBenShuZuLei::Clear(int32_t reserve)
     Chars = Text(); // frees its storage
     if (reserve > 0) {
         charsStep_ = qsizetype(reserve) * 50;
-        spansStep_ = qsizetype(reserve) * 2;
+        spansStep_ = qsizetype(reserve) * 8;
     }
     SpareIndex = -1;
     NonRepeatingRandom.Remaining.clear();
