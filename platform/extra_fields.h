@@ -1,9 +1,10 @@
 #pragma once
 // Field kinds of the object protocol beyond the basic ones of
 // object_fields.h: atomic values shared between threads, number arrays kept
-// in the byte-buffer form, and lists of byte buffers.
+// in the byte-buffer form, lists of byte buffers and fixed-size number arrays.
 #include "platform/object_protocol.h"
 
+#include <array>
 #include <atomic>
 
 // An atomic number: a flag or counter that other threads read without a
@@ -86,4 +87,26 @@ template <> struct FieldTraits<ByteBufferArray> {
         [](const void* p) {
             return object_fields::DumpCount(static_cast<const ByteBufferArray*>(p)->size());
         } };
+};
+
+// A fixed-size number array (a member array of N values): compared and
+// copied by value, streamed as its N elements without a count.
+template <typename E, size_t N>
+struct FieldTraits<std::array<E, N>, std::enable_if_t<std::is_arithmetic_v<E>>> {
+    static void Save(ByteStream& s, const void* p)
+    {
+        for (const E& e : *static_cast<const std::array<E, N>*>(p))
+            object_fields::SaveNumber<E>(s, &e);
+    }
+    static void Load(ByteStream& s, void* p)
+    {
+        std::array<E, N> values = *static_cast<const std::array<E, N>*>(p);
+        for (E& e : values)
+            object_fields::LoadNumber<E>(s, &e);
+        if (s.Usable())
+            *static_cast<std::array<E, N>*>(p) = values;
+    }
+    static constexpr FieldOps Ops { &object_fields::EqualValues<std::array<E, N>>,
+        &object_fields::AssignValue<std::array<E, N>>, &Save, &Load,
+        [](const void*) { return object_fields::DumpCount(qsizetype(N)); } };
 };
