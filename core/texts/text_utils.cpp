@@ -1,11 +1,16 @@
 #include "core/texts/text_utils.h"
 
+#include "platform/codepage.h"
 #include "platform/regex_library.h"
 
+#include <QFontMetrics>
 #include <QRandomGenerator>
+#include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -142,6 +147,43 @@ void NormalizeLineBreaks(Text& text, const Text& lineBreak)
         return;
     text = *result;
     DeelxTool_ReplaceEnd(result);
+}
+
+int32_t MeasureWrappedTextHeight(
+    const Text& text, int32_t wrapWidth, rg_TovrinWeiZhiLei* cell, QWidget* control, int32_t maxHeight)
+{
+    int32_t cellWidth = 6;
+    int32_t lineHeight = 12;
+    std::optional<QFontMetrics> metrics;
+    if (control != nullptr) {
+        metrics.emplace(control->font());
+        lineHeight = metrics->size(Qt::TextSingleLine, QStringLiteral("中")).height();
+        if (cell != nullptr) {
+            cell->Height = lineHeight;
+            if (cell->AutoExtent != 0)
+                cell->Bottom = cell->Top + lineHeight - 1;
+        }
+    } else if (cell != nullptr) {
+        cellWidth = cell->Width;
+        lineHeight = cell->Height;
+    }
+
+    // Split at CR LF; an empty text has no lines, and one that ends with CR LF
+    // has an empty last line.
+    const TextArray lines = text.isEmpty() ? TextArray() : text.split(QStringLiteral("\r\n"));
+    int64_t rows = 0;
+    for (const Text& line : lines) {
+        const int64_t width
+            = metrics ? metrics->horizontalAdvance(line) : int64_t(TextToAnsiBytes(line).size()) * cellWidth;
+        // A wrap width of 0 or less would divide by zero: such a line takes one row.
+        const double w = wrapWidth > 0 ? double(width) / wrapWidth : 0.0;
+        rows += w == 0 ? 1 : int64_t(std::ceil(w));
+    }
+    const int64_t height = rows * lineHeight;
+    if (maxHeight >= 1 && maxHeight < height)
+        return maxHeight;
+    return int32_t(std::clamp<int64_t>(
+        height, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 int32_t CeilToInt(double x, int32_t zeroIsOne)

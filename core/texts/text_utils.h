@@ -6,6 +6,8 @@
 #include "core/texts/position_record.h"
 #include "platform/runtime_types.h"
 
+class QWidget;
+
 // Blanks are the code units up to U+0020 (U+0000 included), U+00A0 and U+3000.
 // Mode 0 removes them at both ends, mode 3 everywhere; other modes change nothing.
 void TrimBlanks(Text& text, int32_t mode = 0);
@@ -55,6 +57,14 @@ Text ReplaceTextFrom(
 // Replaces every lone CR and lone LF by lineBreak; CR LF pairs stay as they are.
 // When the regex library gives no result the text stays as it was.
 void NormalizeLineBreaks(Text& text, const Text& lineBreak);
+
+// The pixel height of text (lines split at CR LF) wrapped to wrapWidth, at
+// most maxHeight when that is at least 1. With a control its font gives the
+// line height (written into cell) and the line widths; without one the cell
+// gives them (6 by 12 when there is no cell either) and a line is as wide as
+// its bytes in the ANSI code page times the cell width.
+int32_t MeasureWrappedTextHeight(const Text& text, int32_t wrapWidth, rg_TovrinWeiZhiLei* cell = nullptr,
+    QWidget* control = nullptr, int32_t maxHeight = 0);
 
 // Whole numbers stay; otherwise the integer part plus 1 (2.1 gives 3, -1.5
 // gives 0). 0 gives 1 when zeroIsOne is not 0. Clamped to the 32-bit range.

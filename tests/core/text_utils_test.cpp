@@ -2,6 +2,9 @@
 
 #include "core/texts/text_utils.h"
 
+#include <QFontMetrics>
+#include <QWidget>
+
 namespace {
 
 Text Units(const char16_t* units, qsizetype n)
@@ -218,4 +221,68 @@ TEST(TextUtils, SetHighWord)
     EXPECT_EQ(SetHighWord(-1, 1), 0x1FFFF);
     EXPECT_EQ(SetHighWord(0x10005, 2), 0x20005);
     EXPECT_EQ(SetHighWord(5, -1), int32_t(0xFFFF0005));
+}
+
+TEST(TextUtils, MeasureWrappedTextHeightWithoutControl)
+{
+    // The default cell is 6 by 12 and a line is as wide as its ANSI bytes.
+    struct Case {
+        const char* name;
+        Text text;
+        int32_t wrapWidth, maxHeight, expected;
+    };
+    const Case cases[] = {
+        { "empty text", "", 100, 0, 0 },
+        { "exactly as wide as the wrap width", "abc", 18, 0, 12 },
+        { "one pixel wider", "abc", 17, 0, 24 },
+        { "double-byte characters count twice", "中文", 12, 0, 24 },
+        { "ending in CR LF adds a line", "a\r\n", 100, 0, 24 },
+        { "two lines", "a\r\nb", 100, 0, 24 },
+        { "empty lines take one row each", "\r\n", 100, 0, 24 },
+        { "a lone LF does not split", "a\nb", 100, 0, 12 },
+        { "limited", "a\r\nb\r\nc", 100, 30, 30 },
+        { "limit above the height", "a\r\nb\r\nc", 100, 40, 36 },
+        { "no wrap width: one row a line", "abcdef\r\nx", 0, 0, 24 },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MeasureWrappedTextHeight(c.text, c.wrapWidth, nullptr, nullptr, c.maxHeight), c.expected)
+            << c.name;
+
+    // A cell without a control is used as it is and left alone.
+    rg_TovrinWeiZhiLei cell;
+    cell.Width = 10;
+    cell.Height = 20;
+    EXPECT_EQ(MeasureWrappedTextHeight("abc", 25, &cell, nullptr, 0), 40);
+    EXPECT_EQ(cell.Bottom, 0);
+    EXPECT_EQ(cell.Right, 0);
+}
+
+TEST(TextUtils, MeasureWrappedTextHeightWithControl)
+{
+    QWidget control;
+    QFont font("微软雅黑");
+    font.setPixelSize(17);
+    control.setFont(font);
+    const QFontMetrics metrics(control.font());
+    const int lineHeight = metrics.size(Qt::TextSingleLine, "中").height();
+    ASSERT_GT(lineHeight, 0);
+
+    rg_TovrinWeiZhiLei cell;
+    cell.Top = 5;
+    const Text line = "笔记 notes";
+    const int width = metrics.horizontalAdvance(line);
+    EXPECT_EQ(MeasureWrappedTextHeight(line, width, &cell, &control, 0), lineHeight);
+    EXPECT_EQ(cell.Height, lineHeight);
+    EXPECT_EQ(cell.Bottom, 5 + lineHeight - 1);
+    EXPECT_EQ(cell.Width, 0);
+    EXPECT_EQ(MeasureWrappedTextHeight(line, width - 1, &cell, &control, 0), 2 * lineHeight);
+    EXPECT_EQ(MeasureWrappedTextHeight(line + "\r\n", width, nullptr, &control, 0), 2 * lineHeight);
+    EXPECT_EQ(MeasureWrappedTextHeight(line, width - 1, nullptr, &control, lineHeight + 1), lineHeight + 1);
+
+    rg_TovrinWeiZhiLei fixed;
+    fixed.AutoExtent = 0;
+    fixed.Bottom = 3;
+    MeasureWrappedTextHeight(line, width, &fixed, &control, 0);
+    EXPECT_EQ(fixed.Height, lineHeight);
+    EXPECT_EQ(fixed.Bottom, 3);
 }
