@@ -3,6 +3,7 @@
 #include "platform/regex_library.h"
 
 #include <optional>
+#include <random>
 
 namespace {
 
@@ -211,4 +212,42 @@ TEST(RegexLibrary, MatchPositions)
     EXPECT_EQ(DeelxTool_GetMatchStart(m), -1);
     EXPECT_EQ(DeelxTool_GetMatchEnd(m), -1);
     DeelxTool_Destory(handle);
+}
+
+TEST(RegexLibrary, ArbitraryPatternsWalkForwardAndReplaceWhatTheyMatch)
+{
+    const char* const pieces[] = { "a", "b", "x*", "a?", "(?<!a)", "(?=b)", "\\b", "^", "$", "[\\s\\S]", ".",
+        "(a|)", "\\d*", "中", "|" };
+    const Text subjects[] = { "", "a", "ab", "aab b\nba", "中a中\r\n12", "bbbb" };
+    std::mt19937 random(7);
+    for (int round = 0; round < 2000; ++round) {
+        Text pattern;
+        const int count = 1 + int(random() % 4);
+        for (int i = 0; i < count; ++i)
+            pattern += pieces[random() % std::size(pieces)];
+        const Text& subject = subjects[random() % std::size(subjects)];
+        const int32_t flags = (random() % 2) ? DeelxFlagMultiLine : 0;
+
+        DeelxHandle handle = DeelxTool_Create();
+        Text stitched;
+        int32_t copied = 0;
+        int matches = 0;
+        for (DeelxMatch m = DeelxTool_Match(handle, subject, pattern, flags); DeelxTool_IsMatch(m);
+             DeelxTool_MatchNext(m)) {
+            const int32_t start = DeelxTool_GetMatchStart(m);
+            const int32_t end = DeelxTool_GetMatchEnd(m);
+            ASSERT_GE(start, copied) << pattern.toStdString();
+            ASSERT_LE(++matches, 2 * subject.size() + 2) << pattern.toStdString();
+            EXPECT_EQ(DeelxTool_GetMatchText(m), subject.mid(start, end - start));
+            stitched += subject.mid(copied, start - copied) + "<>";
+            copied = end;
+        }
+        stitched += subject.mid(copied);
+        DeelxTool_Destory(handle);
+
+        Text* replaced = DeelxTool_ReplaceBegin(subject, pattern, "<>", 0, -1, flags);
+        ASSERT_NE(replaced, nullptr) << pattern.toStdString();
+        EXPECT_EQ(*replaced, stitched) << pattern.toStdString();
+        DeelxTool_ReplaceEnd(replaced);
+    }
 }

@@ -3,6 +3,8 @@
 #include "services/json/typed_json.h"
 #include "services/json/typed_json_path.h"
 
+#include <random>
+
 namespace {
 
 Text Rewritten(const Text& text)
@@ -415,4 +417,103 @@ TEST(TypedJsonPath, PathObject)
         full.AddKey("k");
     EXPECT_EQ(full.ComponentCount, 100);
     EXPECT_EQ(full.KeyTexts.size(), 100);
+}
+
+namespace {
+
+// Checks that the entries are in pre-order with counts that match: what the
+// writer and the path walk rely on.
+::testing::AssertionResult WellFormed(const rg_JSONLei& document)
+{
+    const auto& entries = document.Entries;
+    int32_t top = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const rg_JSONJian& entry = entries[i];
+        if (entry.Depth == 0)
+            ++top;
+        const bool container = entry.Type == rg_JSONJian::TypeObject || entry.Type == rg_JSONJian::TypeArray;
+        if (i > 0) {
+            const rg_JSONJian& before = entries[i - 1];
+            const bool beforeIsContainer
+                = before.Type == rg_JSONJian::TypeObject || before.Type == rg_JSONJian::TypeArray;
+            if (entry.Depth > before.Depth + (beforeIsContainer ? 1 : 0))
+                return ::testing::AssertionFailure() << "entry " << i << " is too deep";
+        } else if (entry.Depth != 0) {
+            return ::testing::AssertionFailure() << "the first entry is not at depth 0";
+        }
+        int32_t children = 0;
+        for (size_t k = i + 1; k < entries.size() && entries[k].Depth > entry.Depth; ++k)
+            children += entries[k].Depth == entry.Depth + 1 ? 1 : 0;
+        if (children != entry.ChildCount || (!container && children != 0))
+            return ::testing::AssertionFailure()
+                << "entry " << i << " counts " << entry.ChildCount << " of " << children << " children";
+    }
+    if (top != document.TopCount)
+        return ::testing::AssertionFailure() << "TopCount " << document.TopCount << " of " << top;
+    return ::testing::AssertionSuccess();
+}
+
+// Whether a name or text holds a double quote that no backslash escapes: a
+// bare name can take in quoted runs of a malformed text, and output escapes
+// nothing, so such a document does not read back as written.
+bool HoldsOpenQuote(const rg_JSONLei& document)
+{
+    auto open = [](const Text& text) {
+        bool escaped = false;
+        for (QChar c : text) {
+            if (c == QLatin1Char('"') && !escaped)
+                return true;
+            escaped = c == QLatin1Char('\\') && !escaped;
+        }
+        return escaped; // a trailing backslash escapes the closing quote
+    };
+    for (const rg_JSONJian& entry : document.Entries) {
+        if (open(entry.Name) || (entry.Type == rg_JSONJian::TypeText && open(entry.ValueText)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(TypedJson, ArbitraryTextsGiveWellFormedDocumentsThatWriteStably)
+{
+    const Text alphabet = "{}[]:,\"'\\ 0123456789-.exab中\u3000";
+    std::mt19937 random(20261212);
+    int stableCount = 0;
+    for (int round = 0; round < 3000; ++round) {
+        Text text;
+        const int length = int(random() % 60);
+        for (int i = 0; i < length; ++i)
+            text += alphabet[qsizetype(random() % alphabet.size())];
+        if (round % 3 == 0)
+            text.prepend(QLatin1Char('{'));
+        rg_JSONLei document;
+        document.ParseText(text);
+        ASSERT_TRUE(WellFormed(document)) << text.toStdString();
+        const bool stable = !HoldsOpenQuote(document);
+        stableCount += stable ? 1 : 0;
+        const Text written = document.WriteText();
+        if (stable) {
+            ASSERT_EQ(Rewritten(written).toStdString(), written.toStdString()) << text.toStdString();
+        }
+
+        // Setting a random path keeps the document well formed and readable.
+        JsonLuJing path;
+        const int components = 1 + int(random() % 3);
+        for (int c = 0; c < components; ++c) {
+            if (random() % 2)
+                path.AddKey(Text(QChar(u'a' + int(random() % 2))));
+            else
+                path.AddIndex(int(random() % 3) - 1);
+        }
+        int32_t value = int32_t(random() % 100);
+        ASSERT_EQ(document.WalkPath(path, value, 0), 1) << text.toStdString();
+        ASSERT_TRUE(WellFormed(document)) << text.toStdString();
+        const Text after = document.WriteText();
+        if (stable) {
+            ASSERT_EQ(Rewritten(after).toStdString(), after.toStdString()) << text.toStdString();
+        }
+    }
+    EXPECT_GT(stableCount, 2000); // the write-back check is not vacuous
 }
