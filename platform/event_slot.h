@@ -19,7 +19,7 @@ public:
     {
         Unbind();
         qtTarget_ = target;
-        handler_ = std::move(handler);
+        handler_ = std::make_shared<const Handler>(std::move(handler));
     }
 
     // Binds to an object owned through shared pointers.
@@ -29,34 +29,37 @@ public:
         Unbind();
         weakTarget_ = target;
         hasWeakTarget_ = true;
-        handler_ = std::move(handler);
+        handler_ = std::make_shared<const Handler>(std::move(handler));
     }
 
     // Binds to a plain function with no target to watch.
     void Bind(Handler handler)
     {
         Unbind();
-        handler_ = std::move(handler);
+        handler_ = std::make_shared<const Handler>(std::move(handler));
         unwatched_ = true;
     }
 
     void Unbind()
     {
-        handler_ = nullptr;
+        handler_.reset();
         qtTarget_ = nullptr;
         weakTarget_.reset();
         hasWeakTarget_ = false;
         unwatched_ = false;
     }
 
-    bool IsBound() const { return handler_ && TargetAlive(); }
+    bool IsBound() const { return handler_ && *handler_ && TargetAlive(); }
 
     // Calls the handler when one is bound and its target lives; 0 otherwise.
     int Fire(Args... args) const
     {
         if (!IsBound())
             return 0;
-        return handler_(args...);
+        // The handler may unbind or rebind this slot, or destroy the object
+        // that holds it; this reference keeps the running handler alive.
+        const std::shared_ptr<const Handler> handler = handler_;
+        return (*handler)(args...);
     }
 
 private:
@@ -69,7 +72,7 @@ private:
         return !qtTarget_.isNull();
     }
 
-    Handler handler_;
+    std::shared_ptr<const Handler> handler_;
     QPointer<QObject> qtTarget_;
     std::weak_ptr<void> weakTarget_;
     bool hasWeakTarget_ = false;

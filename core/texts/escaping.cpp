@@ -1,23 +1,5 @@
 #include "core/texts/escaping.h"
 
-void rg_TovrinWenBenQuChanZiLei::SaveToStream(ByteStream& stream) const
-{
-    if (!stream.Usable())
-        return;
-    FieldTraits<CharArray>::Ops.save(stream, &CharBuffer);
-    stream.WriteInt32(Value);
-}
-
-void rg_TovrinWenBenQuChanZiLei::LoadFromStream(ByteStream& stream)
-{
-    if (!stream.Usable())
-        return;
-    FieldTraits<CharArray>::Ops.load(stream, &CharBuffer);
-    int32_t value = 0;
-    if (stream.ReadInt32(value))
-        Value = value;
-}
-
 Text EscapeForScriptString(const Text& text)
 {
     // Backslashes first, so that the ones added below are not doubled.

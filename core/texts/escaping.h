@@ -12,14 +12,12 @@ public:
     int32_t Value = 0; // a number slot; the escaping functions leave it alone
     CharArray CharBuffer;
 
+    // Listed in stream order: CharBuffer first, then Value.
     void DescribeFields(FieldList& f) override
     {
         Base::DescribeFields(f);
-        f.Add("Value", Value).Add("CharBuffer", CharBuffer);
+        f.Add("CharBuffer", CharBuffer).Add("Value", Value);
     }
-    // The stream holds CharBuffer first, then Value.
-    void SaveToStream(ByteStream& stream) const override;
-    void LoadFromStream(ByteStream& stream) override;
 };
 
 // Makes a text safe inside a single-quoted script string: backslash, "'",

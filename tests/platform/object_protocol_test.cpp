@@ -3,6 +3,9 @@
 #include "platform/event_slot.h"
 #include "platform/object_protocol.h"
 
+#include <memory>
+#include <vector>
+
 namespace {
 
 class Sample : public PlatformObject {
@@ -242,4 +245,26 @@ TEST(EventSlotTest, FiringAfterTargetIsGoneDoesNothing)
     EXPECT_EQ(slot.Fire(), 2);
     owner.reset();
     EXPECT_EQ(slot.Fire(), 0);
+}
+
+// A handler that unbinds its own slot, or destroys the object holding it,
+// still runs to its end with its captured values intact.
+TEST(EventSlotTest, HandlerMayUnbindOrDestroyItsSlot)
+{
+    auto slot = std::make_unique<EventSlot<>>();
+    const auto state = std::make_shared<std::vector<int>>(100, 7);
+    EventSlot<>* raw = slot.get();
+    raw->Bind([raw, state] {
+        raw->Unbind();
+        return (*state)[99];
+    });
+    EXPECT_EQ(raw->Fire(), 7);
+    EXPECT_FALSE(raw->IsBound());
+
+    raw->Bind([&slot, state] {
+        slot.reset();
+        return (*state)[0];
+    });
+    EXPECT_EQ(raw->Fire(), 7);
+    EXPECT_EQ(slot, nullptr);
 }
