@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -76,10 +77,12 @@ double TextToDouble(const Text& text)
     const auto result = std::from_chars(run.data(), run.data() + run.size(), value,
                                         std::chars_format::general);
     if (result.ec == std::errc::result_out_of_range) {
-        // Overflow reads as infinity, underflow as zero, as strtod gives.
+        // Overflow reads as infinity, underflow as zero, as strtod gives;
+        // only the characters that form the number tell which.
+        const std::string_view number(run.data(), size_t(result.ptr - run.data()));
         const bool huge = [&] {
-            const auto e = run.find_first_of("eE");
-            return e == std::string::npos || run.find('-', e) == std::string::npos;
+            const auto e = number.find_first_of("eE");
+            return e == std::string_view::npos || number.find('-', e) == std::string_view::npos;
         }();
         value = huge ? HUGE_VAL : 0.0;
     } else if (result.ec != std::errc()) {

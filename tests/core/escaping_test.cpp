@@ -153,6 +153,7 @@ TEST(UrlDecodeText, DecodesPercentAndPlus)
         { u"%4", u"%4" },
         { u"%%41", u"%A" },
         { u"%2B%2b", u"++" },
+        { u"%FFa", u"\uFFFDa" }, // bytes that are not UTF-8 become replacement characters
         { u"中文", u"中文" },
         { u"", u"" },
     };

@@ -61,6 +61,7 @@ TEST_F(CommaLocale, ParsesLikeTheCRuntime)
         {u"1.5", 1.5},        {u"  -2.25e1x", -22.5}, {u"abc", 0},     {u"", 0},
         {u"+.5", 0.5},        {u"1e", 1},             {u"1,5", 1},     {u"\t7", 7},
         {u"1e400", HUGE_VAL}, {u"-", 0},              {u"3.0中", 3.0},
+        {u"-1e400", -HUGE_VAL}, {u"1e-400", 0},       {u"1e400e-5", HUGE_VAL},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TextToDouble(QString::fromUtf16(c.text)), c.expected) << QString::fromUtf16(c.text).toStdString();
