@@ -306,3 +306,17 @@ TEST(BrowserBoxNavigation, MessagesWorkAfterTheNextPageLoads)
     ASSERT_TRUE(WaitUntil([&] { return messages.size() == 3; }));
     EXPECT_EQ(messages[2].Json, QStringLiteral("{\"echoed\":1}"));
 }
+
+// The program folder may lie anywhere: a page whose path holds Chinese
+// characters, blanks, "#" and "%" loads from its file and reaches its siblings.
+TEST(BrowserBoxNavigation, PagePathWithChineseBlanksAndUrlCharacters)
+{
+    const QByteArray page = "<!doctype html><html><head><meta charset=\"utf-8\">"
+                            "<script src=\"%E8%84%9A%20%E6%9C%AC.js\"></script></head><body></body></html>";
+    const QString name = QStringLiteral("编辑 页#1%41.html");
+    TestPage test({ { name, page }, { QStringLiteral("脚 本.js"), "window.v = 5;" } });
+    ASSERT_TRUE(test.Load(name));
+    EXPECT_EQ(test.Box().ExecuteScriptSync(QStringLiteral("window.v")), QStringLiteral("5"));
+    const QString script = QStringLiteral("decodeURIComponent(location.pathname).split('/').pop()");
+    EXPECT_EQ(test.Box().ExecuteScriptSync(script), QStringLiteral("\"") + name + QStringLiteral("\""));
+}
