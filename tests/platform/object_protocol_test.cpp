@@ -268,3 +268,102 @@ TEST(EventSlotTest, HandlerMayUnbindOrDestroyItsSlot)
     EXPECT_EQ(raw->Fire(), 7);
     EXPECT_EQ(slot, nullptr);
 }
+
+namespace {
+
+enum class Kind : int16_t { A = 1, B = -2 };
+
+// One field of every kind the stream holds, and a nested object.
+class AllKinds : public PlatformObject {
+    PLATFORM_CLASS(AllKinds, PlatformObject)
+public:
+    bool Flag = false;
+    uint8_t Byte = 0;
+    Kind Which = Kind::A;
+    int64_t Big = 0;
+    float Single = 0;
+    ByteBuffer Bytes;
+    Text Name;
+    IntArray Numbers;
+    Sample Inner;
+    TextSet Names; // not streamed
+    void DescribeFields(FieldList& f) override
+    {
+        Base::DescribeFields(f);
+        f.Add("Flag", Flag).Add("Byte", Byte).Add("Which", Which).Add("Big", Big).Add("Single", Single);
+        f.Add("Bytes", Bytes)
+            .Add("Name", Name)
+            .Add("Numbers", Numbers)
+            .Add("Inner", Inner)
+            .Add("Names", Names);
+    }
+};
+
+} // namespace
+
+TEST(ObjectProtocol, EveryFieldKindStreamsInItsWidthAndReadsBack)
+{
+    AllKinds a;
+    a.Flag = true;
+    a.Byte = 0xAB;
+    a.Which = Kind::B;
+    a.Big = -2;
+    a.Single = 1.0f;
+    a.Bytes = QByteArray("\x00\xff", 2);
+    a.Numbers = { 1, -1 };
+    a.Inner.Count = 9;
+    a.Inner.Name.clear();
+    a.Names = { QStringLiteral("x") };
+    ByteStream stream;
+    a.SaveToStream(stream);
+    EXPECT_EQ(stream.Bytes(),
+        Hex("01"
+            "ab"
+            "feff"
+            "feffffffffffffff"
+            "0000803f"
+            "02000000"
+            "00ff"
+            "00000000"
+            "02000000"
+            "01000000"
+            "ffffffff"
+            "09000000"
+            "000000000000e03f"
+            "00000000"));
+    AllKinds b;
+    ByteStream reader(stream.Bytes());
+    b.LoadFromStream(reader);
+    EXPECT_EQ(reader.Status(), 0);
+    EXPECT_TRUE(b.Flag);
+    EXPECT_EQ(b.Byte, 0xAB);
+    EXPECT_EQ(b.Which, Kind::B);
+    EXPECT_EQ(b.Big, -2);
+    EXPECT_EQ(b.Single, 1.0f);
+    EXPECT_EQ(b.Bytes, a.Bytes);
+    EXPECT_TRUE(b.Name.isEmpty());
+    EXPECT_EQ(b.Numbers, a.Numbers);
+    EXPECT_EQ(b.Inner.Count, 9);
+    EXPECT_TRUE(b.Inner.Name.isEmpty());
+    EXPECT_TRUE(b.Names.empty());
+
+    // An empty byte buffer reads back present; a damaged count fails the load.
+    AllKinds empty;
+    empty.Bytes = EmptyPresentBytes();
+    ByteStream emptyStream;
+    empty.SaveToStream(emptyStream);
+    AllKinds back;
+    back.Bytes = AbsentBytes();
+    ByteStream emptyReader(emptyStream.Bytes());
+    back.LoadFromStream(emptyReader);
+    EXPECT_FALSE(IsAbsent(back.Bytes));
+    ByteStream damaged(Hex("01"
+                           "ab"
+                           "feff"
+                           "feffffffffffffff"
+                           "0000803f"
+                           "ffffff7f"
+                           "00"));
+    back.LoadFromStream(damaged);
+    EXPECT_EQ(damaged.Status(), ByteStream::StatusShortRead);
+}
