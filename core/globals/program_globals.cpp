@@ -1,6 +1,7 @@
 #include "core/globals/program_globals.h"
 
 // Definition order is construction order; destruction runs in reverse.
+rg_TovrinMFCZuJianPeiZhiLei ProgramConfig;
 rg_TovrinYunHangShiJianLei ProgramStopwatch;
 MainThreadDispatcher MainDispatcher;
 TextToIntMap TextMeasureFontSlots;

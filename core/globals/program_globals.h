@@ -3,6 +3,7 @@
 // program share. All of them are built before the start routine runs (they
 // are defined together, in this order, in program_globals.cpp) and destroyed
 // in reverse order when the process ends; none saves anything then.
+#include "core/globals/component_config.h"
 #include "core/texts/dates.h"
 #include "platform/main_thread_dispatcher.h"
 #include "platform/mutex.h"
@@ -12,6 +13,10 @@
 #include <QWidget>
 
 #include <array>
+
+// The program's settings, held in "软件配置.ini" in the program folder; empty
+// (every read gives its default) until the start routine loads the file.
+extern rg_TovrinMFCZuJianPeiZhiLei ProgramConfig;
 
 // The stopwatch of the find over all nodes; restarted by setting StartTick.
 extern rg_TovrinYunHangShiJianLei ProgramStopwatch;
