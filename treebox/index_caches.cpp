@@ -1,0 +1,227 @@
+// The four background index caches: requests, builders on worker threads and
+// the hand-over of finished builds to the box's own thread.
+//
+// A builder never touches the box's item buffer or cache members. It builds
+// from a snapshot (a copy of the buffer taken on the box's thread) and leaves
+// its entries in its cache's work slot. The box's thread takes them
+// over, when it next asks whether a cache is usable, only while the change
+// counter still equals the snapshot's; a build for an older change is dropped.
+#include "treebox/tree_item_store.h"
+
+#include <chrono>
+
+using namespace item_record;
+
+struct TreeItemStore::CacheWork {
+    std::mutex lock;
+    std::shared_ptr<const IndexSnapshot> request; // the newest snapshot to build; null once taken up
+    std::optional<BuiltIndex> built; // a finished build waiting for the box's thread
+    int64_t builtKey = -1;
+};
+
+namespace {
+
+constexpr IndexCacheKind kTaskOrder[] = { IndexCacheKind::ItemOffsets, IndexCacheKind::SubtreeEnds,
+    IndexCacheKind::Parents, IndexCacheKind::Siblings };
+
+size_t SlotOf(IndexCacheKind kind)
+{
+    return size_t(kind) - 1;
+}
+
+} // namespace
+
+TreeItemStore::TreeItemStore()
+{
+    for (auto& work : work_)
+        work = std::make_unique<CacheWork>();
+}
+
+TreeItemStore::~TreeItemStore()
+{
+    StopIndexBuilders();
+}
+
+TreeIndexCache& TreeItemStore::CacheOf(IndexCacheKind kind)
+{
+    switch (kind) {
+    case IndexCacheKind::ItemOffsets:
+        return ItemOffsetCache;
+    case IndexCacheKind::SubtreeEnds:
+        return SubtreeEndCache;
+    case IndexCacheKind::Parents:
+        return ParentIndexCache;
+    case IndexCacheKind::Siblings:
+        break;
+    }
+    return SiblingIndexCache;
+}
+
+int32_t TreeItemStore::StartIndexTasks()
+{
+    AdoptBuiltCaches();
+    std::shared_ptr<IndexSnapshot> snapshot;
+    for (IndexCacheKind kind : kTaskOrder) {
+        TreeIndexCache& cache = CacheOf(kind);
+        if (cache.Key == changeCount_)
+            continue;
+        cache.Valid = 0;
+        cache.Key = changeCount_;
+        if (ItemBuffer.isEmpty())
+            continue; // nothing to build: the cache stays unusable and readers scan
+        if (!snapshot) {
+            // A deep copy: the builders never share bytes with ItemBuffer, whose
+            // reference count the runtime changes out of the sanitizer's sight.
+            const ByteBuffer copy(ItemBuffer.constData(), ItemBuffer.size());
+            snapshot = std::make_shared<IndexSnapshot>(
+                IndexSnapshot { copy, ItemCount, HeaderSize, changeCount_ });
+        }
+        {
+            CacheWork& work = *work_[SlotOf(kind)];
+            std::lock_guard<std::mutex> locked(work.lock);
+            work.request = snapshot;
+        }
+        LaunchBuilder(kind);
+    }
+    return 1;
+}
+
+void TreeItemStore::InvalidateCaches()
+{
+    for (IndexCacheKind kind : kTaskOrder) {
+        TreeIndexCache& cache = CacheOf(kind);
+        cache.Valid = 0;
+        cache.Key = -1;
+    }
+    VisibleRowListKey = -1;
+    NoteChange();
+}
+
+bool TreeItemStore::IsCacheUsable(TreeIndexCache& cache)
+{
+    AdoptBuiltCaches();
+    return cache.Valid == 1 && cache.Key == changeCount_;
+}
+
+void TreeItemStore::AdoptBuiltCaches()
+{
+    if (!builtPending_.exchange(false))
+        return;
+    for (IndexCacheKind kind : kTaskOrder) {
+        TreeIndexCache& cache = CacheOf(kind);
+        CacheWork& work = *work_[SlotOf(kind)];
+        std::lock_guard<std::mutex> locked(work.lock);
+        if (!work.built)
+            continue;
+        if (work.builtKey == changeCount_ && cache.Key == changeCount_) {
+            cache.Entries = std::move(work.built->Entries);
+            cache.NextEntries = std::move(work.built->NextEntries);
+            cache.Valid = 1;
+        }
+        work.built.reset();
+    }
+}
+
+int32_t TreeItemStore::GetCachedItemOffset(int32_t index) const
+{
+    if (index < 0 || index >= ItemCount)
+        return -1;
+    return ReadInt32(ItemOffsetCache.Entries, int64_t(index) * 6 + 2);
+}
+
+int32_t TreeItemStore::GetCachedParent(int32_t index) const
+{
+    if (index < 0 || index >= ItemCount)
+        return -1;
+    return ReadInt32(ParentIndexCache.Entries, int64_t(index) * 4);
+}
+
+int32_t TreeItemStore::ItemIndexFromOffset(int32_t offset, int32_t, bool) const
+{
+    const int32_t entries = int32_t(qMin<qsizetype>(ItemCount, (ItemOffsetCache.Entries.size() - 2) / 6));
+    int32_t low = 0;
+    int32_t high = entries - 1;
+    while (low <= high) {
+        const int32_t middle = low + (high - low) / 2;
+        const int32_t start = ReadInt32(ItemOffsetCache.Entries, int64_t(middle) * 6 + 2);
+        if (start == offset)
+            return middle;
+        if (start < offset)
+            low = middle + 1;
+        else
+            high = middle - 1;
+    }
+    return ItemCount;
+}
+
+void TreeItemStore::LaunchBuilder(IndexCacheKind kind)
+{
+    // Threads that have ended are joined here, the rest when the box goes.
+    for (auto it = builderThreads_.begin(); it != builderThreads_.end();) {
+        if ((*it)->finished.load()) {
+            (*it)->thread.join();
+            it = builderThreads_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    auto worker = std::make_unique<BuilderThread>();
+    BuilderThread* started = worker.get();
+    started->thread = std::thread([this, kind, started] {
+        RunBuilder(kind);
+        started->finished.store(true);
+    });
+    builderThreads_.push_back(std::move(worker));
+}
+
+void TreeItemStore::RunBuilder(IndexCacheKind kind)
+{
+    TreeIndexCache& cache = CacheOf(kind);
+    CacheWork& work = *work_[SlotOf(kind)];
+    rg_TovrinDuiLieWeiYiLei& latch = cache.Latch;
+    // A builder of this cache is running: it takes up the new request.
+    if (!latch.TryBegin())
+        return;
+    auto shouldStop = [&] { return stopping_.load() || latch.RepeatRequested.load() != 0; };
+    while (!stopping_.load()) {
+        std::shared_ptr<const IndexSnapshot> snapshot;
+        {
+            std::lock_guard<std::mutex> locked(work.lock);
+            snapshot = work.request;
+        }
+        if (snapshot) {
+            BuiltIndex built;
+            const bool complete = BuildIndexEntries(kind, *snapshot, shouldStop, built);
+            std::lock_guard<std::mutex> locked(work.lock);
+            if (work.request == snapshot) {
+                work.request.reset(); // taken up: its copy of the buffer can go
+                if (complete) {
+                    work.built = std::move(built);
+                    work.builtKey = snapshot->Key;
+                    builtPending_.store(true);
+                }
+            }
+        }
+        if (latch.TakeRepeatRequest())
+            continue;
+        latch.End();
+        // A request that came between the last look and End starts one more pass.
+        if (latch.TakeRepeatRequest() && latch.TryBegin())
+            continue;
+        return;
+    }
+    latch.End();
+}
+
+void TreeItemStore::WaitForIndexTasks()
+{
+    for (auto& worker : builderThreads_)
+        worker->thread.join();
+    builderThreads_.clear();
+}
+
+void TreeItemStore::StopIndexBuilders()
+{
+    stopping_.store(true);
+    WaitForIndexTasks();
+}
