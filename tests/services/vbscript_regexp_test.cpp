@@ -112,8 +112,9 @@ TEST(VbscriptRegexp, CopiesShareTheObjectAndLock)
 TEST(VbscriptRegexp, ConcurrentFirstCompileCreatesOneObject)
 {
     rg_TovrinZhengZeBiaoDaShiLei regex;
-    std::thread a([&] { regex.Compile(T("x")); });
-    std::thread b([&] { regex.Compile(T("x")); });
+    const Text pattern = T("x"); // outlives both threads
+    std::thread a([&] { regex.Compile(pattern); });
+    std::thread b([&] { regex.Compile(pattern); });
     a.join();
     b.join();
     ASSERT_NE(regex.RegExpObject, nullptr);
