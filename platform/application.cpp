@@ -1,5 +1,8 @@
 #include "platform/application.h"
 
+#include "platform/dpi_scale.h"
+#include "platform/key_state.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
@@ -18,11 +21,15 @@ void PrepareApplicationEnvironment()
 
 void ConfigureApplication(QApplication&)
 {
+    // The program's own scale factor, and the tracker that answers questions
+    // about held keys and buttons from the first event on.
+    InitDpiScaleFromScreen();
+    InstallPointerStateTracker();
+
     // The program's default face is "微软雅黑"; map it (and the other usual
     // Chinese faces) onto the CJK fonts this system has.
-    const QStringList candidates = {QStringLiteral("WenQuanYi Micro Hei"),
-                                    QStringLiteral("Noto Sans CJK SC"),
-                                    QStringLiteral("Droid Sans Fallback")};
+    const QStringList candidates = { QStringLiteral("WenQuanYi Micro Hei"),
+        QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Droid Sans Fallback") };
     QStringList installed;
     const QStringList families = QFontDatabase::families();
     for (const QString& face : candidates)
@@ -30,6 +37,6 @@ void ConfigureApplication(QApplication&)
             installed.append(face);
     if (installed.isEmpty())
         return;
-    for (const char16_t* face : {u"微软雅黑", u"Microsoft YaHei", u"宋体", u"SimSun", u"黑体", u"SimHei"})
+    for (const char16_t* face : { u"微软雅黑", u"Microsoft YaHei", u"宋体", u"SimSun", u"黑体", u"SimHei" })
         QFont::insertSubstitutions(QString::fromUtf16(face), installed);
 }

@@ -7,6 +7,7 @@ class QApplication;
 // sandbox is switched off (it refuses to start otherwise).
 void PrepareApplicationEnvironment();
 
-// Settings that need the application object: the font substitutions for the
-// Chinese face names the program's texts and settings use.
+// Settings that need the application object: the DPI scale from the screen,
+// the pointer-state tracker, and the font substitutions for the Chinese face
+// names the program's texts and settings use.
 void ConfigureApplication(QApplication& application);

@@ -1,34 +1,135 @@
 #include "platform/key_state.h"
 
+#include <QCursor>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+
+#include <set>
+
+namespace {
+
+class PointerStateTracker : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            // Every mouse event carries the buttons held after it, so a
+            // release that went elsewhere is corrected by the next move.
+            Buttons = mouse->buttons();
+            Modifiers = mouse->modifiers();
+            break;
+        }
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const int32_t vk = VirtualKeyFromQtKey(key->key(), key->modifiers());
+            if (vk != 0 && !key->isAutoRepeat()) {
+                if (event->type() == QEvent::KeyPress)
+                    Keys.insert(vk);
+                else
+                    Keys.erase(vk);
+            }
+            Modifiers = key->modifiers();
+            // A modifier's own event reports the state before it changed.
+            const auto flip = [&](int32_t code, Qt::KeyboardModifier modifier) {
+                if (vk == code)
+                    Modifiers.setFlag(modifier, event->type() == QEvent::KeyPress);
+            };
+            flip(VirtualKey::Shift, Qt::ShiftModifier);
+            flip(VirtualKey::Control, Qt::ControlModifier);
+            flip(VirtualKey::Alt, Qt::AltModifier);
+            break;
+        }
+        case QEvent::ApplicationDeactivate:
+            Clear();
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+    void Clear()
+    {
+        Keys.clear();
+        Buttons = Qt::NoButton;
+        Modifiers = Qt::NoModifier;
+    }
+
+    std::set<int32_t> Keys;
+    Qt::MouseButtons Buttons = Qt::NoButton;
+    Qt::KeyboardModifiers Modifiers = Qt::NoModifier;
+};
+
+QPointer<PointerStateTracker> Tracker;
+
+PointerStateTracker* TrackerOrNull()
+{
+    InstallPointerStateTracker();
+    return Tracker.data();
+}
+
+} // namespace
+
+void InstallPointerStateTracker()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr || !Tracker.isNull())
+        return;
+    Tracker = new PointerStateTracker();
+    Tracker->setParent(app);
+    app->installEventFilter(Tracker.data());
+}
 
 int16_t GetAsyncKeyState(int32_t virtualKey)
 {
     constexpr int16_t down = int16_t(0x8000);
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
         return 0;
+    const PointerStateTracker* tracker = TrackerOrNull();
+    if (tracker == nullptr)
+        return 0;
     bool isDown = false;
     switch (virtualKey) {
-    case VirtualKey::Shift:
-        isDown = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
-        break;
-    case VirtualKey::Control:
-        isDown = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
-        break;
-    case VirtualKey::Alt:
-        isDown = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
-        break;
     case VirtualKey::LeftButton:
-        isDown = QGuiApplication::mouseButtons().testFlag(Qt::LeftButton);
+        isDown = tracker->Buttons.testFlag(Qt::LeftButton);
         break;
     case VirtualKey::RightButton:
-        isDown = QGuiApplication::mouseButtons().testFlag(Qt::RightButton);
+        isDown = tracker->Buttons.testFlag(Qt::RightButton);
         break;
     case VirtualKey::MiddleButton:
-        isDown = QGuiApplication::mouseButtons().testFlag(Qt::MiddleButton);
+        isDown = tracker->Buttons.testFlag(Qt::MiddleButton);
+        break;
+    case VirtualKey::Shift:
+        isDown = tracker->Modifiers.testFlag(Qt::ShiftModifier);
+        break;
+    case VirtualKey::Control:
+        isDown = tracker->Modifiers.testFlag(Qt::ControlModifier);
+        break;
+    case VirtualKey::Alt:
+        isDown = tracker->Modifiers.testFlag(Qt::AltModifier);
         break;
     default:
+        isDown = tracker->Keys.count(virtualKey) != 0;
         break;
     }
     return isDown ? down : 0;
+}
+
+Point CursorScreenPos()
+{
+    return QCursor::pos();
+}
+
+void ClearPointerState()
+{
+    if (PointerStateTracker* tracker = TrackerOrNull())
+        tracker->Clear();
 }

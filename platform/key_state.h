@@ -1,17 +1,24 @@
 #pragma once
-// The state of a key or mouse button at the moment of the call, by Windows
-// virtual-key code, as the program's code asks for it.
-#include <cstdint>
+// The state of keys and mouse buttons at the moment of the call, by Windows
+// virtual-key code, and the cursor's screen position, as the program's code
+// asks for them ("asynchronous" state). One pointer-state tracker, an
+// application-wide event filter, follows every key and mouse event the
+// application receives and answers these questions.
+#include "platform/runtime_types.h"
+#include "platform/virtual_keys.h"
 
-namespace VirtualKey {
-constexpr int32_t LeftButton = 0x01;
-constexpr int32_t RightButton = 0x02;
-constexpr int32_t MiddleButton = 0x04;
-constexpr int32_t Shift = 0x10;
-constexpr int32_t Control = 0x11;
-constexpr int32_t Alt = 0x12;
-} // namespace VirtualKey
+// Installs the tracker on the application object (once; later calls do
+// nothing). The start-up and every drawn control call it; the state
+// functions below call it too, so a first question starts the tracking.
+void InstallPointerStateTracker();
 
 // The high bit (0x8000) is set while the key or button is down; 0 when it is
-// up. Knows the modifier keys and the mouse buttons; other keys read as up.
+// up (and always 0 without an application object).
 int16_t GetAsyncKeyState(int32_t virtualKey);
+
+// The cursor's position on the screen (GetCursorPos).
+Point CursorScreenPos();
+
+// Forgets every key and button held: the application lost the keyboard and
+// mouse (also used by tests between cases).
+void ClearPointerState();

@@ -1,0 +1,25 @@
+#pragma once
+// Small window utilities: a window's text, its rectangle relative to its
+// parent, whether a key is held, and a menu item's check mark.
+#include "platform/runtime_types.h"
+
+class QMenu;
+class QWidget;
+
+// The window's text: a top-level window's title; a control's window text.
+Text ReadWindowText(const QWidget* window);
+
+// The window's rectangle in screen coordinates: with whole, the outer
+// rectangle (frame included; a child window has no frame), else the client
+// area. With relative and a parent, moved by the top-left corner of the
+// parent's rectangle of the same kind. A null window gives an empty
+// rectangle.
+Rect GetWindowRectInParent(const QWidget* window, bool whole, bool relative);
+
+// True while the key (a virtual-key code) is held down.
+bool IsKeyDown(int32_t virtualKey);
+
+// Reverses the check mark of the menu item whose command id (the action's
+// data) is itemId, also in sub-menus, and returns the new state; false when
+// no item has the id.
+bool ToggleMenuCheck(int32_t itemId, QMenu* menu);
