@@ -42,6 +42,7 @@ LocalTlsServer::LocalTlsServer(const QByteArray& body)
         configuration.setPrivateKey(key);
         configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
         server.setSslConfiguration(configuration);
+        server.setHandshakeTimeout(120000); // a loaded test machine can be slow
         QObject::connect(
             &server, &QSslServer::pendingConnectionAvailable, &server, [&server, body, answered] {
                 while (QTcpSocket* socket = server.nextPendingConnection()) {

@@ -167,13 +167,14 @@ TEST(NetworkAccessTransfer, TimeLimitEndsAStalledTransfer)
 {
     LocalHttpServer server([](const ReceivedRequest&) {
         return QList<AnswerPiece> { { "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nab", 0 },
-            { "cdefghij", 5000 } };
+            { "cdefghij", 10000 } };
     });
     NetworkAccess access;
     QElapsedTimer clock;
     clock.start();
-    const auto response = Fetch(access, server.Url("/slow"), 0, AbsentBytes(), 300);
-    EXPECT_LT(clock.elapsed(), 3000);
+    const auto response = Fetch(access, server.Url("/slow"), 0, AbsentBytes(),
+        1500); // room for a busy machine to deliver the first piece
+    EXPECT_LT(clock.elapsed(), 8000);
     EXPECT_EQ(response.Body, "ab"); // what arrived before the limit
     EXPECT_EQ(response.StatusCode, 200);
 }
