@@ -470,3 +470,31 @@ TEST(HttpClientObject, LastBodyTextReadsTheBodyAsUtf16)
     client.SendRequest(server.Url("/"), AbsentBytes(), 0, "", "", "-1", "", "-1", "", nullptr);
     EXPECT_EQ(client.LastBodyText, "");
 }
+
+TEST(HttpClientObject, WorkerHeadOnlyAsksWithHead)
+{
+    LocalHttpServer server([](const ReceivedRequest& request) {
+        if (request.target == "/first")
+            return Whole(LocalHttpServer::Answer(302, { "Location: /second" }, ""));
+        return Whole(LocalHttpServer::Answer(200, {}, "body"));
+    });
+    const struct {
+        int32_t headOnly;
+        int32_t status;
+        int requests;
+    } cases[] = { { 1, 302, 1 }, { -1, 200, 2 } }; // above 0 also turns redirects off
+    for (const auto& c : cases) {
+        const int before = server.RequestCount();
+        rg_TovrinWangYeFangWenLei client;
+        client.WorkerUrl = server.Url("/first");
+        client.WorkerBody = AbsentBytes();
+        client.WorkerHeadOnly = c.headOnly;
+        EXPECT_EQ(RequestWorkerThread(&client), 0);
+        EXPECT_EQ(client.WorkerDone.load(), 1);
+        EXPECT_EQ(client.WorkerResponse.StatusCode, c.status);
+        EXPECT_TRUE(client.WorkerResponse.Body.isEmpty());
+        ASSERT_EQ(server.RequestCount(), before + c.requests);
+        for (const ReceivedRequest& sent : server.Requests())
+            EXPECT_EQ(sent.method, "HEAD");
+    }
+}
