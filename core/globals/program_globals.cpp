@@ -5,8 +5,8 @@ rg_TovrinMFCZuJianPeiZhiLei ProgramConfig;
 rg_TovrinYunHangShiJianLei ProgramStopwatch;
 MainThreadDispatcher MainDispatcher;
 TextToIntMap TextMeasureFontSlots;
-QList<LongToIntMap> TextMeasureWidths;
-QList<LongToIntMap> TextMeasureHeights;
+QList<TextToIntMap> TextMeasureWidths;
+QList<TextToIntMap> TextMeasureHeights;
 QPointer<QWidget> RegisteredMainWindow;
 Text SavedMainWindowTitle;
 ByteBuffer IconPackBytes;
@@ -38,8 +38,8 @@ int32_t TextMeasureSlot(const Text& fontSpec)
     if (found != TextMeasureFontSlots.end())
         return found->second;
     const int32_t slot = int32_t(TextMeasureWidths.size());
-    TextMeasureWidths.append(LongToIntMap());
-    TextMeasureHeights.append(LongToIntMap());
+    TextMeasureWidths.append(TextToIntMap());
+    TextMeasureHeights.append(TextToIntMap());
     TextMeasureFontSlots.emplace(fontSpec, slot);
     return slot;
 }

@@ -26,10 +26,11 @@ extern MainThreadDispatcher MainDispatcher;
 
 // The text-measure cache of the drawn widgets: each FontSpecText measured
 // with has a slot; slot n of TextMeasureWidths and of TextMeasureHeights maps
-// TextHashKey of a measured text to its width or height in pixels.
+// a measured text (the text itself, so that two texts never share a size) to
+// its width or height in pixels.
 extern TextToIntMap TextMeasureFontSlots;
-extern QList<LongToIntMap> TextMeasureWidths;
-extern QList<LongToIntMap> TextMeasureHeights;
+extern QList<TextToIntMap> TextMeasureWidths;
+extern QList<TextToIntMap> TextMeasureHeights;
 // The slot of a font spec; a spec measured for the first time gets the next
 // slot, with a new empty map in each of the two arrays.
 int32_t TextMeasureSlot(const Text& fontSpec);
