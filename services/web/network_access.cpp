@@ -48,12 +48,11 @@ size_t AppendHeaderLine(char* data, size_t size, size_t count, void* sink)
     return n;
 }
 
-// The ANSI bytes of a text with its terminating zero; a failed conversion
-// gives the empty string.
+// The ANSI bytes of a text; constData() of a QByteArray always ends with a
+// zero, which libcurl's string options need.
 QByteArray AnsiZ(const Text& text)
 {
-    QByteArray bytes = TextToAnsiBytes(text);
-    return bytes; // QByteArray keeps a terminating zero behind its data
+    return TextToAnsiBytes(text);
 }
 
 bool IsLeadingBlank(QChar c)
