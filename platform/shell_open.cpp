@@ -8,8 +8,12 @@
 #include <QUrl>
 
 namespace {
+DesktopOpener CurrentOpener;
+
 bool OpenUrl(const QUrl& url)
 {
+    if (CurrentOpener)
+        return CurrentOpener(url);
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
         return false;
     return QDesktopServices::openUrl(url);
@@ -57,4 +61,9 @@ ShellOpenOutcome OpenPathWithDesktop(const Text& path)
     }
     return OpenUrl(QUrl::fromLocalFile(info.absoluteFilePath())) ? ShellOpenOutcome::Opened
                                                                  : ShellOpenOutcome::Failed;
+}
+
+void SetDesktopOpener(DesktopOpener opener)
+{
+    CurrentOpener = std::move(opener);
 }

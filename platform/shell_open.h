@@ -5,6 +5,10 @@
 // folder.
 #include "platform/runtime_types.h"
 
+#include <functional>
+
+class QUrl;
+
 // Opens an http, https or mailto address with the desktop's handler. Other
 // schemes are refused. True when the desktop took the address.
 bool OpenWebAddress(const Text& address);
@@ -22,3 +26,8 @@ ShellOpenOutcome OpenPathWithDesktop(const Text& path);
 // Whether a file is one that opening would run: executable files and
 // scripts.
 bool IsRunnableFile(const Text& path);
+
+// Everything above reaches the desktop through one opener: QDesktopServices
+// unless another is set (a test's stand-in); null puts the desktop's back.
+using DesktopOpener = std::function<bool(const QUrl& url)>;
+void SetDesktopOpener(DesktopOpener opener);

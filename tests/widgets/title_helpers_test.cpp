@@ -3,9 +3,9 @@
 #include "core/globals/info_box_hook.h"
 #include "platform/clipboard.h"
 #include "platform/files.h"
+#include "platform/shell_open.h"
 #include "tests/support/temp_folder.h"
 
-#include <QDesktopServices>
 #include <QFile>
 #include <QUrl>
 #include <QWidget>
@@ -14,22 +14,17 @@
 namespace {
 
 // Takes every address the desktop would open, so that nothing leaves the test.
-class DesktopStandIn : public QObject {
-    Q_OBJECT
+class DesktopStandIn {
 public:
     DesktopStandIn()
     {
-        for (const char* scheme : { "http", "https", "mailto", "file" })
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "Open");
+        SetDesktopOpener([this](const QUrl& url) {
+            Opened.append(url);
+            return true;
+        });
     }
-    ~DesktopStandIn() override
-    {
-        for (const char* scheme : { "http", "https", "mailto", "file" })
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-    }
+    ~DesktopStandIn() { SetDesktopOpener(nullptr); }
     QList<QUrl> Opened;
-public Q_SLOTS:
-    void Open(const QUrl& url) { Opened.append(url); }
 };
 
 class TitleHelpersTest : public ::testing::Test {
@@ -99,5 +94,3 @@ TEST_F(TitleHelpersTest, DocumentsOpenAndProgramsAreOnlyShownInTheirFolder)
 }
 
 } // namespace
-
-#include "title_helpers_test.moc"
