@@ -246,7 +246,7 @@ ByteBuffer GetEncodingBom(const Text& encoding)
 bool TextInList(const Text& text, const Text& list, const Text& delimiters)
 {
     Text part;
-    auto matches = [&text](Text piece) {
+    auto matches = [&text](const Text& piece) {
         qsizetype from = 0, to = piece.size();
         auto blank = [](QChar c) { return c.unicode() <= 0x20 || c.unicode() == 0x3000; };
         while (from < to && blank(piece[from]))

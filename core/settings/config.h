@@ -31,6 +31,4 @@ public:
     bool SetInt(const Text& key, int32_t value);
     bool GetBool(const Text& key, bool defaultBool) const;
     bool SetBool(const Text& key, bool value);
-
-    void Destroy() { Reset(); }
 };

@@ -62,6 +62,9 @@ public:
     void ParseText(const Text& text);
     // The INI text of the set, without the byte-order mark.
     Text WriteText() const;
+
+    // Releases everything: the object is as newly made (derived members too).
+    void Destroy() { Reset(); }
 };
 
 // The SHA-1 digest of the bytes as 40 lower-case hexadecimal digits.

@@ -96,11 +96,23 @@ int32_t rg_TovrinJSONLei::ParseText(const Text& source, int32_t link)
     const Text text = source.isEmpty() ? QStringLiteral("{}") : source;
     Root.Reset();
     Root.SetName(QStringLiteral("JSON"));
+    // The next "{" and "[" are searched again only once the scan has passed
+    // them, so many top-level containers cost one pass over the text.
+    constexpr qsizetype None = -2;
     qsizetype last = -1;
+    auto refresh = [&text, &last](qsizetype& position, QChar bracket) {
+        if (position != None && position <= last) {
+            position = text.indexOf(bracket, last + 1);
+            if (position < 0)
+                position = None;
+        }
+    };
+    qsizetype nextObject = -1;
+    qsizetype nextArray = -1;
     while (true) {
-        const qsizetype object = text.indexOf(u'{', last + 1);
-        const qsizetype array = text.indexOf(u'[', last + 1);
-        if (object < 0 && array < 0)
+        refresh(nextObject, u'{');
+        refresh(nextArray, u'[');
+        if (nextObject == None && nextArray == None)
             break;
         last = ParseContainer(text, last, Root, 1);
     }

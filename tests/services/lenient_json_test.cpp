@@ -355,3 +355,12 @@ TEST(LenientJsonObject, NameAndValueStorage)
     EXPECT_EQ(node.GetName(), u"ab"_qs);
     EXPECT_EQ(node.GetRawValue(), Text());
 }
+
+TEST(LenientJsonParse, ManyTopLevelContainersReadInOnePass)
+{
+    rg_TovrinJSONLei doc;
+    const Text many = u"[1]"_qs.repeated(50000) + u"{\"last\":2}"_qs;
+    EXPECT_EQ(doc.ParseText(many), 2);
+    EXPECT_EQ(doc.Root.ChildCount(), 50001);
+    EXPECT_EQ(doc.GetInteger(u"last"_qs), 2);
+}
