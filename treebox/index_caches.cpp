@@ -35,6 +35,12 @@ TreeItemStore::TreeItemStore()
 {
     for (auto& work : work_)
         work = std::make_unique<CacheWork>();
+    TaskPool.RunTask.Bind([this](rg_TovrinXianChengChiLei*, int64_t task, int64_t, int64_t, const Text&,
+                              const Text&, const Text&) {
+        if (task >= 1 && task <= 4)
+            RunBuilder(IndexCacheKind(task));
+        return 0;
+    });
 }
 
 TreeItemStore::~TreeItemStore()
@@ -60,6 +66,11 @@ TreeIndexCache& TreeItemStore::CacheOf(IndexCacheKind kind)
 int32_t TreeItemStore::StartIndexTasks()
 {
     AdoptBuiltCaches();
+    const bool poolRuns = TaskPool.TargetThreadCount.load() > 0;
+    if (UseTaskPool == 1 && !poolRuns)
+        TaskPool.Start(4);
+    else if (UseTaskPool != 1 && poolRuns)
+        TaskPool.Start(0);
     std::shared_ptr<IndexSnapshot> snapshot;
     for (IndexCacheKind kind : kTaskOrder) {
         TreeIndexCache& cache = CacheOf(kind);
@@ -156,6 +167,10 @@ int32_t TreeItemStore::ItemIndexFromOffset(int32_t offset, int32_t, bool) const
 
 void TreeItemStore::LaunchBuilder(IndexCacheKind kind)
 {
+    if (UseTaskPool == 1 && TaskPool.TargetThreadCount.load() > 0) {
+        TaskPool.AddTask(int64_t(kind), Text(), Text(), Text());
+        return;
+    }
     // Threads that have ended are joined here, the rest when the box goes.
     for (auto it = builderThreads_.begin(); it != builderThreads_.end();) {
         if ((*it)->finished.load()) {
@@ -218,10 +233,23 @@ void TreeItemStore::WaitForIndexTasks()
     for (auto& worker : builderThreads_)
         worker->thread.join();
     builderThreads_.clear();
+    while (TaskPool.TargetThreadCount.load() > 0) {
+        {
+            MutexLocker locked(TaskPool.TaskLock);
+            if (TaskPool.TaskValues.isEmpty() && TaskPool.BusyCount.load() == 0)
+                return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 void TreeItemStore::StopIndexBuilders()
 {
+    // Builders look at the flag between items; the pool waits for a running
+    // task and hands out no more.
     stopping_.store(true);
-    WaitForIndexTasks();
+    TaskPool.StopWorkers();
+    for (auto& worker : builderThreads_)
+        worker->thread.join();
+    builderThreads_.clear();
 }

@@ -11,6 +11,7 @@
 // an empty text) instead of failing. Everything runs on the thread that owns
 // the box, except the cache builders, which work on snapshots.
 #include "core/containers/run_once_latch.h"
+#include "core/containers/thread_pool.h"
 #include "platform/event_slot.h"
 #include "platform/runtime_types.h"
 #include "treebox/index_cache_builders.h"
@@ -69,7 +70,8 @@ public:
     int32_t CheckMode = 2; // 2: check steps 0-1; otherwise 0-1-2
     int32_t TopItem = 0; // the item shown in the first row
     int32_t IndexTasksOff = 0; // nonzero keeps relayout from starting the index tasks
-    int32_t UseTaskPool = 0; // build the caches on a pool of four workers, not a thread each
+    int32_t UseTaskPool = 0; // build the caches on TaskPool's four workers, not a thread each
+    rg_TovrinXianChengChiLei TaskPool; // runs index tasks 1 to 4 while UseTaskPool is 1
     // The visible rows: 03 04 and the int32 item index per row, then 03 04.
     ByteBuffer VisibleRowList;
     int64_t VisibleRowListKey = -1; // change counter the list was built for; -1 stale
@@ -165,7 +167,7 @@ public:
     // when none does. The cache is ordered, so hint and direction only say
     // where a caller expects it.
     int32_t ItemIndexFromOffset(int32_t offset, int32_t hint, bool backward) const;
-    // Waits until no builder runs (tests and benchmarks).
+    // Waits until no builder runs or waits to run (tests and benchmarks).
     void WaitForIndexTasks();
 
     // ---- Rows and layout data ----

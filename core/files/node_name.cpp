@@ -6,7 +6,9 @@ bool IsValidNodeName(QStringView name)
         return false;
     for (const QChar c : name) {
         const char16_t u = c.unicode();
-        if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
+        if (u >= 0xA0)
+            continue; // beyond every forbidden character; most names are mostly here
+        if (u < 0x20 || u >= 0x7F)
             return false;
         switch (u) {
         case u'\\':

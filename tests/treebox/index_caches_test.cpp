@@ -152,10 +152,38 @@ TEST(IndexCaches, BrokenLevelsNeverMakeACacheUsable)
     EXPECT_EQ(box.GetItemText(2), "2");
 }
 
+TEST(IndexCaches, ThePoolBuildsWhatThreadsBuild)
+{
+    TreeItemStore threads;
+    TreeItemStore pool;
+    pool.UseTaskPool = 1;
+    for (TreeItemStore* box : { &threads, &pool }) {
+        Fill(*box, Levels({ 0, 1, 1, 2, 3, 0, 1 }));
+        ASSERT_TRUE(UseCaches(*box));
+    }
+    EXPECT_EQ(pool.TaskPool.TargetThreadCount.load(), 4);
+    for (auto member : { &TreeItemStore::ItemOffsetCache, &TreeItemStore::ParentIndexCache,
+             &TreeItemStore::SiblingIndexCache, &TreeItemStore::SubtreeEndCache }) {
+        EXPECT_EQ((pool.*member).Entries, (threads.*member).Entries);
+        EXPECT_EQ((pool.*member).NextEntries, (threads.*member).NextEntries);
+    }
+    // Switching the pool off stops its workers at the next request.
+    pool.UseTaskPool = 0;
+    pool.InvalidateCaches();
+    ASSERT_TRUE(UseCaches(pool));
+    EXPECT_EQ(pool.TaskPool.TargetThreadCount.load(), 0);
+}
+
+class IndexCacheThreads : public ::testing::TestWithParam<bool> { };
+
+INSTANTIATE_TEST_SUITE_P(ThreadsAndPool, IndexCacheThreads, ::testing::Values(false, true),
+    [](const auto& info) { return info.param ? "Pool" : "OwnThreads"; });
+
 // Edits on this thread while builders run on theirs; ThreadSanitizer watches.
-TEST(IndexCaches, EditsWhileBuildersRun)
+TEST_P(IndexCacheThreads, EditsWhileBuildersRun)
 {
     TreeItemStore box;
+    box.UseTaskPool = GetParam() ? 1 : 0;
     std::vector<ItemSpec> items;
     for (int32_t i = 0; i < 3000; ++i)
         items.push_back({ Text::number(i), i == 0 ? 0 : (i % 5 == 0 ? 0 : 1) });
@@ -198,10 +226,11 @@ TEST(IndexCaches, EditsWhileBuildersRun)
     }
 }
 
-TEST(IndexCaches, DestroyingTheBoxStopsItsBuilders)
+TEST_P(IndexCacheThreads, DestroyingTheBoxStopsItsBuilders)
 {
     for (int32_t round = 0; round < 5; ++round) {
         TreeItemStore box;
+        box.UseTaskPool = GetParam() ? 1 : 0;
         std::vector<ItemSpec> items;
         for (int32_t i = 0; i < 50000; ++i)
             items.push_back({ "n", i == 0 ? 0 : 1 });

@@ -1,0 +1,458 @@
+// The tree box's data operations on large trees: view images, cache builds,
+// paths, navigation with caches ready, inserts, a subtree move and expanding
+// an item with 10^4 children.
+//
+// Trees of 10^5 and 10^6 items in three shapes (flat; fan-out 10, one root;
+// chains 1000 deep) with short names (the item's number) or names of 100
+// characters, in the note tree's record layout (38-byte headers). Each
+// benchmark runs briefly by default; NOTES_BENCH_FULL=1 adds the slow
+// benchmarks (1000 inserts, the subtree move) at 10^6 items.
+#include <benchmark/benchmark.h>
+
+#include "platform/files.h"
+#include "treebox/tree_item_store.h"
+
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+enum class Shape { Flat, FanOut10, Chain1000 };
+
+const char* ShapeName(Shape shape)
+{
+    switch (shape) {
+    case Shape::Flat:
+        return "flat";
+    case Shape::FanOut10:
+        return "fanout10";
+    case Shape::Chain1000:
+        break;
+    }
+    return "chain1000";
+}
+
+struct TreeKey {
+    int32_t count;
+    Shape shape;
+    bool longNames;
+    bool operator==(const TreeKey&) const = default;
+};
+
+std::vector<int32_t> LevelsOf(const TreeKey& key)
+{
+    std::vector<int32_t> levels;
+    levels.reserve(size_t(key.count));
+    switch (key.shape) {
+    case Shape::Flat:
+        levels.assign(size_t(key.count), 0);
+        break;
+    case Shape::Chain1000:
+        for (int32_t i = 0; i < key.count; ++i)
+            levels.push_back(i % 1000);
+        break;
+    case Shape::FanOut10: {
+        // Pre-order of a complete tree with ten children per item, deep
+        // enough for the count, cut off at the count.
+        int32_t depth = 0;
+        for (int64_t total = 1, row = 1; total < key.count; ++depth) {
+            row *= 10;
+            total += row;
+        }
+        std::function<void(int32_t)> visit = [&](int32_t level) {
+            if (int32_t(levels.size()) >= key.count)
+                return;
+            levels.push_back(level);
+            if (level < depth) {
+                for (int32_t c = 0; c < 10; ++c)
+                    visit(level + 1);
+            }
+        };
+        visit(0);
+        break;
+    }
+    }
+    return levels;
+}
+
+Text NameOf(int32_t i, bool longName)
+{
+    return longName ? QStringLiteral("%1").arg(i, 100, 10, QChar(u'名')) : Text::number(i);
+}
+
+ByteBuffer ImageOf(const std::vector<int32_t>& levels, bool longNames)
+{
+    ByteBuffer records;
+    for (size_t i = 0; i < levels.size(); ++i)
+        item_record::AppendNewRecord(records, NameOf(int32_t(i), longNames), levels[i], 0, 0, true, true);
+    ByteBuffer image;
+    item_record::AppendInt32(image, int32_t(levels.size()));
+    item_record::AppendInt32(image, -1);
+    image.append(records);
+    return image;
+}
+
+// The image of the tree last asked for; building one of 10^6 items takes a while.
+const ByteBuffer& CachedImage(const TreeKey& key)
+{
+    static std::unique_ptr<TreeKey> lastKey;
+    static ByteBuffer image;
+    if (!lastKey || !(*lastKey == key)) {
+        image = ByteBuffer();
+        image = ImageOf(LevelsOf(key), key.longNames);
+        lastKey = std::make_unique<TreeKey>(key);
+    }
+    return image;
+}
+
+void NoteTreeLayout(TreeItemStore& box)
+{
+    box.ExtraValueField = 1;
+    box.HeaderSize = TreeItemStore::GetItemHeaderSize(true, true);
+}
+
+std::unique_ptr<TreeItemStore> LoadedBox(const ByteBuffer& image, bool cachesReady)
+{
+    auto box = std::make_unique<TreeItemStore>();
+    NoteTreeLayout(*box);
+    box->AutoRedraw = 0;
+    if (!box->LoadView(image, false))
+        return nullptr;
+    if (cachesReady) {
+        box->StartIndexTasks();
+        box->WaitForIndexTasks();
+        box->IsCacheUsable(box->ItemOffsetCache); // takes the finished builds over
+    }
+    return box;
+}
+
+std::vector<int32_t> RandomItems(int32_t count)
+{
+    QRandomGenerator random(12345);
+    std::vector<int32_t> items(1024);
+    for (int32_t& item : items)
+        item = int32_t(random.bounded(count));
+    return items;
+}
+
+using Body = std::function<void(benchmark::State&, const TreeKey&)>;
+
+// ---- View images and plain files ----
+
+void SaveView(benchmark::State& state, const TreeKey& key)
+{
+    auto box = LoadedBox(CachedImage(key), false);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(box->SaveView());
+    state.SetBytesProcessed(state.iterations() * CachedImage(key).size());
+}
+
+void LoadView(benchmark::State& state, const TreeKey& key)
+{
+    const ByteBuffer& image = CachedImage(key);
+    TreeItemStore box;
+    NoteTreeLayout(box);
+    box.AutoRedraw = 0;
+    for (auto _ : state) {
+        if (!box.LoadView(image, false)) {
+            state.SkipWithError("image refused");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * image.size());
+}
+
+// As the program loads the note tree: with the relayout that rebuilds the
+// row list and starts the cache builders (not waited for).
+void LoadViewWithRelayout(benchmark::State& state, const TreeKey& key)
+{
+    const ByteBuffer& image = CachedImage(key);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto box = std::make_unique<TreeItemStore>();
+        NoteTreeLayout(*box);
+        state.ResumeTiming();
+        box->LoadView(image, true);
+        state.PauseTiming();
+        box.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * image.size());
+}
+
+void FileWrite(benchmark::State& state, const TreeKey& key)
+{
+    const ByteBuffer& image = CachedImage(key);
+    QTemporaryDir folder;
+    const Text path = ToProgramPath(folder.filePath("树视图.tree"));
+    for (auto _ : state) {
+        if (!WriteFileAtomic(path, image)) {
+            state.SkipWithError("write failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * image.size());
+}
+
+void FileRead(benchmark::State& state, const TreeKey& key)
+{
+    const ByteBuffer& image = CachedImage(key);
+    QTemporaryDir folder;
+    const Text path = ToProgramPath(folder.filePath("树视图.tree"));
+    WriteFileAtomic(path, image);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ReadWholeFile(path));
+    state.SetBytesProcessed(state.iterations() * image.size());
+}
+
+// ---- Caches ----
+
+// All four caches from a stale start until they are usable (the copy of the
+// buffer, four builders at once, the hand-over).
+void BuildCaches(benchmark::State& state, const TreeKey& key)
+{
+    auto box = LoadedBox(CachedImage(key), false);
+    for (auto _ : state) {
+        box->InvalidateCaches();
+        box->StartIndexTasks();
+        box->WaitForIndexTasks();
+        if (!box->IsCacheUsable(box->SubtreeEndCache) || !box->IsCacheUsable(box->SiblingIndexCache)) {
+            state.SkipWithError("caches not built");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * key.count);
+}
+
+// One cache built on this thread, without the copy and the threads.
+void BuildOneCache(benchmark::State& state, const TreeKey& key, IndexCacheKind kind)
+{
+    IndexSnapshot snapshot { CachedImage(key).sliced(8), key.count, 38, 0 };
+    for (auto _ : state) {
+        BuiltIndex built;
+        if (!BuildIndexEntries(
+                kind, snapshot, [] { return false; }, built))
+            state.SkipWithError("build failed");
+        benchmark::DoNotOptimize(built.Entries.size());
+    }
+    state.SetItemsProcessed(state.iterations() * key.count);
+}
+
+// ---- Queries with caches ready, on random items ----
+
+template <typename Query> void RandomItemQuery(benchmark::State& state, const TreeKey& key, Query query)
+{
+    auto box = LoadedBox(CachedImage(key), true);
+    const std::vector<int32_t> items = RandomItems(key.count);
+    size_t next = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(query(*box, items[next]));
+        next = (next + 1) % items.size();
+    }
+}
+
+void ItemPath(benchmark::State& state, const TreeKey& key)
+{
+    RandomItemQuery(state, key, [](TreeItemStore& box, int32_t item) { return box.GetItemPath(item); });
+}
+
+void SelectByPath(benchmark::State& state, const TreeKey& key)
+{
+    auto box = LoadedBox(CachedImage(key), true);
+    std::vector<Text> paths;
+    for (int32_t item : RandomItems(key.count))
+        paths.push_back(box->GetItemPath(item));
+    size_t next = 0;
+    for (auto _ : state) {
+        if (box->SelectItemByPath(paths[next], true) != 1) {
+            state.SkipWithError("path not found");
+            break;
+        }
+        next = (next + 1) % paths.size();
+    }
+}
+
+void Parent(benchmark::State& state, const TreeKey& key)
+{
+    RandomItemQuery(state, key, [](TreeItemStore& box, int32_t item) { return box.GetParentItem(item); });
+}
+
+void NextSibling(benchmark::State& state, const TreeKey& key)
+{
+    RandomItemQuery(state, key, [](TreeItemStore& box, int32_t item) { return box.GetNextSibling(item); });
+}
+
+void PreviousSibling(benchmark::State& state, const TreeKey& key)
+{
+    RandomItemQuery(
+        state, key, [](TreeItemStore& box, int32_t item) { return box.GetPreviousSibling(item); });
+}
+
+void SubtreeSize(benchmark::State& state, const TreeKey& key)
+{
+    RandomItemQuery(state, key, [](TreeItemStore& box, int32_t item) {
+        TreeItemLocator locator;
+        ::SubtreeRange range;
+        return box.GetSubtreeRange(item, locator, range, true);
+    });
+}
+
+void TopAncestor(benchmark::State& state, const TreeKey& key)
+{
+    RandomItemQuery(
+        state, key, [](TreeItemStore& box, int32_t item) { return box.GetTopAncestor(item, true); });
+}
+
+void LocateAndRead(benchmark::State& state, const TreeKey& key)
+{
+    RandomItemQuery(state, key, [](TreeItemStore& box, int32_t item) {
+        TreeItemLocator locator;
+        return box.GetItemText(item, locator).size() + box.GetItemData(item, locator);
+    });
+}
+
+// For comparison: the parent found by scanning, without caches.
+void ParentScanning(benchmark::State& state, const TreeKey& key)
+{
+    auto box = LoadedBox(CachedImage(key), false);
+    const std::vector<int32_t> items = RandomItems(key.count);
+    size_t next = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(box->GetParentItem(items[next]));
+        next = (next + 1) % items.size();
+    }
+}
+
+// ---- Changes ----
+
+// 1000 new items under random parents with the redraw off, as the note store
+// adds nodes; the caches go stale with the first insert.
+void Inserts1000(benchmark::State& state, const TreeKey& key)
+{
+    const ByteBuffer& image = CachedImage(key);
+    auto box = LoadedBox(image, true);
+    const std::vector<int32_t> parents = RandomItems(key.count);
+    for (auto _ : state) {
+        for (int32_t i = 0; i < 1000; ++i)
+            box->InsertChildItem(parents[size_t(i)], QStringLiteral("新节点"), 1, 0, false);
+        state.PauseTiming();
+        box = LoadedBox(image, true);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+
+// The first item's subtree among several siblings moved after its last
+// sibling, with caches ready.
+void MoveSubtree(benchmark::State& state, const TreeKey& key)
+{
+    const ByteBuffer& image = CachedImage(key);
+    auto box = LoadedBox(image, true);
+    IntArray siblings;
+    box->ListChildItems(-1, siblings);
+    if (siblings.size() < 2) {
+        siblings.clear();
+        box->ListChildItems(0, siblings);
+    }
+    if (siblings.size() < 2) {
+        state.SkipWithError("no siblings to move");
+        return;
+    }
+    TreeItemLocator locator;
+    state.counters["moved items"] = double(box->GetItemCount(siblings.front(), locator) + 1);
+    for (auto _ : state) {
+        if (box->MoveSubtree(siblings.front(), siblings.back(), true) != 1) {
+            state.SkipWithError("not moved");
+            break;
+        }
+        state.PauseTiming();
+        box = LoadedBox(image, true);
+        state.ResumeTiming();
+    }
+}
+
+// Expanding and collapsing an item with 10^4 children, with caches ready and
+// the row list current; the other items are top-level leaves.
+void ExpandTenThousand(benchmark::State& state, const TreeKey& key)
+{
+    std::vector<int32_t> levels(size_t(key.count), 0);
+    for (int32_t i = 1; i <= 10000; ++i)
+        levels[size_t(i)] = 1;
+    auto box = LoadedBox(ImageOf(levels, key.longNames), true);
+    box->AutoRedraw = 1;
+    box->Relayout(-1);
+    for (auto _ : state) {
+        box->SetExpanded(0, true, false);
+        box->SetExpanded(0, false, false);
+    }
+    if (box->VisibleRowCount != key.count - 10000)
+        state.SkipWithError("rows not spliced back");
+}
+
+enum class Pace { Quick, Slow, Once };
+
+void Register(const std::string& name, const TreeKey& key, Body body, Pace pace = Pace::Quick)
+{
+    const std::string full = name + "/" + std::to_string(key.count) + "/" + ShapeName(key.shape)
+        + (key.longNames ? "/names100" : "/shortnames");
+    auto* benchmark = benchmark::RegisterBenchmark(
+        full.c_str(), [body, key](benchmark::State& state) { body(state, key); });
+    benchmark->Unit(pace == Pace::Quick ? benchmark::kMicrosecond : benchmark::kMillisecond);
+    if (pace == Pace::Once)
+        benchmark->Iterations(1);
+    else
+        benchmark->MinTime(pace == Pace::Quick ? 0.05 : 0.2);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const bool full = qEnvironmentVariableIntValue("NOTES_BENCH_FULL") != 0;
+    for (int32_t count : { 100000, 1000000 }) {
+        for (Shape shape : { Shape::Flat, Shape::FanOut10, Shape::Chain1000 }) {
+            for (bool longNames : { false, true }) {
+                const TreeKey key { count, shape, longNames };
+                const bool slowToo = count < 1000000 || full;
+                Register("SaveView", key, SaveView, Pace::Slow);
+                Register("LoadView", key, LoadView, Pace::Slow);
+                Register("LoadViewWithRelayout", key, LoadViewWithRelayout, Pace::Slow);
+                Register("FileWrite", key, FileWrite, Pace::Slow);
+                Register("FileRead", key, FileRead, Pace::Slow);
+                Register("BuildCaches", key, BuildCaches, Pace::Slow);
+                Register("ItemPath", key, ItemPath);
+                Register("SelectByPath", key, SelectByPath);
+                Register("Parent", key, Parent);
+                Register("NextSibling", key, NextSibling);
+                Register("PreviousSibling", key, PreviousSibling);
+                Register("SubtreeSize", key, SubtreeSize);
+                Register("TopAncestor", key, TopAncestor);
+                Register("LocateAndRead", key, LocateAndRead);
+                if (count < 1000000)
+                    Register("ParentScanning", key, ParentScanning);
+                if (slowToo) {
+                    Register("Inserts1000", key, Inserts1000, Pace::Once);
+                    Register("MoveSubtree", key, MoveSubtree, Pace::Once);
+                }
+                if (shape == Shape::Flat) {
+                    Register("ExpandTenThousand", key, ExpandTenThousand);
+                    for (IndexCacheKind kind : { IndexCacheKind::ItemOffsets, IndexCacheKind::SubtreeEnds,
+                             IndexCacheKind::Parents, IndexCacheKind::Siblings }) {
+                        Register(
+                            "BuildOneCache" + std::to_string(int32_t(kind)), key,
+                            [kind](
+                                benchmark::State& state, const TreeKey& k) { BuildOneCache(state, k, kind); },
+                            Pace::Slow);
+                    }
+                }
+            }
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
