@@ -1,6 +1,7 @@
 #include "services/web/http_client.h"
 
 #include "core/texts/escaping.h"
+#include "core/texts/text_split.h"
 #include "core/texts/text_utils.h"
 #include "platform/codepage.h"
 #include "platform/message_loop.h"
@@ -8,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QUrl>
 
 #include <curl/curl.h>
 
@@ -46,35 +48,6 @@ bool ContainsAsciiNoCase(const Text& text, const char* wanted)
     return IndexOfAsciiNoCase(text, QString::fromLatin1(wanted)) >= 0;
 }
 
-bool IsSplitBlank(QChar c)
-{
-    return c.unicode() < 0x21 || c.unicode() == 0x3000;
-}
-
-// Trims characters below U+0021 and U+3000 from both ends.
-Text TrimSplitPart(const Text& text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && IsSplitBlank(text[start]))
-        ++start;
-    while (end > start && IsSplitBlank(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
-}
-
-// Splits at every separator, trims every part and drops the empty ones.
-TextArray SplitTrimmed(const Text& text, const Text& separator)
-{
-    TextArray parts;
-    for (const Text& part : text.split(separator)) {
-        const Text trimmed = TrimSplitPart(part);
-        if (!trimmed.isEmpty())
-            parts.append(trimmed);
-    }
-    return parts;
-}
-
 // The part after the last folder separator of either kind; "." and ".."
 // name no file. A name that a server or an address supplies may be used to
 // save a file, so it must not reach outside the folder it is saved in.
@@ -85,6 +58,31 @@ Text BareFileName(const Text& name)
     if (bare == QLatin1String(".") || bare == QLatin1String(".."))
         bare.clear();
     return bare;
+}
+
+// Moves "user:password@" out of a proxy address into the empty user name and
+// password items (percent escapes decoded, as libcurl reads them there), so
+// that the password travels only in its own hand-over member, which is never
+// written out. Proxy settings from the environment carry their credentials
+// this way.
+void MoveProxyCredentials(TextArray& parts)
+{
+    Text& address = parts[0];
+    if (!parts[1].isEmpty() || !parts[2].isEmpty())
+        return;
+    const qsizetype scheme = address.indexOf(QLatin1String("://"));
+    const qsizetype hostStart = scheme < 0 ? 0 : scheme + 3;
+    qsizetype hostEnd = hostStart;
+    while (hostEnd < address.size() && !QStringView(u"/?#").contains(address[hostEnd]))
+        ++hostEnd;
+    const qsizetype at = hostEnd > hostStart ? address.lastIndexOf(QLatin1Char('@'), hostEnd - 1) : -1;
+    if (at < hostStart)
+        return;
+    const Text userInfo = address.mid(hostStart, at - hostStart);
+    address.remove(hostStart, at + 1 - hostStart);
+    const qsizetype colon = userInfo.indexOf(QLatin1Char(':'));
+    parts[1] = QUrl::fromPercentEncoding(userInfo.left(colon < 0 ? userInfo.size() : colon).toUtf8());
+    parts[2] = colon < 0 ? Text() : QUrl::fromPercentEncoding(userInfo.mid(colon + 1).toUtf8());
 }
 
 // The body's bytes read as UTF-16LE code units up to the first zero unit.
@@ -173,9 +171,11 @@ TextArray rg_TovrinWangYeFangWenLei::ProxyParts(const Text& proxy, const Text& n
     }
     parts.append(Text());
     parts.append(Text());
+    parts = parts.mid(0, 3);
     if (!parts[0].isEmpty() && !parts[0].contains(QLatin1String("://")))
         parts[0].prepend(QLatin1String("http://"));
-    return parts.mid(0, 3);
+    MoveProxyCredentials(parts);
+    return parts;
 }
 
 Text rg_TovrinWangYeFangWenLei::FileNameFromHeaders(const TextArray& headerLines)
@@ -220,14 +220,17 @@ ByteBuffer rg_TovrinWangYeFangWenLei::SendRequest(const Text& Url, const ByteBuf
     const int32_t methodIndex = IsAbsent(Body) ? 0 : 1;
 
     rg_WangYeFangWenXiangYingLei response;
+    const std::shared_ptr<bool> alive = alive_;
     for (int attempt = 0; attempt < 2; ++attempt) {
         // Only a GET is asked again after an empty answer: a POST may have
         // done its work on the server although nothing came back.
         if (attempt == 1 && (!response.Body.isEmpty() || methodIndex != 0))
             break;
-        if (onUserInterfaceThread)
+        if (onUserInterfaceThread) {
             response = TransferOnWorker(LastUrl, Body, headerLines, Cookie, proxy, TimeoutMs);
-        else if (ReceiveMode <= 0)
+            if (!*alive)
+                return ByteBuffer(); // destroyed during the wait: touch nothing of it
+        } else if (ReceiveMode <= 0)
             Request(response, LastUrl, methodIndex, Body, headerLines, Cookie, Text(""), proxy[0], proxy[1],
                 proxy[2], TimeoutMs, -1);
         else
@@ -249,10 +252,13 @@ rg_WangYeFangWenXiangYingLei rg_TovrinWangYeFangWenLei::TransferOnWorker(const T
 {
     // A request from an event dispatched while this client's worker runs
     // would overwrite the hand-over members: it is refused.
-    if (workerBusy_)
+    if (worker_.joinable())
         return rg_WangYeFangWenXiangYingLei();
-    MutexLocker lock(RequestLock);
-    workerBusy_ = true;
+    // Locked through a copy, which shares the lock and outlives the client
+    // should an event destroy it during the wait.
+    Mutex requestLock = RequestLock;
+    MutexLocker lock(requestLock);
+    const std::shared_ptr<bool> alive = alive_;
     WorkerUrl = url;
     WorkerHeadOnly = 0;
     WorkerBody = body;
@@ -266,9 +272,8 @@ rg_WangYeFangWenXiangYingLei rg_TovrinWangYeFangWenLei::TransferOnWorker(const T
     WorkerResponse.Reset();
 
     PumpingWait wait;
-    std::thread worker;
     try {
-        worker = std::thread([this, &wait] {
+        worker_ = std::thread([this, &wait] {
             RequestWorkerThread(this);
             wait.Finish();
         });
@@ -277,14 +282,25 @@ rg_WangYeFangWenXiangYingLei rg_TovrinWangYeFangWenLei::TransferOnWorker(const T
         wait.Finish();
     }
     wait.Wait(-1);
-    if (worker.joinable())
-        worker.join();
+    if (!*alive)
+        return rg_WangYeFangWenXiangYingLei(); // its destructor joined the worker
+    if (worker_.joinable())
+        worker_.join();
 
     rg_WangYeFangWenXiangYingLei response;
     if (WorkerDone.load() == 1)
         response = WorkerResponse;
-    workerBusy_ = false;
     return response;
+}
+
+rg_TovrinWangYeFangWenLei::~rg_TovrinWangYeFangWenLei()
+{
+    *alive_ = false;
+    if (worker_.joinable()) {
+        StopTransfers(true);
+        worker_.join();
+        StopTransfers(false); // a copy may share the handle and go on using it
+    }
 }
 
 int RequestWorkerThread(rg_TovrinWangYeFangWenLei* client)

@@ -9,7 +9,9 @@
 #include "services/web/network_access.h"
 
 #include <atomic>
+#include <memory>
 #include <optional>
+#include <thread>
 
 // The User-Agent that a request carries when the caller names none.
 extern const Text DefaultUserAgent;
@@ -17,6 +19,12 @@ extern const Text DefaultUserAgent;
 class rg_TovrinWangYeFangWenLei : public NetworkAccess {
     PLATFORM_CLASS(rg_TovrinWangYeFangWenLei, NetworkAccess)
 public:
+    rg_TovrinWangYeFangWenLei() = default;
+    // Destroyed by an event dispatched while its worker runs (the owner went
+    // away during the wait), it stops the transfer and waits for the worker;
+    // the waiting request then ends with an empty body.
+    ~rg_TovrinWangYeFangWenLei() override;
+
     // Settings a user writes before a request.
     ByteBuffer ChunkSeparator; // between two chunks while ReceiveMode is 1
     ByteBuffer BodyPrefix; // before the body of a receiving transfer
@@ -117,7 +125,8 @@ public:
     // and Referer lines that the arguments ask for and Headers lacks.
     static TextArray BuildHeaderLines(const Text& headers, const Text& contentType, const Text& userAgent,
         const Text& referer, const Text& normalizedUrl);
-    // Address (with "http://" when it has no scheme), user name and password.
+    // Address (with "http://" when it has no scheme), user name and password;
+    // credentials written into the address move to their own items.
     static TextArray ProxyParts(const Text& proxy, const Text& normalizedUrl);
     // The file name a response names: from Content-Disposition, else from the
     // first Location line; always a bare file name (no folders, no "..").
@@ -127,9 +136,13 @@ private:
     rg_WangYeFangWenXiangYingLei TransferOnWorker(const Text& url, const ByteBuffer& body,
         const TextArray& headerLines, const Text& cookie, const TextArray& proxy, int32_t timeoutMs);
 
-    // Set while this client's worker runs a transfer for the user-interface
-    // thread; a nested request from an event dispatched meanwhile is refused.
-    bool workerBusy_ = false;
+    // Joinable while this client's worker runs a transfer for the
+    // user-interface thread; a nested request from an event dispatched
+    // meanwhile is refused.
+    std::thread worker_;
+    // Cleared by the destructor; a waiting request holds a share and reads
+    // it before it touches the client again.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // The start routine of the worker thread.

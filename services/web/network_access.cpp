@@ -1,15 +1,20 @@
 #include "services/web/network_access.h"
 
+#include "core/texts/text_split.h"
 #include "platform/codepage.h"
 #include "platform/number_text.h"
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <cstring>
 
 struct NetworkHandleHolder {
     CURL* handle = nullptr;
     curl_slist* headers = nullptr;
+    // Set from another thread to end the running transfer at libcurl's next
+    // progress call.
+    std::atomic<bool> stopTransfer { false };
 
     ~NetworkHandleHolder()
     {
@@ -23,10 +28,11 @@ struct NetworkHandleHolder {
 
 namespace {
 
-// Lets every transfer go on: no progress receiver is ever attached.
-int ContinueTransfer(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+// Lets every transfer go on (no progress receiver is ever attached) unless
+// the owner is going away and must not wait for the transfer's time limit.
+int ContinueTransfer(void* holder, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
-    return 0;
+    return static_cast<NetworkHandleHolder*>(holder)->stopTransfer.load() ? 1 : 0;
 }
 
 size_t AppendBody(char* data, size_t size, size_t count, void* sink)
@@ -55,23 +61,6 @@ QByteArray AnsiZ(const Text& text)
     return TextToAnsiBytes(text);
 }
 
-bool IsLeadingBlank(QChar c)
-{
-    return c.unicode() < 0x21 || c.unicode() == 0x3000;
-}
-
-// Trims characters below U+0021 and U+3000 from both ends.
-Text TrimHeaderPart(const Text& text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && IsLeadingBlank(text[start]))
-        ++start;
-    while (end > start && IsLeadingBlank(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
-}
-
 int SetTextOption(CURL* handle, CURLoption option, const Text& text, bool emptyIsNull)
 {
     if (text.isEmpty() && emptyIsNull)
@@ -88,8 +77,8 @@ void ReadResponseHeaderFields(rg_WangYeFangWenXiangYingLei& response)
         const qsizetype colon = line.indexOf(QLatin1Char(':'));
         if (line.isEmpty() || colon < 0)
             continue;
-        const Text name = TrimHeaderPart(line.left(colon));
-        const Text value = TrimHeaderPart(line.mid(colon + 1));
+        const Text name = TrimSplitBlanks(line.left(colon));
+        const Text value = TrimSplitBlanks(line.mid(colon + 1));
         auto is = [&name](const char* wanted) {
             return name.compare(QLatin1String(wanted), Qt::CaseInsensitive) == 0;
         };
@@ -149,6 +138,11 @@ bool NetworkAccess::AssignFrom(const PlatformObject& other)
         return true;
     holder_ = static_cast<const NetworkAccess&>(other).holder_;
     return PlatformObject::AssignFrom(other);
+}
+
+void NetworkAccess::StopTransfers(bool stop)
+{
+    holder_->stopTransfer.store(stop);
 }
 
 bool NetworkAccess::SharesHandleWith(const NetworkAccess& other) const

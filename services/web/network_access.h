@@ -105,6 +105,10 @@ public:
         const Text& proxyPassword, int32_t timeoutMs, int32_t maxRedirects);
 
 protected:
+    // True makes a transfer running on this handle (on another thread) end at
+    // libcurl's next progress call, at most about a second later; false lets
+    // transfers run again.
+    void StopTransfers(bool stop);
     // The handle, made on first use.
     void* Handle();
     // The option sequence that every transfer applies before it performs.

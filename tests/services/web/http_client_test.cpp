@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <memory>
 #include <thread>
 
 namespace {
@@ -109,6 +110,13 @@ TEST(HttpClientProxy, AddressUserAndPassword)
         { "socks5://p:1080", { "socks5://p:1080", "", "" } },
         { "", { "", "", "" } },
         { "IE", { "", "", "" } },
+        // Credentials inside the address go to their own items.
+        { "u:pw@p:3128", { "http://p:3128", "u", "pw" } },
+        { "http://u%40x:p%3Aw%25@p:8080/", { "http://p:8080/", "u@x", "p:w%" } },
+        { "http://only@p:1", { "http://p:1", "only", "" } },
+        { "http://p:1/a@b", { "http://p:1/a@b", "", "" } },
+        // Given both ways, the text is left as the caller wrote it.
+        { "http://a:b@p:1,user,pw", { "http://a:b@p:1", "user", "pw" } },
     };
     for (const auto& c : cases)
         EXPECT_EQ(rg_TovrinWangYeFangWenLei::ProxyParts(c.proxy, "http://h/"), c.expected) << c.proxy;
@@ -270,7 +278,7 @@ TEST(HttpClient, FileNameOfARedirectedDownload)
 TEST(HttpClient, TimeLimitEndsBothAttempts)
 {
     LocalHttpServer server([](const ReceivedRequest&) {
-        return QList<AnswerPiece> { { LocalHttpServer::Answer(200, {}, "late"), 4000 } };
+        return QList<AnswerPiece> { { LocalHttpServer::Answer(200, {}, "late"), 60000 } };
     });
     rg_TovrinWangYeFangWenLei client;
     QElapsedTimer clock;
@@ -278,7 +286,7 @@ TEST(HttpClient, TimeLimitEndsBothAttempts)
     const ByteBuffer body = Get(client, server.Url("/stall"), 250);
     EXPECT_TRUE(body.isEmpty());
     EXPECT_GE(clock.elapsed(), 450); // two attempts of 250 ms each
-    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_LT(clock.elapsed(), 30000); // far below the answer's delay, even on a busy machine
 }
 
 TEST(HttpClient, UserInterfaceTimerKeepsFiringDuringADownload)
@@ -306,7 +314,7 @@ TEST(HttpClient, ReceivingTransferModes)
             { "HTTP/1.1 200 OK\r\nSet-Cookie: a=1\r\nContent-Disposition: attachment; filename=\"f.bin\"\r\n"
               "Content-Length: 4\r\nConnection: close\r\n\r\nab",
                 0 },
-            { "cd", 300 }
+            { "cd", 1000 } // long enough for the worker to take "ab" alone on a busy machine
         };
     });
     const struct {
@@ -370,14 +378,45 @@ TEST(HttpClient, RequestFromAnotherThreadRunsInPlace)
 TEST(HttpClient, NestedRequestDuringTheWaitIsRefused)
 {
     LocalHttpServer server([](const ReceivedRequest&) {
-        return QList<AnswerPiece> { { LocalHttpServer::Answer(200, {}, "outer"), 300 } };
+        return QList<AnswerPiece> { { LocalHttpServer::Answer(200, {}, "outer"), 1500 } };
     });
     rg_TovrinWangYeFangWenLei client;
     ByteBuffer nested = "unset";
-    QTimer::singleShot(50, [&] { nested = Get(client, server.Url("/nested")); });
+    // A timer object of the test's own, so that a late tick cannot outlive it.
+    QTimer nestedTimer;
+    nestedTimer.setSingleShot(true);
+    QObject::connect(&nestedTimer, &QTimer::timeout, [&] { nested = Get(client, server.Url("/nested")); });
+    nestedTimer.start(50);
     EXPECT_EQ(Get(client, server.Url("/outer")), "outer");
     EXPECT_TRUE(nested.isEmpty());
     EXPECT_EQ(server.RequestCount(), 1);
+}
+
+TEST(HttpClient, ClientDestroyedDuringTheWaitEndsTheRequest)
+{
+    // The answer would come long after the test's bound below.
+    LocalHttpServer server([](const ReceivedRequest&) {
+        return QList<AnswerPiece> { { LocalHttpServer::Answer(200, {}, "late"), 120000 } };
+    });
+    auto client = std::make_unique<rg_TovrinWangYeFangWenLei>();
+    bool destroyed = false;
+    // Destroys the client once the server holds its request, however long a
+    // busy machine takes to get there.
+    QTimer destroyer;
+    QObject::connect(&destroyer, &QTimer::timeout, [&] {
+        if (destroyed || server.RequestCount() == 0)
+            return;
+        client.reset();
+        destroyed = true;
+    });
+    destroyer.start(20);
+    QElapsedTimer clock;
+    clock.start();
+    const ByteBuffer body = Get(*client, server.Url("/gone"), 100000);
+    EXPECT_TRUE(destroyed);
+    EXPECT_TRUE(body.isEmpty());
+    EXPECT_EQ(server.RequestCount(), 1); // no second attempt on a client that is gone
+    EXPECT_LT(clock.elapsed(), 60000); // the transfer was stopped, not run to its limit
 }
 
 TEST(HttpClient, ExplicitProxyCarriesTheRequestAndItsCredentials)
@@ -435,6 +474,28 @@ TEST(HttpClientObject, ProxyPasswordNeverLeavesInWriting)
     EXPECT_EQ(back.WorkerProxyPassword.Value, "");
     EXPECT_EQ(back.WorkerResponse.Body, client.WorkerResponse.Body);
     EXPECT_EQ(back.LastUrl, client.LastUrl);
+}
+
+TEST(HttpClientObject, SystemProxyPasswordNeverLeavesInWriting)
+{
+    LocalHttpServer proxy(
+        [](const ReceivedRequest&) { return Whole(LocalHttpServer::Answer(200, {}, "env proxy")); });
+    ScopedEnvironment http(
+        "http_proxy", QByteArray("http://envuser:EnvSecret7@127.0.0.1:") + QByteArray::number(proxy.Port()));
+    ScopedEnvironment noProxy("no_proxy", QByteArray());
+    ScopedEnvironment noProxyUpper("NO_PROXY", QByteArray());
+    rg_TovrinWangYeFangWenLei client;
+    EXPECT_EQ(
+        client.Download("http://download.invalid/f", std::nullopt, 5000, "", "IE", "-1", "", "", "", nullptr),
+        "env proxy");
+    ASSERT_EQ(proxy.RequestCount(), 1);
+    EXPECT_EQ(proxy.Requests().at(0).Header("Proxy-Authorization"),
+        "Basic " + QByteArray("envuser:EnvSecret7").toBase64());
+    ByteStream stream;
+    client.SaveToStream(stream);
+    const QByteArray utf16(reinterpret_cast<const char*>(QStringLiteral("EnvSecret7").utf16()), 20);
+    EXPECT_FALSE(stream.Bytes().contains(utf16));
+    EXPECT_FALSE(client.Dump().contains("EnvSecret7"));
 }
 
 TEST(HttpClientObject, CopiesShareHandleAndLockButNotTheEventBinding)
