@@ -279,6 +279,9 @@ void NetworkAccess::ApplyRequestOptions(const Text& url, int32_t methodIndex, co
     SetHeaders(headerLines);
     SetCookie(cookie);
     if (IsAbsent(body)) {
+        // A handle that sent a body before would still send this request as
+        // one, with Content-Length and a form Content-Type.
+        curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
         curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE, 0L);
     } else if (!body.isEmpty()) {
         curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE, long(body.size()));

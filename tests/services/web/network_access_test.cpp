@@ -121,6 +121,10 @@ TEST(NetworkAccessTransfer, MethodIndexAndBodyDecideWhatIsSent)
         EXPECT_EQ(sent.body, c.sentBody);
         if (c.hasLength) {
             EXPECT_EQ(sent.Header("Content-Length"), QByteArray::number(c.sentBody.size())) << c.method;
+        } else {
+            // No trace of an earlier request's body on the same handle.
+            EXPECT_FALSE(sent.HasHeader("Content-Length")) << c.method;
+            EXPECT_FALSE(sent.HasHeader("Content-Type")) << c.method;
         }
         EXPECT_EQ(response.Body, "ok");
     }
