@@ -212,11 +212,19 @@ ByteBuffer rg_TovrinWangYeFangWenLei::SendRequest(const Text& Url, const ByteBuf
     const Text& Cookie, const Text& Proxy, const Text& Referer, const Text& ContentType,
     const Text& UserAgent, const Text& Headers, ByteBuffer* BodyOut)
 {
+    const bool onUserInterfaceThread = OnUserInterfaceThread();
+    // A request from an event dispatched while this client's worker runs
+    // would overwrite the hand-over members and the running request's
+    // results: it is refused and sends nothing.
+    if (onUserInterfaceThread && worker_.joinable()) {
+        if (BodyOut)
+            *BodyOut = ByteBuffer();
+        return ByteBuffer();
+    }
     LastUrl = NormalizeRequestUrl(Url);
     LastBodyText = BodyAsUtf16Text(Body);
     const TextArray headerLines = BuildHeaderLines(Headers, ContentType, UserAgent, Referer, LastUrl);
     const TextArray proxy = ProxyParts(Proxy, LastUrl);
-    const bool onUserInterfaceThread = OnUserInterfaceThread();
     const int32_t methodIndex = IsAbsent(Body) ? 0 : 1;
 
     rg_WangYeFangWenXiangYingLei response;
@@ -250,10 +258,6 @@ rg_WangYeFangWenXiangYingLei rg_TovrinWangYeFangWenLei::TransferOnWorker(const T
     const ByteBuffer& body, const TextArray& headerLines, const Text& cookie, const TextArray& proxy,
     int32_t timeoutMs)
 {
-    // A request from an event dispatched while this client's worker runs
-    // would overwrite the hand-over members: it is refused.
-    if (worker_.joinable())
-        return rg_WangYeFangWenXiangYingLei();
     // Locked through a copy, which shares the lock and outlives the client
     // should an event destroy it during the wait.
     Mutex requestLock = RequestLock;

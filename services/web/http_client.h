@@ -137,8 +137,8 @@ private:
         const TextArray& headerLines, const Text& cookie, const TextArray& proxy, int32_t timeoutMs);
 
     // Joinable while this client's worker runs a transfer for the
-    // user-interface thread; a nested request from an event dispatched
-    // meanwhile is refused.
+    // user-interface thread; a request from an event dispatched meanwhile is
+    // refused (SendRequest).
     std::thread worker_;
     // Cleared by the destructor; a waiting request holds a share and reads
     // it before it touches the client again.

@@ -390,6 +390,8 @@ TEST(HttpClient, NestedRequestDuringTheWaitIsRefused)
     EXPECT_EQ(Get(client, server.Url("/outer")), "outer");
     EXPECT_TRUE(nested.isEmpty());
     EXPECT_EQ(server.RequestCount(), 1);
+    // The results describe the request that ran.
+    EXPECT_EQ(client.LastUrl, server.Url("/outer"));
 }
 
 TEST(HttpClient, ClientDestroyedDuringTheWaitEndsTheRequest)
