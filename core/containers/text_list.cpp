@@ -2,28 +2,6 @@
 
 #include <QtEndian>
 
-void rg_TovrinSuiJiShuBuChongFuLei::SaveToStream(ByteStream& stream) const
-{
-    if (!stream.Usable())
-        return;
-    stream.WriteInt32(int32_t(Remaining.size() * 4));
-    for (int32_t value : Remaining)
-        stream.WriteInt32(value);
-    stream.WriteInt32(LastValue);
-}
-
-void rg_TovrinSuiJiShuBuChongFuLei::LoadFromStream(ByteStream& stream)
-{
-    ByteBuffer bytes;
-    if (!stream.ReadBytes(bytes))
-        return;
-    IntArray numbers;
-    for (qsizetype at = 0; at + 4 <= bytes.size(); at += 4)
-        numbers.append(qFromLittleEndian<int32_t>(bytes.constData() + at));
-    Remaining = numbers;
-    stream.ReadInt32(LastValue);
-}
-
 void rg_TovrinWenBenShuZuLei::Clear(int32_t reserve)
 {
     TotalChars = 0;

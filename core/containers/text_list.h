@@ -2,6 +2,7 @@
 // The program's compact list of texts: every item's characters lie one after
 // another in one text, with a table of (start, length) pairs, so that a long
 // folder listing costs two integer writes and one text append per item.
+#include "platform/extra_fields.h"
 #include "platform/object_protocol.h"
 
 // A source of numbers drawn without repetition. The text list carries one;
@@ -9,17 +10,14 @@
 class rg_TovrinSuiJiShuBuChongFuLei : public PlatformObject {
     PLATFORM_CLASS(rg_TovrinSuiJiShuBuChongFuLei, PlatformObject)
 public:
-    IntArray Remaining; // the numbers not yet drawn
+    PackedIntArray Remaining; // the numbers not yet drawn
     int32_t LastValue = -1;
 
     void DescribeFields(FieldList& f) override
     {
         Base::DescribeFields(f);
-        f.AddUnstreamed("Remaining", Remaining).Add("LastValue", LastValue);
+        f.Add("Remaining", Remaining).Add("LastValue", LastValue);
     }
-    // Remaining is streamed as a byte count and four bytes per number.
-    void SaveToStream(ByteStream& stream) const override;
-    void LoadFromStream(ByteStream& stream) override;
 };
 
 class rg_TovrinWenBenShuZuLei : public PlatformObject {

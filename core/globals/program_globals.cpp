@@ -31,6 +31,8 @@ std::array<EditMenuCaption, 9> EditMenuCaptions = { {
 } };
 const Text CompactDateTimeTemplate = QStringLiteral("[年][月][日][时][分][秒]");
 Text LastDialogPath;
+rg_TovrinHuChiSuoLei TextKeyLocks;
+rg_TovrinHuChiSuoZhengShuLei IntegerKeyLocks;
 
 int32_t TextMeasureSlot(const Text& fontSpec)
 {

@@ -3,6 +3,7 @@
 // program share. All of them are built before the start routine runs (they
 // are defined together, in this order, in program_globals.cpp) and destroyed
 // in reverse order when the process ends; none saves anything then.
+#include "core/containers/keyed_lock_tables.h"
 #include "core/globals/component_config.h"
 #include "core/texts/dates.h"
 #include "platform/main_thread_dispatcher.h"
@@ -78,3 +79,8 @@ extern const Text CompactDateTimeTemplate;
 
 // The path chosen in the last file dialog; empty after a cancelled one.
 extern Text LastDialogPath;
+
+// The program's keyed lock tables (text keys and integer keys). They live
+// for the whole run; nothing takes a lock from them yet.
+extern rg_TovrinHuChiSuoLei TextKeyLocks;
+extern rg_TovrinHuChiSuoZhengShuLei IntegerKeyLocks;
