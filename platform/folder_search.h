@@ -4,7 +4,7 @@
 // without regard to case, "*" matches any run of characters, "?" any one
 // character, and "*.*" matches every name (a pattern that ends with ".*"
 // also matches names without an extension). On this platform a name that
-// begins with "." counts as hidden.
+// begins with "." counts as hidden; no entry is a system entry.
 #include "platform/runtime_types.h"
 
 #include <functional>
@@ -13,7 +13,6 @@ struct FolderEntry {
     Text Name; // the bare name
     bool IsFolder = false; // also for a link to a folder
     bool IsHidden = false;
-    bool IsSystem = false; // no entry here has it; kept for the callers' tests
 };
 
 // Calls visit for every entry of folder (a program path) whose name matches

@@ -46,7 +46,7 @@ int32_t ListSubFolders(const Text& folder, const Text& pattern, rg_TovrinWenBenS
     bool filterDuplicates, ListingFilter& filter)
 {
     return ListMatching(folder, pattern, list, filterDuplicates, filter,
-        [](const FolderEntry& e) { return e.IsFolder && !e.IsHidden && !e.IsSystem; });
+        [](const FolderEntry& e) { return e.IsFolder && !e.IsHidden; });
 }
 
 int32_t ListFiles(const Text& folder, const Text& pattern, rg_TovrinWenBenShuZuLei& list,
