@@ -1,5 +1,6 @@
 #include "core/texts/number_texts.h"
 
+#include "core/texts/text_split.h"
 #include "platform/number_text.h"
 
 #include <cmath>
@@ -66,11 +67,6 @@ Text BoolToText(bool value)
 
 namespace {
 
-bool IsBoolBlank(QChar c)
-{
-    return c.unicode() <= 0x20 || c.unicode() == 0x3000;
-}
-
 bool EqualsFoldingAscii(QStringView text, QStringView word)
 {
     if (text.size() != word.size())
@@ -89,13 +85,7 @@ bool EqualsFoldingAscii(QStringView text, QStringView word)
 
 bool TextToBool(const Text& text)
 {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && IsBoolBlank(text[begin]))
-        ++begin;
-    while (end > begin && IsBoolBlank(text[end - 1]))
-        --end;
-    const QStringView word = QStringView(text).mid(begin, end - begin);
+    const Text word = TrimSplitBlanks(text);
     // The false words ("假", "false", "0") and every other text give false.
     return EqualsFoldingAscii(word, u"真") || EqualsFoldingAscii(word, u"true")
         || EqualsFoldingAscii(word, u"1");
