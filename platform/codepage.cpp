@@ -30,15 +30,6 @@ Converter OpenConverter(const QByteArray& name)
     return converter;
 }
 
-QString AsciiUpper(const Text& text)
-{
-    QString upper = text;
-    for (QChar& c : upper)
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - u'a' + u'A');
-    return upper;
-}
-
 Charset ResolveCharset(const Text& name)
 {
     const QString upper = AsciiUpper(name);
@@ -171,6 +162,16 @@ ByteBuffer EncodeUtf16(const Text& text, bool bigEndian)
 }
 
 } // namespace
+
+Text AsciiUpper(const Text& text)
+{
+    Text upper = text;
+    for (QChar& c : upper) {
+        if (c >= u'a' && c <= u'z')
+            c = QChar(char16_t(c.unicode() - u'a' + u'A'));
+    }
+    return upper;
+}
 
 int32_t GetAnsiCodePage()
 {

@@ -12,6 +12,10 @@
 // without a byte-order mark; decoding keeps a mark found in the bytes.
 #include "platform/runtime_types.h"
 
+// The text with its ASCII letters a to z turned into capitals and every other
+// character unchanged: the form in which charset names are compared.
+Text AsciiUpper(const Text& text);
+
 // The ANSI code page: 936.
 int32_t GetAnsiCodePage();
 

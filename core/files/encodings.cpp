@@ -1,5 +1,6 @@
 #include "core/files/encodings.h"
 
+#include "core/texts/text_split.h"
 #include "core/texts/text_utils.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
@@ -40,16 +41,6 @@ const Text CodePageTable = QStringLiteral("\r\n"
                                           "65001,utf-8,Unicode (UTF-8) \r\n");
 
 namespace {
-
-Text AsciiUpper(const Text& text)
-{
-    Text upper = text;
-    for (QChar& c : upper) {
-        if (c >= u'a' && c <= u'z')
-            c = QChar(char16_t(c.unicode() - u'a' + u'A'));
-    }
-    return upper;
-}
 
 const unsigned char* Data(const ByteBuffer& bytes)
 {
@@ -247,13 +238,8 @@ bool TextInList(const Text& text, const Text& list, const Text& delimiters)
 {
     Text part;
     auto matches = [&text](const Text& piece) {
-        qsizetype from = 0, to = piece.size();
-        auto blank = [](QChar c) { return c.unicode() <= 0x20 || c.unicode() == 0x3000; };
-        while (from < to && blank(piece[from]))
-            ++from;
-        while (to > from && blank(piece[to - 1]))
-            --to;
-        return to > from && QStringView(piece).mid(from, to - from) == text;
+        const Text trimmed = TrimSplitBlanks(piece);
+        return !trimmed.isEmpty() && trimmed == text;
     };
     for (const QChar c : list) {
         if (delimiters.contains(c)) {

@@ -1,5 +1,6 @@
 #include "core/settings/config.h"
 
+#include "core/texts/number_texts.h"
 #include "core/texts/text_utils.h"
 #include "platform/number_text.h"
 
@@ -8,13 +9,6 @@ namespace {
 const Text CrLf = QStringLiteral("\r\n");
 const Text TrueText = QStringLiteral("真");
 const Text FalseText = QStringLiteral("假");
-
-Text NumberForm(double number)
-{
-    if (number >= -0.000001 && number <= 0.000001)
-        return QStringLiteral("0");
-    return FormatDoubleG(number, 15);
-}
 
 Text BoolForm(bool value)
 {
@@ -36,12 +30,12 @@ bool rg_TovrinPeiZhiLei::SetText(const Text& key, const Text& text)
 
 double rg_TovrinPeiZhiLei::GetNumber(const Text& key, double defaultNumber) const
 {
-    return TextToDouble(GetValue(CurrentSection, key, NumberForm(defaultNumber)));
+    return TextToDouble(GetValue(CurrentSection, key, FormatNumberG15(defaultNumber)));
 }
 
 bool rg_TovrinPeiZhiLei::SetNumber(const Text& key, double number)
 {
-    SetValue(CurrentSection, key, NumberForm(number));
+    SetValue(CurrentSection, key, FormatNumberG15(number));
     return true;
 }
 

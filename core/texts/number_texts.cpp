@@ -21,10 +21,14 @@ Text FormatNumberFixed(double value, int decimals)
     return text;
 }
 
+Text FormatNumberG15(double value)
+{
+    return (value >= -0.000001 && value <= 0.000001) ? QStringLiteral("0") : FormatDoubleG(value, 15);
+}
+
 Text NumberToText(double value)
 {
-    Text candidate
-        = (value >= -0.000001 && value <= 0.000001) ? QStringLiteral("0") : FormatDoubleG(value, 15);
+    Text candidate = FormatNumberG15(value);
     if (TextToDouble(candidate) == value)
         return candidate;
     for (int decimals = 15; decimals <= 20; ++decimals) {

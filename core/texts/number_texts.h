@@ -3,7 +3,11 @@
 // fixed form (metadata files, calculation results, font flags).
 #include "platform/runtime_types.h"
 
-// The first of "%.15G" (or "0" near zero) and fixed forms with 15 to 20
+// "0" when the number lies within 0.000001 of zero (both bounds included),
+// otherwise "%.15G": the number form of the settings file and of metadata.
+Text FormatNumberG15(double value);
+
+// The first of FormatNumberG15 and fixed forms with 15 to 20
 // decimals that reads back (as _wtof reads) to exactly the value; the last
 // tried form when none does.
 Text NumberToText(double value);

@@ -271,12 +271,7 @@ void WriteValue(const rg_JSONJian& entry, Text& out)
         break;
     case rg_JSONJian::TypeDouble: {
         const double v = entry.DoubleValue;
-        if (NeedsMoreThan13Decimals(v))
-            out += NumberToText(v);
-        else if (std::fabs(v) <= 0.000001)
-            out += QLatin1Char('0');
-        else
-            out += FormatDoubleG(v, 15);
+        out += NeedsMoreThan13Decimals(v) ? NumberToText(v) : FormatNumberG15(v);
         break;
     }
     case rg_JSONJian::TypeBool:
