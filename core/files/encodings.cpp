@@ -115,7 +115,9 @@ Text DetectUtf16(const ByteBuffer& bytes)
         return QStringLiteral("UTF-16");
     if (data[0] == 0)
         return QStringLiteral("UTF-16BE");
-    if (bytes.size() % 2 != 0)
+    // UTF-8 text with a stray zero byte stays UTF-8; real UTF-16 text almost
+    // never holds more valid UTF-8 sequences than invalid bytes.
+    if (bytes.size() % 2 != 0 || LooksLikeUtf8(bytes))
         return Text();
     qsizetype evenZeros = 0;
     qsizetype oddZeros = 0;
@@ -127,7 +129,7 @@ Text DetectUtf16(const ByteBuffer& bytes)
         return QStringLiteral("UTF-16");
     if (evenZeros > 0)
         return QStringLiteral("UTF-16BE");
-    if (!LooksLikeUtf8(bytes) && LooksLikeCjkUtf16(bytes))
+    if (LooksLikeCjkUtf16(bytes))
         return QStringLiteral("UTF-16");
     return Text();
 }

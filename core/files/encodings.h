@@ -14,8 +14,9 @@ extern const Text CodePageTable;
 
 // The encoding of text bytes (never empty). A byte-order mark decides first
 // and its length goes to bomLength (which is written only then). Otherwise
-// the bytes as a whole tell UTF-16 apart (little- or big-endian, by where
-// their zero bytes lie or, without zero bytes, by every unit being a CJK
+// a zero first or second byte means UTF-16, and bytes that do not look like
+// UTF-8 tell UTF-16 apart as a whole (little- or big-endian, by where their
+// zero bytes lie or, without zero bytes, by every unit being a CJK
 // character); then, with sniffHtml, a charset declared in a meta tag; then
 // UTF-8 when LooksLikeUtf8; else the ANSI override, the system code-page
 // name, or "GBK".

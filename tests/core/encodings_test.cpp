@@ -92,9 +92,15 @@ TEST(Encodings, DetectionReportsTheMarkLength)
         const char* encoding;
         int32_t bomLength;
     } cases[] = {
-        { Hex("EFBBBF41"), "UTF-8", 3 }, { Hex("FFFE4100"), "UTF-16", 2 }, { Hex("FEFF0041"), "UTF-16BE", 2 },
-        { Hex("4100"), "UTF-16", 0 }, { Hex("0041"), "UTF-16BE", 0 },
+        { Hex("EFBBBF41"), "UTF-8", 3 },
+        { Hex("FFFE4100"), "UTF-16", 2 },
+        { Hex("FEFF0041"), "UTF-16BE", 2 },
+        { Hex("4100"), "UTF-16", 0 },
+        { Hex("0041"), "UTF-16BE", 0 },
         { Hex("2D4E"), "GBK", 0 }, // only ASCII bytes: the bytes of 中 alone read as "-N"
+        // UTF-8 text (中文) with a stray zero byte is not taken for UTF-16.
+        { Hex("E4B8ADE69687") + Hex("0061"), "UTF-8", 0 },
+        { Hex("E4B8ADE69687") + Hex("6100"), "UTF-8", 0 },
     };
     for (const Case& c : cases) {
         int32_t bomLength = 0;
