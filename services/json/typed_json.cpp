@@ -2,6 +2,7 @@
 
 #include "core/texts/escaping.h"
 #include "core/texts/number_texts.h"
+#include "core/texts/text_split.h"
 #include "platform/number_text.h"
 
 #include <cmath>
@@ -12,19 +13,6 @@ namespace {
 bool NearlyEqual(double a, double b)
 {
     return std::fabs(a - b) <= 0.000001;
-}
-
-// Bare texts lose the units up to U+0020 and U+3000 at both ends.
-Text TrimBare(QStringView text)
-{
-    auto blank = [](QChar c) { return c.unicode() <= 0x20 || c.unicode() == 0x3000; };
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && blank(text[begin]))
-        ++begin;
-    while (end > begin && blank(text[end - 1]))
-        --end;
-    return text.mid(begin, end - begin).toString();
 }
 
 // A double converted to an integer type, clamped to its range (NaN gives 0).
@@ -156,7 +144,7 @@ private:
 
     Text BareTextBefore(qsizetype i) const
     {
-        return TrimBare(QStringView(text_).mid(lastStructural_ + 1, i - lastStructural_ - 1));
+        return TrimSplitBlanks(text_.mid(lastStructural_ + 1, i - lastStructural_ - 1));
     }
 
     // A new entry at the current depth, counted by its container.
