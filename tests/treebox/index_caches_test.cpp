@@ -174,16 +174,13 @@ TEST(IndexCaches, ThePoolBuildsWhatThreadsBuild)
     EXPECT_EQ(pool.TaskPool.TargetThreadCount.load(), 0);
 }
 
-class IndexCacheThreads : public ::testing::TestWithParam<bool> { };
-
-INSTANTIATE_TEST_SUITE_P(ThreadsAndPool, IndexCacheThreads, ::testing::Values(false, true),
-    [](const auto& info) { return info.param ? "Pool" : "OwnThreads"; });
+namespace {
 
 // Edits on this thread while builders run on theirs; ThreadSanitizer watches.
-TEST_P(IndexCacheThreads, EditsWhileBuildersRun)
+void EditWhileBuildersRun(bool pool)
 {
     TreeItemStore box;
-    box.UseTaskPool = GetParam() ? 1 : 0;
+    box.UseTaskPool = pool ? 1 : 0;
     std::vector<ItemSpec> items;
     for (int32_t i = 0; i < 3000; ++i)
         items.push_back({ Text::number(i), i == 0 ? 0 : (i % 5 == 0 ? 0 : 1) });
@@ -226,15 +223,34 @@ TEST_P(IndexCacheThreads, EditsWhileBuildersRun)
     }
 }
 
-TEST_P(IndexCacheThreads, DestroyingTheBoxStopsItsBuilders)
+void DestroyWhileBuildersRun(bool pool)
 {
     for (int32_t round = 0; round < 5; ++round) {
         TreeItemStore box;
-        box.UseTaskPool = GetParam() ? 1 : 0;
+        box.UseTaskPool = pool ? 1 : 0;
         std::vector<ItemSpec> items;
         for (int32_t i = 0; i < 50000; ++i)
             items.push_back({ "n", i == 0 ? 0 : 1 });
         Fill(box, items);
         box.StartIndexTasks();
     }
+}
+
+} // namespace
+
+TEST(IndexCaches, EditsWhileBuildersRunOnTheirOwnThreads)
+{
+    EditWhileBuildersRun(false);
+}
+TEST(IndexCaches, EditsWhileBuildersRunOnThePool)
+{
+    EditWhileBuildersRun(true);
+}
+TEST(IndexCaches, DestroyingTheBoxStopsItsOwnThreads)
+{
+    DestroyWhileBuildersRun(false);
+}
+TEST(IndexCaches, DestroyingTheBoxStopsThePool)
+{
+    DestroyWhileBuildersRun(true);
 }
