@@ -37,7 +37,7 @@ int32_t TreeItemStore::InsertChildItem(
         newIndex = asFirst ? parent + 1 : parent + 1 + descendants;
     }
     ByteBuffer record;
-    AppendNewRecord(record, stored, level, image, userData, PerItemColours != 0, ExtraValueField != 0);
+    AppendNewRecordSized(record, stored, level, image, userData, HeaderSize, PerItemColours != 0);
     InsertRecords(offset, record, 1, newIndex);
     if (AutoRedraw)
         Relayout(-1);
@@ -91,7 +91,7 @@ int32_t TreeItemStore::InsertSiblingItem(
         newIndex = anchor + 1 + descendants;
     }
     ByteBuffer record;
-    AppendNewRecord(record, stored, level, image, userData, PerItemColours != 0, ExtraValueField != 0);
+    AppendNewRecordSized(record, stored, level, image, userData, HeaderSize, PerItemColours != 0);
     InsertRecords(offset, record, 1, newIndex);
     if (AutoRedraw)
         Relayout(-1);
@@ -144,7 +144,7 @@ int32_t TreeItemStore::SetItem(int32_t index, const std::optional<Text>& name, i
         }
         WriteByte(ItemBuffer, header + kCheckOffset, now);
     }
-    if (ExtraValueField && extra != LeaveExtra)
+    if (HasExtra() && extra != LeaveExtra)
         WriteInt64(ItemBuffer, header + ExtraOffset(PerItemColours != 0), extra);
     if (!noRelayout && AutoRedraw)
         Relayout(-1);

@@ -143,8 +143,14 @@ bool NameEquals(const char* data, int32_t start, int32_t marker, QStringView nam
 void AppendNewRecord(ByteBuffer& out, QStringView name, int32_t level, int32_t image, int64_t userData,
     bool perItemColours, bool extraValueField)
 {
+    AppendNewRecordSized(
+        out, name, level, image, userData, HeaderSize(perItemColours, extraValueField), perItemColours);
+}
+
+void AppendNewRecordSized(ByteBuffer& out, QStringView name, int32_t level, int32_t image, int64_t userData,
+    int32_t headerSize, bool perItemColours)
+{
     const qsizetype at = out.size();
-    const int32_t headerSize = HeaderSize(perItemColours, extraValueField);
     out.append(reinterpret_cast<const char*>(name.data()), name.size() * 2);
     out.append(kMarker, kMarkerLength);
     out.append(headerSize, '\0');
@@ -153,7 +159,7 @@ void AppendNewRecord(ByteBuffer& out, QStringView name, int32_t level, int32_t i
     WriteInt32(out, header + kImageOffset, image);
     WriteInt32(out, header + kSelectedImageOffset, -1);
     WriteInt64(out, header + kUserDataOffset, userData);
-    if (perItemColours) {
+    if (perItemColours && headerSize >= kBackColourOffset + 4) {
         WriteInt32(out, header + kForeColourOffset, -1);
         WriteInt32(out, header + kBackColourOffset, -1);
     }

@@ -94,6 +94,10 @@ bool NameEquals(const char* data, int32_t start, int32_t marker, QStringView nam
 // and Extra 0.
 void AppendNewRecord(ByteBuffer& out, QStringView name, int32_t level, int32_t image, int64_t userData,
     bool perItemColours, bool extraValueField);
+// The same with a header of headerSize bytes; the colours are written when
+// perItemColours is set and the header has room for them.
+void AppendNewRecordSized(ByteBuffer& out, QStringView name, int32_t level, int32_t image, int64_t userData,
+    int32_t headerSize, bool perItemColours);
 
 // Walks records one after another from a record start.
 class RecordWalker {

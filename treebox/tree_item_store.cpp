@@ -491,17 +491,17 @@ int32_t TreeItemStore::GetItemCheck(int32_t index, TreeItemLocator& locator)
 int32_t TreeItemStore::GetItemForeColour(int32_t index, TreeItemLocator& locator)
 {
     const int32_t marker = ReadableMarker(index, locator);
-    return PerItemColours ? ReadField(marker, MarkerLength, kForeColourOffset, -1,
+    return HasColours() ? ReadField(marker, MarkerLength, kForeColourOffset, -1,
                [&](int64_t at) { return ReadInt32(ItemBuffer, at); })
-                          : -1;
+                        : -1;
 }
 
 int32_t TreeItemStore::GetItemBackColour(int32_t index, TreeItemLocator& locator)
 {
     const int32_t marker = ReadableMarker(index, locator);
-    return PerItemColours ? ReadField(marker, MarkerLength, kBackColourOffset, -1,
+    return HasColours() ? ReadField(marker, MarkerLength, kBackColourOffset, -1,
                [&](int64_t at) { return ReadInt32(ItemBuffer, at); })
-                          : -1;
+                        : -1;
 }
 
 int64_t TreeItemStore::GetItemExtra(int32_t index, TreeItemLocator& locator)
@@ -509,7 +509,7 @@ int64_t TreeItemStore::GetItemExtra(int32_t index, TreeItemLocator& locator)
     const int32_t marker = ReadableMarker(index, locator);
     if (marker < 0)
         return -1;
-    if (!ExtraValueField)
+    if (!HasExtra())
         return INT64_MIN;
     return ReadInt64(ItemBuffer, int64_t(marker) + MarkerLength + ExtraOffset(PerItemColours != 0));
 }

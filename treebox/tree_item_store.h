@@ -255,6 +255,13 @@ private:
     struct CacheWork; // a cache's request and finished build, shared with its builder
 
     void NoteChange() { ++changeCount_; }
+    // The optional fields, only while HeaderSize has room for them, so that a
+    // header size set apart from the options never writes into the next record.
+    bool HasColours() const { return PerItemColours && HeaderSize >= item_record::kBackColourOffset + 4; }
+    bool HasExtra() const
+    {
+        return ExtraValueField && HeaderSize >= item_record::ExtraOffset(PerItemColours != 0) + 8;
+    }
     bool Located(int32_t index, TreeItemLocator& locator);
     int32_t MarkerOf(const TreeItemLocator& locator) const;
     int32_t ReadableMarker(int32_t index, TreeItemLocator& locator);

@@ -239,3 +239,19 @@ TEST(VisibleRows, ClearLeavesAnEmptyList)
     EXPECT_EQ(box.VisibleRowList, FromHex("0304"));
     EXPECT_EQ(box.VisibleRowCount, 0);
 }
+
+TEST(SetItem, FieldsOutsideTheHeaderSizeAreNeverWritten)
+{
+    // The extra value switched on without a larger header: records keep the
+    // header size, and the extra value is neither written nor read.
+    TreeItemStore box;
+    box.ExtraValueField = 1;
+    box.InsertChildItem(-1, "A", 0, 0, false);
+    box.InsertChildItem(-1, "B", 0, 0, false);
+    EXPECT_EQ(box.ItemBuffer.size(), 2 * (2 + 4 + 30));
+    EXPECT_EQ(box.SetItem(0, std::nullopt, TreeItemStore::LeaveImage, TreeItemStore::LeaveUserData,
+                  TreeItemStore::LeaveState, TreeItemStore::LeaveCheck, 5),
+        1);
+    EXPECT_EQ(box.GetItemExtra(0), INT64_MIN);
+    EXPECT_EQ(box.GetItemText(1), "B");
+}
