@@ -2,6 +2,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 
 // Names are copied and compared as raw UTF-16LE bytes.
@@ -17,6 +18,14 @@ int32_t HeaderSize(bool perItemColours, bool extraValueField)
 int32_t FindMarker(const char* data, int32_t size, int32_t recordStart)
 {
     int64_t pos = recordStart < 0 ? 0 : recordStart + (recordStart & 1);
+    // Most names are short: their first code units are looked at directly,
+    // which is quicker than starting a memchr for a few bytes.
+    const int64_t quickEnd = std::min<int64_t>(pos + 32, int64_t(size) - kMarkerLength + 1);
+    for (; pos < quickEnd; pos += 2) {
+        if (data[pos] == kMarker[0] && data[pos + 1] == kMarker[1] && data[pos + 2] == kMarker[2]
+            && data[pos + 3] == kMarker[3])
+            return int32_t(pos);
+    }
     while (pos + kMarkerLength <= size) {
         const void* hit = std::memchr(data + pos, kMarker[0], size_t(size - kMarkerLength + 1 - pos));
         if (!hit)
