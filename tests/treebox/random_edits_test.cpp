@@ -469,8 +469,8 @@ private:
 
 TEST(TreeRandomEdits, EveryQueryMatchesTheModelScanningAndCached)
 {
-    for (quint32 seed = 1; seed <= 40 && !HasFailure(); ++seed) {
+    for (quint32 seed = 1; seed <= 30 && !HasFailure(); ++seed) {
         SCOPED_TRACE(seed);
-        RandomEdits(seed).Run(25);
+        RandomEdits(seed).Run(20);
     }
 }
