@@ -208,6 +208,34 @@ TEST(Encodings, ConvertTextBytes)
         EXPECT_EQ(d.convert(d.input), d.output) << d.input.toHex().constData();
 }
 
+TEST(Encodings, ConvertTextBytesDirectRows)
+{
+    // 中a in each encoding; GBK is the system code page.
+    const ByteBuffer gbk = Hex("D6D061"), utf8 = u"中a"_qs.toUtf8(), le = Utf16(u"中a"_qs);
+    const ByteBuffer be = Hex("4E2D0061");
+    struct Case {
+        const char* source;
+        const char* target;
+        ByteBuffer input;
+        ByteBuffer output;
+    } cases[] = {
+        { "gbk", "UTF-8", gbk, utf8 }, { "GBK", "UTF-16BE", gbk, be }, { "GBK", "UTF-16LE", gbk, le },
+        { "UTF-8", "GBK", utf8, gbk }, { "UTF-8", "UTF-16BE", utf8, be }, { "UTF-8", "UTF-16", utf8, le },
+        { "UTF-16BE", "UTF-8", be, utf8 }, { "UTF-16BE", "GBK", be, gbk }, { "UTF-16BE", "UTF-16", be, le },
+        { "UTF-16LE", "UTF-8", le, utf8 }, { "UTF-16", "GBK", le, gbk }, { "UTF-16", "UTF-16BE", le, be },
+        { "UTF-16", "UTF-16LE", le, le },
+        { "big5", "BIG5", Hex("A4A4"), Hex("A4A4") }, // same name: bytes as they are
+    };
+    for (const Case& c : cases) {
+        for (int32_t drop : { 0, 2 }) {
+            ByteBuffer bytes = Hex("FFFE").left(drop) + c.input;
+            Text source = QString::fromLatin1(c.source), target = QString::fromLatin1(c.target);
+            ConvertTextBytes(bytes, source, target, drop, Text());
+            EXPECT_EQ(bytes, c.output) << c.source << " to " << c.target << " dropping " << drop;
+        }
+    }
+}
+
 TEST(Encodings, SwapUtf16ByteOrder)
 {
     ByteBuffer bytes = Hex("41004200");
