@@ -130,6 +130,7 @@ void Painter::DrawPicture(int32_t x, int32_t y, const QImage& picture, int32_t w
 void Painter::CopyCanvasTo(Painter& target) const
 {
     target.canvas_ = canvas_.copy();
+    target.backColour_ = backColour_;
     target.update();
 }
 
@@ -170,7 +171,10 @@ void Painter::paintEvent(QPaintEvent*)
 
 void Painter::resizeEvent(QResizeEvent*)
 {
-    RebuildCanvas();
+    // A resize that only catches up with the size the canvas was drawn at
+    // (a hidden control shown later) keeps the picture.
+    if (canvas_.size() != QSize(qMax(1, width()), qMax(1, height())))
+        RebuildCanvas();
     OnSizeChanged(width(), height());
 }
 

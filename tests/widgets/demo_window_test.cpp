@@ -1,0 +1,163 @@
+// A window that shows each drawn widget, photographed on a real X server.
+// The test starts this test program again on the X server (the suite itself
+// runs on the offscreen platform) and saves the picture beside the test
+// programs as demo_window.png.
+#include "widgets/controls/check_box.h"
+#include "widgets/controls/drawn_button.h"
+#include "widgets/controls/scroll_bar.h"
+#include "widgets/drawing/colour_helpers.h"
+#include "widgets/drawing/text_measure.h"
+#include "widgets/icons/icon_cache.h"
+
+#include "platform/colours.h"
+#include "platform/svg_kit.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+const char* const ChildMark = "NOTES_DEMO_WINDOW_CHILD";
+const char* const ShotPath = "NOTES_DEMO_WINDOW_SHOT";
+
+class DemoWindow : public QWidget {
+public:
+    DemoWindow()
+    {
+        setWindowTitle(QStringLiteral("Drawn widgets"));
+        resize(640, 340);
+        setAutoFillBackground(true);
+        QPalette p = palette();
+        p.setColor(QPalette::Window, ColourFromBgr(0xFFFFFF));
+        setPalette(p);
+
+        auto button = [this](const Text& caption, int32_t icon, int x, int y, int w, int h) {
+            auto b = std::make_unique<rg_TovrinAnNiu1>();
+            b->SetFont(QStringLiteral("微软雅黑, 11, 0, 0, 0, 0, 0"));
+            b->SetCaption(caption);
+            if (icon != 0)
+                b->SetIcon(icon);
+            b->CreateWindow(this, x, y, w, h);
+            buttons.push_back(std::move(b));
+            return buttons.back().get();
+        };
+        button(QStringLiteral("新建"), 508, 10, 10, 92, 44);
+        rg_TovrinAnNiu1* hover = button(QStringLiteral("查找"), 512, 110, 10, 92, 44);
+        hover->VisualState = ButtonVisualState::Hover;
+        hover->Redraw();
+        rg_TovrinAnNiu1* toggle = button(QStringLiteral("网页"), 509, 210, 10, 92, 44);
+        toggle->SetCheckable(1);
+        toggle->SetBackColourPressed(0xFFFFFF);
+        toggle->SetBorderColourPressed(0xFF8800);
+        toggle->SetChecked(1);
+        rg_TovrinAnNiu1* disabled = button(QStringLiteral("停止朗读"), 511, 310, 10, 113, 44);
+        disabled->SetDisabled(1);
+        rg_TovrinAnNiu1* themed = button(QStringLiteral("主题色"), 0, 430, 10, 92, 44);
+        themed->SetThemeColour(0x004488);
+        rg_TovrinAnNiu1* progress = button(QStringLiteral("进度 60%"), 0, 530, 10, 100, 44);
+        progress->ProgressColour = LightenColour(0x008000);
+        progress->Progress = 60;
+        progress->Redraw();
+        rg_TovrinAnNiu1* lines = button(QStringLiteral("两行的\r\n标题"), 0, 10, 64, 92, 50);
+        lines->CentreLines = 1;
+        lines->Redraw();
+        rg_TovrinAnNiu1* left = button(QStringLiteral("疑点说明"), 505, 110, 64, 139, 31);
+        left->SetCentred(0);
+
+        auto check = [this](const Text& caption, int32_t checked, int x, int y) {
+            auto c = std::make_unique<rg_TovrinXuanZhongKuang1>();
+            c->ParentBackColour = 0xFFFFFF;
+            c->SetCaption(caption);
+            c->SetChecked(checked);
+            c->CreateWindow(this, x, y, 79, 27);
+            buttons.push_back(std::move(c));
+        };
+        check(QStringLiteral("粗体"), 1, 260, 66);
+        check(QStringLiteral("斜体"), 0, 345, 66);
+
+        horizontal.CreateWindow(this, 10, 130, 500, 17);
+        horizontal.SetPosition(30);
+        vertical.Vertical = 1;
+        vertical.CreateWindow(this, 610, 64, 17, 260);
+        vertical.UpdateGeometry();
+        vertical.SetMaximum(10);
+        vertical.SetPosition(4);
+
+        // Every built-in icon at 24 pixels.
+        icons.CreateWindow(this, 10, 160, 590, 130);
+        icons.SetBackColour(0xFFFFFF);
+        icons.ClearCanvas();
+        icons.DrawPicture(2, 2, DecodePicture(LoadPackIcon(500, 129, 40, true)));
+        int n = 0;
+        for (int32_t id = 501; id <= 551; ++id) {
+            const QSize size = id == 513 ? QSize(10, 7) : QSize(24, 24);
+            const QImage picture = DecodePicture(LoadPackIcon(id, size.width(), size.height(), true));
+            if (picture.isNull())
+                continue;
+            icons.DrawPicture(2 + (n % 20) * 29 + (24 - size.width()) / 2, 46 + (n / 20) * 28, picture);
+            ++n;
+        }
+        icons.ShowCanvas();
+
+        // A path shortened with ".." to fit.
+        shortened.setFont(buttons.front()->font());
+        shortened.CreateWindow(this, 10, 300, 300, 24);
+        Text path = QStringLiteral("笔记本\\一个名字很长很长的笔记\\子笔记\\更深的一层");
+        ShortenToFit(&shortened, path, 290);
+        shortened.SetBackColour(0xF0FFF0);
+        shortened.ClearCanvas();
+        shortened.SetTextColour(0x008000);
+        shortened.DrawTextAt(4, 2, path);
+        shortened.ShowCanvas();
+    }
+
+    std::vector<std::unique_ptr<rg_TovrinAnNiu1>> buttons;
+    rg_TovrinGunDongTiao1 horizontal;
+    rg_TovrinGunDongTiao1 vertical;
+    Painter icons;
+    Painter shortened;
+};
+
+TEST(DemoWindow, ScreenshotOnTheXServer)
+{
+    if (qEnvironmentVariableIsSet(ChildMark)) {
+        DemoWindow window;
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QTest::qWait(300);
+        const QPixmap shot = window.screen()->grabWindow(window.winId());
+        ASSERT_FALSE(shot.isNull());
+        ASSERT_TRUE(shot.save(qEnvironmentVariable(ShotPath)));
+        return;
+    }
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "no X server (the test script runs the tests under Xvfb)";
+    const QString shotPath
+        = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("demo_window.png"));
+    QFile::remove(shotPath);
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(ChildMark), QStringLiteral("1"));
+    environment.insert(QString::fromLatin1(ShotPath), shotPath);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--gtest_filter=DemoWindow.*") });
+    ASSERT_TRUE(child.waitForFinished(120000));
+    ASSERT_EQ(child.exitCode(), 0);
+    const QImage shot(shotPath);
+    ASSERT_FALSE(shot.isNull()) << shotPath.toStdString();
+    EXPECT_EQ(shot.size(), QSize(640, 340));
+    // The scroll bar's background and the normal button's border came through.
+    EXPECT_EQ(shot.pixel(200, 131), ColourFromBgr(0xECECEC).rgb());
+    EXPECT_EQ(shot.pixel(10, 10), ColourFromBgr(0xC0C0C0).rgb());
+}
+
+} // namespace
