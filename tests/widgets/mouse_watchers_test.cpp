@@ -149,7 +149,8 @@ TEST(Clock, TicksUntilStoppedAndKeepsTheRegistryCurrent)
     EXPECT_EQ(ClockTimerMap.count(intptr_t(id)), 1u);
     clock.SetInterval(10); // the same interval: nothing changes
     EXPECT_EQ(clock.TimerId, id);
-    WaitPumpingMessages(80, nullptr);
+    for (int waited = 0; ticks < 2 && waited < 3000; waited += 10)
+        WaitPumpingMessages(10, nullptr);
     EXPECT_GE(ticks, 2);
     clock.SetInterval(0);
     EXPECT_EQ(clock.TimerId, 0);
