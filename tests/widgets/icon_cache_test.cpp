@@ -2,8 +2,8 @@
 
 #include "platform/dpi_scale.h"
 #include "platform/files.h"
-#include "platform/program_folder.h"
 #include "platform/svg_kit.h"
+#include "tests/support/temp_folder.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -29,18 +29,16 @@ ByteBuffer Ints(std::initializer_list<int32_t> values)
 
 class IconCacheTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        DeleteFilePath(PackPath());
-        ResetRenderedIconCache();
-    }
+    // Each test reads its own icon pack (tests run side by side).
+    void SetUp() override { ResetRenderedIconCache(PackPath()); }
     void TearDown() override
     {
-        DeleteFilePath(PackPath());
         ResetRenderedIconCache();
         SetDpiScale(1.0);
     }
-    static Text PackPath() { return ProgramFolder() + QStringLiteral("Tovrin.svgs"); }
+    Text PackPath() const { return folder.ProgramPathOf(QStringLiteral("Tovrin.svgs")); }
+
+    TempFolder folder;
 };
 
 TEST(SvgHash, SumsWordsThenRemainingBytes)
@@ -131,14 +129,14 @@ TEST_F(IconCacheTest, KeysInsidePicturesAndDamagedPacksAreNotTrusted)
     ASSERT_TRUE(WriteFileAtomic(PackPath(), pack));
     const ByteBuffer picture = LoadPackIcon(530, 16, 16, false);
     EXPECT_FALSE(DecodePicture(picture).isNull()); // rendered, not taken from the decoy
-    ResetRenderedIconCache();
+    ResetRenderedIconCache(PackPath());
 
     // A length that runs past the end: the pack is ignored.
     const ByteBuffer damaged = Ints({ 1000 }) + key + ByteBuffer("short");
     ASSERT_TRUE(WriteFileAtomic(PackPath(), damaged));
     EXPECT_FALSE(DecodePicture(LoadPackIcon(530, 16, 16, false)).isNull());
     EXPECT_FALSE(RenderedIconCache().startsWith(damaged));
-    ResetRenderedIconCache();
+    ResetRenderedIconCache(PackPath());
 
     // A negative length is no record either.
     ASSERT_TRUE(WriteFileAtomic(PackPath(), Ints({ -4 }) + key));

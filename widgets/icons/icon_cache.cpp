@@ -34,6 +34,7 @@ struct RecordRef {
 // The records of IconPackBytes, in order.
 std::vector<RecordRef> Records;
 bool IconPackRead = false;
+Text IconPackPathOverride;
 
 int32_t ReadInt(const ByteBuffer& bytes, qsizetype at)
 {
@@ -101,7 +102,8 @@ void ReadIconPackOnce()
     IconPackRead = true;
     IconPackBytes = ByteBuffer();
     Records.clear();
-    const ByteBuffer pack = ReadWholeFile(ProgramFolder() + IconPackFileName);
+    const ByteBuffer pack = ReadWholeFile(
+        IconPackPathOverride.isEmpty() ? ProgramFolder() + IconPackFileName : IconPackPathOverride);
     std::vector<RecordRef> records;
     if (!pack.isEmpty() && ParseIconPack(pack, records)) {
         IconPackBytes = pack;
@@ -180,8 +182,9 @@ const ByteBuffer& RenderedIconCache()
     return IconPackBytes;
 }
 
-void ResetRenderedIconCache()
+void ResetRenderedIconCache(const Text& packPath)
 {
+    IconPackPathOverride = packPath;
     IconPackRead = false;
     IconPackBytes = ByteBuffer();
     Records.clear();

@@ -34,5 +34,6 @@ ByteBuffer LoadPackIcon(int32_t id, int32_t width, int32_t height, bool noScalin
 const ByteBuffer& RenderedIconCache();
 
 // Starts the cache over as at program start: the icon pack is read again at
-// the next request.
-void ResetRenderedIconCache();
+// the next request, from packPath when one is given (tests), else from
+// "Tovrin.svgs" in the program's folder.
+void ResetRenderedIconCache(const Text& packPath = Text());
