@@ -217,7 +217,7 @@ private:
         const int32_t b = AnyItem();
         const bool flag = Pick(0, 1) == 1;
         const Text name = RandomName();
-        switch (Pick(0, 8)) {
+        switch (Pick(0, 10)) {
         case 0: {
             int32_t expected = -1;
             if (a < n) {
@@ -342,6 +342,35 @@ private:
                 model_.items[size_t(a)].state = ToggledState(model_.items[size_t(a)].state);
             EXPECT_EQ(box_.SetExpanded(a, flag, true), a >= 0 ? 1 : 0);
             return "toggle";
+        }
+        case 8: {
+            // A copy of a's subtree (nothing for -1) inserted at a position of b.
+            const int32_t position = Pick(0, 4);
+            std::vector<ItemSpec> block = a < 0 ? std::vector<ItemSpec>() : model_.Slice(a, model_.End(a));
+            int32_t copied = 0;
+            TreeItemLocator locator;
+            ByteBuffer records = box_.ExtractSubtree(a, copied, locator);
+            EXPECT_EQ(copied, a < 0 ? -1 : int32_t(block.size()));
+            int32_t expected = -1;
+            int32_t level = 0;
+            if (b < 0) {
+                expected = position == 0 || position == 2 ? n : 0;
+            } else if (position <= 3) {
+                level = model_.Level(b) + (position <= 1 ? 1 : 0);
+                expected = position == 1 ? b + 1 : position == 3 ? b : model_.End(b);
+            }
+            if (expected >= 0)
+                InsertModel(expected, Shifted(block, level));
+            EXPECT_EQ(box_.InsertSubtree(b, records, -1, position, flag), expected);
+            if (flag)
+                box_.Relayout(-1);
+            return "insert subtree";
+        }
+        case 9: {
+            const ByteBuffer image = box_.SaveView();
+            EXPECT_TRUE(box_.LoadView(image, false));
+            EXPECT_EQ(Hex(box_.SaveView()), Hex(image));
+            return "view round trip";
         }
         default: {
             model_.selected = a;
