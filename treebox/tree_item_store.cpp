@@ -418,20 +418,22 @@ Text TreeItemStore::GetItemText(int32_t index)
     return GetItemText(index, locator);
 }
 
-namespace {
-
-template <typename T, typename Read>
-T ReadField(int32_t marker, int32_t markerLength, int32_t fieldOffset, T failure, Read read)
+// A header field of a readable item; the failure value otherwise.
+int32_t TreeItemStore::HeaderInt32(int32_t index, TreeItemLocator& locator, int32_t field, int32_t failure)
 {
-    return marker < 0 ? failure : read(int64_t(marker) + markerLength + fieldOffset);
+    const int32_t marker = ReadableMarker(index, locator);
+    return marker < 0 ? failure : ReadInt32(ItemBuffer, int64_t(marker) + MarkerLength + field);
 }
 
-} // namespace
+int32_t TreeItemStore::HeaderByte(int32_t index, TreeItemLocator& locator, int32_t field)
+{
+    const int32_t marker = ReadableMarker(index, locator);
+    return marker < 0 ? 255 : ReadByte(ItemBuffer, int64_t(marker) + MarkerLength + field);
+}
 
 int32_t TreeItemStore::GetItemLevel(int32_t index, TreeItemLocator& locator)
 {
-    return ReadField(ReadableMarker(index, locator), MarkerLength, kLevelOffset, -1,
-        [&](int64_t at) { return ReadInt32(ItemBuffer, at); });
+    return HeaderInt32(index, locator, kLevelOffset, -1);
 }
 
 int32_t TreeItemStore::GetItemLevel(int32_t index)
@@ -442,8 +444,7 @@ int32_t TreeItemStore::GetItemLevel(int32_t index)
 
 int32_t TreeItemStore::GetItemImage(int32_t index, TreeItemLocator& locator)
 {
-    return ReadField(ReadableMarker(index, locator), MarkerLength, kImageOffset, -1,
-        [&](int64_t at) { return ReadInt32(ItemBuffer, at); });
+    return HeaderInt32(index, locator, kImageOffset, -1);
 }
 
 int32_t TreeItemStore::GetItemImage(int32_t index)
@@ -454,14 +455,13 @@ int32_t TreeItemStore::GetItemImage(int32_t index)
 
 int32_t TreeItemStore::GetItemSelectedImage(int32_t index, TreeItemLocator& locator)
 {
-    return ReadField(ReadableMarker(index, locator), MarkerLength, kSelectedImageOffset, -1,
-        [&](int64_t at) { return ReadInt32(ItemBuffer, at); });
+    return HeaderInt32(index, locator, kSelectedImageOffset, -1);
 }
 
 int64_t TreeItemStore::GetItemData(int32_t index, TreeItemLocator& locator)
 {
-    return ReadField(ReadableMarker(index, locator), MarkerLength, kUserDataOffset, int64_t(0),
-        [&](int64_t at) { return ReadInt64(ItemBuffer, at); });
+    const int32_t marker = ReadableMarker(index, locator);
+    return marker < 0 ? 0 : ReadInt64(ItemBuffer, int64_t(marker) + MarkerLength + kUserDataOffset);
 }
 
 int64_t TreeItemStore::GetItemData(int32_t index)
@@ -472,8 +472,7 @@ int64_t TreeItemStore::GetItemData(int32_t index)
 
 int32_t TreeItemStore::GetItemState(int32_t index, TreeItemLocator& locator)
 {
-    return ReadField(ReadableMarker(index, locator), MarkerLength, kStateOffset, 255,
-        [&](int64_t at) { return int32_t(ReadByte(ItemBuffer, at)); });
+    return HeaderByte(index, locator, kStateOffset);
 }
 
 int32_t TreeItemStore::GetItemState(int32_t index)
@@ -484,24 +483,19 @@ int32_t TreeItemStore::GetItemState(int32_t index)
 
 int32_t TreeItemStore::GetItemCheck(int32_t index, TreeItemLocator& locator)
 {
-    return ReadField(ReadableMarker(index, locator), MarkerLength, kCheckOffset, 255,
-        [&](int64_t at) { return int32_t(ReadByte(ItemBuffer, at)); });
+    return HeaderByte(index, locator, kCheckOffset);
 }
 
 int32_t TreeItemStore::GetItemForeColour(int32_t index, TreeItemLocator& locator)
 {
-    const int32_t marker = ReadableMarker(index, locator);
-    return HasColours() ? ReadField(marker, MarkerLength, kForeColourOffset, -1,
-               [&](int64_t at) { return ReadInt32(ItemBuffer, at); })
-                        : -1;
+    const int32_t colour = HeaderInt32(index, locator, kForeColourOffset, -1);
+    return HasColours() ? colour : -1;
 }
 
 int32_t TreeItemStore::GetItemBackColour(int32_t index, TreeItemLocator& locator)
 {
-    const int32_t marker = ReadableMarker(index, locator);
-    return HasColours() ? ReadField(marker, MarkerLength, kBackColourOffset, -1,
-               [&](int64_t at) { return ReadInt32(ItemBuffer, at); })
-                        : -1;
+    const int32_t colour = HeaderInt32(index, locator, kBackColourOffset, -1);
+    return HasColours() ? colour : -1;
 }
 
 int64_t TreeItemStore::GetItemExtra(int32_t index, TreeItemLocator& locator)

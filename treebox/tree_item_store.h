@@ -265,6 +265,8 @@ private:
     bool Located(int32_t index, TreeItemLocator& locator);
     int32_t MarkerOf(const TreeItemLocator& locator) const;
     int32_t ReadableMarker(int32_t index, TreeItemLocator& locator);
+    int32_t HeaderInt32(int32_t index, TreeItemLocator& locator, int32_t field, int32_t failure);
+    int32_t HeaderByte(int32_t index, TreeItemLocator& locator, int32_t field); // 255 unreadable
     int32_t LevelOf(const TreeItemLocator& locator) const;
     int32_t LevelEndingAt(int32_t lastByte) const;
     int32_t LevelStartingAt(int32_t start) const;
