@@ -174,6 +174,16 @@ void AppendNewRecordSized(ByteBuffer& out, QStringView name, int32_t level, int3
     }
 }
 
+void AddToLevels(ByteBuffer& records, int32_t headerSize, int32_t start, int32_t count, int32_t difference)
+{
+    records.detach(); // the walk reads the bytes it writes to
+    RecordWalker walk(records, headerSize, start);
+    for (int32_t i = 0; i < count && walk.Next(); ++i) {
+        const int64_t at = int64_t(walk.HeaderStart()) + kLevelOffset;
+        WriteInt32(records, at, ReadInt32(records, at) + difference);
+    }
+}
+
 int32_t CheckRecordBuffer(const ByteBuffer& records, int32_t headerSize)
 {
     RecordWalker walk(records, headerSize);

@@ -138,6 +138,10 @@ private:
     int32_t marker_ = -1;
 };
 
+// Adds difference to the levels of up to count records from the record that
+// starts at start.
+void AddToLevels(ByteBuffer& records, int32_t headerSize, int32_t start, int32_t count, int32_t difference);
+
 // Checks a record buffer: it must be whole records end to end, and every
 // level after the first must lie between the first record's level and the
 // previous record's level plus one. Returns the number of records (0 for an

@@ -33,11 +33,7 @@ void TreeItemStore::ShiftRecordLevels(ByteBuffer& records, int32_t level) const
     const int32_t difference = level - first.Level();
     if (difference == 0)
         return;
-    RecordWalker walk(records, HeaderSize);
-    while (walk.Next()) {
-        const int64_t at = int64_t(walk.HeaderStart()) + kLevelOffset;
-        WriteInt32(records, at, ReadInt32(records, at) + difference);
-    }
+    AddToLevels(records, HeaderSize, 0, INT32_MAX, difference);
 }
 
 ByteBuffer TreeItemStore::ExtractSubtree(int32_t index, int32_t& count, TreeItemLocator& locator)
@@ -237,11 +233,7 @@ int32_t TreeItemStore::ShiftSubtreeLevel(int32_t index, int32_t difference, Tree
     if (range[1] + 1 < ItemBuffer.size()
         && !LevelsJoin(LevelEndingAt(range[1]) + difference, LevelStartingAt(range[1] + 1)))
         return 0;
-    RecordWalker walk(ItemBuffer, HeaderSize, range[0]);
-    for (int32_t i = 0; i < count && walk.Next(); ++i) {
-        const int64_t at = int64_t(walk.HeaderStart()) + kLevelOffset;
-        WriteInt32(ItemBuffer, at, ReadInt32(ItemBuffer, at) + difference);
-    }
+    AddToLevels(ItemBuffer, HeaderSize, range[0], count, difference);
     InvalidateCaches();
     return 1;
 }
