@@ -258,3 +258,84 @@ TEST(TreeItemStore, FindItemsByName)
     EXPECT_EQ(box.FindItemsByName("x", &matches, nullptr, -1), 0);
     EXPECT_TRUE(matches.isEmpty());
 }
+
+// An item buffer cut short (written directly, or a truncated file) with the
+// item count of the whole tree: every query and change must stay inside the
+// bytes, and every record that is still whole must read as before.
+TEST(TreeItemStore, TruncatedBufferIsReadSafely)
+{
+    const ByteBuffer whole = RecordsOf(kTree);
+    for (int32_t cut = 0; cut < whole.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        ScanningBox box;
+        box.ItemBuffer = whole.left(cut);
+        box.ItemCount = int32_t(kTree.size());
+        box.InvalidateCaches();
+        EXPECT_FALSE(UseCaches(box));
+        for (int32_t i = -1; i <= box.ItemCount; ++i) {
+            TreeItemLocator locator;
+            const bool whole = i >= 0 && i < box.ItemCount && (i + 1) * kRecord <= cut;
+            const Text name = box.GetItemText(i);
+            const int32_t level = box.GetItemLevel(i);
+            if (whole) {
+                EXPECT_EQ(name, kTree[size_t(i)].name);
+                EXPECT_EQ(level, kTree[size_t(i)].level);
+            }
+            box.GetItemData(i);
+            box.GetItemState(i);
+            box.GetItemExtra(i);
+            box.GetItemCount(i);
+            box.HasChildren(i);
+            IntArray children;
+            box.ListChildItems(i, children);
+            box.GetParentItem(i);
+            box.GetTopAncestor(i, true);
+            box.GetPreviousSibling(i);
+            box.GetNextSibling(i);
+            box.GetItemPath(i);
+            ByteBuffer rows;
+            box.CollectVisibleRows(i, locator, rows);
+            box.NameBeforeMarker(i * kRecord + 2);
+        }
+        box.SelectItemByPath("A\\B\\C", true);
+        box.SaveView();
+        box.SetItem(0, Text("longer name"), 1, 2, TreeItemStore::ToggleState, TreeItemStore::StepCheck, 3);
+        box.SetExpanded(3, true, true);
+        TreeItemLocator locator;
+        box.RemoveSubtree(4, locator, false, true);
+        box.InsertChildItem(1, "x", 0, 0, false);
+    }
+}
+
+// Levels that break the order (written directly into the buffer): the caches
+// are never built for them, and queries stay inside the records.
+TEST(TreeItemStore, BrokenLevelsAreReadSafely)
+{
+    const std::vector<std::vector<int32_t>> cases
+        = { { 1 }, { 0, 2 }, { 0, -1, 0 }, { 0, 5, 1, 0 }, { 2, 0, 1 } };
+    for (const std::vector<int32_t>& levels : cases) {
+        SCOPED_TRACE(levels.size());
+        TreeItemStore box;
+        box.IndexTasksOff = 1;
+        Fill(box, Levels(levels));
+        EXPECT_FALSE(UseCaches(box));
+        for (int32_t i = -1; i <= box.ItemCount; ++i) {
+            TreeItemLocator locator;
+            EXPECT_EQ(box.GetItemText(i), i >= 0 && i < box.ItemCount ? Text::number(i) : Text());
+            box.GetItemCount(i);
+            IntArray children;
+            box.ListChildItems(i, children);
+            box.GetParentItem(i);
+            box.GetTopAncestor(i, true);
+            box.GetPreviousSibling(i);
+            box.GetNextSibling(i);
+            box.GetItemPath(i);
+            ByteBuffer rows;
+            box.CollectVisibleRows(i, locator, rows);
+            box.SelectItem(i);
+        }
+        box.SelectItemByPath("0\\1\\2", true);
+        box.Relayout(-1);
+        EXPECT_FALSE(box.LoadView(box.SaveView(), false));
+    }
+}
