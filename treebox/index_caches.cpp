@@ -208,13 +208,14 @@ void TreeItemStore::RunBuilder(IndexCacheKind kind)
             BuiltIndex built;
             const bool complete = BuildIndexEntries(kind, *snapshot, shouldStop, built);
             std::lock_guard<std::mutex> locked(work.lock);
-            if (work.request == snapshot) {
+            // A pass cut short by a repeat request for this same snapshot keeps
+            // the request, so that the next pass builds it; dropping it would
+            // leave the cache unusable until the next change.
+            if (work.request == snapshot && complete) {
                 work.request.reset(); // taken up: its copy of the buffer can go
-                if (complete) {
-                    work.built = std::move(built);
-                    work.builtKey = snapshot->Key;
-                    builtPending_.store(true);
-                }
+                work.built = std::move(built);
+                work.builtKey = snapshot->Key;
+                builtPending_.store(true);
             }
         }
         if (latch.TakeRepeatRequest())
