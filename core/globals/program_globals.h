@@ -32,7 +32,7 @@ extern MainThreadDispatcher MainDispatcher;
 extern TextToIntMap TextMeasureFontSlots;
 extern QList<TextToIntMap> TextMeasureWidths;
 extern QList<TextToIntMap> TextMeasureHeights;
-// The slot of a font spec; a spec measured for the first time gets the next
+// The slot of a FontSpecText; one measured for the first time gets the next
 // slot, with a new empty map in each of the two arrays.
 int32_t TextMeasureSlot(const Text& fontSpec);
 

@@ -19,18 +19,18 @@ int32_t SpecInteger(const Text& part)
     return TextToInt(part);
 }
 
-TextArray SpecParts(const Text& spec)
+TextArray SpecParts(const Text& fontSpec)
 {
-    TextArray parts = SplitTrimmed(spec, QStringLiteral(","), true);
+    TextArray parts = SplitTrimmed(fontSpec, QStringLiteral(","), true);
     parts.resize(SpecFieldCount);
     return parts;
 }
 
 } // namespace
 
-void rg_TovrinZiTiLei1::FromSpecText(const Text& spec)
+void rg_TovrinZiTiLei1::FromSpecText(const Text& fontSpec)
 {
-    const TextArray parts = SpecParts(spec);
+    const TextArray parts = SpecParts(fontSpec);
     FaceName = parts[0];
     PointSize = SpecInteger(parts[1]);
     Bold = TextToBool(parts[2]) ? 1 : 0;
@@ -48,10 +48,10 @@ Text rg_TovrinZiTiLei1::ToSpecText() const
         + BoolToText(StrikeOut != 0) + separator + Text::number(Escapement);
 }
 
-ControlFont ControlFontFromSpecText(const Text& spec, const QFont& defaultFont, double logicalDpi)
+ControlFont ControlFontFromSpecText(const Text& fontSpec, const QFont& defaultFont, double logicalDpi)
 {
     ControlFont result { defaultFont, 0 };
-    const TextArray parts = SpecParts(spec);
+    const TextArray parts = SpecParts(fontSpec);
     if (!parts[0].isEmpty())
         result.Font.setFamily(parts[0].left(31));
     const int64_t height = int64_t(double(TextToInt(parts[1])) * logicalDpi / 72.0 + 0.5);

@@ -34,7 +34,7 @@ public:
     // Reads every field but SpareValue from the text; missing parts read as
     // empty (face empty, numbers 0, flags off), parts after the seventh are
     // ignored.
-    void FromSpecText(const Text& spec);
+    void FromSpecText(const Text& fontSpec);
     // The face is written as it is, even when it holds a comma (which then
     // splits it when read back).
     Text ToSpecText() const;
@@ -48,7 +48,7 @@ struct ControlFont {
     QFont Font;
     int32_t Escapement = 0;
 };
-ControlFont ControlFontFromSpecText(const Text& spec, const QFont& defaultFont, double logicalDpi);
+ControlFont ControlFontFromSpecText(const Text& fontSpec, const QFont& defaultFont, double logicalDpi);
 
 // The FontSpecText a control reports for its font: the face (left out when it
 // holds a comma), the point size from the pixel height, the four flags and

@@ -21,7 +21,7 @@ TEST(FontSpec, NewDescriptionWritesTheDefault)
 TEST(FontSpec, ReadsFields)
 {
     struct Case {
-        Text spec;
+        Text fontSpec;
         Text face;
         int32_t size, bold, italic, underline, strikeOut, escapement;
     };
@@ -39,8 +39,8 @@ TEST(FontSpec, ReadsFields)
     for (const Case& c : cases) {
         rg_TovrinZiTiLei1 font;
         font.SpareValue = 42;
-        font.FromSpecText(c.spec);
-        const std::string at = c.spec.toStdString();
+        font.FromSpecText(c.fontSpec);
+        const std::string at = c.fontSpec.toStdString();
         EXPECT_EQ(font.FaceName, c.face) << at;
         EXPECT_EQ(font.PointSize, c.size) << at;
         EXPECT_EQ(font.Bold, c.bold) << at;
@@ -56,10 +56,10 @@ TEST(FontSpec, RoundTrips)
 {
     const Text specs[] = { T("微软雅黑, 11, 0, 0, 0, 0, 0"), T("Arial, 12, 1, 0, 1, 0, 0"),
         T("宋体, 72, 1, 1, 1, 1, -900"), T(", 0, 0, 0, 0, 1, 3599") };
-    for (const Text& spec : specs) {
+    for (const Text& fontSpec : specs) {
         rg_TovrinZiTiLei1 font;
-        font.FromSpecText(spec);
-        EXPECT_EQ(font.ToSpecText(), spec);
+        font.FromSpecText(fontSpec);
+        EXPECT_EQ(font.ToSpecText(), fontSpec);
         rg_TovrinZiTiLei1 again;
         again.FromSpecText(font.ToSpecText());
         EXPECT_TRUE(again.IsEqual(font));
@@ -76,10 +76,10 @@ TEST(FontSpec, FaceWithCommaShiftsTheFields)
     font.FaceName = T("A,B");
     font.PointSize = 12;
     font.Bold = 1;
-    const Text spec = font.ToSpecText();
-    EXPECT_EQ(spec, T("A,B, 12, 1, 0, 0, 0, 0"));
+    const Text fontSpec = font.ToSpecText();
+    EXPECT_EQ(fontSpec, T("A,B, 12, 1, 0, 0, 0, 0"));
     rg_TovrinZiTiLei1 back;
-    back.FromSpecText(spec);
+    back.FromSpecText(fontSpec);
     EXPECT_EQ(back.FaceName, T("A"));
     EXPECT_EQ(back.PointSize, 0);
     EXPECT_EQ(back.Bold, 0); // "12" is no boolean

@@ -49,19 +49,19 @@ TEST_F(TextMeasureTest, OmittedEmptyAndWrittenOutSpecsChooseSlots)
 TEST_F(TextMeasureTest, TextsWithOneHashKeyDoNotShareASize)
 {
     // "i" and "W" differ in width; whatever their keys, each keeps its own.
-    const Text spec = QStringLiteral("测试, 11, 0, 0, 0, 0, 0");
-    EXPECT_EQ(MeasureTextWidth(&surface, QStringLiteral("iii"), spec), Direct(QStringLiteral("iii")));
-    EXPECT_EQ(MeasureTextWidth(&surface, QStringLiteral("WWW"), spec), Direct(QStringLiteral("WWW")));
+    const Text fontSpec = QStringLiteral("测试, 11, 0, 0, 0, 0, 0");
+    EXPECT_EQ(MeasureTextWidth(&surface, QStringLiteral("iii"), fontSpec), Direct(QStringLiteral("iii")));
+    EXPECT_EQ(MeasureTextWidth(&surface, QStringLiteral("WWW"), fontSpec), Direct(QStringLiteral("WWW")));
 }
 
 TEST_F(TextMeasureTest, AControlWithoutAWindowMeasuresZeroAndKeepsNothing)
 {
     Painter unmade;
-    const Text spec = QStringLiteral("未建, 11, 0, 0, 0, 0, 0");
-    EXPECT_EQ(MeasureTextWidth(&unmade, QStringLiteral("abc"), spec), 0);
-    EXPECT_EQ(TextMeasureWidths[TextMeasureSlot(spec)].count(QStringLiteral("abc")), 0u);
+    const Text fontSpec = QStringLiteral("未建, 11, 0, 0, 0, 0, 0");
+    EXPECT_EQ(MeasureTextWidth(&unmade, QStringLiteral("abc"), fontSpec), 0);
+    EXPECT_EQ(TextMeasureWidths[TextMeasureSlot(fontSpec)].count(QStringLiteral("abc")), 0u);
     unmade.CreateWindow(nullptr, 0, 0, 10, 10, false);
-    EXPECT_GT(MeasureTextWidth(&unmade, QStringLiteral("abc"), spec), 0);
+    EXPECT_GT(MeasureTextWidth(&unmade, QStringLiteral("abc"), fontSpec), 0);
 }
 
 TEST_F(TextMeasureTest, LinesAreSplitAtCrLfAndEmptyLinesTakeALineHeight)

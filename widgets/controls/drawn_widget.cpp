@@ -93,13 +93,13 @@ void rg_TovrinBuJuQi::SetCaption(const Text& text)
     RedrawUnlessVetoed(CaptionChanged.Fire(this, text));
 }
 
-void rg_TovrinBuJuQi::SetFont(const Text& spec)
+void rg_TovrinBuJuQi::SetFont(const Text& fontSpec)
 {
-    FontSpec = spec;
+    FontSpec = fontSpec;
     ApplyFontToSurfaces();
     if (HasWindow())
         UpdateTextHeight();
-    RedrawUnlessVetoed(FontChanged.Fire(this, spec));
+    RedrawUnlessVetoed(FontChanged.Fire(this, fontSpec));
 }
 
 void rg_TovrinBuJuQi::SetDisabled(int32_t value)

@@ -96,7 +96,7 @@ public:
     virtual int32_t Redraw();
 
     void SetCaption(const Text& text);
-    void SetFont(const Text& spec);
+    void SetFont(const Text& fontSpec);
     void SetDisabled(int32_t value);
     void SetCursorId(int64_t id);
     void SetTip(const Text& text);
