@@ -16,6 +16,17 @@ void TreeItemStore::InsertRecords(int32_t offset, const ByteBuffer& records, int
     NoteChange();
 }
 
+int32_t TreeItemStore::InsertNewItem(
+    int32_t offset, int32_t newIndex, QStringView name, int32_t level, int32_t image, int64_t userData)
+{
+    ByteBuffer record;
+    AppendNewRecordSized(record, name, level, image, userData, HeaderSize, PerItemColours != 0);
+    InsertRecords(offset, record, 1, newIndex);
+    if (AutoRedraw)
+        Relayout(-1);
+    return newIndex;
+}
+
 int32_t TreeItemStore::InsertChildItem(
     int32_t parent, const Text& name, int32_t image, int64_t userData, bool asFirst, TreeItemLocator& locator)
 {
@@ -36,12 +47,7 @@ int32_t TreeItemStore::InsertChildItem(
         offset = asFirst ? range[0] : range[1] + 1;
         newIndex = asFirst ? parent + 1 : parent + 1 + descendants;
     }
-    ByteBuffer record;
-    AppendNewRecordSized(record, stored, level, image, userData, HeaderSize, PerItemColours != 0);
-    InsertRecords(offset, record, 1, newIndex);
-    if (AutoRedraw)
-        Relayout(-1);
-    return newIndex;
+    return InsertNewItem(offset, newIndex, stored, level, image, userData);
 }
 
 int32_t TreeItemStore::InsertChildItem(
@@ -90,12 +96,7 @@ int32_t TreeItemStore::InsertSiblingItem(
         level = LevelOf(locator);
         newIndex = anchor + 1 + descendants;
     }
-    ByteBuffer record;
-    AppendNewRecordSized(record, stored, level, image, userData, HeaderSize, PerItemColours != 0);
-    InsertRecords(offset, record, 1, newIndex);
-    if (AutoRedraw)
-        Relayout(-1);
-    return newIndex;
+    return InsertNewItem(offset, newIndex, stored, level, image, userData);
 }
 
 int32_t TreeItemStore::InsertSiblingItem(

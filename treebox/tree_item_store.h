@@ -278,6 +278,9 @@ private:
     TreeItemLocator LocatorOf(const WalkedRecord& record) const;
     int32_t FindChildByName(int32_t parent, QStringView name);
     void InsertRecords(int32_t offset, const ByteBuffer& records, int32_t count, int32_t newIndex);
+    // Writes one new record at offset as item newIndex and relays out.
+    int32_t InsertNewItem(
+        int32_t offset, int32_t newIndex, QStringView name, int32_t level, int32_t image, int64_t userData);
     void UpdateRowsAfterExpandFlip(int32_t index, bool expanded);
     bool Readable(int32_t index, TreeItemLocator& locator, int32_t& marker);
 
