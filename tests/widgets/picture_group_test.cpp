@@ -1,5 +1,6 @@
 #include "widgets/drawing/picture_group.h"
 
+#include "platform/byte_stream.h"
 #include "platform/dpi_scale.h"
 #include "widgets/icons/icon_cache.h"
 
@@ -58,6 +59,41 @@ TEST_F(PictureGroupTest, GettingABeyondIndexGrowsTheGroup)
     EXPECT_EQ(group.Bitmaps.size(), 6);
     EXPECT_EQ(group.States.size(), 6);
     EXPECT_EQ(group.SourceData.size(), 6);
+}
+
+// A stream holds the states but neither the sources nor the pictures, so a
+// loaded group's states may differ in length from the pictures it holds.
+TEST_F(PictureGroupTest, ALoadedStreamOfOtherLengthsIsNeitherOverrunNorCutBack)
+{
+    // Four pictures, then the stream of a fresh group (no states).
+    group.LoadPicture(0, 521, ByteBuffer(), 16, 16, 1, 0);
+    group.SetPicture(3, QImage(4, 4, QImage::Format_ARGB32));
+    rg_TovrinTuPianZu fresh;
+    ByteStream freshOut;
+    fresh.SaveToStream(freshOut);
+    ByteStream freshIn(freshOut.Bytes());
+    group.LoadFromStream(freshIn);
+    ASSERT_FALSE(freshIn.Failed());
+    ASSERT_TRUE(group.States.isEmpty());
+    EXPECT_EQ(group.SetPicture(3, QImage(2, 2, QImage::Format_ARGB32)), 3);
+    EXPECT_EQ(group.LoadPicture(2, 528, ByteBuffer(), 16, 16, 1, 0), 2);
+    group.ResizeAll(24, 24, 1);
+    ASSERT_EQ(group.States.size(), 4);
+    EXPECT_EQ(group.States[2], 0);
+    EXPECT_EQ(group.States[3], -1);
+    EXPECT_EQ(group.GetPicture(2).size(), QSize(24, 24));
+
+    // Three states into a group without pictures: all three stay.
+    rg_TovrinTuPianZu saved;
+    for (int32_t i = 0; i < 3; ++i)
+        saved.SetPicture(i, QImage(2, 2, QImage::Format_ARGB32));
+    ByteStream out;
+    saved.SaveToStream(out);
+    rg_TovrinTuPianZu loaded;
+    ByteStream in(out.Bytes());
+    loaded.LoadFromStream(in);
+    EXPECT_TRUE(loaded.GetPicture(0).isNull());
+    EXPECT_EQ(loaded.States, (IntArray { -1, -1, -1 }));
 }
 
 TEST_F(PictureGroupTest, AnOpaqueBackgroundRendersOntoIt)

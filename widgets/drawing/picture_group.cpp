@@ -13,12 +13,18 @@ bool rg_TovrinTuPianZu::AssignFrom(const PlatformObject& other)
 
 void rg_TovrinTuPianZu::EnsureCount(int32_t index)
 {
-    if (index < 0 || Bitmaps.size() >= qsizetype(index) + 1)
+    if (index < 0)
         return;
+    // A loaded stream brings States of its own length beside the pictures
+    // and sources already held: each list grows on its own and none is ever
+    // cut back.
     const qsizetype count = qsizetype(index) + 1;
-    Bitmaps.resize(count);
-    States.resize(count, 0);
-    SourceData.resize(count);
+    if (Bitmaps.size() < count)
+        Bitmaps.resize(count);
+    if (States.size() < count)
+        States.resize(count, 0);
+    if (SourceData.size() < count)
+        SourceData.resize(count);
 }
 
 QImage rg_TovrinTuPianZu::GetPicture(int32_t index)
