@@ -160,6 +160,37 @@ TEST(Clock, TicksUntilStoppedAndKeepsTheRegistryCurrent)
     EXPECT_EQ(ticks, before);
 }
 
+// A copy, or a clock loaded from the stream of a running one, carries the
+// other clock's timer id; stopping or destroying it must not stop that timer.
+TEST(Clock, ACopiedOrLoadedTimerIdDoesNotStopTheOwnersTimer)
+{
+    rg_TovrinShiZhongLei clock;
+    int ticks = 0;
+    clock.Tick.Bind([&](rg_TovrinShiZhongLei*) { return ++ticks; });
+    clock.SetInterval(10);
+    const int64_t id = clock.TimerId;
+    ASSERT_NE(id, 0);
+    {
+        rg_TovrinShiZhongLei copy;
+        ASSERT_TRUE(copy.AssignFrom(clock));
+        EXPECT_EQ(copy.TimerId, id);
+        ByteStream stream;
+        clock.SaveToStream(stream);
+        rg_TovrinShiZhongLei loaded;
+        ByteStream in(stream.Bytes());
+        loaded.LoadFromStream(in);
+        EXPECT_EQ(loaded.TimerId, id);
+        loaded.SetInterval(25); // restarts its own timer only
+        EXPECT_NE(loaded.TimerId, id);
+    } // both destroyed
+    EXPECT_EQ(ClockTimerMap.count(intptr_t(id)), 1u);
+    for (int waited = 0; ticks < 2 && waited < 3000; waited += 10)
+        WaitPumpingMessages(10, nullptr);
+    EXPECT_GE(ticks, 2);
+    clock.SetInterval(0);
+    EXPECT_EQ(ClockTimerMap.count(intptr_t(id)), 0u);
+}
+
 TEST(Clock, EqualClocksCompareEqualAndStreamInOrder)
 {
     rg_TovrinShiZhongLei a;

@@ -77,9 +77,14 @@ void rg_TovrinShiZhongLei::SetInterval(int32_t ms)
     if (ms == Interval)
         return;
     if (TimerId != 0) {
-        KillThreadTimer(TimerId);
+        // An id copied or loaded from another clock is not this clock's
+        // timer: only the registered owner stops it.
         MutexLocker locker(ClockTimerLock);
-        ClockTimerMap.erase(intptr_t(TimerId));
+        const auto found = ClockTimerMap.find(intptr_t(TimerId));
+        if (found != ClockTimerMap.end() && found->second == reinterpret_cast<intptr_t>(this)) {
+            KillThreadTimer(TimerId);
+            ClockTimerMap.erase(found);
+        }
         TimerId = 0;
     }
     Interval = ms;
