@@ -37,6 +37,23 @@ protected:
     TreeItemStore box;
 };
 
+// Runs every navigation query of item i once; the damaged-buffer tests only
+// ask that none of them reads outside the records.
+void RunNavigationQueries(TreeItemStore& box, int32_t i)
+{
+    box.GetItemCount(i);
+    IntArray children;
+    box.ListChildItems(i, children);
+    box.GetParentItem(i);
+    box.GetTopAncestor(i, true);
+    box.GetPreviousSibling(i);
+    box.GetNextSibling(i);
+    box.GetItemPath(i);
+    TreeItemLocator locator;
+    ByteBuffer rows;
+    box.CollectVisibleRows(i, locator, rows);
+}
+
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(ScanAndCache, TreeQueries, ::testing::Values(false, true),
@@ -273,7 +290,6 @@ TEST(TreeItemStore, TruncatedBufferIsReadSafely)
         box.InvalidateCaches();
         EXPECT_FALSE(UseCaches(box));
         for (int32_t i = -1; i <= box.ItemCount; ++i) {
-            TreeItemLocator locator;
             const bool whole = i >= 0 && i < box.ItemCount && (i + 1) * kRecord <= cut;
             const Text name = box.GetItemText(i);
             const int32_t level = box.GetItemLevel(i);
@@ -284,17 +300,8 @@ TEST(TreeItemStore, TruncatedBufferIsReadSafely)
             box.GetItemData(i);
             box.GetItemState(i);
             box.GetItemExtra(i);
-            box.GetItemCount(i);
             box.HasChildren(i);
-            IntArray children;
-            box.ListChildItems(i, children);
-            box.GetParentItem(i);
-            box.GetTopAncestor(i, true);
-            box.GetPreviousSibling(i);
-            box.GetNextSibling(i);
-            box.GetItemPath(i);
-            ByteBuffer rows;
-            box.CollectVisibleRows(i, locator, rows);
+            RunNavigationQueries(box, i);
             box.NameBeforeMarker(i * kRecord + 2);
         }
         box.SelectItemByPath("A\\B\\C", true);
@@ -320,18 +327,8 @@ TEST(TreeItemStore, BrokenLevelsAreReadSafely)
         Fill(box, Levels(levels));
         EXPECT_FALSE(UseCaches(box));
         for (int32_t i = -1; i <= box.ItemCount; ++i) {
-            TreeItemLocator locator;
             EXPECT_EQ(box.GetItemText(i), i >= 0 && i < box.ItemCount ? Text::number(i) : Text());
-            box.GetItemCount(i);
-            IntArray children;
-            box.ListChildItems(i, children);
-            box.GetParentItem(i);
-            box.GetTopAncestor(i, true);
-            box.GetPreviousSibling(i);
-            box.GetNextSibling(i);
-            box.GetItemPath(i);
-            ByteBuffer rows;
-            box.CollectVisibleRows(i, locator, rows);
+            RunNavigationQueries(box, i);
             box.SelectItem(i);
         }
         box.SelectItemByPath("0\\1\\2", true);
