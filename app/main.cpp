@@ -1,6 +1,6 @@
 #include <QApplication>
-#include <QWidget>
 
+#include "app/mainwindow/main_window.h"
 #include "platform/application.h"
 #include "platform/network_library.h"
 #include "services/web/redirect_resolver.h"
@@ -16,9 +16,7 @@ int main(int argc, char* argv[])
     PrepareApplicationEnvironment();
     QApplication application(argc, argv);
     ConfigureApplication(application);
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("笔记"));
-    window.resize(960, 640);
-    window.show();
+    rg_ZhuChuangKouLei window;
+    window.CreateAsMainWindow();
     return application.exec();
 }

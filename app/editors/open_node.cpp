@@ -1,0 +1,139 @@
+// The open node: the road from a change of selection in the note tree to the
+// saved old node and the loaded new one, and the auto-save.
+#include "app/mainwindow/main_window.h"
+
+namespace {
+constexpr qsizetype WrapLimit = 2097152;
+}
+
+int32_t rg_ZhuChuangKouLei::OnNoteTreeSelectionChanged(QObject* sender, int32_t item)
+{
+    if (sender != &NoteTreeBox || !NoteTreeLoaded)
+        return 0;
+    // A click while a page is being waited for is taken up once that load
+    // is over, so that two loads never fill the editors in turn.
+    if (loading_) {
+        reselectPending_ = true;
+        return 0;
+    }
+    PathBox.SetText(NoteTreeBox.GetItemPath(-1));
+    PendingNodeType = int32_t(NoteTreeBox.GetItemData(item));
+    if (!OpenNodePath.isEmpty()) {
+        Text path = OpenNodePath;
+        SaveCurrentNode(path);
+    }
+    if (PathBox.GetText() != OpenNodePath) {
+        LoadSelectedNode();
+        RefreshPreview();
+    }
+    return 0;
+}
+
+int32_t rg_ZhuChuangKouLei::SaveCurrentNode(Text& path)
+{
+    // The editors hold the open node and nothing else: an empty path saves
+    // that node, and with no node open (or its text not in the editor) there
+    // is nothing to save.
+    if (path.isEmpty())
+        path = OpenNodePath;
+    if (path.isEmpty() || !OpenNodeFilled)
+        return 0;
+
+    int32_t wrote = 0;
+    if (OpenNodeType != 0) {
+        ScriptStatus status = ScriptStatus::NoAnswer;
+        const Text text = GetWebEditorText(OpenNodeType, &status);
+        if (status != ScriptStatus::Answered) {
+            // The page did not give its document: the node keeps its file.
+            LastSaveFailed = 1;
+            TellUserOnce(QStringLiteral("编辑页面没有响应，笔记没有保存，笔记文件保持原样。"));
+            return 0;
+        }
+        OpenTextLength = text.size();
+        wrote = NoteStore.SaveNodeText(text, path);
+        NoteStore.SaveWebEditorSelection(WebEditorBrowser(OpenNodeType == 2 ? 2 : 1), path, OpenNodeType);
+    } else {
+        const Text text = PlainEditor.text();
+        wrote = NoteStore.SaveNodeText(text, path);
+        NoteStore.SavePlainEditorSelection(PlainEditor, path);
+    }
+    AutoSaveTimer.SetInterval(wrote == 1 ? 60000 : 1800000);
+    LastSaveFailed = 0;
+    told_ = false;
+    return wrote;
+}
+
+void rg_ZhuChuangKouLei::LoadSelectedNode()
+{
+    OpenNodeType = PendingNodeType;
+    OpenNodePath = PathBox.GetText();
+    OpenNodeFilled = 0;
+    ReopenOpenNode();
+    if (ShownEditorType != PendingNodeType) {
+        ShowActiveEditor();
+        ShownEditorType = PendingNodeType;
+    }
+}
+
+void rg_ZhuChuangKouLei::ReopenOpenNode()
+{
+    Text path = OpenNodePath;
+    if (OpenNodeType != 0) {
+        const Text text = NoteStore.ReadNodeText(path, 0);
+        OpenTextLength = text.size();
+        loading_ = true;
+        const bool filled = LoadWebEditor(text, OpenNodeType);
+        loading_ = false;
+        // A newer selection made while the page was waited for wins; this
+        // node stays closed until then.
+        if (filled && path == OpenNodePath) {
+            OpenNodeFilled = 1;
+            RestoreOpenWebSelection();
+        }
+    } else {
+        const Text text = NoteStore.ReadNodeText(path, 0);
+        SetPlainText(&text, 0);
+        // Undo never reaches back into the node that was open before.
+        PlainEditor.SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+        NoteStore.RestorePlainEditorSelection(PlainEditor, path);
+        OpenNodeFilled = 1;
+    }
+    if (reselectPending_) {
+        reselectPending_ = false;
+        QMetaObject::invokeMethod(
+            this, [this] { OnNoteTreeSelectionChanged(&NoteTreeBox, NoteTreeBox.GetSelectedItem()); }, Qt::QueuedConnection);
+    }
+}
+
+void rg_ZhuChuangKouLei::RestoreOpenWebSelection()
+{
+    if (PendingNodeType != 1 && PendingNodeType != 2)
+        return;
+    // Only a page that holds the open node is given its selection.
+    if (OpenNodeType != PendingNodeType || !OpenNodeFilled || !WebPageReadyFlag(PendingNodeType))
+        return;
+    Text path = OpenNodePath;
+    NoteStore.RestoreWebEditorSelection(WebEditorBrowser(PendingNodeType), path, PendingNodeType);
+}
+
+void rg_ZhuChuangKouLei::SetPlainText(const Text* text, int64_t length)
+{
+    const int64_t n = text ? text->size() : length;
+    const long wrap = n <= WrapLimit ? 2 : 0;
+    if (PlainEditor.HasWindow() && PlainEditor.SendScintilla(QsciScintillaBase::SCI_GETWRAPMODE) != wrap)
+        PlainEditor.SendScintilla(QsciScintillaBase::SCI_SETWRAPMODE, wrap);
+    if (text) {
+        const QByteArray utf8 = text->toUtf8();
+        PlainEditor.SendScintilla(QsciScintillaBase::SCI_SETTEXT, uintptr_t(0), utf8.constData());
+    }
+}
+
+void rg_ZhuChuangKouLei::ShowActiveEditor()
+{
+    QWidget* target = PreviewButton.Checked ? static_cast<QWidget*>(&PreviewBrowser)
+        : PendingNodeType == 0              ? static_cast<QWidget*>(&PlainEditor)
+        : PendingNodeType == 1              ? static_cast<QWidget*>(&HtmlBrowser)
+                                            : static_cast<QWidget*>(&MarkdownBrowser);
+    if (target->parentWidget())
+        target->raise();
+}

@@ -1,0 +1,279 @@
+#pragma once
+// The program's main window: the note tree and the recycle tree, the plain
+// editor and the two web editor pages with the preview on top of each other,
+// the toolbar, the hover panels and the tool panels. The window keeps one
+// node open at a time and saves it on every change of selection, on the
+// auto-save tick and when it closes.
+#include "app/mainwindow/frame_controls.h"
+#include "app/mainwindow/pending_controls.h"
+#include "platform/browser_box.h"
+#include "platform/layout_manager.h"
+#include "platform/main_thread_dispatcher.h"
+#include "platform/platform_timer.h"
+#include "platform/program_folder.h"
+#include "widgets/controls/check_box.h"
+#include "widgets/controls/drawn_button.h"
+#include "widgets/controls/mouse_watchers.h"
+
+#include <array>
+#include <memory>
+
+class QSystemTrayIcon;
+
+using ComboBoxControl = PendingComboBox;
+using PathBoxControl = PendingPathBox;
+using CodeEditControl = PendingCodeEditBox;
+using TreeBoxControl = PendingTreeBox;
+using NoteStoreObject = PendingNoteStore;
+
+// The work a posted DeferredWorkMessage asks for.
+namespace DeferredWorkKind {
+constexpr int32_t MarkdownWebMessage = 0;
+constexpr int32_t HtmlWebMessage = 1;
+constexpr int32_t PathBoxNavigation = 3;
+constexpr int32_t DragHover = 4;
+} // namespace DeferredWorkKind
+
+// The texts the window shows, in the order of its text table; a language
+// pack replaces them.
+struct MainWindowTexts {
+    Text BackupNow = QStringLiteral("立即备份");
+    Text BackingUp = QStringLiteral("正在备份..");
+    Text ManualBackup = QStringLiteral("手动备份");
+    Text StartReading = QStringLiteral("开始朗读");
+    Text PauseReading = QStringLiteral("暂停朗读");
+    Text ResumeReading = QStringLiteral("继续朗读");
+    Text TrayTip = QStringLiteral("左击隐藏和显示，右击退出");
+    Text ExpressionHelp;
+    Text DragTarget = QStringLiteral("将拖动到的节点");
+    Text DragBefore = QStringLiteral("同级前面");
+    Text DragAsChild = QStringLiteral("作为子级");
+    Text DragAfter = QStringLiteral("同级后面");
+    Text DragOntoNode = QStringLiteral("请移动到节点上面");
+    Text DragNoNode = QStringLiteral("当前移动位置没有节点");
+    Text SpeechToFile = QStringLiteral("文本转语音保存");
+    Text Collapse = QStringLiteral("收缩");
+    Text Expand = QStringLiteral("展开");
+    Text Node = QStringLiteral("节点");
+    Text Succeeded = QStringLiteral("成功");
+    Text Failed = QStringLiteral("失败");
+    Text StopReadingFirst = QStringLiteral("请先停止朗读再文本转语音保存到文件！");
+    Text SpeechFileTitle = QStringLiteral("所选文本转语音保存到的文件：");
+    Text FoundInName = QStringLiteral("已在笔记名中找到");
+    Text FoundInContent = QStringLiteral("已在笔记内容中找到");
+    Text NotFound = QStringLiteral("未找到");
+    Text Found = QStringLiteral("已找到");
+    Text EnterFindTextFirst = QStringLiteral("请先输入查找内容");
+    Text ConfirmExit = QStringLiteral("确定要退出");
+};
+
+class rg_ZhuChuangKouLei : public LayoutManager {
+    PLATFORM_CLASS(rg_ZhuChuangKouLei, LayoutManager)
+public:
+    // programFolder: the folder (with a trailing "\") that holds the store,
+    // the settings and the editor pages; the program file's own folder.
+    explicit rg_ZhuChuangKouLei(const Text& programFolder = ProgramFolder());
+    ~rg_ZhuChuangKouLei() override;
+
+    int32_t GetDesignWidth() override;
+    int32_t GetDesignHeight() override;
+
+    // Creates the window at its design size in the middle of the screen and
+    // shows it; creating it creates the controls and loads the notes.
+    void CreateAsMainWindow();
+    // Shows the window (also from the notification area, and when a second
+    // start of the program hands over) and brings it to the front.
+    void BringToFront();
+
+    // --- controls, in id order ---------------------------------------------
+    PlatformTimer AutoSaveTimer; // 101
+    PlatformTimer BackupTimer; // 102
+    ShapeBox SettingsPanel; // 103
+    RuleLabel SettingsRuleLower; // 104
+    RuleLabel SettingsRuleUpper; // 105
+    rg_TovrinAnNiu1 MakerLogoButton; // 106
+    rg_TovrinAnNiu1 ContactButton; // 107
+    rg_TovrinAnNiu1 BackupButton; // 108
+    rg_TovrinAnNiu1 TrayButton; // 109
+    rg_TovrinAnNiu1 TopMostButton; // 110
+    rg_TovrinAnNiu1 HelpButton; // 111
+    rg_TovrinAnNiu1 HomePageButton; // 113
+    ComboBoxControl LanguageCombo; // 114
+    RuleLabel ToolbarRule3; // 115
+    PlatformTimer StartupTimer; // 116
+    ShapeBox NewNodeTypePanel; // 117
+    rg_TovrinAnNiu1 NewHtmlNodeButton; // 118
+    rg_TovrinAnNiu1 NewMarkdownNodeButton; // 119
+    BrowserBox PreviewBrowser; // 120
+    rg_TovrinAnNiu1 PreviewButton; // 121
+    LayoutManager FontPanel; // 122
+    rg_TovrinXuanZhongKuang1 BoldCheckBox; // 123
+    SliderBar FontSizeSlider; // 124
+    ComboBoxControl FontCombo; // 125
+    LayoutManager ReadAloudPanel; // 126
+    rg_TovrinAnNiu1 StartReadingButton; // 127
+    rg_TovrinAnNiu1 StopReadingButton; // 128
+    SliderBar VolumeSlider; // 129
+    ComboBoxControl RateCombo; // 130
+    ComboBoxControl VoiceCombo; // 131
+    BrowserBox MarkdownBrowser; // 132
+    BrowserBox HtmlBrowser; // 133
+    LayoutManager FindPanel; // 134
+    rg_TovrinAnNiu1 FindInContentButton; // 135
+    rg_TovrinAnNiu1 FindInNamesButton; // 136
+    ComboBoxControl MatchModeCombo; // 137
+    rg_TovrinAnNiu1 FindButton; // 138
+    rg_TovrinAnNiu1 FindMenuButton; // 139
+    rg_TovrinAnNiu1 PasteFindTextButton; // 140
+    ComboBoxControl FindTextCombo; // 141
+    PlatformTimer TreeSaveTimer; // 142
+    rg_TovrinAnNiu1 FindPanelButton; // 143
+    RuleLabel ToolbarRule1; // 144
+    TreeBoxControl RecycleTreeBox; // 145
+    rg_TovrinAnNiu1 DeleteButton; // 146
+    rg_TovrinAnNiu1 NewTypeButton; // 147
+    SplitterBar TreeSplitter; // 148
+    PathBoxControl PathBox; // 149
+    rg_TovrinAnNiu1 CalculateButton; // 150
+    rg_TovrinAnNiu1 ReadAloudButton; // 151
+    CodeEditControl PlainEditor; // 152
+    TreeBoxControl NoteTreeBox; // 153
+    rg_TovrinAnNiu1 ClearContentButton; // 154
+    rg_TovrinAnNiu1 CopyContentButton; // 155
+    rg_TovrinAnNiu1 PasteContentButton; // 156
+    rg_TovrinAnNiu1 NewTextNodeButton; // 157
+    RuleLabel ToolbarRule2; // 158
+    rg_TovrinAnNiu1 FontButton; // 159
+    rg_TovrinAnNiu1 MoreButton; // 160
+
+    // --- layout state --------------------------------------------------------
+    double TreeWidthPercent = 26;
+    int32_t LastClientWidth = 0;
+    int32_t LastClientHeight = 0;
+
+    // --- web-editor state ----------------------------------------------------
+    int32_t HtmlPageReady = 0;
+    int32_t MarkdownPageReady = 0;
+    int32_t HtmlEditorMode = 0;
+    int32_t MarkdownEditorMode = 0;
+
+    NoteStoreObject NoteStore;
+    int32_t NoteTreeLoaded = 0;
+    MainWindowTexts Texts;
+
+    // --- open node ---------------------------------------------------------------
+    Text OpenNodePath;
+    int32_t OpenNodeType = 0;
+    int32_t PendingNodeType = 0;
+    int32_t ShownEditorType = 0;
+    // The editor of OpenNodeType holds the open node's text: it was filled
+    // from the node and nothing has failed since. Without it nothing is saved.
+    int32_t OpenNodeFilled = 0;
+    // The last save of the open node failed (the page did not answer, or the
+    // file could not be written); the node's file was left as it was.
+    int32_t LastSaveFailed = 0;
+    // The length of the open web note's text when it was loaded or saved last:
+    // reading it back may take longer than a short answer.
+    qsizetype OpenTextLength = 0;
+
+    int32_t TrayIconResourceId = 520;
+    rg_TovrinYiRuYiChuShiJianLei HoverWatcher;
+    int32_t BackupInterval = 432000;
+    int32_t BackupKeepCount = 3;
+    Text PendingWebMessage;
+
+    // Where the store, the settings and the editor pages lie.
+    Text ProgramFolderPath;
+
+    // How long a page may take to report ready when it is first loaded.
+    int32_t PageReadyLimitMs = 20000;
+
+    // --- main-window operations ---------------------------------------------
+    void LayOutControls(int32_t force);
+    // Saves the settings (unless skipSettings), both tree views and the open
+    // node; false when the open node could not be saved.
+    bool SaveAll(int32_t skipSettings);
+
+    int32_t OnNoteTreeSelectionChanged(QObject* sender, int32_t item);
+    int32_t SaveCurrentNode(Text& path);
+    void LoadSelectedNode();
+    void SetPlainText(const Text* text, int64_t length);
+    Text GetWebEditorText(int32_t type, ScriptStatus* status = nullptr);
+    bool LoadWebEditor(const Text& text, int32_t type);
+    void RestoreOpenWebSelection();
+    void ShowActiveEditor();
+    void RefreshPreview();
+
+    int32_t IsWebEditorAltMode(int32_t type, ScriptStatus* status = nullptr);
+    void SetWebEditorMode(int32_t type, int32_t mode);
+    Text GetWebSelectedText(int32_t type);
+    Text GetWebTextAfterCursor(int32_t type);
+    Text GetWebSelectionRangeText(int32_t type);
+    void GetWebSelectionRange(int32_t type, int32_t& start, int32_t& end);
+    int32_t GetWebSelectionStart(int32_t type);
+    void SetWebSelectionRange(int32_t type, int32_t start, int32_t end, const Text& rangeText);
+    static Text SelectionHtmlToText(const Text& html);
+
+    int32_t OnButtonClick(QObject* sender, int32_t flag);
+    int32_t OnButtonRightClick(QObject* sender);
+    int32_t OnTimer(PlatformTimer* timer);
+    int32_t OnTrayNotify(int32_t kind);
+    int32_t OnClosing();
+    bool IsTrayIconShown() const;
+
+    // The browser box of a web note type: 1 HTML, else Markdown.
+    BrowserBox& WebEditorBrowser(int32_t type) { return type == 1 ? HtmlBrowser : MarkdownBrowser; }
+    int32_t& WebPageReadyFlag(int32_t type) { return type == 1 ? HtmlPageReady : MarkdownPageReady; }
+
+    // Set once the window has been shown the first time and the start-up
+    // after it is done.
+    bool IsReady() const { return ready_; }
+
+protected:
+    void CreateControls() override;
+    void BindEvents() override;
+    void OnWindowCreated() override;
+
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void InitMembers();
+    void CreateControl(QWidget& control, QWidget* parent, int32_t x, int32_t y, int32_t width, int32_t height,
+        bool visible = true);
+    void SetUpToolbarButton(rg_TovrinAnNiu1& button, const Text& caption, const Text& tip, int32_t icon,
+        bool toggle, bool fontThirteen = true);
+    void OnCreated();
+    void OnWindowReady();
+    void OnHoverButtonEnter(QObject* sender);
+    void OnPanelMouseMove(QObject* sender, int32_t x, int32_t y);
+    int32_t OnFindBoxKey(QObject* sender, int32_t key);
+    int32_t OnNoteTreeKeyDown(QObject* sender, int32_t key);
+    int32_t OnRecycleItemClick(QObject* sender, int32_t item);
+    int32_t OnSplitterMoved(QObject* sender, int32_t position);
+    int32_t OnPathSegmentClick(QObject* sender, const Text& path);
+    int32_t OnPathTextChanging(QObject* sender, const Text& oldText, const Text& newText);
+    int32_t OnWebMessage(QObject* sender, const Text& text);
+    int32_t OnNavigationStarting(BrowserBox* browser, const Text& address);
+    int32_t OnNewWindowRequested(const Text& address);
+    // Hands work to the window's event loop, to run after the callback that posts it.
+    void PostDeferredWork(int32_t kind);
+    void OnDeferredWork(int32_t kind);
+    void OnPageCrashed(int32_t type);
+    void ShowTrayIcon(bool show);
+    void TellUserOnce(const Text& text);
+    Text EditorPageAddress(int32_t type) const;
+    int32_t DocumentScriptLimitMs(qsizetype length) const;
+    // Reads the open node again from its file into its editor, saving nothing.
+    void ReopenOpenNode();
+    bool loading_ = false; // a node is being loaded (the page may be waited for)
+    bool reselectPending_ = false; // the selection changed while a node was loaded
+
+    bool ready_ = false;
+    bool readyPosted_ = false;
+    bool closingForGood_ = false;
+    bool told_ = false; // the user was told of a failed save or load since the last success
+    QSystemTrayIcon* trayIcon_ = nullptr; // child object, when shown
+    std::array<rg_TovrinAnNiu1*, 7> toggles_ {};
+};

@@ -1,0 +1,413 @@
+// The main window's event bindings, its routing handlers and the handlers
+// of its own life: created, ready, closing and the notification-area icon.
+#include "app/mainwindow/main_window.h"
+
+#include "core/globals/program_globals.h"
+#include "core/globals/title_tip.h"
+#include "platform/files.h"
+#include "platform/message_loop.h"
+#include "platform/system_message_box.h"
+#include "widgets/windows/title_helpers.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QSystemTrayIcon>
+#include <QWebEnginePage>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+namespace {
+const Text ProductTitleText = QStringLiteral("Tovrin·Calvenor");
+}
+
+void rg_ZhuChuangKouLei::BindEvents()
+{
+    for (PlatformTimer* timer : { &AutoSaveTimer, &BackupTimer, &StartupTimer, &TreeSaveTimer })
+        timer->Tick.Bind(this, [this](PlatformTimer* sender, int32_t) { return OnTimer(sender); });
+
+    rg_TovrinAnNiu1* const buttons[] = { &MakerLogoButton, &ContactButton, &BackupButton, &TrayButton, &TopMostButton,
+        &HelpButton, &HomePageButton, &NewHtmlNodeButton, &NewMarkdownNodeButton, &PreviewButton, &StartReadingButton,
+        &StopReadingButton, &FindInContentButton, &FindInNamesButton, &FindButton, &FindMenuButton,
+        &PasteFindTextButton, &FindPanelButton, &DeleteButton, &NewTypeButton, &CalculateButton, &ReadAloudButton,
+        &ClearContentButton, &CopyContentButton, &PasteContentButton, &NewTextNodeButton, &FontButton, &MoreButton };
+    for (rg_TovrinAnNiu1* button : buttons) {
+        button->Click.Bind(this, [this](rg_TovrinBuJuQi* sender) { return OnButtonClick(sender, 0); });
+        button->RightClick.Bind(this, [this](rg_TovrinBuJuQi* sender) { return OnButtonRightClick(sender); });
+        button->MouseEnter.Bind(this, [this](rg_TovrinBuJuQi* sender) {
+            OnHoverButtonEnter(sender);
+            return 0;
+        });
+    }
+    BoldCheckBox.RightClick.Bind(this, [this](rg_TovrinBuJuQi* sender) { return OnButtonRightClick(sender); });
+
+    for (ShapeBox* panel : { &SettingsPanel, &NewNodeTypePanel })
+        panel->MouseMoved.Bind(this, [this](ShapeBox* sender, int32_t x, int32_t y) {
+            OnPanelMouseMove(sender, x, y);
+            return 0;
+        });
+
+    for (ComboBoxControl* combo : { &LanguageCombo, &FontCombo, &RateCombo, &VoiceCombo, &MatchModeCombo, &FindTextCombo }) {
+        combo->EditKeyDown.Bind(this, [this](ComboBoxControl* sender, int32_t key) { return OnFindBoxKey(sender, key); });
+        combo->DropDownOpened.Bind(this, [this](ComboBoxControl* sender) {
+            if (sender == &LanguageCombo)
+                SettingsPanel.hide();
+            return 0;
+        });
+    }
+
+    for (BrowserBox* browser : { &PreviewBrowser, &MarkdownBrowser, &HtmlBrowser }) {
+        browser->WebMessageReceived.Bind(this, [this, browser](const WebMessageArgs& message) {
+            return OnWebMessage(browser, message.IsString ? message.String : message.Json);
+        });
+        browser->NewWindowRequested.Bind(this, [this](const Text& address) { return OnNewWindowRequested(address); });
+        browser->NavigationStarting.Bind(
+            this, [this, browser](const Text& address) { return OnNavigationStarting(browser, address); });
+    }
+
+    for (TreeBoxControl* tree : { &NoteTreeBox, &RecycleTreeBox }) {
+        tree->SelectionChanged.Bind(this, [this, tree](TreeItemStore*, int32_t item, int32_t, int32_t) {
+            return OnNoteTreeSelectionChanged(tree, item);
+        });
+        tree->ItemClick.Bind(this, [this](TreeBoxControl* sender, int32_t item) { return OnRecycleItemClick(sender, item); });
+        tree->KeyDown.Bind(this, [this](TreeBoxControl* sender, int32_t key) { return OnNoteTreeKeyDown(sender, key); });
+    }
+
+    TreeSplitter.Moved.Bind(this, [this](SplitterBar* sender, int32_t x) { return OnSplitterMoved(sender, x); });
+    PathBox.SegmentClicked.Bind(this, [this](PathBoxControl* sender, const Text& path) { return OnPathSegmentClick(sender, path); });
+    PathBox.TextChanging.Bind(this, [this](PathBoxControl* sender, const Text& oldText, const Text& newText) {
+        return OnPathTextChanging(sender, oldText, newText);
+    });
+
+    PlainEditor.TextChangedNotice.Bind(this, [this](CodeEditControl*) {
+        SetPlainText(nullptr, int64_t(PlainEditor.SendScintilla(QsciScintillaBase::SCI_GETTEXTLENGTH)));
+        return 0;
+    });
+    PlainEditor.LengthChanged.Bind(this, [this](CodeEditControl*, int32_t length) {
+        SetPlainText(nullptr, length);
+        return 0;
+    });
+}
+
+void rg_ZhuChuangKouLei::OnWindowCreated()
+{
+    LayoutManager::OnWindowCreated();
+    OnCreated();
+}
+
+void rg_ZhuChuangKouLei::OnCreated()
+{
+    RegisteredMainWindow = this;
+    ShowVersionInTitle(this);
+
+    // The note tree keeps each node's type in its user data; both trees keep
+    // the extra value and per-item colours in their records.
+    for (TreeBoxControl* tree : { &NoteTreeBox, &RecycleTreeBox }) {
+        tree->PerItemColours = 1;
+        tree->ExtraValueField = 1;
+        tree->HeaderSize = TreeItemStore::GetItemHeaderSize(true, true);
+    }
+    NoteStore.NoteTree = &NoteTreeBox;
+    NoteStore.RecycleTree = &RecycleTreeBox;
+    NoteStore.LoadNoteTree();
+    NoteTreeLoaded = 1;
+
+    OnNoteTreeSelectionChanged(&NoteTreeBox, NoteTreeBox.GetSelectedItem());
+    TreeItemLocator locator;
+    NoteTreeBox.EnsureVisible(NoteTreeBox.GetSelectedItem(), locator);
+
+    LayOutControls(1);
+    StartupTimer.SetInterval(300);
+}
+
+void rg_ZhuChuangKouLei::showEvent(QShowEvent* event)
+{
+    LayoutManager::showEvent(event);
+    if (readyPosted_)
+        return;
+    readyPosted_ = true;
+    QMetaObject::invokeMethod(this, [this] { OnWindowReady(); }, Qt::QueuedConnection);
+}
+
+void rg_ZhuChuangKouLei::OnWindowReady()
+{
+    if (TrayButton.Checked)
+        ShowTrayIcon(true);
+    NoteTreeBox.UseTaskPool = 1;
+    ready_ = true;
+}
+
+void rg_ZhuChuangKouLei::resizeEvent(QResizeEvent* event)
+{
+    LayoutManager::resizeEvent(event);
+    LayOutControls(0);
+}
+
+void rg_ZhuChuangKouLei::BringToFront()
+{
+    if (isMinimized())
+        showNormal();
+    else
+        show();
+    raise();
+    activateWindow();
+}
+
+void rg_ZhuChuangKouLei::OnHoverButtonEnter(QObject* sender)
+{
+    if (sender == &MoreButton) {
+        SettingsPanel.raise();
+        SettingsPanel.show();
+    } else if (sender == &NewTypeButton) {
+        NewNodeTypePanel.raise();
+        NewNodeTypePanel.show();
+    }
+}
+
+void rg_ZhuChuangKouLei::OnPanelMouseMove(QObject* sender, int32_t x, int32_t y)
+{
+    if (sender == &SettingsPanel)
+        HoverWatcher.OnMouseMove(&SettingsPanel, x, y);
+}
+
+int32_t rg_ZhuChuangKouLei::OnFindBoxKey(QObject* sender, int32_t key)
+{
+    if (sender != &FindTextCombo || key != 13)
+        return 0;
+    OnButtonClick(&FindButton, 0);
+    return 1;
+}
+
+int32_t rg_ZhuChuangKouLei::OnNoteTreeKeyDown(QObject* sender, int32_t key)
+{
+    if (sender != &NoteTreeBox || key != 113)
+        return 0;
+    int32_t item = NoteTreeBox.SelectedItem;
+    if (item < -1 || item >= NoteTreeBox.ItemCount)
+        NoteTreeBox.SelectedItem = item = -1;
+    NoteTreeBox.BeginRename(item, -1);
+    return 0;
+}
+
+int32_t rg_ZhuChuangKouLei::OnRecycleItemClick(QObject* sender, int32_t item)
+{
+    if (sender == &RecycleTreeBox)
+        RecycleTreeBox.TooltipSuffix = NoteStore.GetRecycleItemPath(item);
+    return 0;
+}
+
+int32_t rg_ZhuChuangKouLei::OnSplitterMoved(QObject* sender, int32_t position)
+{
+    if (sender != &TreeSplitter || width() <= 0)
+        return 0;
+    TreeWidthPercent = double(position) / double(width()) * 100.0;
+    LayOutControls(1);
+    return 0;
+}
+
+int32_t rg_ZhuChuangKouLei::OnPathSegmentClick(QObject* sender, const Text& path)
+{
+    if (sender != &PathBox)
+        return 0;
+    if (path.isEmpty() || !NoteTreeBox.SelectItemByPath(path, false))
+        QApplication::beep();
+    return 0;
+}
+
+int32_t rg_ZhuChuangKouLei::OnPathTextChanging(QObject* sender, const Text& oldText, const Text& newText)
+{
+    if (sender != &PathBox)
+        return 0;
+    if (oldText == newText)
+        return 1;
+    if (newText.isEmpty() || !NoteTreeBox.SelectItemByPath(newText, true))
+        return 1;
+    PostDeferredWork(DeferredWorkKind::PathBoxNavigation);
+    return 0;
+}
+
+int32_t rg_ZhuChuangKouLei::OnWebMessage(QObject* sender, const Text& text)
+{
+    if (sender == &MarkdownBrowser) {
+        PendingWebMessage = text;
+        PostDeferredWork(DeferredWorkKind::MarkdownWebMessage);
+    } else if (sender == &HtmlBrowser) {
+        PendingWebMessage = text;
+        PostDeferredWork(DeferredWorkKind::HtmlWebMessage);
+    }
+    return 0;
+}
+
+void rg_ZhuChuangKouLei::PostDeferredWork(int32_t kind)
+{
+    QMetaObject::invokeMethod(this, [this, kind] { OnDeferredWork(kind); }, Qt::QueuedConnection);
+}
+
+void rg_ZhuChuangKouLei::OnDeferredWork(int32_t kind)
+{
+    // The page messages (pick a file to insert) are answered by the tools of
+    // the editor pages; path-box navigation selects the node the path names.
+    if (kind == DeferredWorkKind::PathBoxNavigation)
+        NoteTreeBox.SelectItemByPath(PathBox.GetText(), false);
+}
+
+int32_t rg_ZhuChuangKouLei::OnNewWindowRequested(const Text& address)
+{
+    Text target = address;
+    OpenUrlOrPath(target);
+    return 1;
+}
+
+// The editor pages and the preview never leave their page: any other
+// address opens outside the program.
+int32_t rg_ZhuChuangKouLei::OnNavigationStarting(BrowserBox* browser, const Text& address)
+{
+    const Text own = browser == &PreviewBrowser ? ProgramFolderPath + QStringLiteral("editor\\preview.html")
+        : browser == &HtmlBrowser               ? EditorPageAddress(1)
+                                                : EditorPageAddress(2);
+    const QUrl ownUrl = QUrl::fromLocalFile(ToNativePath(own));
+    const QUrl url = address.contains(QStringLiteral("://")) || address.startsWith(QStringLiteral("about:"))
+        ? QUrl(address)
+        : QUrl::fromLocalFile(ToNativePath(address));
+    if (url.adjusted(QUrl::RemoveFragment | QUrl::RemoveQuery) == ownUrl || url.toString() == QStringLiteral("about:blank"))
+        return 0;
+    Text target = url.isLocalFile() ? ToProgramPath(url.toLocalFile()) : url.toString();
+    QMetaObject::invokeMethod(this, [target]() mutable { OpenUrlOrPath(target); }, Qt::QueuedConnection);
+    return 1;
+}
+
+int32_t rg_ZhuChuangKouLei::OnTimer(PlatformTimer* timer)
+{
+    if (timer == &AutoSaveTimer) {
+        Text path;
+        SaveCurrentNode(path);
+    } else if (timer == &StartupTimer) {
+        StartupTimer.SetInterval(0);
+        RestoreOpenWebSelection();
+    } else if (timer == &TreeSaveTimer) {
+        TreeSaveTimer.SetInterval(0);
+        NoteStore.SaveTreeViews(0);
+    }
+    return 0;
+}
+
+int32_t rg_ZhuChuangKouLei::OnButtonClick(QObject* sender, int32_t)
+{
+    if (sender == &PreviewButton) {
+        RefreshPreview();
+        ShowActiveEditor();
+        return 0;
+    }
+    const std::pair<rg_TovrinAnNiu1*, QWidget*> panels[]
+        = { { &FindPanelButton, &FindPanel }, { &ReadAloudButton, &ReadAloudPanel }, { &FontButton, &FontPanel } };
+    for (const auto& [toggle, panel] : panels) {
+        if (sender != toggle)
+            continue;
+        if (toggle->Checked) {
+            LayOutControls(1);
+            panel->show();
+            if (toggle == &FindPanelButton)
+                FindTextCombo.setFocus();
+        } else {
+            panel->hide();
+            LayOutControls(1);
+        }
+        return 0;
+    }
+    if (sender == &TrayButton)
+        ShowTrayIcon(TrayButton.Checked != 0);
+    else if (sender == &TopMostButton) {
+        const bool visible = isVisible();
+        setWindowFlag(Qt::WindowStaysOnTopHint, TopMostButton.Checked != 0);
+        if (visible)
+            show();
+    }
+    return 0;
+}
+
+int32_t rg_ZhuChuangKouLei::OnButtonRightClick(QObject*) { return 0; }
+
+bool rg_ZhuChuangKouLei::IsTrayIconShown() const { return trayIcon_ && trayIcon_->isVisible(); }
+
+void rg_ZhuChuangKouLei::ShowTrayIcon(bool show)
+{
+    if (!show) {
+        if (trayIcon_)
+            trayIcon_->hide();
+        return;
+    }
+    if (!trayIcon_) {
+        trayIcon_ = new QSystemTrayIcon(this);
+        QObject::connect(trayIcon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger)
+                OnTrayNotify(1);
+            else if (reason == QSystemTrayIcon::DoubleClick)
+                OnTrayNotify(2);
+            else if (reason == QSystemTrayIcon::Context)
+                OnTrayNotify(3);
+        });
+    }
+    trayIcon_->setIcon(windowIcon().isNull() ? QIcon(QStringLiteral(":/icons/503.svg")) : windowIcon());
+    trayIcon_->setToolTip(ProductTitleText + QStringLiteral("v") + ProgramVersionText + QStringLiteral("\r\n") + Texts.TrayTip);
+    trayIcon_->show();
+}
+
+int32_t rg_ZhuChuangKouLei::OnTrayNotify(int32_t kind)
+{
+    if (kind == 1) {
+        if (isVisible()) {
+            hide();
+            return 0;
+        }
+        BringToFront();
+    } else if (kind == 3) {
+        const Text question = Texts.ConfirmExit + QStringLiteral("《") + ProductTitleText + QStringLiteral("》吗？");
+        if (SystemMessageBox(this, question, QStringLiteral("信息:"), MessageBoxFlags::OkCancel) != MessageBoxResult::Ok)
+            return 0;
+        SaveAll(0);
+        closingForGood_ = true;
+        close();
+        QApplication::quit();
+    }
+    return 0;
+}
+
+bool rg_ZhuChuangKouLei::SaveAll(int32_t skipSettings)
+{
+    (void)skipSettings; // the settings are saved by the settings code
+    NoteStore.SaveTreeViews(1);
+    Text path;
+    SaveCurrentNode(path);
+    return LastSaveFailed == 0;
+}
+
+int32_t rg_ZhuChuangKouLei::OnClosing()
+{
+    if (!SaveAll(0)) {
+        const Text question = QStringLiteral("当前笔记没能保存，笔记文件保持原样。仍然关闭窗口吗？");
+        if (SystemMessageBox(this, question, QStringLiteral("信息:"), MessageBoxFlags::OkCancel | MessageBoxFlags::IconQuestion)
+            != MessageBoxResult::Ok)
+            return 1;
+    }
+    if (TrayButton.Checked && IsTrayIconShown()) {
+        hide();
+        return 1;
+    }
+    return 0;
+}
+
+void rg_ZhuChuangKouLei::closeEvent(QCloseEvent* event)
+{
+    if (closingForGood_ || !OnClosing()) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+}
+
+void rg_ZhuChuangKouLei::TellUserOnce(const Text& text)
+{
+    if (told_)
+        return;
+    told_ = true;
+    ShowTitleCountdownTip(text, Text());
+}

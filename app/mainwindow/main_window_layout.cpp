@@ -1,0 +1,63 @@
+// The main window's layout: the tool panels under the toolbar, the path box
+// at the bottom, the note tree left of the splitter and the editors (and the
+// recycle tree, when shown) right of it.
+#include "app/mainwindow/main_window.h"
+
+#include "platform/dpi_scale.h"
+
+#include <cmath>
+
+void rg_ZhuChuangKouLei::LayOutControls(int32_t force)
+{
+    const int32_t clientWidth = width();
+    const int32_t clientHeight = height();
+    if (force != 1) {
+        if (clientWidth == 0 || (clientWidth == LastClientWidth && clientHeight == LastClientHeight))
+            return;
+    }
+    if (!NewTextNodeButton.HasWindow())
+        return;
+    LastClientWidth = clientWidth;
+    LastClientHeight = clientHeight;
+
+    int32_t top = NewTextNodeButton.y() + NewTextNodeButton.height();
+    const std::pair<rg_TovrinAnNiu1*, QWidget*> panels[]
+        = { { &FindPanelButton, &FindPanel }, { &ReadAloudButton, &ReadAloudPanel }, { &FontButton, &FontPanel } };
+    for (const auto& [toggle, panel] : panels) {
+        if (!toggle->Checked)
+            continue;
+        panel->move(0, top + int32_t(3 * DpiFactor()));
+        top = panel->y() + panel->height();
+    }
+
+    PathBox.setGeometry(0, clientHeight - PathBox.height(), clientWidth, PathBox.height());
+
+    // The path box and the recycle tree are shown by menu commands; until the
+    // menus exist, the path box shows and the recycle tree does not.
+    const bool pathShown = PathBox.isVisibleTo(this);
+    const bool recycleShown = RecycleTreeBox.isVisibleTo(this);
+
+    if (std::isnan(TreeWidthPercent))
+        return;
+    const int32_t splitterX = int32_t(clientWidth / 100.0 * TreeWidthPercent);
+    const int32_t height = clientHeight - (pathShown ? PathBox.height() : 0) - top;
+    TreeSplitter.setGeometry(splitterX, top, TreeSplitter.width(), height);
+
+    const int32_t editorX = splitterX + TreeSplitter.width();
+    const int32_t editorWidth = (clientWidth - TreeSplitter.width() - splitterX) / (recycleShown ? 2 : 1);
+    for (QWidget* editor : { static_cast<QWidget*>(&PlainEditor), static_cast<QWidget*>(&HtmlBrowser),
+             static_cast<QWidget*>(&MarkdownBrowser), static_cast<QWidget*>(&PreviewBrowser) })
+        editor->setGeometry(editorX, top, editorWidth, height);
+    ShowActiveEditor();
+
+    if (recycleShown) {
+        RecycleTreeBox.LayoutSuspended = 1;
+        RecycleTreeBox.setGeometry(editorX + editorWidth, top, editorWidth, height);
+        RecycleTreeBox.LayoutSuspended = 0;
+        RecycleTreeBox.Relayout(-1);
+    }
+    NoteTreeBox.LayoutSuspended = 1;
+    NoteTreeBox.setGeometry(0, top, splitterX, height);
+    NoteTreeBox.LayoutSuspended = 0;
+    NoteTreeBox.Relayout(-1);
+}
