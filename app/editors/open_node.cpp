@@ -2,6 +2,8 @@
 // saved old node and the loaded new one, and the auto-save.
 #include "app/mainwindow/main_window.h"
 
+#include "app/editors/selection_sync.h"
+
 namespace {
 constexpr qsizetype WrapLimit = 2097152;
 }
@@ -51,11 +53,11 @@ int32_t rg_ZhuChuangKouLei::SaveCurrentNode(Text& path)
         }
         OpenTextLength = text.size();
         wrote = NoteStore.SaveNodeText(text, path);
-        NoteStore.SaveWebEditorSelection(WebEditorBrowser(OpenNodeType == 2 ? 2 : 1), path, OpenNodeType);
+        SaveWebEditorSelection(NoteStore, WebEditorBrowser(OpenNodeType == 2 ? 2 : 1), path, OpenNodeType);
     } else {
-        const Text text = PlainEditor.text();
+        const Text text = PlainEditor.GetText();
         wrote = NoteStore.SaveNodeText(text, path);
-        NoteStore.SavePlainEditorSelection(PlainEditor, path);
+        SavePlainEditorSelection(NoteStore, PlainEditor, path);
     }
     AutoSaveTimer.SetInterval(wrote == 1 ? 60000 : 1800000);
     LastSaveFailed = 0;
@@ -94,8 +96,8 @@ void rg_ZhuChuangKouLei::ReopenOpenNode()
         const Text text = NoteStore.ReadNodeText(path, 0);
         SetPlainText(&text, 0);
         // Undo never reaches back into the node that was open before.
-        PlainEditor.SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
-        NoteStore.RestorePlainEditorSelection(PlainEditor, path);
+        PlainEditor.Call(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+        RestorePlainEditorSelection(NoteStore, PlainEditor, path);
         OpenNodeFilled = 1;
     }
     if (reselectPending_) {
@@ -113,19 +115,17 @@ void rg_ZhuChuangKouLei::RestoreOpenWebSelection()
     if (OpenNodeType != PendingNodeType || !OpenNodeFilled || !WebPageReadyFlag(PendingNodeType))
         return;
     Text path = OpenNodePath;
-    NoteStore.RestoreWebEditorSelection(WebEditorBrowser(PendingNodeType), path, PendingNodeType);
+    RestoreWebEditorSelection(NoteStore, WebEditorBrowser(PendingNodeType), path, PendingNodeType);
 }
 
 void rg_ZhuChuangKouLei::SetPlainText(const Text* text, int64_t length)
 {
     const int64_t n = text ? text->size() : length;
     const long wrap = n <= WrapLimit ? 2 : 0;
-    if (PlainEditor.HasWindow() && PlainEditor.SendScintilla(QsciScintillaBase::SCI_GETWRAPMODE) != wrap)
-        PlainEditor.SendScintilla(QsciScintillaBase::SCI_SETWRAPMODE, wrap);
-    if (text) {
-        const QByteArray utf8 = text->toUtf8();
-        PlainEditor.SendScintilla(QsciScintillaBase::SCI_SETTEXT, uintptr_t(0), utf8.constData());
-    }
+    if (PlainEditor.HasWindow() && PlainEditor.Call(QsciScintillaBase::SCI_GETWRAPMODE) != wrap)
+        PlainEditor.Call(QsciScintillaBase::SCI_SETWRAPMODE, wrap);
+    if (text)
+        PlainEditor.SetText(*text);
 }
 
 void rg_ZhuChuangKouLei::ShowActiveEditor()

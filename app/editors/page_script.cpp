@@ -3,6 +3,8 @@
 // selection.
 #include "app/mainwindow/main_window.h"
 
+#include "app/editors/selection_sync.h"
+
 #include "core/globals/title_tip.h"
 #include "core/texts/browser_script.h"
 #include "core/texts/escaping.h"
@@ -148,9 +150,7 @@ int32_t rg_ZhuChuangKouLei::GetWebSelectionStart(int32_t type)
 
 void rg_ZhuChuangKouLei::SetWebSelectionRange(int32_t type, int32_t start, int32_t end, const Text& rangeText)
 {
-    const Text range = rangeText.isEmpty()
-        ? QStringLiteral("{\"start\":") + Text::number(start) + QStringLiteral(", \"end\":") + Text::number(end) + QStringLiteral("}")
-        : rangeText;
+    const Text range = rangeText.isEmpty() ? SelectionRangeArgument(start, end) : rangeText;
     WebEditorBrowser(type).ExecuteScriptSync(PageObject(type) + QStringLiteral("setSelectionRange(") + range + QStringLiteral(");"));
 }
 

@@ -14,7 +14,7 @@ void rg_ZhuChuangKouLei::RefreshPreview()
     const Text path = ProgramFolderPath + QStringLiteral("editor\\preview.html");
     Text document;
     if (PendingNodeType == 0) {
-        document = PlainEditor.text();
+        document = PlainEditor.GetText();
     } else if (PendingNodeType == 1 || PendingNodeType == 2) {
         // A page that does not answer leaves the last preview as it was.
         ScriptStatus status = ScriptStatus::NoAnswer;

@@ -89,6 +89,10 @@ void rg_ZhuChuangKouLei::CreateControl(
     const int32_t sy = RoundByDpi(y);
     const int32_t sw = RoundByDpi(width);
     const int32_t sh = RoundByDpi(height);
+    if (&control == &PlainEditor) {
+        PlainEditor.CreateWindow(parent, sx, sy, sw, sh, visible);
+        return;
+    }
     if (auto* platformControl = dynamic_cast<PlatformControl*>(&control)) {
         platformControl->CreateWindow(parent, sx, sy, sw, sh, visible);
         return;
@@ -321,8 +325,8 @@ void rg_ZhuChuangKouLei::CreateControls()
     SetUpToolbarButton(ReadAloudButton, QStringLiteral("朗读"), QStringLiteral("打开朗读面板"), 510, true);
     CreateControl(ReadAloudButton, window, 589, 2, 92, 44);
 
-    PlainEditor.SendScintilla(QsciScintillaBase::SCI_SETWRAPMODE, 2);
     CreateControl(PlainEditor, window, 355, 48, 738, 573);
+    PlainEditor.Call(QsciScintillaBase::SCI_SETWRAPMODE, 2);
     CreateControl(NoteTreeBox, window, 0, 48, 350, 573);
 
     SetUpToolbarButton(ClearContentButton, QStringLiteral("清空"), QStringLiteral("清空当前节点内容"), 517, false);

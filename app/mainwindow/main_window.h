@@ -14,6 +14,7 @@
 #include "widgets/controls/check_box.h"
 #include "widgets/controls/drawn_button.h"
 #include "widgets/controls/mouse_watchers.h"
+#include "widgets/editing/code_edit_box.h"
 
 #include <array>
 #include <memory>
@@ -22,7 +23,7 @@ class QSystemTrayIcon;
 
 using ComboBoxControl = PendingComboBox;
 using PathBoxControl = PendingPathBox;
-using CodeEditControl = PendingCodeEditBox;
+using CodeEditControl = rg_TovrinHuoHuaBianJiKuang1;
 using TreeBoxControl = PendingTreeBox;
 using NoteStoreObject = PendingNoteStore;
 

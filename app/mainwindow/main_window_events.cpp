@@ -78,14 +78,9 @@ void rg_ZhuChuangKouLei::BindEvents()
         return OnPathTextChanging(sender, oldText, newText);
     });
 
-    PlainEditor.TextChangedNotice.Bind(this, [this](CodeEditControl*) {
-        SetPlainText(nullptr, int64_t(PlainEditor.SendScintilla(QsciScintillaBase::SCI_GETTEXTLENGTH)));
-        return 0;
-    });
-    PlainEditor.LengthChanged.Bind(this, [this](CodeEditControl*, int32_t length) {
-        SetPlainText(nullptr, length);
-        return 0;
-    });
+    // Every change of the plain text re-applies the wrap rule to its new length.
+    QObject::connect(&PlainEditor, &QsciScintilla::textChanged, this,
+        [this] { SetPlainText(nullptr, PlainEditor.Call(QsciScintillaBase::SCI_GETTEXTLENGTH)); });
 }
 
 void rg_ZhuChuangKouLei::OnWindowCreated()

@@ -1,6 +1,5 @@
 #include "app/mainwindow/pending_controls.h"
 
-#include "core/texts/browser_script.h"
 #include "platform/files.h"
 
 #include <QJsonDocument>
@@ -43,24 +42,6 @@ void PendingPathBox::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.fillRect(rect(), QColor(0xF0, 0xFF, 0xF0));
     p.drawText(rect().adjusted(4, 0, 0, 0), Qt::AlignVCenter, text_);
-}
-
-PendingCodeEditBox::PendingCodeEditBox(QWidget* parent)
-    : QsciScintilla(parent)
-{
-    setUtf8(true);
-    QObject::connect(this, &QsciScintilla::textChanged, this, [this] {
-        TextChangedNotice.Fire(this);
-        LengthChanged.Fire(this, int32_t(SendScintilla(SCI_GETTEXTLENGTH)));
-    });
-}
-
-void PendingCodeEditBox::SelectRange(int64_t start, int64_t end, int32_t noScroll)
-{
-    SendScintilla(SCI_SETSELECTIONSTART, uintptr_t(start));
-    SendScintilla(SCI_SETSELECTIONEND, uintptr_t(end));
-    if (!noScroll)
-        SendScintilla(SCI_SCROLLRANGE, uintptr_t(end), long(start));
 }
 
 PendingTreeBox::PendingTreeBox(QWidget* parent)
@@ -188,41 +169,3 @@ Text PendingNoteStore::NodeMetaSetInt(const Text& meta, const Text& key, int32_t
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
-void PendingNoteStore::SavePlainEditorSelection(PendingCodeEditBox& editor, Text& path)
-{
-    Text meta = ReadNodeMeta(path);
-    meta = NodeMetaSetInt(meta, QStringLiteral("选择起始位置"), int32_t(editor.SendScintilla(QsciScintilla::SCI_GETSELECTIONSTART)));
-    meta = NodeMetaSetInt(meta, QStringLiteral("选择结束位置"), int32_t(editor.SendScintilla(QsciScintilla::SCI_GETSELECTIONEND)));
-    WriteNodeMeta(meta, path);
-}
-
-void PendingNoteStore::RestorePlainEditorSelection(PendingCodeEditBox& editor, Text& path)
-{
-    const Text meta = ReadNodeMeta(path);
-    editor.SelectRange(NodeMetaGetInt(meta, QStringLiteral("选择起始位置")),
-        NodeMetaGetInt(meta, QStringLiteral("选择结束位置")), 0);
-}
-
-void PendingNoteStore::SaveWebEditorSelection(BrowserBox& browser, Text& path, int32_t type)
-{
-    Text meta = ReadNodeMeta(path);
-    const Text range = RunBrowserScriptForText(browser,
-        type == 2 ? QStringLiteral("window.MarkdownEditor.getSelectionRange();")
-                  : QStringLiteral("window.HtmlEditor.getSelectionRange();"),
-        0);
-    const QJsonObject object = QJsonDocument::fromJson((QStringLiteral("{") + range + QStringLiteral("}")).toUtf8()).object();
-    meta = NodeMetaSetInt(meta, QStringLiteral("选择起始位置"), object.value(QStringLiteral("start")).toInt());
-    meta = NodeMetaSetInt(meta, QStringLiteral("选择结束位置"), object.value(QStringLiteral("end")).toInt());
-    WriteNodeMeta(meta, path);
-}
-
-void PendingNoteStore::RestoreWebEditorSelection(BrowserBox& browser, Text& path, int32_t type)
-{
-    const Text meta = ReadNodeMeta(path);
-    const Text argument = QStringLiteral("{\"start\":%1, \"end\":%2}")
-                              .arg(NodeMetaGetInt(meta, QStringLiteral("选择起始位置")))
-                              .arg(NodeMetaGetInt(meta, QStringLiteral("选择结束位置")));
-    browser.ExecuteScriptSync((type == 2 ? QStringLiteral("window.MarkdownEditor.setSelectionRange(")
-                                         : QStringLiteral("window.HtmlEditor.setSelectionRange("))
-        + argument + QStringLiteral(");"));
-}

@@ -7,12 +7,6 @@
 #include "platform/painter.h"
 #include "treebox/tree_box.h"
 
-// QScintilla's headers use Qt's plain keywords, which the project switches off.
-#define signals Q_SIGNALS
-#define slots Q_SLOTS
-#include <Qsci/qsciscintilla.h>
-#undef signals
-#undef slots
 #include <QLineEdit>
 
 class PendingComboBox : public PlatformControl {
@@ -63,17 +57,6 @@ private:
     Text text_;
 };
 
-class PendingCodeEditBox : public QsciScintilla {
-public:
-    explicit PendingCodeEditBox(QWidget* parent = nullptr);
-    bool HasWindow() const { return parentWidget() != nullptr; }
-    void SelectRange(int64_t start, int64_t end, int32_t noScroll);
-    EventSlot<PendingCodeEditBox*, int32_t> KeyDown;
-    EventSlot<PendingCodeEditBox*, int32_t> CharAdded;
-    EventSlot<PendingCodeEditBox*> TextChangedNotice;
-    EventSlot<PendingCodeEditBox*, int32_t> LengthChanged;
-};
-
 class PendingTreeBox : public PlatformControl, public rg_TovrinShuXingKuang {
     PLATFORM_CLASS(PendingTreeBox, PlatformControl)
 public:
@@ -114,10 +97,6 @@ public:
     void WriteNodeMeta(const Text& meta, Text& path);
     int32_t NodeMetaGetInt(const Text& meta, const Text& key);
     Text NodeMetaSetInt(const Text& meta, const Text& key, int32_t value);
-    void SavePlainEditorSelection(PendingCodeEditBox& editor, Text& path);
-    void RestorePlainEditorSelection(PendingCodeEditBox& editor, Text& path);
-    void SaveWebEditorSelection(BrowserBox& browser, Text& path, int32_t type);
-    void RestoreWebEditorSelection(BrowserBox& browser, Text& path, int32_t type);
     Text GetRecycleItemPath(int32_t item) { return RecycleTree ? RecycleTree->GetItemPath(item) : Text(); }
 
 private:

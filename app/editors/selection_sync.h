@@ -1,0 +1,17 @@
+#pragma once
+// Each node remembers its selection in its metadata ("选择起始位置" and
+// "选择结束位置"), so that opening it again puts the caret back: the plain
+// editor's own positions, and the web pages' start and end as their
+// getSelectionRange reports them. Every path is taken by reference; an empty
+// one stands for the selected node and is replaced by its path.
+#include "app/mainwindow/main_window.h"
+
+void SavePlainEditorSelection(NoteStoreObject& store, CodeEditControl& editor, Text& path);
+void RestorePlainEditorSelection(NoteStoreObject& store, CodeEditControl& editor, Text& path);
+// type 1 the HTML page, 2 the Markdown page. A page that gives no range
+// leaves the stored one as it is.
+void SaveWebEditorSelection(NoteStoreObject& store, BrowserBox& browser, Text& path, int32_t type);
+void RestoreWebEditorSelection(NoteStoreObject& store, BrowserBox& browser, Text& path, int32_t type);
+
+// The setSelectionRange argument: {"start":S, "end":E}.
+Text SelectionRangeArgument(int32_t start, int32_t end);

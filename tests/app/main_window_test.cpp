@@ -1,0 +1,326 @@
+// The real main window on a temporary program folder: start-up on an empty
+// folder, the three editors, saving across switches, auto-save and restart,
+// the selection, pages that do not answer or crash, layout, and screenshots.
+#include "app/mainwindow/main_window.h"
+
+#include "platform/dpi_scale.h"
+#include "platform/files.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/web_page.h"
+
+#include <QDir>
+#include <QFile>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// A stand-in editor page that keeps its document in a text area and offers
+// the pages' script interface. hang makes every document read take 3 s, far
+// past the time the program waits; neverReady keeps isReady from saying 1.
+QByteArray StandInPage(const char* object, const char* getName, const char* setName, const char* defaultMode,
+    bool hang = false, bool neverReady = false)
+{
+    QByteArray page = R"(<!doctype html><html><head><meta charset="utf-8"></head><body>
+<textarea id="doc" style="width:100%;height:90vh"></textarea><script>
+const doc = document.getElementById('doc');
+let mode = 'DEFAULT';
+window.OBJECT = {
+  isReady() { return READY; },
+  GET() { HANG return doc.value; },
+  SET(v) { doc.value = v; },
+  getMode() { return mode; },
+  setMode(m) { mode = m; },
+  getSelectedText() { return doc.value.substring(doc.selectionStart, doc.selectionEnd); },
+  getTextAfterCursor() { return doc.value.substring(doc.selectionEnd); },
+  getSelectionRange() { return { start: doc.selectionStart, end: doc.selectionEnd }; },
+  setSelectionRange(r) { doc.focus(); doc.setSelectionRange(r.start, r.end); },
+};
+</script></body></html>)";
+    page.replace("OBJECT", object).replace("GET", getName).replace("SET", setName).replace("DEFAULT", defaultMode);
+    page.replace("READY", neverReady ? "0" : "1");
+    page.replace("HANG", hang ? "const until = Date.now() + 3000; while (Date.now() < until) {}" : "");
+    return page;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// Where the screenshots go: the test's working folder in the build tree.
+QString ScreenshotPath(const QString& name)
+{
+    QDir().mkpath(QStringLiteral("screenshots"));
+    return QDir::current().absoluteFilePath(QStringLiteral("screenshots/") + name);
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { WritePages(false, false); }
+
+    void WritePages(bool hang, bool neverReady)
+    {
+        WriteFile(folder.NativePathOf(QStringLiteral("editor/html.html")),
+            StandInPage("HtmlEditor", "getHTML", "setHTML", "design", hang, neverReady));
+        WriteFile(folder.NativePathOf(QStringLiteral("editor/md.html")),
+            StandInPage("MarkdownEditor", "getMarkdown", "setMarkdown", "split", hang, neverReady));
+    }
+
+    Text ProgramFolderPath() const { return folder.ProgramPath() + QStringLiteral("\\"); }
+
+    std::unique_ptr<rg_ZhuChuangKouLei> OpenWindow()
+    {
+        auto window = std::make_unique<rg_ZhuChuangKouLei>(ProgramFolderPath());
+        window->PageReadyLimitMs = 30000;
+        window->CreateAsMainWindow();
+        // Ready, and past the one restore of the web selection after start-up.
+        EXPECT_TRUE(WaitUntil([&] { return window->IsReady() && !window->StartupTimer.IsRunning(); }));
+        return window;
+    }
+
+    static int32_t FirstNodeOfType(rg_ZhuChuangKouLei& window, int32_t type)
+    {
+        TreeBoxControl& tree = window.NoteTreeBox;
+        for (int32_t i = 0; i < tree.GetItemCount(-1); ++i)
+            if (tree.GetItemData(i) == type)
+                return i;
+        return -1;
+    }
+
+    static int32_t OtherNode(rg_ZhuChuangKouLei&, int32_t item) { return item == 0 ? 1 : 0; }
+
+    Text NodeFileText(const Text& nodePath) const
+    {
+        const ByteBuffer bytes = ReadWholeFile(ProgramFolderPath() + QStringLiteral("元库\\") + nodePath + QStringLiteral(".txt"));
+        return Text(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
+    }
+
+    TempFolder folder;
+};
+
+TEST_F(MainWindowTest, StartsOnAnEmptyProgramFolderWithTheSampleTreeAndOpensTheSelectedNode)
+{
+    auto window = OpenWindow();
+    TreeBoxControl& tree = window->NoteTreeBox;
+    ASSERT_GT(tree.GetItemCount(-1), 0);
+    EXPECT_EQ(tree.GetItemText(0), QStringLiteral("Calvenor"));
+    EXPECT_TRUE(FileExists(ProgramFolderPath() + QStringLiteral("元库\\树视图.tree")));
+    EXPECT_TRUE(window->windowTitle().contains(QStringLiteral("1.3.0.0")));
+    // The selected node is the open one and its path is in the path box.
+    EXPECT_EQ(window->OpenNodePath, tree.GetItemPath(-1));
+    EXPECT_EQ(window->PathBox.GetText(), tree.GetItemPath(-1));
+    EXPECT_TRUE(window->grab().save(ScreenshotPath(QStringLiteral("main_window_start.png"))));
+}
+
+TEST_F(MainWindowTest, PlainTextPersistsAcrossSwitchesAutoSaveAndARestartWithItsSelection)
+{
+    const Text text = QStringLiteral("第一行 \"引号\" \\ 反斜杠\r\n第二行\tTab");
+    Text nodePath;
+    {
+        auto window = OpenWindow();
+        const int32_t plain = FirstNodeOfType(*window, 0);
+        ASSERT_GE(plain, 0);
+        window->NoteTreeBox.SelectItem(plain);
+        nodePath = window->NoteTreeBox.GetItemPath(plain);
+        ASSERT_EQ(window->OpenNodePath, nodePath);
+        window->PlainEditor.SetText(text);
+        window->PlainEditor.SelectRange(3, 7, false);
+
+        // Away and back: saved on leaving, read back with its selection.
+        window->NoteTreeBox.SelectItem(OtherNode(*window, plain));
+        EXPECT_EQ(NodeFileText(nodePath), text);
+        EXPECT_EQ(window->AutoSaveTimer.Interval(), 60000);
+        window->NoteTreeBox.SelectItem(plain);
+        EXPECT_EQ(window->PlainEditor.GetText(), text);
+        EXPECT_EQ(window->PlainEditor.Call(QsciScintillaBase::SCI_GETSELECTIONSTART), 3);
+        EXPECT_EQ(window->PlainEditor.Call(QsciScintillaBase::SCI_GETSELECTIONEND), 7);
+
+        // An auto-save tick writes a change; one that finds none waits longer.
+        window->PlainEditor.SetText(text + QStringLiteral("。"));
+        window->PlainEditor.SelectRange(2, 2, false);
+        window->OnTimer(&window->AutoSaveTimer);
+        EXPECT_EQ(NodeFileText(nodePath), text + QStringLiteral("。"));
+        window->OnTimer(&window->AutoSaveTimer);
+        EXPECT_EQ(window->AutoSaveTimer.Interval(), 1800000);
+        EXPECT_TRUE(window->grab().save(ScreenshotPath(QStringLiteral("main_window_plain.png"))));
+        window->PlainEditor.SelectRange(4, 5, false);
+        EXPECT_TRUE(window->close());
+    }
+    auto again = OpenWindow();
+    EXPECT_EQ(again->NoteTreeBox.GetItemPath(-1), nodePath);
+    EXPECT_EQ(again->PlainEditor.GetText(), text + QStringLiteral("。"));
+    EXPECT_EQ(again->PlainEditor.Call(QsciScintillaBase::SCI_GETSELECTIONSTART), 4);
+    EXPECT_EQ(again->PlainEditor.Call(QsciScintillaBase::SCI_GETSELECTIONEND), 5);
+}
+
+// Both web editors: texts with quotes, backslashes, CR LF and Chinese go in
+// and come back unchanged, across switches and a restart, with their selection.
+TEST_F(MainWindowTest, WebNotesRoundTripThroughTheirPagesWithTheirSelection)
+{
+    const Text text = QStringLiteral("<p>It's a \\ test \"q\"</p>\r\n<p>中文</p>\r\n");
+    for (int32_t type : { 1, 2 }) {
+        SCOPED_TRACE(type);
+        Text nodePath;
+        {
+            auto window = OpenWindow();
+            const int32_t node = FirstNodeOfType(*window, type);
+            ASSERT_GE(node, 0);
+            window->NoteTreeBox.SelectItem(node);
+            nodePath = window->NoteTreeBox.GetItemPath(node);
+            ASSERT_EQ(window->OpenNodeFilled, 1);
+            EXPECT_TRUE(window->WebEditorBrowser(type).isVisible());
+            window->LoadWebEditor(text, type);
+            window->SetWebSelectionRange(type, 3, 8, Text());
+            window->NoteTreeBox.SelectItem(OtherNode(*window, node));
+            EXPECT_EQ(NodeFileText(nodePath), text);
+            window->NoteTreeBox.SelectItem(node);
+            EXPECT_EQ(window->GetWebEditorText(type), text);
+            int32_t start = 0;
+            int32_t end = 0;
+            window->GetWebSelectionRange(type, start, end);
+            EXPECT_EQ(start, 3);
+            EXPECT_EQ(end, 8);
+            EXPECT_TRUE(window->grab().save(
+                ScreenshotPath(type == 1 ? QStringLiteral("main_window_html.png") : QStringLiteral("main_window_md.png"))));
+            EXPECT_TRUE(window->close());
+        }
+        auto again = OpenWindow();
+        const int32_t node = FirstNodeOfType(*again, type);
+        again->NoteTreeBox.SelectItem(node);
+        EXPECT_EQ(again->GetWebEditorText(type), text);
+        again->NoteTreeBox.SelectItem(OtherNode(*again, node));
+    }
+}
+
+// A page that does not give its document in time never empties or rewrites
+// the note: the file keeps its content and the failure is remembered.
+TEST_F(MainWindowTest, AnUnresponsivePageNeverCausesASave)
+{
+    const Text stored = QStringLiteral("<p>保存的内容</p>");
+    Text nodePath;
+    {
+        auto window = OpenWindow();
+        const int32_t node = FirstNodeOfType(*window, 1);
+        nodePath = window->NoteTreeBox.GetItemPath(node);
+        window->NoteTreeBox.SelectItem(node);
+        window->LoadWebEditor(stored, 1);
+        window->NoteTreeBox.SelectItem(OtherNode(*window, node));
+        ASSERT_EQ(NodeFileText(nodePath), stored);
+        window->close();
+    }
+    WritePages(true, false);
+    auto window = OpenWindow();
+    const int32_t node = FirstNodeOfType(*window, 1);
+    window->NoteTreeBox.SelectItem(node);
+    ASSERT_EQ(window->OpenNodeFilled, 1);
+    window->LoadWebEditor(QString(), 1); // the page now holds nothing
+    window->NoteTreeBox.SelectItem(OtherNode(*window, node));
+    EXPECT_EQ(window->LastSaveFailed, 1);
+    EXPECT_EQ(NodeFileText(nodePath), stored);
+}
+
+TEST_F(MainWindowTest, APageThatNeverGetsReadyLeavesTheNodeClosedAndUnsaved)
+{
+    WritePages(false, true);
+    const Text storeRoot = ProgramFolderPath() + QStringLiteral("元库\\");
+    auto window = std::make_unique<rg_ZhuChuangKouLei>(ProgramFolderPath());
+    window->PageReadyLimitMs = 1500;
+    window->CreateAsMainWindow();
+    ASSERT_TRUE(WaitUntil([&] { return window->IsReady(); }));
+    const int32_t node = FirstNodeOfType(*window, 2);
+    const Text nodePath = window->NoteTreeBox.GetItemPath(node);
+    window->NoteTreeBox.SelectItem(node);
+    EXPECT_EQ(window->OpenNodeFilled, 0);
+    EXPECT_EQ(window->OpenNodePath, nodePath);
+    Text path;
+    EXPECT_EQ(window->SaveCurrentNode(path), 0);
+    EXPECT_FALSE(FileExists(storeRoot + nodePath + QStringLiteral(".json")));
+}
+
+TEST_F(MainWindowTest, ACrashedPageIsReloadedAndTheNodeReopenedFromItsFile)
+{
+    const Text stored = QStringLiteral("# 标题\r\n正文");
+    auto window = OpenWindow();
+    const int32_t node = FirstNodeOfType(*window, 2);
+    const Text nodePath = window->NoteTreeBox.GetItemPath(node);
+    window->NoteTreeBox.SelectItem(node);
+    window->LoadWebEditor(stored, 2);
+    Text path;
+    window->SaveCurrentNode(path);
+    ASSERT_EQ(NodeFileText(nodePath), stored);
+
+    window->MarkdownBrowser.WebView()->page()->triggerAction(QWebEnginePage::Stop);
+    window->MarkdownBrowser.WebView()->page()->load(QUrl(QStringLiteral("chrome://crash")));
+    ASSERT_TRUE(WaitUntil([&] { return window->MarkdownPageReady == 0; }, 30000));
+    // Nothing is saved from the crashed page...
+    path.clear();
+    window->SaveCurrentNode(path);
+    EXPECT_EQ(NodeFileText(nodePath), stored);
+    // ...and once the page is back it holds the node again.
+    ASSERT_TRUE(WaitUntil([&] { return window->OpenNodeFilled == 1; }, 60000));
+    EXPECT_EQ(window->GetWebEditorText(2), stored);
+}
+
+TEST_F(MainWindowTest, LayoutGivesTheTreeItsShareAndPlacesPanelsUnderTheToolbar)
+{
+    auto window = OpenWindow();
+    window->resize(1000, 700);
+    ASSERT_TRUE(WaitUntil([&] { return window->LastClientWidth == 1000; }));
+    EXPECT_EQ(window->NoteTreeBox.width(), 260);
+    EXPECT_EQ(window->PlainEditor.x(), 260 + window->TreeSplitter.width());
+    EXPECT_EQ(window->PathBox.y() + window->PathBox.height(), 700);
+    EXPECT_EQ(window->NoteTreeBox.y(), 46);
+
+    // The find panel's toggle makes room for it under the toolbar.
+    window->FindPanelButton.SetChecked(1);
+    window->OnButtonClick(&window->FindPanelButton, 0);
+    EXPECT_TRUE(window->FindPanel.isVisible());
+    EXPECT_EQ(window->FindPanel.y(), 46 + 3);
+    EXPECT_EQ(window->NoteTreeBox.y(), 46 + 3 + 27);
+    window->FindPanelButton.SetChecked(0);
+    window->OnButtonClick(&window->FindPanelButton, 0);
+    EXPECT_FALSE(window->FindPanel.isVisible());
+    EXPECT_EQ(window->NoteTreeBox.y(), 46);
+}
+
+TEST_F(MainWindowTest, ControlsScaleWithTheDpiFactor)
+{
+    SetDpiScale(1.5);
+    {
+        rg_ZhuChuangKouLei window(ProgramFolderPath());
+        EXPECT_EQ(window.GetDesignWidth(), 1650);
+        EXPECT_EQ(window.GetDesignHeight(), 1050);
+        window.CreateAsMainWindow();
+        EXPECT_EQ(window.NewTextNodeButton.size(), QSize(138, 66));
+        window.close();
+    }
+    SetDpiScale(1.0);
+}
+
+TEST_F(MainWindowTest, PreviewWritesTheOpenDocumentAndComesToTheFront)
+{
+    auto window = OpenWindow();
+    const int32_t plain = FirstNodeOfType(*window, 0);
+    window->NoteTreeBox.SelectItem(plain);
+    window->PlainEditor.SetText(QStringLiteral("<h1>预览</h1>"));
+    window->PreviewButton.SetChecked(1);
+    window->OnButtonClick(&window->PreviewButton, 0);
+    const ByteBuffer written = ReadWholeFile(ProgramFolderPath() + QStringLiteral("editor\\preview.html"));
+    EXPECT_EQ(QString::fromUtf8(written), QStringLiteral("<h1>预览</h1>"));
+    // The preview is the topmost of the four stacked editors.
+    const QList<QWidget*> children = window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    const auto order = [&](QWidget* w) { return children.indexOf(w); };
+    EXPECT_GT(order(&window->PreviewBrowser), order(&window->PlainEditor));
+    window->PreviewButton.SetChecked(0);
+    window->OnButtonClick(&window->PreviewButton, 0);
+    EXPECT_EQ(ReadWholeFile(ProgramFolderPath() + QStringLiteral("editor\\preview.html")), written);
+}
+
+} // namespace
