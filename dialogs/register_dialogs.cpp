@@ -1,0 +1,20 @@
+#include "dialogs/register_dialogs.h"
+
+#include "core/globals/info_box_hook.h"
+#include "dialogs/dialog_wait.h"
+#include "dialogs/message_box.h"
+
+#include <QCoreApplication>
+
+void RegisterDialogs()
+{
+    RegisterInfoBox([](const Text& text, uint32_t iconFlags, const Text& caption) {
+        ShowInfoBox(text, int32_t(iconFlags & 0xF0), caption);
+    });
+    static bool connected = false;
+    if (!connected && QCoreApplication::instance() != nullptr) {
+        connected = true;
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+            QCoreApplication::instance(), [] { SetDialogsClosing(true); });
+    }
+}
