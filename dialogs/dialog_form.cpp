@@ -1,0 +1,51 @@
+#include "dialogs/dialog_form.h"
+
+#include <QCloseEvent>
+
+DialogForm::DialogForm()
+    : QWidget(nullptr)
+{
+}
+
+DialogForm::~DialogForm()
+{
+    if (windowDestroyed_)
+        return;
+    windowDestroyed_ = true;
+    if (Finished)
+        Finished(NoDialogResult);
+}
+
+void DialogForm::CreateForm(QWidget* owner, Qt::WindowFlags flags)
+{
+    setParent(owner != nullptr ? owner->window() : nullptr, flags);
+    resize(GetDesignWidth(), GetDesignHeight());
+    if (!controlsCreated_) {
+        controlsCreated_ = true;
+        CreateControls();
+    }
+    OnCreated();
+}
+
+void DialogForm::DestroyWindow()
+{
+    if (windowDestroyed_)
+        return;
+    windowDestroyed_ = true;
+    hide();
+    OnDestroyed();
+    const std::function<void(int32_t)> finished = std::move(Finished);
+    Finished = nullptr;
+    if (finished)
+        finished(DialogResult());
+    deleteLater();
+}
+
+void DialogForm::closeEvent(QCloseEvent* event)
+{
+    // The window is destroyed by DestroyWindow alone, so that every way of
+    // closing reports the result once.
+    event->ignore();
+    if (!windowDestroyed_ && OnClosing())
+        DestroyWindow();
+}
