@@ -53,10 +53,19 @@ int32_t rg_ZhuChuangKouLei::SaveCurrentNode(Text& path)
         }
         OpenTextLength = text.size();
         wrote = NoteStore.SaveNodeText(text, path);
+        if (wrote < 0) {
+            LastSaveFailed = 1;
+            return 0;
+        }
         SaveWebEditorSelection(NoteStore, WebEditorBrowser(OpenNodeType == 2 ? 2 : 1), path, OpenNodeType);
     } else {
         const Text text = PlainEditor.GetText();
         wrote = NoteStore.SaveNodeText(text, path);
+        // The store has told the user; the file keeps its old text.
+        if (wrote < 0) {
+            LastSaveFailed = 1;
+            return 0;
+        }
         SavePlainEditorSelection(NoteStore, PlainEditor, path);
     }
     AutoSaveTimer.SetInterval(wrote == 1 ? 60000 : 1800000);

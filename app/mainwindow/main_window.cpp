@@ -293,6 +293,15 @@ void rg_ZhuChuangKouLei::CreateControls()
     CreateControl(FindPanelButton, window, 207, 2, 92, 44);
     CreateControl(ToolbarRule1, window, 301, 2, 2, 44);
 
+    // Both trees keep the extra value and per-item colours in their records;
+    // the note tree keeps each node's type in its user data.
+    for (TreeBoxControl* tree : { &RecycleTreeBox, &NoteTreeBox }) {
+        tree->SetFontName(QStringLiteral("微软雅黑"));
+        tree->FontSize = 11;
+        tree->PerItemColours = 1;
+        tree->ExtraValueField = 1;
+        tree->HeaderSize = TreeItemStore::GetItemHeaderSize(true, true);
+    }
     CreateControl(RecycleTreeBox, window, 686, 48, 403, 573, false);
 
     SetUpToolbarButton(DeleteButton, QStringLiteral("删除"), QStringLiteral("删除当前节点，右击彻底删除"), 515, false);
@@ -327,6 +336,9 @@ void rg_ZhuChuangKouLei::CreateControls()
 
     CreateControl(PlainEditor, window, 355, 48, 738, 573);
     PlainEditor.Call(QsciScintillaBase::SCI_SETWRAPMODE, 2);
+    NoteTreeBox.RenameOnClick = 1;
+    NoteTreeBox.DragEnabled = 1;
+    NoteTreeBox.DropFeedbackMode = 2;
     CreateControl(NoteTreeBox, window, 0, 48, 350, 573);
 
     SetUpToolbarButton(ClearContentButton, QStringLiteral("清空"), QStringLiteral("清空当前节点内容"), 517, false);

@@ -6,6 +6,7 @@
 // auto-save tick and when it closes.
 #include "app/mainwindow/frame_controls.h"
 #include "app/mainwindow/pending_controls.h"
+#include "notestore/note_store.h"
 #include "platform/browser_box.h"
 #include "platform/layout_manager.h"
 #include "platform/main_thread_dispatcher.h"
@@ -14,6 +15,7 @@
 #include "widgets/controls/check_box.h"
 #include "widgets/controls/drawn_button.h"
 #include "widgets/controls/mouse_watchers.h"
+#include "treebox/tree_box.h"
 #include "widgets/editing/code_edit_box.h"
 
 #include <array>
@@ -24,8 +26,8 @@ class QSystemTrayIcon;
 using ComboBoxControl = PendingComboBox;
 using PathBoxControl = PendingPathBox;
 using CodeEditControl = rg_TovrinHuoHuaBianJiKuang1;
-using TreeBoxControl = PendingTreeBox;
-using NoteStoreObject = PendingNoteStore;
+using TreeBoxControl = rg_TovrinShuXingKuang;
+using NoteStoreObject = rg_ShuBiJiLei;
 
 // The work a posted DeferredWorkMessage asks for.
 namespace DeferredWorkKind {

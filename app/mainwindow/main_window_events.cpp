@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/message_loop.h"
 #include "platform/system_message_box.h"
+#include "widgets/icons/icon_cache.h"
 #include "widgets/windows/title_helpers.h"
 
 #include <QApplication>
@@ -65,11 +66,11 @@ void rg_ZhuChuangKouLei::BindEvents()
     }
 
     for (TreeBoxControl* tree : { &NoteTreeBox, &RecycleTreeBox }) {
-        tree->SelectionChanged.Bind(this, [this, tree](TreeItemStore*, int32_t item, int32_t, int32_t) {
-            return OnNoteTreeSelectionChanged(tree, item);
+        tree->OnSelectionChanged(this, [this](TreeBoxControl* sender, int32_t item, int32_t, int32_t) {
+            return OnNoteTreeSelectionChanged(sender, item);
         });
-        tree->ItemClick.Bind(this, [this](TreeBoxControl* sender, int32_t item) { return OnRecycleItemClick(sender, item); });
-        tree->KeyDown.Bind(this, [this](TreeBoxControl* sender, int32_t key) { return OnNoteTreeKeyDown(sender, key); });
+        tree->ItemMouseDown.Bind(this, [this](TreeBoxControl* sender, int32_t item) { return OnRecycleItemClick(sender, item); });
+        tree->OnKeyDown(this, [this](TreeBoxControl* sender, int32_t key, int32_t) { return OnNoteTreeKeyDown(sender, key); });
     }
 
     TreeSplitter.Moved.Bind(this, [this](SplitterBar* sender, int32_t x) { return OnSplitterMoved(sender, x); });
@@ -94,15 +95,17 @@ void rg_ZhuChuangKouLei::OnCreated()
     RegisteredMainWindow = this;
     ShowVersionInTitle(this);
 
-    // The note tree keeps each node's type in its user data; both trees keep
-    // the extra value and per-item colours in their records.
-    for (TreeBoxControl* tree : { &NoteTreeBox, &RecycleTreeBox }) {
-        tree->PerItemColours = 1;
-        tree->ExtraValueField = 1;
-        tree->HeaderSize = TreeItemStore::GetItemHeaderSize(true, true);
+    // The seven tree pictures: the top level, then leaf and parent of each
+    // node type in turn.
+    if (NoteTreeBox.ImageList.isEmpty()) {
+        for (int32_t icon : { 521, 525, 522, 526, 523, 527, 524 }) {
+            const ByteBuffer picture = LoadPackIcon(icon, 24, 24, false);
+            NoteTreeBox.AddImage(picture);
+            RecycleTreeBox.AddImage(picture);
+        }
     }
-    NoteStore.NoteTree = &NoteTreeBox;
-    NoteStore.RecycleTree = &RecycleTreeBox;
+    NoteStore.NoteTree.Set(&NoteTreeBox);
+    NoteStore.RecycleTree.Set(&RecycleTreeBox);
     NoteStore.LoadNoteTree();
     NoteTreeLoaded = 1;
 
@@ -186,7 +189,7 @@ int32_t rg_ZhuChuangKouLei::OnNoteTreeKeyDown(QObject* sender, int32_t key)
 int32_t rg_ZhuChuangKouLei::OnRecycleItemClick(QObject* sender, int32_t item)
 {
     if (sender == &RecycleTreeBox)
-        RecycleTreeBox.TooltipSuffix = NoteStore.GetRecycleItemPath(item);
+        RecycleTreeBox.ToolTipText = NoteStore.GetRecycleItemPath(item);
     return 0;
 }
 

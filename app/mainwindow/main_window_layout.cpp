@@ -50,14 +50,8 @@ void rg_ZhuChuangKouLei::LayOutControls(int32_t force)
         editor->setGeometry(editorX, top, editorWidth, height);
     ShowActiveEditor();
 
-    if (recycleShown) {
-        RecycleTreeBox.LayoutSuspended = 1;
+    // A tree lays its rows out again when its size changes.
+    if (recycleShown)
         RecycleTreeBox.setGeometry(editorX + editorWidth, top, editorWidth, height);
-        RecycleTreeBox.LayoutSuspended = 0;
-        RecycleTreeBox.Relayout(-1);
-    }
-    NoteTreeBox.LayoutSuspended = 1;
     NoteTreeBox.setGeometry(0, top, splitterX, height);
-    NoteTreeBox.LayoutSuspended = 0;
-    NoteTreeBox.Relayout(-1);
 }

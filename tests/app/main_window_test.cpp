@@ -236,12 +236,16 @@ TEST_F(MainWindowTest, APageThatNeverGetsReadyLeavesTheNodeClosedAndUnsaved)
     ASSERT_TRUE(WaitUntil([&] { return window->IsReady(); }));
     const int32_t node = FirstNodeOfType(*window, 2);
     const Text nodePath = window->NoteTreeBox.GetItemPath(node);
+    const Text metaFile = storeRoot + nodePath + QStringLiteral(".json");
+    const ByteBuffer meta = ReadWholeFile(metaFile);
     window->NoteTreeBox.SelectItem(node);
     EXPECT_EQ(window->OpenNodeFilled, 0);
     EXPECT_EQ(window->OpenNodePath, nodePath);
     Text path;
     EXPECT_EQ(window->SaveCurrentNode(path), 0);
-    EXPECT_FALSE(FileExists(storeRoot + nodePath + QStringLiteral(".json")));
+    window->NoteTreeBox.SelectItem(OtherNode(*window, node));
+    EXPECT_EQ(ReadWholeFile(metaFile), meta);
+    EXPECT_FALSE(FileExists(storeRoot + nodePath + QStringLiteral(".txt")));
 }
 
 TEST_F(MainWindowTest, ACrashedPageIsReloadedAndTheNodeReopenedFromItsFile)
