@@ -59,18 +59,23 @@ int32_t rg_ZhuChuangKouLei::SaveCurrentNode(Text& path)
         }
         SaveWebEditorSelection(NoteStore, WebEditorBrowser(OpenNodeType == 2 ? 2 : 1), path, OpenNodeType);
     } else {
-        const Text text = PlainEditor.GetText();
-        wrote = NoteStore.SaveNodeText(text, path);
-        // The store has told the user; the file keeps its old text.
-        if (wrote < 0) {
-            LastSaveFailed = 1;
-            return 0;
+        // A text the user has not changed is never written back: a file whose
+        // bytes are no clean UTF-16 (binary, another encoding) keeps them.
+        if (PlainEditor.Call(QsciScintillaBase::SCI_GETMODIFY) != 0) {
+            const Text text = PlainEditor.GetText();
+            wrote = NoteStore.SaveNodeText(text, path);
+            // The store has told the user; the file keeps its old text.
+            if (wrote < 0) {
+                LastSaveFailed = 1;
+                return 0;
+            }
+            PlainEditor.Call(QsciScintillaBase::SCI_SETSAVEPOINT);
         }
         SavePlainEditorSelection(NoteStore, PlainEditor, path);
     }
     AutoSaveTimer.SetInterval(wrote == 1 ? 60000 : 1800000);
     LastSaveFailed = 0;
-    told_ = false;
+    ClearToldState();
     return wrote;
 }
 
@@ -104,15 +109,18 @@ void rg_ZhuChuangKouLei::ReopenOpenNode()
     } else {
         const Text text = NoteStore.ReadNodeText(path, 0);
         SetPlainText(&text, 0);
-        // Undo never reaches back into the node that was open before.
+        // Undo never reaches back into the node that was open before, and the
+        // text counts as unchanged until the user changes it.
         PlainEditor.Call(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+        PlainEditor.Call(QsciScintillaBase::SCI_SETSAVEPOINT);
         RestorePlainEditorSelection(NoteStore, PlainEditor, path);
         OpenNodeFilled = 1;
     }
     if (reselectPending_) {
         reselectPending_ = false;
         QMetaObject::invokeMethod(
-            this, [this] { OnNoteTreeSelectionChanged(&NoteTreeBox, NoteTreeBox.GetSelectedItem()); }, Qt::QueuedConnection);
+            this, [this] { OnNoteTreeSelectionChanged(&NoteTreeBox, NoteTreeBox.GetSelectedItem()); },
+            Qt::QueuedConnection);
     }
 }
 

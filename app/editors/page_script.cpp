@@ -24,7 +24,8 @@ Text PageObject(int32_t type)
 
 Text rg_ZhuChuangKouLei::EditorPageAddress(int32_t type) const
 {
-    return ProgramFolderPath + (type == 1 ? QStringLiteral("editor\\html.html") : QStringLiteral("editor\\md.html"));
+    return ProgramFolderPath
+        + (type == 1 ? QStringLiteral("editor\\html.html") : QStringLiteral("editor\\md.html"));
 }
 
 // A whole document takes longer to pass than a short answer: allow 500 ms
@@ -62,7 +63,8 @@ bool rg_ZhuChuangKouLei::LoadWebEditor(const Text& text, int32_t type)
         if (mode != 0)
             SetWebEditorMode(type, mode);
     }
-    const Text script = PageObject(type) + (type == 1 ? QStringLiteral("setHTML('") : QStringLiteral("setMarkdown('"))
+    const Text script = PageObject(type)
+        + (type == 1 ? QStringLiteral("setHTML('") : QStringLiteral("setMarkdown('"))
         + EscapeForScriptString(text) + QStringLiteral("');");
     ScriptStatus status = ScriptStatus::NoAnswer;
     browser.ExecuteScriptSync(script, DocumentScriptLimitMs(text.size()), &status);
@@ -90,7 +92,8 @@ int32_t rg_ZhuChuangKouLei::IsWebEditorAltMode(int32_t type, ScriptStatus* statu
             *status = ScriptStatus::NoValue;
         return 0;
     }
-    const Text mode = RunBrowserScriptForText(WebEditorBrowser(type), PageObject(type) + QStringLiteral("getMode();"), 0, status);
+    const Text mode = RunBrowserScriptForText(
+        WebEditorBrowser(type), PageObject(type) + QStringLiteral("getMode();"), 0, status);
     return mode != (type == 1 ? QStringLiteral("design") : QStringLiteral("split")) ? 1 : 0;
 }
 
@@ -99,7 +102,8 @@ void rg_ZhuChuangKouLei::SetWebEditorMode(int32_t type, int32_t mode)
     const bool other = mode >= 1;
     const Text name = type == 1 ? (other ? QStringLiteral("source") : QStringLiteral("design"))
                                 : (other ? QStringLiteral("editor-only") : QStringLiteral("split"));
-    WebEditorBrowser(type).ExecuteScriptSync(PageObject(type) + QStringLiteral("setMode(\"") + name + QStringLiteral("\");"));
+    WebEditorBrowser(type).ExecuteScriptSync(
+        PageObject(type) + QStringLiteral("setMode(\"") + name + QStringLiteral("\");"));
 }
 
 Text rg_ZhuChuangKouLei::SelectionHtmlToText(const Text& html)
@@ -122,14 +126,15 @@ Text rg_ZhuChuangKouLei::GetWebTextAfterCursor(int32_t type)
 {
     BrowserBox& browser = WebEditorBrowser(type);
     if (type == 1 && IsWebEditorAltMode(1) == 0)
-        return SelectionHtmlToText(
-            RunBrowserScriptForText(browser, QStringLiteral("window.HtmlEditor.getTextAfterCursor(true);"), 0));
+        return SelectionHtmlToText(RunBrowserScriptForText(
+            browser, QStringLiteral("window.HtmlEditor.getTextAfterCursor(true);"), 0));
     return RunBrowserScriptForText(browser, PageObject(type) + QStringLiteral("getTextAfterCursor();"), 0);
 }
 
 Text rg_ZhuChuangKouLei::GetWebSelectionRangeText(int32_t type)
 {
-    return RunBrowserScriptForText(WebEditorBrowser(type), PageObject(type) + QStringLiteral("getSelectionRange();"), 1);
+    return RunBrowserScriptForText(
+        WebEditorBrowser(type), PageObject(type) + QStringLiteral("getSelectionRange();"), 1);
 }
 
 void rg_ZhuChuangKouLei::GetWebSelectionRange(int32_t type, int32_t& start, int32_t& end)
@@ -151,7 +156,8 @@ int32_t rg_ZhuChuangKouLei::GetWebSelectionStart(int32_t type)
 void rg_ZhuChuangKouLei::SetWebSelectionRange(int32_t type, int32_t start, int32_t end, const Text& rangeText)
 {
     const Text range = rangeText.isEmpty() ? SelectionRangeArgument(start, end) : rangeText;
-    WebEditorBrowser(type).ExecuteScriptSync(PageObject(type) + QStringLiteral("setSelectionRange(") + range + QStringLiteral(");"));
+    WebEditorBrowser(type).ExecuteScriptSync(
+        PageObject(type) + QStringLiteral("setSelectionRange(") + range + QStringLiteral(");"));
 }
 
 // A crashed page forgets its document: it is loaded again and, when it held

@@ -15,15 +15,16 @@ Text PageObject(int32_t type)
 
 Text SelectionRangeArgument(int32_t start, int32_t end)
 {
-    return QStringLiteral("{\"start\":") + Text::number(start) + QStringLiteral(", \"end\":") + Text::number(end)
-        + QStringLiteral("}");
+    return QStringLiteral("{\"start\":") + Text::number(start) + QStringLiteral(", \"end\":")
+        + Text::number(end) + QStringLiteral("}");
 }
 
 void SavePlainEditorSelection(NoteStoreObject& store, CodeEditControl& editor, Text& path)
 {
     Text meta = store.ReadNodeMeta(path);
     // Without a window the editor answers 0 to both.
-    meta = store.NodeMetaSetInt(meta, StartKey, int32_t(editor.Call(QsciScintillaBase::SCI_GETSELECTIONSTART)));
+    meta = store.NodeMetaSetInt(
+        meta, StartKey, int32_t(editor.Call(QsciScintillaBase::SCI_GETSELECTIONSTART)));
     meta = store.NodeMetaSetInt(meta, EndKey, int32_t(editor.Call(QsciScintillaBase::SCI_GETSELECTIONEND)));
     store.WriteNodeMeta(meta, path);
 }
@@ -39,7 +40,8 @@ void RestorePlainEditorSelection(NoteStoreObject& store, CodeEditControl& editor
 void SaveWebEditorSelection(NoteStoreObject& store, BrowserBox& browser, Text& path, int32_t type)
 {
     ScriptStatus status = ScriptStatus::NoAnswer;
-    const Text range = RunBrowserScriptForText(browser, PageObject(type) + QStringLiteral("getSelectionRange();"), 0, &status);
+    const Text range = RunBrowserScriptForText(
+        browser, PageObject(type) + QStringLiteral("getSelectionRange();"), 0, &status);
     if (status != ScriptStatus::Answered)
         return;
     Text meta = store.ReadNodeMeta(path);
@@ -55,6 +57,6 @@ void RestoreWebEditorSelection(NoteStoreObject& store, BrowserBox& browser, Text
     const Text meta = store.ReadNodeMeta(path);
     const int32_t end = store.NodeMetaGetInt(meta, EndKey);
     const int32_t start = store.NodeMetaGetInt(meta, StartKey);
-    browser.ExecuteScriptSync(PageObject(type) + QStringLiteral("setSelectionRange(") + SelectionRangeArgument(start, end)
-        + QStringLiteral(");"));
+    browser.ExecuteScriptSync(PageObject(type) + QStringLiteral("setSelectionRange(")
+        + SelectionRangeArgument(start, end) + QStringLiteral(");"));
 }

@@ -47,16 +47,29 @@ SliderBar::SliderBar(QWidget* parent)
     : PlatformControl(parent)
     , slider_(new QSlider(Qt::Horizontal, this))
 {
-    QObject::connect(slider_, &QSlider::valueChanged, this, [this](int value) { PositionChanged.Fire(this, value); });
+    QObject::connect(
+        slider_, &QSlider::valueChanged, this, [this](int value) { PositionChanged.Fire(this, value); });
 }
 
-void SliderBar::SetMaximum(int32_t maximum) { slider_->setMaximum(maximum); }
+void SliderBar::SetMaximum(int32_t maximum)
+{
+    slider_->setMaximum(maximum);
+}
 
-void SliderBar::SetPosition(int32_t position) { slider_->setValue(position); }
+void SliderBar::SetPosition(int32_t position)
+{
+    slider_->setValue(position);
+}
 
-void SliderBar::SetToolTipText(const Text& tip) { slider_->setToolTip(tip); }
+void SliderBar::SetToolTipText(const Text& tip)
+{
+    slider_->setToolTip(tip);
+}
 
-void SliderBar::resizeEvent(QResizeEvent*) { slider_->setGeometry(rect()); }
+void SliderBar::resizeEvent(QResizeEvent*)
+{
+    slider_->setGeometry(rect());
+}
 
 SplitterBar::SplitterBar(QWidget* parent)
     : PlatformControl(parent)

@@ -29,9 +29,15 @@ rg_ZhuChuangKouLei::~rg_ZhuChuangKouLei()
         child->setParent(nullptr);
 }
 
-int32_t rg_ZhuChuangKouLei::GetDesignWidth() { return RoundByDpi(1100); }
+int32_t rg_ZhuChuangKouLei::GetDesignWidth()
+{
+    return RoundByDpi(1100);
+}
 
-int32_t rg_ZhuChuangKouLei::GetDesignHeight() { return RoundByDpi(700); }
+int32_t rg_ZhuChuangKouLei::GetDesignHeight()
+{
+    return RoundByDpi(700);
+}
 
 void rg_ZhuChuangKouLei::InitMembers()
 {
@@ -44,7 +50,8 @@ void rg_ZhuChuangKouLei::InitMembers()
     BackupKeepCount = 3;
 
     setWindowTitle(QStringLiteral("Tovrin·Calvenor(Calvenor) v[版本名称]"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(
+        Qt::Window | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setObjectName(QStringLiteral("Calvenor"));
 
     NoteStore.InitStorePaths(ProgramFolderPath);
@@ -104,8 +111,8 @@ void rg_ZhuChuangKouLei::CreateControl(
 
 // A button of the toolbar or a panel: caption, tip, icon, the toolbar's
 // colours and, for a toggle, the pressed colours and the check behaviour.
-void rg_ZhuChuangKouLei::SetUpToolbarButton(
-    rg_TovrinAnNiu1& button, const Text& caption, const Text& tip, int32_t icon, bool toggle, bool fontThirteen)
+void rg_ZhuChuangKouLei::SetUpToolbarButton(rg_TovrinAnNiu1& button, const Text& caption, const Text& tip,
+    int32_t icon, bool toggle, bool fontThirteen)
 {
     button.SetCaption(caption);
     button.SetTip(tip);
@@ -146,30 +153,36 @@ void rg_ZhuChuangKouLei::CreateControls()
     MakerLogoButton.SetCentred(0);
     CreateControl(MakerLogoButton, &SettingsPanel, 1, 279, 141, 45);
 
-    SetUpToolbarButton(ContactButton, QStringLiteral("联系作者"), QStringLiteral("反馈问题和建议"), 501, false, false);
+    SetUpToolbarButton(
+        ContactButton, QStringLiteral("联系作者"), QStringLiteral("反馈问题和建议"), 501, false, false);
     ContactButton.SetCursorId(HandCursor);
     ContactButton.SetCentred(0);
     CreateControl(ContactButton, &SettingsPanel, 1, 66, 139, 31);
 
     SetUpToolbarButton(BackupButton, Texts.BackupNow,
-        QStringLiteral("立即对全部笔记进行一次备份。软件会每五天触发一次自动备份，始终保留3份最新备份，手动备份的除外。"), 502,
-        false, false);
+        QStringLiteral("立即对全部笔记进行一次备份。软件会每五天触发一次自动备份，始终保留3份最新备份，手动备"
+                       "份的除外。"),
+        502, false, false);
     BackupButton.SetCentred(0);
     CreateControl(BackupButton, &SettingsPanel, 1, 202, 139, 31);
 
-    SetUpToolbarButton(TrayButton, QStringLiteral("托盘显示"), QStringLiteral("关闭窗口后自动隐藏到托盘"), 503, true, false);
+    SetUpToolbarButton(
+        TrayButton, QStringLiteral("托盘显示"), QStringLiteral("关闭窗口后自动隐藏到托盘"), 503, true, false);
     TrayButton.SetCentred(0);
     CreateControl(TrayButton, &SettingsPanel, 1, 170, 139, 31);
 
-    SetUpToolbarButton(TopMostButton, QStringLiteral("总在最前"), QStringLiteral("始终显示本软件在最前面"), 504, true, false);
+    SetUpToolbarButton(TopMostButton, QStringLiteral("总在最前"), QStringLiteral("始终显示本软件在最前面"),
+        504, true, false);
     TopMostButton.SetCentred(0);
     CreateControl(TopMostButton, &SettingsPanel, 1, 137, 139, 31);
 
-    SetUpToolbarButton(HelpButton, QStringLiteral("疑点说明"), QStringLiteral("关于和帮助"), 505, false, false);
+    SetUpToolbarButton(
+        HelpButton, QStringLiteral("疑点说明"), QStringLiteral("关于和帮助"), 505, false, false);
     HelpButton.SetCentred(0);
     CreateControl(HelpButton, &SettingsPanel, 1, 34, 139, 31);
 
-    SetUpToolbarButton(HomePageButton, QStringLiteral("软件主页"), QStringLiteral("可以查看和下载新版本"), 507, false, false);
+    SetUpToolbarButton(HomePageButton, QStringLiteral("软件主页"), QStringLiteral("可以查看和下载新版本"),
+        507, false, false);
     HomePageButton.SetCursorId(HandCursor);
     HomePageButton.SetCentred(0);
     CreateControl(HomePageButton, &SettingsPanel, 1, 1, 139, 31);
@@ -189,18 +202,22 @@ void rg_ZhuChuangKouLei::CreateControls()
     NewNodeTypePanel.OutlineColour = 0xC0C0C0;
     CreateControl(NewNodeTypePanel, window, 2, 48, 113, 91, false);
     SetUpToolbarButton(NewHtmlNodeButton, QStringLiteral("HTML"),
-        QStringLiteral("新建子节点(HTML类型)，右击新建同级节点，如果再按Ctrl键则新建的节点位于尾部或后面"), 508, false);
+        QStringLiteral("新建子节点(HTML类型)，右击新建同级节点，如果再按Ctrl键则新建的节点位于尾部或后面"),
+        508, false);
     NewHtmlNodeButton.SetMargin(14);
     NewHtmlNodeButton.SetCentred(0);
     CreateControl(NewHtmlNodeButton, &NewNodeTypePanel, 1, 46, 110, 44);
     SetUpToolbarButton(NewMarkdownNodeButton, QStringLiteral("MD"),
-        QStringLiteral("新建子节点(Markdown类型)，右击新建同级节点，如果再按Ctrl键则新建的节点位于尾部或后面"), 508, false);
+        QStringLiteral(
+            "新建子节点(Markdown类型)，右击新建同级节点，如果再按Ctrl键则新建的节点位于尾部或后面"),
+        508, false);
     NewMarkdownNodeButton.SetMargin(14);
     NewMarkdownNodeButton.SetCentred(0);
     CreateControl(NewMarkdownNodeButton, &NewNodeTypePanel, 1, 1, 110, 44);
 
     CreateControl(PreviewBrowser, window, 590, 146, 133, 133);
-    SetUpToolbarButton(PreviewButton, QStringLiteral("网页"), QStringLiteral("使用浏览器查看当前文档的网页效果"), 509, true);
+    SetUpToolbarButton(
+        PreviewButton, QStringLiteral("网页"), QStringLiteral("使用浏览器查看当前文档的网页效果"), 509, true);
     CreateControl(PreviewButton, window, 877, 2, 92, 44);
 
     // 122 to 125: the font panel.
@@ -217,9 +234,12 @@ void rg_ZhuChuangKouLei::CreateControls()
 
     // 126 to 131: the read-aloud panel.
     CreateControl(ReadAloudPanel, window, 1, 439, 1097, 27, false);
-    for (auto [button, caption, tip, icon] : { std::tuple { &StartReadingButton, Texts.StartReading,
-                                                   QStringLiteral("从当前位置开始朗读文本到末尾，如果选择了文本则仅朗读所选。右击则文本转语音保存到文件"), 510 },
-             std::tuple { &StopReadingButton, QStringLiteral("停止朗读"), Text(), 511 } }) {
+    for (auto [button, caption, tip, icon] :
+        { std::tuple { &StartReadingButton, Texts.StartReading,
+              QStringLiteral(
+                  "从当前位置开始朗读文本到末尾，如果选择了文本则仅朗读所选。右击则文本转语音保存到文件"),
+              510 },
+            std::tuple { &StopReadingButton, QStringLiteral("停止朗读"), Text(), 511 } }) {
         button->SetCaption(caption);
         button->SetTip(tip);
         button->SetIcon(icon);
@@ -243,7 +263,8 @@ void rg_ZhuChuangKouLei::CreateControls()
     CreateControl(RateCombo, &ReadAloudPanel, 731, 0, 140, 27);
     VoiceCombo.Style = 2;
     VoiceCombo.SetCaption(QStringLiteral("语音库"));
-    VoiceCombo.SetTip(QStringLiteral("调用的Windows系统自带TTS引擎语音库，如需更多语音库，自己想办法寻找安装"));
+    VoiceCombo.SetTip(
+        QStringLiteral("调用的Windows系统自带TTS引擎语音库，如需更多语音库，自己想办法寻找安装"));
     CreateControl(VoiceCombo, &ReadAloudPanel, 0, 0, 477, 27);
 
     CreateControl(MarkdownBrowser, window, 734, 146, 133, 133);
@@ -251,10 +272,10 @@ void rg_ZhuChuangKouLei::CreateControls()
 
     // 134 to 141: the find panel.
     CreateControl(FindPanel, window, 1, 471, 1097, 27, false);
-    for (auto [button, caption, tip] :
-        { std::tuple { &FindInContentButton, QStringLiteral("查当前内容"), QStringLiteral("仅查找编辑框的当前内容") },
-            std::tuple { &FindInNamesButton, QStringLiteral("查笔记名"), QStringLiteral("仅查找笔记名") },
-            std::tuple { &FindButton, QStringLiteral("查找"), QStringLiteral("查找笔记名及内容") } }) {
+    for (auto [button, caption, tip] : { std::tuple { &FindInContentButton, QStringLiteral("查当前内容"),
+                                             QStringLiteral("仅查找编辑框的当前内容") },
+             std::tuple { &FindInNamesButton, QStringLiteral("查笔记名"), QStringLiteral("仅查找笔记名") },
+             std::tuple { &FindButton, QStringLiteral("查找"), QStringLiteral("查找笔记名及内容") } }) {
         button->SetCaption(caption);
         button->SetTip(tip);
         button->SetIcon(512);
@@ -304,7 +325,8 @@ void rg_ZhuChuangKouLei::CreateControls()
     }
     CreateControl(RecycleTreeBox, window, 686, 48, 403, 573, false);
 
-    SetUpToolbarButton(DeleteButton, QStringLiteral("删除"), QStringLiteral("删除当前节点，右击彻底删除"), 515, false);
+    SetUpToolbarButton(
+        DeleteButton, QStringLiteral("删除"), QStringLiteral("删除当前节点，右击彻底删除"), 515, false);
     CreateControl(DeleteButton, window, 115, 2, 92, 44);
     SetUpToolbarButton(NewTypeButton, Text(), Text(), 0, false, false);
     NewTypeButton.SetIconWidth(10);
@@ -318,8 +340,8 @@ void rg_ZhuChuangKouLei::CreateControls()
 
     PathBox.SegmentSeparator = QStringLiteral("\\");
     {
-        const int32_t colours[] = { 0xFF8800, 0x008000, 0xFFFFFF, 0xFFFFFF, -1, 0xF0FFF0, 0xF0FFF0, 0x008000, 0x005B00,
-            -1, 0xFFFFFF, 0xFFFFFF, 0xC0C0C0, 0x008000 };
+        const int32_t colours[] = { 0xFF8800, 0x008000, 0xFFFFFF, 0xFFFFFF, -1, 0xF0FFF0, 0xF0FFF0, 0x008000,
+            0x005B00, -1, 0xFFFFFF, 0xFFFFFF, 0xC0C0C0, 0x008000 };
         for (int i = 0; i < 14; ++i)
             if (colours[i] != -1)
                 PathBox.Colours[i] = colours[i];
@@ -328,7 +350,8 @@ void rg_ZhuChuangKouLei::CreateControls()
     CreateControl(PathBox, window, 0, 621, 1091, 27);
 
     SetUpToolbarButton(CalculateButton, QStringLiteral("计算"),
-        QStringLiteral("选中即支持加减乘除表达式回车键或等号键运算，支持括号优先级，支持多个运算数，目前仅用于文本节点。右击有菜单设置"),
+        QStringLiteral("选中即支持加减乘除表达式回车键或等号键运算，支持括号优先级，支持多个运算数，目前仅用"
+                       "于文本节点。右击有菜单设置"),
         516, true);
     CreateControl(CalculateButton, window, 781, 2, 92, 44);
     SetUpToolbarButton(ReadAloudButton, QStringLiteral("朗读"), QStringLiteral("打开朗读面板"), 510, true);
@@ -341,23 +364,28 @@ void rg_ZhuChuangKouLei::CreateControls()
     NoteTreeBox.DropFeedbackMode = 2;
     CreateControl(NoteTreeBox, window, 0, 48, 350, 573);
 
-    SetUpToolbarButton(ClearContentButton, QStringLiteral("清空"), QStringLiteral("清空当前节点内容"), 517, false);
+    SetUpToolbarButton(
+        ClearContentButton, QStringLiteral("清空"), QStringLiteral("清空当前节点内容"), 517, false);
     CreateControl(ClearContentButton, window, 488, 2, 92, 44);
-    SetUpToolbarButton(CopyContentButton, QStringLiteral("复制"), QStringLiteral("复制当前节点内容"), 502, false);
+    SetUpToolbarButton(
+        CopyContentButton, QStringLiteral("复制"), QStringLiteral("复制当前节点内容"), 502, false);
     CreateControl(CopyContentButton, window, 396, 2, 92, 44);
-    SetUpToolbarButton(PasteContentButton, QStringLiteral("粘贴"), QStringLiteral("粘贴内容到当前节点"), 514, false);
+    SetUpToolbarButton(
+        PasteContentButton, QStringLiteral("粘贴"), QStringLiteral("粘贴内容到当前节点"), 514, false);
     CreateControl(PasteContentButton, window, 304, 2, 92, 44);
     SetUpToolbarButton(NewTextNodeButton, QStringLiteral("新建"),
-        QStringLiteral("新建子节点(文本类型)，右击新建同级节点，如果再按Ctrl键则新建的节点位于尾部或后面"), 508, false);
+        QStringLiteral("新建子节点(文本类型)，右击新建同级节点，如果再按Ctrl键则新建的节点位于尾部或后面"),
+        508, false);
     CreateControl(NewTextNodeButton, window, 3, 2, 92, 44);
     CreateControl(ToolbarRule2, window, 582, 2, 2, 44);
-    SetUpToolbarButton(FontButton, QStringLiteral("字体"), QStringLiteral("打开字体设置面板，目前仅用于文本节点"), 518, true);
+    SetUpToolbarButton(FontButton, QStringLiteral("字体"),
+        QStringLiteral("打开字体设置面板，目前仅用于文本节点"), 518, true);
     CreateControl(FontButton, window, 685, 2, 92, 44);
     SetUpToolbarButton(MoreButton, QStringLiteral("更多"), Text(), 519, false);
     MoreButton.SetBackColourPressed(0xFFFFFF);
     MoreButton.SetBorderColourPressed(0xFF8800);
     CreateControl(MoreButton, window, 979, 2, 92, 44);
 
-    toggles_ = { &TrayButton, &TopMostButton, &PreviewButton, &FindPanelButton, &CalculateButton, &ReadAloudButton,
-        &FontButton };
+    toggles_ = { &TrayButton, &TopMostButton, &PreviewButton, &FindPanelButton, &CalculateButton,
+        &ReadAloudButton, &FontButton };
 }

@@ -12,10 +12,10 @@
 #include "platform/main_thread_dispatcher.h"
 #include "platform/platform_timer.h"
 #include "platform/program_folder.h"
+#include "treebox/tree_box.h"
 #include "widgets/controls/check_box.h"
 #include "widgets/controls/drawn_button.h"
 #include "widgets/controls/mouse_watchers.h"
-#include "treebox/tree_box.h"
 #include "widgets/editing/code_edit_box.h"
 
 #include <array>
@@ -265,7 +265,10 @@ private:
     void OnDeferredWork(int32_t kind);
     void OnPageCrashed(int32_t type);
     void ShowTrayIcon(bool show);
+    // Tells the user of a failed save or load in the title, once until the
+    // next save that goes through.
     void TellUserOnce(const Text& text);
+    void ClearToldState();
     Text EditorPageAddress(int32_t type) const;
     int32_t DocumentScriptLimitMs(qsizetype length) const;
     // Reads the open node again from its file into its editor, saving nothing.

@@ -4,6 +4,7 @@
 
 #include "core/globals/program_globals.h"
 #include "core/globals/title_tip.h"
+#include "dialogs/message_box.h"
 #include "platform/files.h"
 #include "platform/message_loop.h"
 #include "platform/system_message_box.h"
@@ -26,11 +27,12 @@ void rg_ZhuChuangKouLei::BindEvents()
     for (PlatformTimer* timer : { &AutoSaveTimer, &BackupTimer, &StartupTimer, &TreeSaveTimer })
         timer->Tick.Bind(this, [this](PlatformTimer* sender, int32_t) { return OnTimer(sender); });
 
-    rg_TovrinAnNiu1* const buttons[] = { &MakerLogoButton, &ContactButton, &BackupButton, &TrayButton, &TopMostButton,
-        &HelpButton, &HomePageButton, &NewHtmlNodeButton, &NewMarkdownNodeButton, &PreviewButton, &StartReadingButton,
-        &StopReadingButton, &FindInContentButton, &FindInNamesButton, &FindButton, &FindMenuButton,
-        &PasteFindTextButton, &FindPanelButton, &DeleteButton, &NewTypeButton, &CalculateButton, &ReadAloudButton,
-        &ClearContentButton, &CopyContentButton, &PasteContentButton, &NewTextNodeButton, &FontButton, &MoreButton };
+    rg_TovrinAnNiu1* const buttons[] = { &MakerLogoButton, &ContactButton, &BackupButton, &TrayButton,
+        &TopMostButton, &HelpButton, &HomePageButton, &NewHtmlNodeButton, &NewMarkdownNodeButton,
+        &PreviewButton, &StartReadingButton, &StopReadingButton, &FindInContentButton, &FindInNamesButton,
+        &FindButton, &FindMenuButton, &PasteFindTextButton, &FindPanelButton, &DeleteButton, &NewTypeButton,
+        &CalculateButton, &ReadAloudButton, &ClearContentButton, &CopyContentButton, &PasteContentButton,
+        &NewTextNodeButton, &FontButton, &MoreButton };
     for (rg_TovrinAnNiu1* button : buttons) {
         button->Click.Bind(this, [this](rg_TovrinBuJuQi* sender) { return OnButtonClick(sender, 0); });
         button->RightClick.Bind(this, [this](rg_TovrinBuJuQi* sender) { return OnButtonRightClick(sender); });
@@ -39,7 +41,8 @@ void rg_ZhuChuangKouLei::BindEvents()
             return 0;
         });
     }
-    BoldCheckBox.RightClick.Bind(this, [this](rg_TovrinBuJuQi* sender) { return OnButtonRightClick(sender); });
+    BoldCheckBox.RightClick.Bind(
+        this, [this](rg_TovrinBuJuQi* sender) { return OnButtonRightClick(sender); });
 
     for (ShapeBox* panel : { &SettingsPanel, &NewNodeTypePanel })
         panel->MouseMoved.Bind(this, [this](ShapeBox* sender, int32_t x, int32_t y) {
@@ -47,8 +50,10 @@ void rg_ZhuChuangKouLei::BindEvents()
             return 0;
         });
 
-    for (ComboBoxControl* combo : { &LanguageCombo, &FontCombo, &RateCombo, &VoiceCombo, &MatchModeCombo, &FindTextCombo }) {
-        combo->EditKeyDown.Bind(this, [this](ComboBoxControl* sender, int32_t key) { return OnFindBoxKey(sender, key); });
+    for (ComboBoxControl* combo :
+        { &LanguageCombo, &FontCombo, &RateCombo, &VoiceCombo, &MatchModeCombo, &FindTextCombo }) {
+        combo->EditKeyDown.Bind(
+            this, [this](ComboBoxControl* sender, int32_t key) { return OnFindBoxKey(sender, key); });
         combo->DropDownOpened.Bind(this, [this](ComboBoxControl* sender) {
             if (sender == &LanguageCombo)
                 SettingsPanel.hide();
@@ -60,7 +65,8 @@ void rg_ZhuChuangKouLei::BindEvents()
         browser->WebMessageReceived.Bind(this, [this, browser](const WebMessageArgs& message) {
             return OnWebMessage(browser, message.IsString ? message.String : message.Json);
         });
-        browser->NewWindowRequested.Bind(this, [this](const Text& address) { return OnNewWindowRequested(address); });
+        browser->NewWindowRequested.Bind(
+            this, [this](const Text& address) { return OnNewWindowRequested(address); });
         browser->NavigationStarting.Bind(
             this, [this, browser](const Text& address) { return OnNavigationStarting(browser, address); });
     }
@@ -69,12 +75,16 @@ void rg_ZhuChuangKouLei::BindEvents()
         tree->OnSelectionChanged(this, [this](TreeBoxControl* sender, int32_t item, int32_t, int32_t) {
             return OnNoteTreeSelectionChanged(sender, item);
         });
-        tree->ItemMouseDown.Bind(this, [this](TreeBoxControl* sender, int32_t item) { return OnRecycleItemClick(sender, item); });
-        tree->OnKeyDown(this, [this](TreeBoxControl* sender, int32_t key, int32_t) { return OnNoteTreeKeyDown(sender, key); });
+        tree->ItemMouseDown.Bind(
+            this, [this](TreeBoxControl* sender, int32_t item) { return OnRecycleItemClick(sender, item); });
+        tree->OnKeyDown(this,
+            [this](TreeBoxControl* sender, int32_t key, int32_t) { return OnNoteTreeKeyDown(sender, key); });
     }
 
-    TreeSplitter.Moved.Bind(this, [this](SplitterBar* sender, int32_t x) { return OnSplitterMoved(sender, x); });
-    PathBox.SegmentClicked.Bind(this, [this](PathBoxControl* sender, const Text& path) { return OnPathSegmentClick(sender, path); });
+    TreeSplitter.Moved.Bind(
+        this, [this](SplitterBar* sender, int32_t x) { return OnSplitterMoved(sender, x); });
+    PathBox.SegmentClicked.Bind(
+        this, [this](PathBoxControl* sender, const Text& path) { return OnPathSegmentClick(sender, path); });
     PathBox.TextChanging.Bind(this, [this](PathBoxControl* sender, const Text& oldText, const Text& newText) {
         return OnPathTextChanging(sender, oldText, newText);
     });
@@ -123,7 +133,8 @@ void rg_ZhuChuangKouLei::showEvent(QShowEvent* event)
     if (readyPosted_)
         return;
     readyPosted_ = true;
-    QMetaObject::invokeMethod(this, [this] { OnWindowReady(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { OnWindowReady(); }, Qt::QueuedConnection);
 }
 
 void rg_ZhuChuangKouLei::OnWindowReady()
@@ -237,7 +248,8 @@ int32_t rg_ZhuChuangKouLei::OnWebMessage(QObject* sender, const Text& text)
 
 void rg_ZhuChuangKouLei::PostDeferredWork(int32_t kind)
 {
-    QMetaObject::invokeMethod(this, [this, kind] { OnDeferredWork(kind); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, kind] { OnDeferredWork(kind); }, Qt::QueuedConnection);
 }
 
 void rg_ZhuChuangKouLei::OnDeferredWork(int32_t kind)
@@ -266,10 +278,12 @@ int32_t rg_ZhuChuangKouLei::OnNavigationStarting(BrowserBox* browser, const Text
     const QUrl url = address.contains(QStringLiteral("://")) || address.startsWith(QStringLiteral("about:"))
         ? QUrl(address)
         : QUrl::fromLocalFile(ToNativePath(address));
-    if (url.adjusted(QUrl::RemoveFragment | QUrl::RemoveQuery) == ownUrl || url.toString() == QStringLiteral("about:blank"))
+    if (url.adjusted(QUrl::RemoveFragment | QUrl::RemoveQuery) == ownUrl
+        || url.toString() == QStringLiteral("about:blank"))
         return 0;
     Text target = url.isLocalFile() ? ToProgramPath(url.toLocalFile()) : url.toString();
-    QMetaObject::invokeMethod(this, [target]() mutable { OpenUrlOrPath(target); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [target]() mutable { OpenUrlOrPath(target); }, Qt::QueuedConnection);
     return 1;
 }
 
@@ -295,8 +309,8 @@ int32_t rg_ZhuChuangKouLei::OnButtonClick(QObject* sender, int32_t)
         ShowActiveEditor();
         return 0;
     }
-    const std::pair<rg_TovrinAnNiu1*, QWidget*> panels[]
-        = { { &FindPanelButton, &FindPanel }, { &ReadAloudButton, &ReadAloudPanel }, { &FontButton, &FontPanel } };
+    const std::pair<rg_TovrinAnNiu1*, QWidget*> panels[] = { { &FindPanelButton, &FindPanel },
+        { &ReadAloudButton, &ReadAloudPanel }, { &FontButton, &FontPanel } };
     for (const auto& [toggle, panel] : panels) {
         if (sender != toggle)
             continue;
@@ -322,9 +336,15 @@ int32_t rg_ZhuChuangKouLei::OnButtonClick(QObject* sender, int32_t)
     return 0;
 }
 
-int32_t rg_ZhuChuangKouLei::OnButtonRightClick(QObject*) { return 0; }
+int32_t rg_ZhuChuangKouLei::OnButtonRightClick(QObject*)
+{
+    return 0;
+}
 
-bool rg_ZhuChuangKouLei::IsTrayIconShown() const { return trayIcon_ && trayIcon_->isVisible(); }
+bool rg_ZhuChuangKouLei::IsTrayIconShown() const
+{
+    return trayIcon_ && trayIcon_->isVisible();
+}
 
 void rg_ZhuChuangKouLei::ShowTrayIcon(bool show)
 {
@@ -335,17 +355,19 @@ void rg_ZhuChuangKouLei::ShowTrayIcon(bool show)
     }
     if (!trayIcon_) {
         trayIcon_ = new QSystemTrayIcon(this);
-        QObject::connect(trayIcon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-            if (reason == QSystemTrayIcon::Trigger)
-                OnTrayNotify(1);
-            else if (reason == QSystemTrayIcon::DoubleClick)
-                OnTrayNotify(2);
-            else if (reason == QSystemTrayIcon::Context)
-                OnTrayNotify(3);
-        });
+        QObject::connect(
+            trayIcon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger)
+                    OnTrayNotify(1);
+                else if (reason == QSystemTrayIcon::DoubleClick)
+                    OnTrayNotify(2);
+                else if (reason == QSystemTrayIcon::Context)
+                    OnTrayNotify(3);
+            });
     }
     trayIcon_->setIcon(windowIcon().isNull() ? QIcon(QStringLiteral(":/icons/503.svg")) : windowIcon());
-    trayIcon_->setToolTip(ProductTitleText + QStringLiteral("v") + ProgramVersionText + QStringLiteral("\r\n") + Texts.TrayTip);
+    trayIcon_->setToolTip(
+        ProductTitleText + QStringLiteral("v") + ProgramVersionText + QStringLiteral("\r\n") + Texts.TrayTip);
     trayIcon_->show();
 }
 
@@ -358,8 +380,9 @@ int32_t rg_ZhuChuangKouLei::OnTrayNotify(int32_t kind)
         }
         BringToFront();
     } else if (kind == 3) {
-        const Text question = Texts.ConfirmExit + QStringLiteral("《") + ProductTitleText + QStringLiteral("》吗？");
-        if (SystemMessageBox(this, question, QStringLiteral("信息:"), MessageBoxFlags::OkCancel) != MessageBoxResult::Ok)
+        const Text question
+            = Texts.ConfirmExit + QStringLiteral("《") + ProductTitleText + QStringLiteral("》吗？");
+        if (ShowInfoBox(question, MessageBoxFlags::OkCancel, QStringLiteral("信息:")) != MessageBoxResult::Ok)
             return 0;
         SaveAll(0);
         closingForGood_ = true;
@@ -382,7 +405,8 @@ int32_t rg_ZhuChuangKouLei::OnClosing()
 {
     if (!SaveAll(0)) {
         const Text question = QStringLiteral("当前笔记没能保存，笔记文件保持原样。仍然关闭窗口吗？");
-        if (SystemMessageBox(this, question, QStringLiteral("信息:"), MessageBoxFlags::OkCancel | MessageBoxFlags::IconQuestion)
+        if (ShowInfoBox(
+                question, MessageBoxFlags::OkCancel | MessageBoxFlags::IconQuestion, QStringLiteral("信息:"))
             != MessageBoxResult::Ok)
             return 1;
     }
@@ -400,6 +424,15 @@ void rg_ZhuChuangKouLei::closeEvent(QCloseEvent* event)
         return;
     }
     event->ignore();
+}
+
+// A save that went through again takes the earlier failure's notice away.
+void rg_ZhuChuangKouLei::ClearToldState()
+{
+    if (!told_)
+        return;
+    told_ = false;
+    ShowTitleCountdownTip(Text(), Text());
 }
 
 void rg_ZhuChuangKouLei::TellUserOnce(const Text& text)

@@ -21,8 +21,8 @@ void rg_ZhuChuangKouLei::LayOutControls(int32_t force)
     LastClientHeight = clientHeight;
 
     int32_t top = NewTextNodeButton.y() + NewTextNodeButton.height();
-    const std::pair<rg_TovrinAnNiu1*, QWidget*> panels[]
-        = { { &FindPanelButton, &FindPanel }, { &ReadAloudButton, &ReadAloudPanel }, { &FontButton, &FontPanel } };
+    const std::pair<rg_TovrinAnNiu1*, QWidget*> panels[] = { { &FindPanelButton, &FindPanel },
+        { &ReadAloudButton, &ReadAloudPanel }, { &FontButton, &FontPanel } };
     for (const auto& [toggle, panel] : panels) {
         if (!toggle->Checked)
             continue;

@@ -1,6 +1,5 @@
 #include "app/mainwindow/pending_controls.h"
 
-
 #include <QPainter>
 
 PendingComboBox::PendingComboBox(QWidget* parent)
@@ -20,7 +19,10 @@ void PendingComboBox::SelectItem(int32_t index, int32_t)
     edit_->setText(current_ >= 0 ? items_[current_] : Text());
 }
 
-void PendingComboBox::resizeEvent(QResizeEvent*) { edit_->setGeometry(rect()); }
+void PendingComboBox::resizeEvent(QResizeEvent*)
+{
+    edit_->setGeometry(rect());
+}
 
 PendingPathBox::PendingPathBox(QWidget* parent)
     : PlatformControl(parent)

@@ -40,7 +40,10 @@ window.OBJECT = {
   setSelectionRange(r) { doc.focus(); doc.setSelectionRange(r.start, r.end); },
 };
 </script></body></html>)";
-    page.replace("OBJECT", object).replace("GET", getName).replace("SET", setName).replace("DEFAULT", defaultMode);
+    page.replace("OBJECT", object)
+        .replace("GET", getName)
+        .replace("SET", setName)
+        .replace("DEFAULT", defaultMode);
     page.replace("READY", neverReady ? "0" : "1");
     page.replace("HANG", hang ? "const until = Date.now() + 3000; while (Date.now() < until) {}" : "");
     return page;
@@ -98,7 +101,8 @@ protected:
 
     Text NodeFileText(const Text& nodePath) const
     {
-        const ByteBuffer bytes = ReadWholeFile(ProgramFolderPath() + QStringLiteral("元库\\") + nodePath + QStringLiteral(".txt"));
+        const ByteBuffer bytes = ReadWholeFile(
+            ProgramFolderPath() + QStringLiteral("元库\\") + nodePath + QStringLiteral(".txt"));
         return Text(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
     }
 
@@ -187,8 +191,8 @@ TEST_F(MainWindowTest, WebNotesRoundTripThroughTheirPagesWithTheirSelection)
             window->GetWebSelectionRange(type, start, end);
             EXPECT_EQ(start, 3);
             EXPECT_EQ(end, 8);
-            EXPECT_TRUE(window->grab().save(
-                ScreenshotPath(type == 1 ? QStringLiteral("main_window_html.png") : QStringLiteral("main_window_md.png"))));
+            EXPECT_TRUE(window->grab().save(ScreenshotPath(
+                type == 1 ? QStringLiteral("main_window_html.png") : QStringLiteral("main_window_md.png"))));
             EXPECT_TRUE(window->close());
         }
         auto again = OpenWindow();
@@ -270,6 +274,92 @@ TEST_F(MainWindowTest, ACrashedPageIsReloadedAndTheNodeReopenedFromItsFile)
     // ...and once the page is back it holds the node again.
     ASSERT_TRUE(WaitUntil([&] { return window->OpenNodeFilled == 1; }, 60000));
     EXPECT_EQ(window->GetWebEditorText(2), stored);
+}
+
+// A 10 MB note opens without wrapping and without a hang; a file that is no
+// clean UTF-16 (binary bytes, an odd length) is shown and, unchanged by the
+// user, never written back.
+TEST_F(MainWindowTest, HugeAndBinaryNotesOpenAndAreLeftAsTheyAre)
+{
+    Text hugePath;
+    Text binaryPath;
+    {
+        auto window = OpenWindow();
+        TreeBoxControl& tree = window->NoteTreeBox;
+        for (int32_t i = 1; i < tree.GetItemCount(-1) && binaryPath.isEmpty(); ++i) {
+            if (tree.GetItemData(i) != 0)
+                continue;
+            (hugePath.isEmpty() ? hugePath : binaryPath) = tree.GetItemPath(i);
+        }
+        window->close();
+    }
+    ASSERT_FALSE(binaryPath.isEmpty());
+    const Text storeRoot = ProgramFolderPath() + QStringLiteral("元库\\");
+    Text huge;
+    const Text line = QStringLiteral("一行中文 and ASCII text 0123456789\r\n");
+    while (huge.size() < 5 * 1024 * 1024)
+        huge += line;
+    ASSERT_TRUE(WriteFileAtomic(storeRoot + hugePath + QStringLiteral(".txt"),
+        ByteBuffer(reinterpret_cast<const char*>(huge.constData()), huge.size() * 2)));
+    ByteBuffer binary;
+    for (int i = 0; i < 4097; ++i)
+        binary.append(char((i * 131 + 7) % 256));
+    binary.append(QByteArray::fromHex("00d800dc00d8")); // lone surrogates
+    ASSERT_TRUE(WriteFileAtomic(storeRoot + binaryPath + QStringLiteral(".txt"), binary));
+
+    auto window = OpenWindow();
+    ASSERT_TRUE(window->NoteTreeBox.SelectItemByPath(hugePath, false));
+    EXPECT_EQ(window->OpenNodePath, hugePath);
+    EXPECT_EQ(window->PlainEditor.Call(QsciScintillaBase::SCI_GETWRAPMODE), 0);
+    EXPECT_EQ(window->PlainEditor.GetText().size(), huge.size());
+    ASSERT_TRUE(window->NoteTreeBox.SelectItemByPath(binaryPath, false));
+    EXPECT_EQ(window->PlainEditor.Call(QsciScintillaBase::SCI_GETWRAPMODE), 2);
+    window->NoteTreeBox.SelectItemByPath(hugePath, false);
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(ReadWholeFile(storeRoot + binaryPath + QStringLiteral(".txt")), binary);
+    EXPECT_EQ(NodeFileText(hugePath), huge);
+}
+
+// The editor of the selected node's type lies on top of the other three.
+TEST_F(MainWindowTest, TheEditorOfTheNodesTypeComesToTheFront)
+{
+    auto window = OpenWindow();
+    const auto topmost = [&] {
+        QWidget* top = nullptr;
+        for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child == &window->PlainEditor || child == &window->HtmlBrowser
+                || child == &window->MarkdownBrowser || child == &window->PreviewBrowser)
+                top = child;
+        return top;
+    };
+    const std::pair<int32_t, QWidget*> cases[] = { { 1, &window->HtmlBrowser },
+        { 2, &window->MarkdownBrowser }, { 0, &window->PlainEditor }, { 2, &window->MarkdownBrowser } };
+    for (const auto& [type, editor] : cases) {
+        window->NoteTreeBox.SelectItem(FirstNodeOfType(*window, type));
+        EXPECT_EQ(topmost(), editor) << type;
+        EXPECT_EQ(window->ShownEditorType, type);
+        EXPECT_EQ(window->OpenNodeType, type);
+    }
+    // Selecting the open node again keeps what the editor holds.
+    window->LoadWebEditor(QStringLiteral("# 未保存的修改"), 2);
+    window->NoteTreeBox.SelectItem(window->NoteTreeBox.GetSelectedItem());
+    EXPECT_EQ(window->GetWebEditorText(2), QStringLiteral("# 未保存的修改"));
+}
+
+TEST_F(MainWindowTest, TheTrayIconsLeftClickHidesAndShowsTheWindow)
+{
+    auto window = OpenWindow();
+    ASSERT_TRUE(window->isVisible());
+    window->OnTrayNotify(1);
+    EXPECT_FALSE(window->isVisible());
+    window->OnTrayNotify(1);
+    EXPECT_TRUE(window->isVisible());
+    // Without a notification area to go to, closing ends the window even
+    // with the tray option on, so that it is never left unreachable.
+    window->TrayButton.SetChecked(1);
+    if (!window->IsTrayIconShown()) {
+        EXPECT_TRUE(window->close());
+    }
 }
 
 TEST_F(MainWindowTest, LayoutGivesTheTreeItsShareAndPlacesPanelsUnderTheToolbar)
