@@ -289,6 +289,8 @@ public:
     // The row slot of a surface y (pixels above the first row count as slot 0).
     int32_t RowSlotAt(int32_t y) const;
     bool IsDrawnRow(int32_t slot) const { return slot >= 0 && slot < RowItems.size(); }
+    // The tool-tip control of the row surface.
+    ToolTipControl& RowToolTips() { return toolTips_; }
 
 protected:
     void CreateControls() override;

@@ -79,6 +79,11 @@ TEST(PointerStateTracker, DoubleClickLeavesNoButtonHeld)
     QTest::mouseClick(&surface, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     QTest::mouseDClick(&surface, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     EXPECT_EQ(GetAsyncKeyState(VirtualKey::LeftButton), 0);
+    // QTest now takes the left button as held and says so with the next
+    // events; a right click does not make the left button held.
+    QTest::mouseClick(&surface, Qt::RightButton, Qt::NoModifier, QPoint(7, 8));
+    EXPECT_EQ(GetAsyncKeyState(VirtualKey::LeftButton), 0);
+    EXPECT_EQ(GetAsyncKeyState(VirtualKey::RightButton), 0);
     // A press after it is seen again, and its release too.
     QTest::mousePress(&surface, Qt::LeftButton, Qt::NoModifier, QPoint(6, 6));
     EXPECT_NE(GetAsyncKeyState(VirtualKey::LeftButton), 0);

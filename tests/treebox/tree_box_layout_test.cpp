@@ -329,4 +329,44 @@ TEST_F(TreeBoxTest, OwnerBindersBindAndANullTargetUnbinds)
     EXPECT_FALSE(box->SelectionChanged.IsBound());
 }
 
+TEST_F(TreeBoxTest, AFontThatCannotBeUsedFallsBackToTheDefault)
+{
+    Make(1.0, 320, 220, [](rg_TovrinShuXingKuang& b) {
+        b.SetFontName(QStringLiteral("没有这种字体, 12"));
+        b.FontSize = -40;
+        b.TextColour = 0x7FFFFFFF;
+    });
+    Load(Levels({ 0, 1 }));
+    EXPECT_GT(box->TextHeight, 0);
+    EXPECT_GE(box->RowHeight, box->TextHeight);
+    EXPECT_EQ(box->RowItems, IntArray({ 0 }));
+}
+
+TEST_F(TreeBoxTest, DroppedFilesAreReportedOnceTheLastOneArrives)
+{
+    Make();
+    QList<TextArray> drops;
+    box->FilesDropped.Bind(window.get(), [&](rg_TovrinShuXingKuang*, const TextArray& paths) {
+        drops.append(paths);
+        return 0;
+    });
+    box->FileDropReceiver.ReceiveDrop({ QStringLiteral("C:\\a.txt"), QStringLiteral("C:\\笔记") });
+    ASSERT_EQ(drops.size(), 1);
+    EXPECT_EQ(drops[0], TextArray({ QStringLiteral("C:\\a.txt"), QStringLiteral("C:\\笔记") }));
+}
+
+TEST_F(TreeBoxTest, RowSurfaceLosingTheFocusRaisesLostFocus)
+{
+    Make();
+    int lost = 0;
+    box->LostFocus.Bind(window.get(), [&](rg_TovrinShuXingKuang*) { return ++lost; });
+    QLineEdit other(window.get());
+    other.show();
+    window->activateWindow();
+    box->RowSurface.setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->RowSurface.hasFocus(); }, 2000));
+    other.setFocus();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lost > 0; }, 2000));
+}
+
 } // namespace

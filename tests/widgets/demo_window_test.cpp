@@ -2,6 +2,7 @@
 // The test starts this test program again on the X server (the suite itself
 // runs on the offscreen platform) and saves the picture beside the test
 // programs as demo_window.png.
+#include "treebox/tree_box.h"
 #include "widgets/controls/check_box.h"
 #include "widgets/controls/drawn_button.h"
 #include "widgets/controls/scroll_bar.h"
@@ -32,7 +33,7 @@ public:
     DemoWindow()
     {
         setWindowTitle(QStringLiteral("Drawn widgets"));
-        resize(640, 340);
+        resize(960, 400);
         setAutoFillBackground(true);
         QPalette p = palette();
         p.setColor(QPalette::Window, ColourFromBgr(0xFFFFFF));
@@ -116,6 +117,50 @@ public:
         shortened.SetTextColour(0x008000);
         shortened.DrawTextAt(4, 2, path);
         shortened.ShowCanvas();
+
+        BuildTree();
+    }
+
+    // A note tree of a few hundred items: icons, expanded and collapsed
+    // parents, bold and coloured items, a selection and a drop mark.
+    void BuildTree()
+    {
+        tree.SetFontName(QStringLiteral("微软雅黑"));
+        tree.FontSize = 10;
+        tree.ExtraValueField = 1;
+        tree.HeaderSize = rg_TovrinShuXingKuang::GetItemHeaderSize(true, true);
+        tree.DragEnabled = 1;
+        tree.DropFeedbackMode = 2;
+        tree.CountSuffixLevel = 0;
+        tree.AutoRedraw = 0;
+        tree.CreateWindow(this, 650, 10, 300, 380);
+        for (const int32_t icon : { 508, 509, 510 })
+            tree.AddImage(LoadPackIcon(icon, 16, 16, false));
+        for (int32_t book = 0; book < 30; ++book) {
+            const int32_t top
+                = tree.InsertChildItem(-1, QStringLiteral("笔记本 %1").arg(book + 1), 0, 0, false);
+            for (int32_t note = 0; note < 9; ++note) {
+                const int32_t child = tree.InsertChildItem(
+                    top, QStringLiteral("笔记 %1-%2").arg(book + 1).arg(note + 1), 1, 0, false);
+                if (note == 2)
+                    tree.InsertChildItem(child, QStringLiteral("附录"), 2, 0, false);
+            }
+        }
+        tree.SetExpanded(0, true, false);
+        tree.SetExpanded(3, true, false);
+        tree.SetExpanded(tree.GetNextSibling(0), true, false);
+        tree.SetItem(
+            2, std::nullopt, rg_TovrinShuXingKuang::LeaveImage, rg_TovrinShuXingKuang::LeaveUserData, 1);
+        tree.AutoRedraw = 1;
+        tree.SelectItem(4);
+        tree.Relayout(-1);
+        // The mark of a drag held over the middle of the seventh row.
+        tree.Dragging = 1;
+        tree.MouseRow = 6;
+        tree.MouseHit.Item = tree.RowItems.value(6);
+        tree.MouseHit.Part = RowPart::Item;
+        tree.MouseHit.Zone = DropZone::Onto;
+        tree.Relayout(-1);
     }
 
     std::vector<std::unique_ptr<rg_TovrinAnNiu1>> buttons;
@@ -123,6 +168,7 @@ public:
     rg_TovrinGunDongTiao1 vertical;
     Painter icons;
     Painter shortened;
+    rg_TovrinShuXingKuang tree;
 };
 
 TEST(DemoWindow, ScreenshotOnTheXServer)
@@ -154,10 +200,25 @@ TEST(DemoWindow, ScreenshotOnTheXServer)
     ASSERT_EQ(child.exitCode(), 0);
     const QImage shot(shotPath);
     ASSERT_FALSE(shot.isNull()) << shotPath.toStdString();
-    EXPECT_EQ(shot.size(), QSize(640, 340));
+    EXPECT_EQ(shot.size(), QSize(960, 400));
     // The scroll bar's background and the normal button's border came through.
     EXPECT_EQ(shot.pixel(200, 131), ColourFromBgr(0xECECEC).rgb());
     EXPECT_EQ(shot.pixel(10, 10), ColourFromBgr(0xC0C0C0).rgb());
+    // The tree shows its selection, its drop mark and its vertical bar.
+    int selection = 0;
+    int mark = 0;
+    for (int y = 10; y < 390; ++y) {
+        for (int x = 650; x < 950; ++x) {
+            selection += shot.pixel(x, y) == ColourFromBgr(0xC06000).rgb() ? 1 : 0;
+            mark += shot.pixel(x, y) == ColourFromBgr(0xC0C0C0).rgb() ? 1 : 0;
+        }
+    }
+    EXPECT_GT(selection, 100);
+    EXPECT_GT(mark, 50);
+    int bar = 0;
+    for (int y = 10; y < 390; ++y)
+        bar += shot.pixel(940, y) == ColourFromBgr(0xECECEC).rgb() ? 1 : 0;
+    EXPECT_GT(bar, 50);
 }
 
 } // namespace
