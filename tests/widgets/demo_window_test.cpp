@@ -3,12 +3,15 @@
 // runs on the offscreen platform) and saves the picture beside the test
 // programs as demo_window.png.
 #include "treebox/tree_box.h"
+#include "widgets/combo/combo_box.h"
 #include "widgets/controls/check_box.h"
 #include "widgets/controls/drawn_button.h"
 #include "widgets/controls/scroll_bar.h"
 #include "widgets/drawing/colour_helpers.h"
 #include "widgets/drawing/text_measure.h"
+#include "widgets/editing/code_edit_box.h"
 #include "widgets/icons/icon_cache.h"
+#include "widgets/pathbox/path_box.h"
 
 #include "platform/colours.h"
 #include "platform/svg_kit.h"
@@ -18,6 +21,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -26,6 +30,60 @@
 namespace {
 
 const char* const ChildMark = "NOTES_DEMO_WINDOW_CHILD";
+
+// The combo boxes, the path box and the code-edit box, right of the other
+// widgets (from x = 650): a combo box whose list is open, a colour list, a
+// date-time field, the code-edit box with Chinese lines and a path box.
+struct ComboPathAndEditor {
+    rg_TovrinZuGeKuang1 list;
+    rg_TovrinZuGeKuang1 colours;
+    rg_TovrinZuGeKuang1 dateTime;
+    rg_TovrinHuoHuaBianJiKuang1 editor;
+    rg_TovrinLuJingKuang path;
+
+    explicit ComboPathAndEditor(QWidget* window)
+    {
+        list.Caption = QStringLiteral("语速");
+        list.ShowNumbers = 1;
+        list.NoteColour = 0x808080;
+        list.CreateWindow(window, 660, 10, 190, 30);
+        list.SetListText(
+            QStringLiteral("很慢\r\n慢\r\n[-]\r\n正常 (默认)\r\n快\r\n很快|0|0|0|1\r\n极快|0|0|0|255"));
+        list.SelectItem(3);
+        // The list opens once the window is on the screen.
+        QTimer::singleShot(0, &list, [this] {
+            list.ToggleList();
+            list.HoverRow = 4;
+            list.Relayout();
+        });
+
+        colours.ColourMode = 1;
+        colours.CreateWindow(window, 860, 10, 190, 30);
+        colours.SetListText(QStringLiteral("自定义|-2\r\n蓝|16711680\r\n绿|65280\r\n橙|33023"));
+        colours.SetColour(16711680);
+
+        dateTime.Style = 1;
+        dateTime.DateTimeEdit = 1;
+        dateTime.CreateWindow(window, 860, 50, 190, 30);
+        dateTime.Edit.setText(QStringLiteral("2024/05/06 12:30:45"));
+        dateTime.Edit.setCursorPosition(6);
+        dateTime.StepDateTimeField(-1);
+
+        editor.CreateWindow(window, 860, 90, 190, 190);
+        TextArray lines;
+        for (int i = 1; i <= 12; ++i)
+            lines << QStringLiteral("第%1行：笔记的正文").arg(i);
+        editor.SetText(lines.join(QStringLiteral("\n")));
+        editor.UpdateLineNumberMargin();
+
+        path.Separator = QStringLiteral("\\");
+        path.PlainMode = 1;
+        path.CreateWindow(window, 660, 296, 390, 30);
+        path.SetText(QStringLiteral("笔记本\\笔记1\\子笔记1"));
+        path.HotIndex = 3;
+        path.Redraw();
+    }
+};
 const char* const ShotPath = "NOTES_DEMO_WINDOW_SHOT";
 
 class DemoWindow : public QWidget {
@@ -118,6 +176,8 @@ public:
         shortened.DrawTextAt(4, 2, path);
         shortened.ShowCanvas();
 
+        resize(1390, 400);
+        controls = std::make_unique<ComboPathAndEditor>(this);
         BuildTree();
     }
 
@@ -133,7 +193,7 @@ public:
         tree.DropFeedbackMode = 2;
         tree.CountSuffixLevel = 0;
         tree.AutoRedraw = 0;
-        tree.CreateWindow(this, 650, 10, 300, 380);
+        tree.CreateWindow(this, 1080, 10, 300, 380);
         for (const int32_t icon : { 508, 509, 510 })
             tree.AddImage(LoadPackIcon(icon, 16, 16, false));
         for (int32_t book = 0; book < 30; ++book) {
@@ -169,6 +229,7 @@ public:
     Painter icons;
     Painter shortened;
     rg_TovrinShuXingKuang tree;
+    std::unique_ptr<ComboPathAndEditor> controls;
 };
 
 TEST(DemoWindow, ScreenshotOnTheXServer)
@@ -200,15 +261,20 @@ TEST(DemoWindow, ScreenshotOnTheXServer)
     ASSERT_EQ(child.exitCode(), 0);
     const QImage shot(shotPath);
     ASSERT_FALSE(shot.isNull()) << shotPath.toStdString();
-    EXPECT_EQ(shot.size(), QSize(960, 400));
+    EXPECT_EQ(shot.size(), QSize(1390, 400));
     // The scroll bar's background and the normal button's border came through.
     EXPECT_EQ(shot.pixel(200, 131), ColourFromBgr(0xECECEC).rgb());
     EXPECT_EQ(shot.pixel(10, 10), ColourFromBgr(0xC0C0C0).rgb());
-    // The tree shows its selection, its drop mark and its vertical bar.
+    // The combo box's field frame, its open list's frame below the field, and
+    // the path box's first segment.
+    EXPECT_EQ(shot.pixel(700, 10), ColourFromBgr(0xAD9EB1).rgb());
+    EXPECT_EQ(shot.pixel(660, 120), ColourFromBgr(0xC0C0C0).rgb());
+    EXPECT_EQ(shot.pixel(663, 300), ColourFromBgr(0x0060C0).rgb());
+        // The tree shows its selection, its drop mark and its vertical bar.
     int selection = 0;
     int mark = 0;
     for (int y = 10; y < 390; ++y) {
-        for (int x = 650; x < 950; ++x) {
+        for (int x = 1080; x < 1380; ++x) {
             selection += shot.pixel(x, y) == ColourFromBgr(0xC06000).rgb() ? 1 : 0;
             mark += shot.pixel(x, y) == ColourFromBgr(0xC0C0C0).rgb() ? 1 : 0;
         }
@@ -217,7 +283,7 @@ TEST(DemoWindow, ScreenshotOnTheXServer)
     EXPECT_GT(mark, 50);
     int bar = 0;
     for (int y = 10; y < 390; ++y)
-        bar += shot.pixel(940, y) == ColourFromBgr(0xECECEC).rgb() ? 1 : 0;
+        bar += shot.pixel(1370, y) == ColourFromBgr(0xECECEC).rgb() ? 1 : 0;
     EXPECT_GT(bar, 50);
 }
 

@@ -1,0 +1,586 @@
+#include "widgets/combo/combo_box.h"
+
+#include "platform/clipboard.h"
+#include "platform/dpi_scale.h"
+#include "platform/shell_open.h"
+#include "widgets/dialog_hooks.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QHBoxLayout>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ItemValues {
+    Text text;
+    int32_t value, icon, extra, colour;
+};
+
+void ExpectItems(const rg_TovrinZuGeKuang1& box, const std::vector<ItemValues>& expected)
+{
+    ASSERT_EQ(box.ItemCount(), int32_t(expected.size()));
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const rg_TovrinXiangMu* item = box.Item(int32_t(i));
+        EXPECT_EQ(item->Text, expected[i].text) << i;
+        EXPECT_EQ(item->Value, expected[i].value) << i;
+        EXPECT_EQ(item->IconIndex, expected[i].icon) << i;
+        EXPECT_EQ(item->Extra, expected[i].extra) << i;
+        EXPECT_EQ(item->TextColour, expected[i].colour) << i;
+    }
+}
+
+TEST(ComboItemList, ListTextForms)
+{
+    rg_TovrinZuGeKuang1 box;
+    box.SetListText(QStringLiteral("A\r\nB\r\n"));
+    ExpectItems(box, { { "A", 0, 0, -1, 0 }, { "B", 0, 0, -1, 0 }, { "", 0, 0, -1, 0 } });
+    box.SetListText(QStringLiteral("A\nB\nC"));
+    ExpectItems(box, { { "A", 0, 0, -1, 0 } });
+    EXPECT_EQ(box.ListText, QStringLiteral("A|B"));
+    box.SetListText(QStringLiteral("A|1\nB|2"));
+    ExpectItems(box, { { "A", 1, 0, 2, 0 } });
+    box.SetListText(QStringLiteral("Red\n255\nBlue\n16711680"));
+    ExpectItems(box, { { "Red", 255, 0, -1, 0 }, { "Blue", 16711680, 0, -1, 0 } });
+    box.SetListText(Text());
+    EXPECT_EQ(box.ItemCount(), 0);
+
+    // Fields: escapes only in the text, integers as _wtoi or "0x" reads them.
+    box.SetListText(
+        QStringLiteral("Warning{124}Error|2|5||255\r\na|0x1F|1F| 12|-5|f\r\nx|{124}\r\nb|0xFFFFFFFF"));
+    ExpectItems(box,
+        { { "Warning|Error", 2, 5, -1, 255 }, { "a", 31, 1, 12, -5 }, { "x", 0, 0, -1, 0 },
+            { "b", -1, 0, -1, 0 } });
+    box.EmptyIconIsFirst = 0;
+    box.SetListText(QStringLiteral("a"));
+    ExpectItems(box, { { "a", 0, -1, -1, 0 } });
+}
+
+TEST(ComboItemList, SeparatorDirectivePersists)
+{
+    rg_TovrinZuGeKuang1 box;
+    box.SetListText(QStringLiteral("{参数分隔符};\r\nA;3"));
+    ExpectItems(box, { { "A", 3, 0, -1, 0 } });
+    box.SetListText(QStringLiteral("B;4|x"));
+    ExpectItems(box, { { "B", 4, 0, -1, 0 } });
+    EXPECT_EQ(box.FieldSeparator, QStringLiteral(";"));
+    box.SetListText(QStringLiteral("{参数分隔符}##\r\nC##5"));
+    ExpectItems(box, { { "C", 5, 0, -1, 0 } });
+    box.SetListText(QStringLiteral("{参数分隔符}\r\nD|6"));
+    ExpectItems(box, { { "D|6", 0, 0, -1, 0 } });
+}
+
+TEST(ComboItemList, SelectionBeforeAndAfterTheListArrives)
+{
+    rg_TovrinZuGeKuang1 box;
+    int changing = 0;
+    box.SelectionChanging.Bind([&](rg_TovrinZuGeKuang1*, const Text&) { return ++changing, 0; });
+    box.SelectItem(5);
+    EXPECT_EQ(box.CurrentIndex, -1);
+    EXPECT_EQ(box.RequestedIndex, 5);
+    box.SetListText(QStringLiteral("0\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6"));
+    EXPECT_EQ(box.GetCurrentIndex(), 5);
+    EXPECT_EQ(box.GetText(), QStringLiteral("5"));
+    EXPECT_EQ(changing, 1);
+    box.SelectItem(5); // text unchanged: no event
+    EXPECT_EQ(changing, 1);
+
+    // A handler may keep the old text while the index moves.
+    box.SelectionChanging.Bind([](rg_TovrinZuGeKuang1*, const Text&) { return 1; });
+    box.SelectItem(2);
+    EXPECT_EQ(box.CurrentIndex, 2);
+    EXPECT_EQ(box.Edit.text(), QStringLiteral("5"));
+
+    box.SelectByText(QStringLiteral("不存在"));
+    EXPECT_EQ(box.GetCurrentIndex(), -1);
+    EXPECT_EQ(box.Edit.text(), QStringLiteral("不存在"));
+    EXPECT_EQ(box.GetText(), Text()); // list-only style with nothing current
+    box.Style = 1;
+    EXPECT_EQ(box.GetText(), QStringLiteral("不存在"));
+}
+
+TEST(ComboItemList, ItemOperationsKeepTheCurrentItem)
+{
+    rg_TovrinZuGeKuang1 box;
+    box.SetListText(QStringLiteral("a\r\nb\r\nc"));
+    box.SelectItem(1);
+    box.InsertItem(QStringLiteral("new"), int32_t(0x80000000), Text());
+    EXPECT_EQ(box.GetItemText(0), QStringLiteral("new"));
+    EXPECT_EQ(box.Item(0)->IconIndex, int32_t(0x80000000)); // used unchanged
+    EXPECT_EQ(box.GetCurrentIndex(), 2);
+    EXPECT_EQ(box.GetText(), QStringLiteral("b"));
+    box.RemoveItem(0);
+    EXPECT_EQ(box.GetCurrentIndex(), 1);
+    EXPECT_EQ(box.GetText(), QStringLiteral("b"));
+    box.RemoveItem(2);
+    EXPECT_EQ(box.GetCurrentIndex(), 1);
+    box.RemoveItem(1);
+    EXPECT_EQ(box.GetCurrentIndex(), -1);
+    box.RemoveItem(7); // outside the list: nothing
+
+    box.AddItem(QStringLiteral("t1"), int32_t(0x80000000), QStringLiteral("甲"));
+    box.AddItem(QStringLiteral("t2"), 3, QStringLiteral("乙"));
+    box.AddItem(QStringLiteral("t3"), 3, QStringLiteral("甲"));
+    box.AddItem(QStringLiteral("[-]"), 3, Text());
+    EXPECT_EQ(box.GetItemValue(1), 0);
+    EXPECT_EQ(box.GetItemValue(2), 1);
+    EXPECT_EQ(box.GetItemValue(3), 0);
+    EXPECT_EQ(box.Item(1)->IconIndex, 0);
+    EXPECT_EQ(box.Item(1)->Extra, -1);
+    EXPECT_EQ(box.FindSeparatorItem(), 4);
+    box.SetItemText(9, QStringLiteral("x"));
+    EXPECT_EQ(box.GetItemText(9), Text());
+    EXPECT_EQ(box.GetItemValue(-1), 0);
+}
+
+// A combo box shown in a window, its list measured.
+class ShownCombo : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetDpiScale(1.0);
+        window.resize(400, 300);
+        window.show();
+    }
+    void TearDown() override { RegisterColourPicker(nullptr); }
+
+    void Create(int x, int y, int w = 200, int h = 30)
+    {
+        box.CreateWindow(&window, x, y, w, h);
+        box.show();
+        ASSERT_EQ(box.Shown, 1);
+        box.TextHeight = 15; // row height 20 with the padding of 5
+    }
+    void Fill(int n)
+    {
+        TextArray lines;
+        for (int i = 0; i < n; ++i)
+            lines << QStringLiteral("项目%1").arg(i);
+        box.SetListText(lines.join(QStringLiteral("\r\n")));
+    }
+
+    QWidget window;
+    rg_TovrinZuGeKuang1 box;
+};
+
+TEST_F(ShownCombo, ListOpensDownOrUpByTheRoomLeft)
+{
+    Create(10, 10);
+    Fill(10);
+    EXPECT_EQ(box.GetRowHeight(), 20);
+    box.ToggleList();
+    EXPECT_EQ(box.DroppedDown, 1);
+    EXPECT_EQ(box.ListAbove, 0);
+    EXPECT_EQ(box.ListHeight, 205);
+    EXPECT_EQ(box.GetVisibleRowCount(), 10);
+    EXPECT_EQ(box.geometry(), QRect(10, 10, 200, 235));
+    EXPECT_FALSE(box.ScrollBar && box.ScrollBar->isVisibleTo(&box));
+    box.HoverRow = -1;
+    box.ToggleList();
+    EXPECT_EQ(box.geometry(), QRect(10, 10, 200, 30));
+
+    // Near the bottom with more room above: opens upwards and moves up.
+    box.setGeometry(10, 250, 200, 30);
+    box.ToggleList();
+    EXPECT_EQ(box.ListAbove, 1);
+    EXPECT_EQ(box.ListHeight, 205);
+    EXPECT_EQ(box.geometry(), QRect(10, 45, 200, 235));
+    box.ToggleList();
+    EXPECT_EQ(box.geometry(), QRect(10, 250, 200, 30));
+
+    // More room below than above: downwards, shortened to the room below.
+    box.setGeometry(10, 60, 200, 30);
+    Fill(30);
+    box.ToggleList();
+    EXPECT_EQ(box.ListAbove, 0);
+    EXPECT_EQ(box.ListHeight, 300 - 60 - 30);
+    ASSERT_TRUE(box.ScrollBar);
+    EXPECT_TRUE(box.ScrollBar->isVisibleTo(&box));
+    EXPECT_EQ(box.ScrollBar->Maximum, 30 - box.GetVisibleRowCount() + 1);
+    box.ToggleList();
+    EXPECT_FALSE(box.ScrollBar->isVisibleTo(&box));
+}
+
+TEST_F(ShownCombo, ChoosingRowsByClick)
+{
+    Create(10, 10);
+    box.SetListText(QStringLiteral("a\r\n[-]\r\ngrey|0|0|0|1\r\nred|0|0|0|255\r\nb"));
+    int changed = 0;
+    int clicking = 0;
+    box.SelectionChanged.Bind([&](rg_TovrinZuGeKuang1*) { return ++changed; });
+    box.ItemClicking.Bind([&](rg_TovrinZuGeKuang1*, int32_t) { return ++clicking, 0; });
+    for (const int32_t row : { 1, 2, 3, 9 }) {
+        box.ToggleList();
+        box.HoverRow = row;
+        box.ToggleList();
+        EXPECT_EQ(box.DroppedDown, 0);
+        EXPECT_EQ(box.GetCurrentIndex(), -1) << row;
+    }
+    EXPECT_EQ(changed + clicking, 0);
+    box.ToggleList();
+    // A move over the fifth row makes it the hovered one.
+    box.OnListMouseMove(&box.ViewPainter, 20, 30 + 2 + 4 * 20 + 5, 0);
+    EXPECT_EQ(box.HoverRow, 4);
+    box.ToggleList();
+    EXPECT_EQ(box.GetText(), QStringLiteral("b"));
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(clicking, 1);
+
+    // An opening handler may keep the list closed; a field-click handler
+    // answering 1 keeps it closed, 2 does not.
+    box.DropDownOpening.Bind([](rg_TovrinZuGeKuang1*) { return 1; });
+    box.ToggleList();
+    EXPECT_EQ(box.DroppedDown, 0);
+    box.DropDownOpening.Unbind();
+    box.FieldClick.Bind([](rg_TovrinZuGeKuang1*) { return 1; });
+    box.HandleSurfaceMouse(MouseEventKind::LeftDown, 5, 5, 0);
+    box.HandleSurfaceMouse(MouseEventKind::LeftUp, 5, 5, 0);
+    EXPECT_EQ(box.DroppedDown, 0);
+    box.FieldClick.Bind([](rg_TovrinZuGeKuang1*) { return 2; });
+    box.HandleSurfaceMouse(MouseEventKind::LeftDown, 5, 5, 0);
+    box.HandleSurfaceMouse(MouseEventKind::LeftUp, 5, 5, 0);
+    EXPECT_EQ(box.DroppedDown, 1);
+
+    // A disabled combo box ignores clicks.
+    box.HoverRow = -1;
+    box.ToggleList();
+    box.Disabled = 1;
+    box.HandleSurfaceMouse(MouseEventKind::LeftDown, 5, 5, 0);
+    box.HandleSurfaceMouse(MouseEventKind::LeftUp, 5, 5, 0);
+    EXPECT_EQ(box.DroppedDown, 0);
+}
+
+TEST_F(ShownCombo, EmptyListClickPastesWhenAsked)
+{
+    Create(10, 10);
+    box.Style = 1;
+    SetClipboardText(QStringLiteral("剪贴板"));
+    box.HandleSurfaceMouse(MouseEventKind::LeftDown, 5, 5, 0);
+    box.HandleSurfaceMouse(MouseEventKind::LeftUp, 5, 5, 0);
+    EXPECT_EQ(box.Edit.text(), Text());
+    box.PasteWhenEmpty = 1;
+    box.HandleSurfaceMouse(MouseEventKind::LeftDown, 5, 5, 0);
+    box.HandleSurfaceMouse(MouseEventKind::LeftUp, 5, 5, 0);
+    EXPECT_EQ(box.Edit.text(), QStringLiteral("剪贴板"));
+    EXPECT_EQ(box.DroppedDown, 0);
+}
+
+TEST_F(ShownCombo, WheelFollowsTheSignOfTheTurn)
+{
+    Create(10, 10);
+    Fill(3);
+    int changed = 0;
+    box.SelectionChanged.Bind([&](rg_TovrinZuGeKuang1*) { return ++changed; });
+    // Outside the control: handled, nothing moves.
+    EXPECT_TRUE(box.HandleWheel(1));
+    EXPECT_EQ(box.GetCurrentIndex(), -1);
+    box.Hot = 1;
+    EXPECT_TRUE(box.HandleWheel(1)); // away from the user, none current: the last
+    EXPECT_EQ(box.GetCurrentIndex(), 2);
+    EXPECT_TRUE(box.HandleWheel(3)); // several notches away count as one step up
+    EXPECT_EQ(box.GetCurrentIndex(), 1);
+    EXPECT_TRUE(box.HandleWheel(-1));
+    EXPECT_EQ(box.GetCurrentIndex(), 2);
+    EXPECT_TRUE(box.HandleWheel(-1)); // wraps to the first
+    EXPECT_EQ(box.GetCurrentIndex(), 0);
+    EXPECT_TRUE(box.HandleWheel(1)); // and back to the last
+    EXPECT_EQ(box.GetCurrentIndex(), 2);
+    EXPECT_EQ(changed, 5);
+    box.HideIndicator = 1;
+    EXPECT_FALSE(box.HandleWheel(1));
+    EXPECT_EQ(box.GetCurrentIndex(), 2);
+}
+
+TEST_F(ShownCombo, TipsWithModeHints)
+{
+    Create(10, 10);
+    box.ColourMode = 1;
+    box.SetTip(Text());
+    EXPECT_EQ(box.ShownTip, QStringLiteral("如果需要定位上次颜色，按住Ctrl键再弹出列表"));
+    box.LinkMode = 1;
+    box.SetTip(QStringLiteral("x"));
+    EXPECT_EQ(
+        box.ShownTip, QStringLiteral("x（右击可以打开网址）。如果需要定位上次颜色，按住Ctrl键再弹出列表"));
+}
+
+TEST_F(ShownCombo, ColourListChoices)
+{
+    Create(10, 10);
+    box.ColourMode = 1;
+    box.SetListText(QStringLiteral("自定义|-2\r\n蓝|16711680\r\n绿|65280"));
+    int colourChanged = 0;
+    box.ColourChanged.Bind([&](rg_TovrinZuGeKuang1*) { return ++colourChanged; });
+    box.SetColour(16711680);
+    EXPECT_EQ(box.GetCurrentIndex(), 1);
+    box.SetColour(0x123456);
+    EXPECT_EQ(box.GetCurrentIndex(), 0);
+    EXPECT_EQ(box.GetColour(), 0x123456);
+
+    box.ToggleList();
+    box.HoverRow = 1;
+    box.ToggleList();
+    EXPECT_EQ(box.CustomColour, 16711680);
+    EXPECT_EQ(colourChanged, 1);
+
+    // Row 0 opens the picker: cancelled, the previous row comes back.
+    int picks = 0;
+    RegisterColourPicker([&](QWidget*, int32_t colour) {
+        ++picks;
+        EXPECT_EQ(colour, 16711680);
+        return -1;
+    });
+    box.ToggleList();
+    box.HoverRow = 0;
+    box.ToggleList();
+    EXPECT_EQ(picks, 1);
+    EXPECT_EQ(box.GetCurrentIndex(), 1);
+    EXPECT_EQ(colourChanged, 1);
+    // A picked colour that a row has makes that row current.
+    RegisterColourPicker([](QWidget*, int32_t) { return 65280; });
+    box.ToggleList();
+    box.HoverRow = 0;
+    box.ToggleList();
+    EXPECT_EQ(box.GetCurrentIndex(), 2);
+    EXPECT_EQ(box.CustomColour, 65280);
+    EXPECT_EQ(colourChanged, 2);
+
+    // Outside colour mode SetColour only stores the colour.
+    box.ColourMode = 0;
+    box.SetColour(7);
+    EXPECT_EQ(box.CustomColour, 7);
+    EXPECT_EQ(box.GetCurrentIndex(), 2);
+}
+
+TEST_F(ShownCombo, LinkItemsOpenThroughTheDesktop)
+{
+    Create(10, 10);
+    QList<QUrl> opened;
+    SetDesktopOpener([&](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    auto rightClick = [&](const Text& text) {
+        opened.clear();
+        box.SetListText(text);
+        box.SelectItem(0);
+        box.OnRightClick(&box.ViewPainter);
+        return opened.isEmpty() ? Text() : opened.first().toString();
+    };
+    box.LinkMode = 1;
+    EXPECT_EQ(rightClick(QStringLiteral("主页 example.com")), QStringLiteral("http://example.com"));
+    EXPECT_EQ(rightClick(QStringLiteral("a b c")), Text());
+    EXPECT_EQ(rightClick(QStringLiteral("HTTPS://EXAMPLE.COM/x")), QStringLiteral("https://example.com/x"));
+    EXPECT_EQ(rightClick(QStringLiteral("mailto:a@example.com")), QStringLiteral("mailto:a@example.com"));
+    box.LinkMode = 2;
+    EXPECT_EQ(rightClick(QStringLiteral("example.org")), QStringLiteral("http://www.example.org"));
+    EXPECT_EQ(
+        rightClick(QStringLiteral("WWW.example.org")), QStringLiteral("http://WWW.example.org").toLower());
+    // An item starting "http" without being an address is not taken for one.
+    EXPECT_EQ(
+        rightClick(QStringLiteral("httpd.example.org")), QStringLiteral("http://www.httpd.example.org"));
+    box.LinkMode = 0;
+    EXPECT_EQ(rightClick(QStringLiteral("example.com")), Text());
+    SetDesktopOpener(nullptr);
+
+    // Editable: the clipboard's text goes into the field.
+    box.Style = 1;
+    box.SetListText(QStringLiteral("x\r\nabc"));
+    SetClipboardText(QStringLiteral("abc"));
+    int rightClicks = 0;
+    box.RightClick.Bind([&](rg_TovrinZuGeKuang1*) { return ++rightClicks; });
+    box.OnRightClick(&box.ViewPainter);
+    EXPECT_EQ(box.Edit.text(), QStringLiteral("abc"));
+    EXPECT_EQ(box.GetCurrentIndex(), 1);
+    EXPECT_EQ(rightClicks, 1);
+}
+
+TEST_F(ShownCombo, FloatsInTheTopLevelWindowAndComesBackToItsLayout)
+{
+    QWidget panel(&window);
+    panel.setGeometry(20, 150, 300, 60);
+    auto* layout = new QHBoxLayout(&panel);
+    layout->setContentsMargins(5, 5, 5, 5);
+    QWidget left;
+    layout->addWidget(&left);
+    rg_TovrinZuGeKuang1 floating;
+    floating.CreateWindow(&panel, 0, 0, 150, 30);
+    layout->addWidget(&floating);
+    panel.show();
+    floating.TextHeight = 15;
+    floating.SetListText(QStringLiteral("一\r\n二\r\n三"));
+    QApplication::processEvents();
+    const QRect home = floating.geometry();
+    int closed = 0;
+    floating.DropDownClosed.Bind([&](rg_TovrinZuGeKuang1*) { return ++closed; });
+    floating.ToggleList();
+    EXPECT_EQ(floating.parentWidget(), &window);
+    EXPECT_EQ(floating.geometry().topLeft(), home.topLeft() + QPoint(20, 150));
+    EXPECT_EQ(layout->indexOf(&floating), -1);
+    floating.HoverRow = -1;
+    floating.ToggleList();
+    EXPECT_EQ(floating.parentWidget(), &panel);
+    EXPECT_EQ(closed, 1);
+    EXPECT_NE(layout->indexOf(&floating), -1);
+    QApplication::processEvents();
+    EXPECT_EQ(floating.geometry(), home);
+}
+
+class DateTimeField : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window.resize(300, 100);
+        window.show();
+        box.Style = 1;
+        box.DateTimeEdit = 1;
+        box.CreateWindow(&window, 0, 0, 250, 30);
+        box.show();
+    }
+    void At(const Text& text, int caret)
+    {
+        box.Edit.setText(text);
+        box.Edit.setCursorPosition(caret);
+        box.StepDateTimeField(-1);
+    }
+    Text Selected() const { return box.Edit.selectedText(); }
+
+    QWidget window;
+    rg_TovrinZuGeKuang1 box;
+};
+
+TEST_F(DateTimeField, ArrowsStepAndWrap)
+{
+    At(QStringLiteral("2024/05/06 12:30:45"), 6);
+    EXPECT_EQ(Selected(), QStringLiteral("05"));
+    EXPECT_EQ(box.StepDateTimeField(38), 1);
+    EXPECT_EQ(box.Edit.text(), QStringLiteral("2024/06/06 12:30:45"));
+    EXPECT_EQ(Selected(), QStringLiteral("06"));
+    At(QStringLiteral("2024/01/06"), 6);
+    box.StepDateTimeField(40);
+    EXPECT_EQ(box.Edit.text(), QStringLiteral("2024/12/06"));
+
+    const Text thisYear = QString::number(QDate::currentDate().year());
+    At(thisYear + QStringLiteral("/01/06"), 1);
+    box.StepDateTimeField(38);
+    EXPECT_EQ(box.Edit.text(), QStringLiteral("1990/01/06"));
+    box.StepDateTimeField(40);
+    EXPECT_EQ(box.Edit.text(), thisYear + QStringLiteral("/01/06"));
+
+    // Left and right move between parts; not past either end.
+    At(QStringLiteral("2024/05/06 12:30:45"), 6);
+    box.StepDateTimeField(39);
+    EXPECT_EQ(Selected(), QStringLiteral("06"));
+    EXPECT_EQ(box.Edit.selectionStart(), 8);
+    box.StepDateTimeField(39);
+    EXPECT_EQ(Selected(), QStringLiteral("12"));
+    box.StepDateTimeField(37);
+    box.StepDateTimeField(37);
+    box.StepDateTimeField(37);
+    EXPECT_EQ(Selected(), QStringLiteral("2024"));
+    EXPECT_EQ(box.StepDateTimeField(37), 1);
+    EXPECT_EQ(Selected(), QStringLiteral("2024"));
+    At(QStringLiteral("2024/05/06 12:30:45"), 18);
+    EXPECT_EQ(box.StepDateTimeField(39), 1);
+    EXPECT_EQ(Selected(), QStringLiteral("45"));
+    EXPECT_EQ(box.StepDateTimeField(0x41), 1); // a letter changes nothing
+    EXPECT_EQ(box.Edit.text(), QStringLiteral("2024/05/06 12:30:45"));
+    EXPECT_EQ(box.StepDateTimeField(-1), 0);
+
+    // A time: the first part is the hour.
+    At(QStringLiteral("08:15"), 0);
+    box.StepDateTimeField(40);
+    box.StepDateTimeField(40);
+    box.StepDateTimeField(40);
+    box.StepDateTimeField(40);
+    box.StepDateTimeField(40);
+    box.StepDateTimeField(40);
+    box.StepDateTimeField(40);
+    box.StepDateTimeField(40);
+    box.StepDateTimeField(40);
+    EXPECT_EQ(box.Edit.text(), QStringLiteral("23:15"));
+    At(QStringLiteral("08:59"), 4);
+    box.StepDateTimeField(38);
+    EXPECT_EQ(box.Edit.text(), QStringLiteral("08:00"));
+}
+
+TEST_F(DateTimeField, TypedDigits)
+{
+    At(QStringLiteral("2024/05/06 12:30:45"), 12);
+    box.StepDateTimeField(0x31);
+    EXPECT_EQ(Selected(), QStringLiteral("01"));
+    box.StepDateTimeField(0x35);
+    EXPECT_EQ(Selected(), QStringLiteral("15"));
+    At(QStringLiteral("2024/05/06 12:30:45"), 12);
+    box.StepDateTimeField(0x33);
+    box.StepDateTimeField(0x35);
+    EXPECT_EQ(Selected(), QStringLiteral("05"));
+    EXPECT_EQ(box.DateTimeDigits, 1);
+    box.StepDateTimeField(0x31);
+    EXPECT_EQ(Selected(), QStringLiteral("01"));
+
+    At(QStringLiteral("2024/05/06"), 2);
+    TextArray seen;
+    for (const int32_t key : { 0x32, 0x30, 0x32, 0x34 }) {
+        box.StepDateTimeField(key);
+        seen << Selected();
+    }
+    EXPECT_EQ(seen, (TextArray { "0002", "0020", "0202", "2024" }));
+    EXPECT_EQ(box.Edit.text(), QStringLiteral("2024/05/06"));
+}
+
+TEST_F(DateTimeField, DayIsLimitedByMonthAndYear)
+{
+    At(QStringLiteral("2023/02/28"), 9);
+    box.StepDateTimeField(38);
+    EXPECT_EQ(box.Edit.text(), QStringLiteral("2023/02/01"));
+    At(QStringLiteral("2024/02/28"), 9);
+    box.StepDateTimeField(38);
+    EXPECT_EQ(box.Edit.text(), QStringLiteral("2024/02/29"));
+    At(QStringLiteral("2024/04/01"), 9);
+    box.StepDateTimeField(40);
+    EXPECT_EQ(box.Edit.text(), QStringLiteral("2024/04/30"));
+    // A month with fewer days pulls the day back.
+    At(QStringLiteral("2024/01/31 10:00:00"), 6);
+    box.StepDateTimeField(38);
+    EXPECT_EQ(box.Edit.text(), QStringLiteral("2024/02/29 10:00:00"));
+    EXPECT_EQ(Selected(), QStringLiteral("02"));
+}
+
+TEST_F(DateTimeField, KeysAndWheelOfTheEditFieldGoToTheField)
+{
+    At(QStringLiteral("2024/05/06"), 6);
+    int keys = 0;
+    box.EditKeyDown.Bind([&](rg_TovrinZuGeKuang1*, int32_t, int32_t) { return ++keys; });
+    EXPECT_TRUE(box.HandleEditKey(38, 0, 0));
+    EXPECT_EQ(box.Edit.text(), QStringLiteral("2024/06/06"));
+    EXPECT_EQ(keys, 1);
+    EXPECT_TRUE(box.HandleEditWheel(-1));
+    EXPECT_EQ(box.Edit.text(), QStringLiteral("2024/05/06"));
+    EXPECT_TRUE(box.HandleEditMouse(MouseEventKind::RightDown));
+}
+
+TEST(ComboProtocol, StreamAndCopy)
+{
+    rg_TovrinZuGeKuang1 box;
+    box.Caption = QStringLiteral("查找内容");
+    box.SetListText(QStringLiteral("a|1\r\nb|2"));
+    box.SelectItem(1);
+    ByteStream out;
+    box.SaveToStream(out);
+    rg_TovrinZuGeKuang1 back;
+    ByteStream in(out.Bytes());
+    back.LoadFromStream(in);
+    EXPECT_FALSE(in.Failed());
+    EXPECT_EQ(back.Caption, QStringLiteral("查找内容"));
+    EXPECT_EQ(back.CurrentIndex, 1);
+    rg_TovrinZuGeKuang1 copy;
+    copy.CopyFrom(box);
+    ASSERT_EQ(copy.ItemCount(), 2);
+    EXPECT_NE(copy.Item(0), box.Item(0)); // items are cloned
+    EXPECT_TRUE(copy.Item(0)->IsEqual(*box.Item(0)));
+    EXPECT_FALSE(copy.IsEqual(box));
+    EXPECT_TRUE(box.IsEqual(box));
+}
+
+} // namespace
