@@ -10,10 +10,12 @@
 #include "treebox/item_record.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <functional>
 #include <unordered_set>
 #include <vector>
 
@@ -171,10 +173,10 @@ void rg_ShuBiJiLei::LoadNoteTree()
     if (tree == nullptr)
         return;
     StoreOperationGuard guard(*this);
-    RemoveStoreLeftovers(StoreRoot);
     RemoveStoreLeftovers(RecycleRoot);
 
     if (!LoadCheckedView(tree, StoreRoot + ViewFileName, true)) {
+        RemoveStoreLeftovers(StoreRoot);
         RebuildFromFolders();
         RebuildPathIndex.clear();
         NoteTreeHash = 0;
@@ -348,7 +350,92 @@ bool rg_ShuBiJiLei::RebuildFromFolders()
     return loaded;
 }
 
+namespace {
+
+// The item whose path is path, by one walk over the records; -1 when none.
+int32_t IndexOfPath(TreeItemStore& tree, const Text& path)
+{
+    RecordWalker walk(tree.ItemBuffer, tree.HeaderSize);
+    QStringList names;
+    int32_t index = 0;
+    while (walk.Next()) {
+        names.resize(qMax(0, walk.Level()));
+        names.append(NameAt(tree.ItemBuffer.constData(), walk.Start(), walk.Marker()));
+        if (names.join(u'\\') == path)
+            return index;
+        ++index;
+    }
+    return -1;
+}
+
+} // namespace
+
 void rg_ShuBiJiLei::RecoverUnlistedNodes()
 {
-    // Filled in by the recovery of nodes that the view does not list.
+    // A node whose files are on disk but whose item the view does not list
+    // (the program ended between a change of the files and the next save of
+    // the view) would stay hidden: it is added back below its folder's node.
+    // The same walk removes the leftovers of killed writes.
+    TreeItemStore* tree = Notes();
+    std::unordered_set<Text> listed;
+    listed.reserve(size_t(tree->ItemCount));
+    {
+        RecordWalker walk(tree->ItemBuffer, tree->HeaderSize);
+        QStringList names;
+        while (walk.Next()) {
+            names.resize(qMax(0, walk.Level()));
+            names.append(NameAt(tree->ItemBuffer.constData(), walk.Start(), walk.Marker()));
+            listed.insert(names.join(u'\\'));
+        }
+    }
+    static const QRegularExpression leftover(QStringLiteral("\\.(txt|json|tree|orig)\\.[A-Za-z0-9]{6}$"));
+    TextArray unlisted;
+    const std::function<void(const Text&)> visit = [&](const Text& relative) {
+        const QDir dir(ToNativePath(StoreRoot + relative));
+        const QFileInfoList entries = dir.entryInfoList(
+            QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::NoSort);
+        TextArray folders;
+        TextSet files;
+        for (const QFileInfo& info : entries) {
+            const QString name = info.fileName();
+            if (info.isDir()) {
+                folders.append(name);
+            } else if (leftover.match(name).hasMatch()) {
+                QFile::remove(info.filePath());
+            } else if (name.endsWith(QStringLiteral(".txt")) || name.endsWith(QStringLiteral(".json"))) {
+                files.insert(GetPathFileTitle(name));
+            }
+        }
+        for (const Text& name : folders) {
+            if (!IsStoreNodeName(name))
+                continue;
+            files.erase(name);
+            const Text path = relative + name;
+            if (listed.count(path) == 0)
+                unlisted.append(path);
+            visit(path + u'\\');
+        }
+        for (const Text& name : files) {
+            if (IsStoreNodeName(name) && listed.count(relative + name) == 0)
+                unlisted.append(relative + name);
+        }
+    };
+    visit(Text());
+    if (unlisted.isEmpty())
+        return;
+    tree->AutoRedraw = 0;
+    for (const Text& path : unlisted) {
+        const Text parentPath = GetPathFolder(path);
+        const int32_t parent = parentPath.isEmpty() ? -1 : IndexOfPath(*tree, parentPath);
+        if (!parentPath.isEmpty() && parent < 0)
+            continue;
+        const int32_t type = NodeMetaGetInt(ReadMetaAt(StoreRoot + path), MetaTypeKey);
+        tree->InsertChildItem(parent, GetPathFileName(path), parent == -1 ? 0 : LeafImage(type), type, false);
+        if (parent >= 0 && tree->GetItemLevel(parent) >= 1)
+            tree->SetItemImage(parent, ParentImage(tree->GetItemData(parent)));
+    }
+    tree->AutoRedraw = 1;
+    tree->Relayout(-1);
+    NoteTreeHash = 0;
+    SaveTreeViews(0);
 }

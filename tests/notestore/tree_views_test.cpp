@@ -197,3 +197,26 @@ TEST_F(TreeViews, RecycleViewIsLoadedAndADamagedOneKeptAside)
         QDir(Native(QStringLiteral("回收库"))).entryList({ QStringLiteral("树视图.tree.damaged-*") }).size(),
         1);
 }
+
+TEST_F(TreeViews, NodesTheViewDoesNotListAreAddedBack)
+{
+    // The view knows 甲 only; 乙 (with a child) and 甲's child 丙 were
+    // written after it, as when the program ended before the view was saved.
+    Put(QStringLiteral("元库/甲.json"), Utf16(QStringLiteral("{\"类型\":2}")));
+    Put(QStringLiteral("元库/树视图.tree"), ViewOf({ { 0, "甲" } }, 0));
+    Put(QStringLiteral("元库/乙.txt"), Utf16(QStringLiteral("乙的笔记")));
+    Put(QStringLiteral("元库/乙/子.txt"), Utf16(QStringLiteral("子的笔记")));
+    Put(QStringLiteral("元库/甲/丙.json"), Utf16(QStringLiteral("{\"类型\":1}")));
+    // Neither a leftover of a killed write nor a kept original is a node.
+    Put(QStringLiteral("元库/甲/丙.json.x1Y2z3"), QByteArray("half"));
+    Put(QStringLiteral("元库/乙.txt.orig"), QByteArray("old"));
+    store_->LoadNoteTree();
+    EXPECT_EQ(Shape(*notes_), QStringList({ "0:甲:0", "1:丙:3", "0:乙:0", "1:子:1" }));
+    EXPECT_FALSE(Exists(QStringLiteral("元库/甲/丙.json.x1Y2z3")));
+    EXPECT_TRUE(Exists(QStringLiteral("元库/乙.txt.orig")));
+    Text path = QStringLiteral("乙\\子");
+    EXPECT_EQ(store_->ReadNodeText(path, 0), QStringLiteral("子的笔记"));
+    // Written back at once.
+    Restart();
+    EXPECT_EQ(notes_->ItemCount, 4);
+}
