@@ -1,9 +1,29 @@
 #include <QApplication>
+#include <QTimer>
+#include <QWidget>
 
 #include "app/mainwindow/main_window.h"
+#include "app/startup/startup.h"
+#include "app/startup/web_engine_check.h"
+#include "dialogs/register_dialogs.h"
 #include "platform/application.h"
 #include "platform/network_library.h"
+#include "platform/system_message_box.h"
 #include "services/web/redirect_resolver.h"
+#include "widgets/windows/title_helpers.h"
+
+namespace {
+
+// The main window: creating it creates its controls, loads the notes and
+// shows it.
+std::unique_ptr<QWidget> MakeMainWindow()
+{
+    auto window = std::make_unique<rg_ZhuChuangKouLei>();
+    window->CreateAsMainWindow();
+    return window;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -16,7 +36,28 @@ int main(int argc, char* argv[])
     PrepareApplicationEnvironment();
     QApplication application(argc, argv);
     ConfigureApplication(application);
-    rg_ZhuChuangKouLei window;
-    window.CreateAsMainWindow();
+    // The drawn message box, tip box and colour picker serve every library.
+    RegisterDialogs();
+
+    rg_startup_class startup(MakeMainWindow);
+    if (RunStartGuarded(startup) == 0 || startup.MainWindow() == nullptr)
+        return 0;
+
+    // Once the window is up: can the web engine start? Declining the
+    // instructions lets the program run on without its web pages.
+    QWidget* window = startup.MainWindow();
+    QTimer::singleShot(0, window, [window] {
+        const int32_t goOn = EnsureWebViewRuntime(
+            InstalledWebEngineFiles(),
+            [window](const Text& text, const Text& caption, uint32_t flags) {
+                return SystemMessageBox(window, text, caption, flags);
+            },
+            [](const Text& address) {
+                Text target = address;
+                OpenUrlOrPath(target);
+            });
+        if (goOn == 0)
+            window->close();
+    });
     return application.exec();
 }
