@@ -223,20 +223,20 @@ struct SpeechVoice::Reading final : SynthTarget {
         }
         if (failed)
             return 0; // the device broke: synthesize on without sound so the reading still ends
-        // Small pieces, so that a word's event goes out as its sound starts
+        // Small chunks, so that a word's event goes out as its sound starts
         // and a stop is noticed within a few tens of milliseconds.
-        constexpr int kPiece = 1024;
-        int16_t piece[kPiece];
+        constexpr int kChunk = 1024;
+        int16_t chunk[kChunk];
         int done = 0;
         while (done < count) {
             PostMarksUpTo(written);
-            int n = std::min(kPiece, count - done);
+            int n = std::min(kChunk, count - done);
             if (!marks.empty() && marks.front().sample > written)
                 n = static_cast<int>(std::min<int64_t>(n, marks.front().sample - written));
             const int32_t gain = volume->load();
             for (int i = 0; i < n; ++i)
-                piece[i] = ScaleSample(samples[done + i], gain);
-            if (!output->Write(piece, n)) {
+                chunk[i] = ScaleSample(samples[done + i], gain);
+            if (!output->Write(chunk, n)) {
                 failed = true;
                 return 0;
             }

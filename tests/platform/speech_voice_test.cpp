@@ -367,3 +367,15 @@ TEST(SpeechVoice, ResetKeepsEventBindings)
     ASSERT_TRUE(recorder.WaitForEnd());
     EXPECT_FALSE(recorder.words.isEmpty());
 }
+
+TEST(SpeechVoice, BlankOrEmptyTextEndsWithEndStreamAndNoWords)
+{
+    for (const Text& text : { QStringLiteral("   \n\t　"), Text() }) {
+        Recorder recorder;
+        ASSERT_TRUE(recorder.voice.Speak(text));
+        ASSERT_TRUE(recorder.WaitForEnd());
+        EXPECT_TRUE(recorder.words.isEmpty());
+        EXPECT_EQ(recorder.ends, 1);
+        EXPECT_FALSE(recorder.voice.IsSpeaking());
+    }
+}
