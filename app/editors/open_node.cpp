@@ -18,13 +18,13 @@ int32_t rg_ZhuChuangKouLei::OnNoteTreeSelectionChanged(QObject* sender, int32_t 
         reselectPending_ = true;
         return 0;
     }
-    PathBox.SetText(NoteTreeBox.GetItemPath(-1));
+    PathBox.SetPath(NoteTreeBox.GetItemPath(-1));
     PendingNodeType = int32_t(NoteTreeBox.GetItemData(item));
     if (!OpenNodePath.isEmpty()) {
         Text path = OpenNodePath;
         SaveCurrentNode(path);
     }
-    if (PathBox.GetText() != OpenNodePath) {
+    if (PathBox.PathText != OpenNodePath) {
         LoadSelectedNode();
         RefreshPreview();
     }
@@ -59,17 +59,17 @@ int32_t rg_ZhuChuangKouLei::SaveCurrentNode(Text& path)
         }
         SaveWebEditorSelection(NoteStore, WebEditorBrowser(OpenNodeType == 2 ? 2 : 1), path, OpenNodeType);
     } else {
-        // A text the user has not changed is never written back: a file whose
-        // bytes are no clean UTF-16 (binary, another encoding) keeps them.
-        if (PlainEditor.Call(QsciScintillaBase::SCI_GETMODIFY) != 0) {
-            const Text text = PlainEditor.GetText();
+        // A text unchanged since it was loaded is never written back: a file
+        // whose bytes are no clean UTF-16 (binary, another encoding) keeps them.
+        const Text text = PlainEditor.GetText();
+        if (text != PlainTextAsLoaded) {
             wrote = NoteStore.SaveNodeText(text, path);
             // The store has told the user; the file keeps its old text.
             if (wrote < 0) {
                 LastSaveFailed = 1;
                 return 0;
             }
-            PlainEditor.Call(QsciScintillaBase::SCI_SETSAVEPOINT);
+            PlainTextAsLoaded = text;
         }
         SavePlainEditorSelection(NoteStore, PlainEditor, path);
     }
@@ -82,7 +82,7 @@ int32_t rg_ZhuChuangKouLei::SaveCurrentNode(Text& path)
 void rg_ZhuChuangKouLei::LoadSelectedNode()
 {
     OpenNodeType = PendingNodeType;
-    OpenNodePath = PathBox.GetText();
+    OpenNodePath = PathBox.PathText;
     OpenNodeFilled = 0;
     ReopenOpenNode();
     if (ShownEditorType != PendingNodeType) {
@@ -109,10 +109,9 @@ void rg_ZhuChuangKouLei::ReopenOpenNode()
     } else {
         const Text text = NoteStore.ReadNodeText(path, 0);
         SetPlainText(&text, 0);
-        // Undo never reaches back into the node that was open before, and the
-        // text counts as unchanged until the user changes it.
+        // Undo never reaches back into the node that was open before.
         PlainEditor.Call(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
-        PlainEditor.Call(QsciScintillaBase::SCI_SETSAVEPOINT);
+        PlainTextAsLoaded = PlainEditor.GetText();
         RestorePlainEditorSelection(NoteStore, PlainEditor, path);
         OpenNodeFilled = 1;
     }

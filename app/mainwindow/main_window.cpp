@@ -189,7 +189,7 @@ void rg_ZhuChuangKouLei::CreateControls()
 
     LanguageCombo.Style = 2;
     LanguageCombo.SetCaption(QStringLiteral("语言"));
-    LanguageCombo.SetFont(FontEleven);
+    LanguageCombo.FontSpec = FontEleven;
     LanguageCombo.SetListText(QStringLiteral("默认"));
     CreateControl(LanguageCombo, &SettingsPanel, 1, 241, 141, 34);
 
@@ -257,9 +257,9 @@ void rg_ZhuChuangKouLei::CreateControls()
     RateCombo.Style = 2;
     RateCombo.SetCaption(QStringLiteral("语速"));
     RateCombo.SetListText(QStringLiteral("最慢\r\n很慢\r\n慢\r\n正常\r\n快\r\n很快\r\n最快"));
-    RateCombo.SelectItem(3, 0);
-    RateCombo.SetFont(FontEleven);
-    RateCombo.ComponentName = QStringLiteral("匹配模式");
+    RateCombo.SelectItem(3);
+    RateCombo.FontSpec = FontEleven;
+    RateCombo.setObjectName(QStringLiteral("匹配模式"));
     CreateControl(RateCombo, &ReadAloudPanel, 731, 0, 140, 27);
     VoiceCombo.Style = 2;
     VoiceCombo.SetCaption(QStringLiteral("语音库"));
@@ -288,23 +288,23 @@ void rg_ZhuChuangKouLei::CreateControls()
     MatchModeCombo.Style = 2;
     MatchModeCombo.SetCaption(QStringLiteral("匹配"));
     MatchModeCombo.SetListText(QStringLiteral("常规\r\n通配\r\n正则"));
-    MatchModeCombo.SelectItem(0, 0);
-    MatchModeCombo.SetFont(FontEleven);
-    MatchModeCombo.ComponentName = QStringLiteral("匹配模式");
+    MatchModeCombo.SelectItem(0);
+    MatchModeCombo.FontSpec = FontEleven;
+    MatchModeCombo.setObjectName(QStringLiteral("匹配模式"));
     CreateControl(MatchModeCombo, &FindPanel, 903, 0, 184, 27);
     CreateControl(FindButton, &FindPanel, 545, 0, 110, 27);
     FindMenuButton.SetIconWidth(16);
     FindMenuButton.SetIconHeight(14);
     FindMenuButton.SetIcon(513);
     FindMenuButton.SetMargin(0);
-    FindMenuButton.SetFont(FontEleven);
+    FindMenuButton.FontSpec = FontEleven;
     CreateControl(FindMenuButton, &FindPanel, 509, 0, 33, 27);
     PasteFindTextButton.SetIcon(514);
     PasteFindTextButton.SetMargin(0);
-    PasteFindTextButton.SetFont(FontEleven);
+    PasteFindTextButton.FontSpec = FontEleven;
     CreateControl(PasteFindTextButton, &FindPanel, 477, 0, 33, 27);
     FindTextCombo.Style = 1;
-    FindTextCombo.NoArrowBox = 1;
+    FindTextCombo.HideIndicator = 1;
     FindTextCombo.SetCaption(QStringLiteral("查找内容"));
     CreateControl(FindTextCombo, &FindPanel, 0, 0, 479, 27);
 
@@ -338,15 +338,22 @@ void rg_ZhuChuangKouLei::CreateControls()
 
     CreateControl(TreeSplitter, window, 350, 48, 7, 571);
 
-    PathBox.SegmentSeparator = QStringLiteral("\\");
-    {
-        const int32_t colours[] = { 0xFF8800, 0x008000, 0xFFFFFF, 0xFFFFFF, -1, 0xF0FFF0, 0xF0FFF0, 0x008000,
-            0x005B00, -1, 0xFFFFFF, 0xFFFFFF, 0xC0C0C0, 0x008000 };
-        for (int i = 0; i < 14; ++i)
-            if (colours[i] != -1)
-                PathBox.Colours[i] = colours[i];
-    }
-    PathBox.SampleMode = 1;
+    // The path box shows node paths as they are: a name ending in "]" is no
+    // marker of its own.
+    PathBox.Separator = QStringLiteral("\\");
+    PathBox.PlainMode = 1;
+    PathBox.TextColourFirst = 0xFF8800;
+    PathBox.TextColour = 0x008000;
+    PathBox.TextColourHot = 0xFFFFFF;
+    PathBox.TextColourPressed = 0xFFFFFF;
+    PathBox.BackColourFirst = 0xF0FFF0;
+    PathBox.BackColour = 0xF0FFF0;
+    PathBox.BackColourHot = 0x008000;
+    PathBox.BackColourPressed = 0x005B00;
+    PathBox.BlankColour = 0xFFFFFF;
+    PathBox.BlankColourHot = 0xFFFFFF;
+    PathBox.BorderColour = 0xC0C0C0;
+    PathBox.BorderColourHot = 0x008000;
     CreateControl(PathBox, window, 0, 621, 1091, 27);
 
     SetUpToolbarButton(CalculateButton, QStringLiteral("计算"),

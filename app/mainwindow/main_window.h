@@ -5,7 +5,6 @@
 // node open at a time and saves it on every change of selection, on the
 // auto-save tick and when it closes.
 #include "app/mainwindow/frame_controls.h"
-#include "app/mainwindow/pending_controls.h"
 #include "notestore/note_store.h"
 #include "platform/browser_box.h"
 #include "platform/layout_manager.h"
@@ -13,18 +12,20 @@
 #include "platform/platform_timer.h"
 #include "platform/program_folder.h"
 #include "treebox/tree_box.h"
+#include "widgets/combo/combo_box.h"
 #include "widgets/controls/check_box.h"
 #include "widgets/controls/drawn_button.h"
 #include "widgets/controls/mouse_watchers.h"
 #include "widgets/editing/code_edit_box.h"
+#include "widgets/pathbox/path_box.h"
 
 #include <array>
 #include <memory>
 
 class QSystemTrayIcon;
 
-using ComboBoxControl = PendingComboBox;
-using PathBoxControl = PendingPathBox;
+using ComboBoxControl = rg_TovrinZuGeKuang1;
+using PathBoxControl = rg_TovrinLuJingKuang;
 using CodeEditControl = rg_TovrinHuoHuaBianJiKuang1;
 using TreeBoxControl = rg_TovrinShuXingKuang;
 using NoteStoreObject = rg_ShuBiJiLei;
@@ -178,6 +179,8 @@ public:
     // The length of the open web note's text when it was loaded or saved last:
     // reading it back may take longer than a short answer.
     qsizetype OpenTextLength = 0;
+    // The open plain note as the editor showed it after loading or the last save.
+    Text PlainTextAsLoaded;
 
     int32_t TrayIconResourceId = 520;
     rg_TovrinYiRuYiChuShiJianLei HoverWatcher;

@@ -52,9 +52,9 @@ void rg_ZhuChuangKouLei::BindEvents()
 
     for (ComboBoxControl* combo :
         { &LanguageCombo, &FontCombo, &RateCombo, &VoiceCombo, &MatchModeCombo, &FindTextCombo }) {
-        combo->EditKeyDown.Bind(
-            this, [this](ComboBoxControl* sender, int32_t key) { return OnFindBoxKey(sender, key); });
-        combo->DropDownOpened.Bind(this, [this](ComboBoxControl* sender) {
+        combo->OnEditKeyDown(this,
+            [this](ComboBoxControl* sender, int32_t key, int32_t) { return OnFindBoxKey(sender, key); });
+        combo->DropDownOpening.Bind(this, [this](ComboBoxControl* sender) {
             if (sender == &LanguageCombo)
                 SettingsPanel.hide();
             return 0;
@@ -83,11 +83,13 @@ void rg_ZhuChuangKouLei::BindEvents()
 
     TreeSplitter.Moved.Bind(
         this, [this](SplitterBar* sender, int32_t x) { return OnSplitterMoved(sender, x); });
-    PathBox.SegmentClicked.Bind(
-        this, [this](PathBoxControl* sender, const Text& path) { return OnPathSegmentClick(sender, path); });
-    PathBox.TextChanging.Bind(this, [this](PathBoxControl* sender, const Text& oldText, const Text& newText) {
-        return OnPathTextChanging(sender, oldText, newText);
+    PathBox.SegmentClicked.Bind(this, [this](PathBoxControl* sender, const Text& path, int32_t) {
+        return OnPathSegmentClick(sender, path);
     });
+    PathBox.EditCommitted.Bind(
+        this, [this](PathBoxControl* sender, const Text& oldText, const Text& newText) {
+            return OnPathTextChanging(sender, oldText, newText);
+        });
 
     // Every change of the plain text re-applies the wrap rule to its new length.
     QObject::connect(&PlainEditor, &QsciScintilla::textChanged, this,
@@ -257,7 +259,7 @@ void rg_ZhuChuangKouLei::OnDeferredWork(int32_t kind)
     // The page messages (pick a file to insert) are answered by the tools of
     // the editor pages; path-box navigation selects the node the path names.
     if (kind == DeferredWorkKind::PathBoxNavigation)
-        NoteTreeBox.SelectItemByPath(PathBox.GetText(), false);
+        NoteTreeBox.SelectItemByPath(PathBox.PathText, false);
 }
 
 int32_t rg_ZhuChuangKouLei::OnNewWindowRequested(const Text& address)

@@ -119,7 +119,7 @@ TEST_F(MainWindowTest, StartsOnAnEmptyProgramFolderWithTheSampleTreeAndOpensTheS
     EXPECT_TRUE(window->windowTitle().contains(QStringLiteral("1.3.0.0")));
     // The selected node is the open one and its path is in the path box.
     EXPECT_EQ(window->OpenNodePath, tree.GetItemPath(-1));
-    EXPECT_EQ(window->PathBox.GetText(), tree.GetItemPath(-1));
+    EXPECT_EQ(window->PathBox.PathText, tree.GetItemPath(-1));
     EXPECT_TRUE(window->grab().save(ScreenshotPath(QStringLiteral("main_window_start.png"))));
 }
 
