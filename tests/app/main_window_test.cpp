@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -415,6 +416,138 @@ TEST_F(MainWindowTest, PreviewWritesTheOpenDocumentAndComesToTheFront)
     window->PreviewButton.SetChecked(0);
     window->OnButtonClick(&window->PreviewButton, 0);
     EXPECT_EQ(ReadWholeFile(ProgramFolderPath() + QStringLiteral("editor\\preview.html")), written);
+}
+
+} // namespace
+
+namespace {
+
+// The same window with the program's own editor pages, built into the
+// program folder beside the test programs.
+class MainWindowRealPagesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString pages = QCoreApplication::applicationDirPath() + QStringLiteral("/../program/editor");
+        if (!QFileInfo::exists(pages + QStringLiteral("/md.html")))
+            GTEST_SKIP() << "the editor pages are not built";
+        QDir().mkpath(folder.NativePathOf(QStringLiteral("editor")));
+        for (const QFileInfo& file : QDir(pages).entryInfoList(QDir::Files))
+            QFile::copy(
+                file.absoluteFilePath(), folder.NativePathOf(QStringLiteral("editor/") + file.fileName()));
+    }
+
+    Text ProgramFolderPath() const { return folder.ProgramPath() + QStringLiteral("\\"); }
+
+    std::unique_ptr<rg_ZhuChuangKouLei> OpenWindow()
+    {
+        auto window = std::make_unique<rg_ZhuChuangKouLei>(ProgramFolderPath());
+        window->CreateAsMainWindow();
+        EXPECT_TRUE(WaitUntil([&] { return window->IsReady() && !window->StartupTimer.IsRunning(); }));
+        return window;
+    }
+
+    static int32_t NodeOfType(rg_ZhuChuangKouLei& window, int32_t type)
+    {
+        for (int32_t i = 1; i < window.NoteTreeBox.GetItemCount(-1); ++i)
+            if (window.NoteTreeBox.GetItemData(i) == type)
+                return i;
+        return -1;
+    }
+
+    Text NodeFileText(const Text& nodePath) const
+    {
+        const ByteBuffer bytes = ReadWholeFile(
+            ProgramFolderPath() + QStringLiteral("元库\\") + nodePath + QStringLiteral(".txt"));
+        return Text(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
+    }
+
+    // Lets the page paint before the window is photographed.
+    static void Settle()
+    {
+        WaitUntil([] { return false; }, 1500);
+    }
+
+    TempFolder folder;
+};
+
+// Markdown in split mode and HTML in design mode take a note with quotes,
+// backslashes, CR LF and Chinese, give it back unchanged after a switch and
+// a restart, and put the selection back.
+TEST_F(MainWindowRealPagesTest, WebNotesRoundTripThroughTheProgramsPages)
+{
+    const std::pair<int32_t, Text> notes[] = {
+        { 2,
+            QStringLiteral("# 标题\r\n\r\nIt's a \\ test with \"quotes\".\r\n\r\n- 第一项\r\n- 第二项\r\n") },
+        { 1, QStringLiteral("<h1>标题</h1><p>It's a \\ test with \"quotes\" and 中文.</p>") },
+    };
+    for (const auto& [type, text] : notes) {
+        SCOPED_TRACE(type);
+        Text nodePath;
+        Text stored;
+        {
+            auto window = OpenWindow();
+            const int32_t node = NodeOfType(*window, type);
+            ASSERT_GE(node, 0);
+            window->NoteTreeBox.SelectItem(node);
+            nodePath = window->NoteTreeBox.GetItemPath(node);
+            ASSERT_EQ(window->OpenNodeFilled, 1);
+            EXPECT_EQ(window->IsWebEditorAltMode(type), 0) << "the page opens in its default mode";
+            ASSERT_TRUE(window->LoadWebEditor(text, type));
+            window->SetWebSelectionRange(type, 3, 5, Text());
+            window->NoteTreeBox.SelectItem(0);
+            stored = NodeFileText(nodePath);
+            if (type == 2)
+                EXPECT_EQ(stored, text);
+            else
+                EXPECT_TRUE(stored.contains(QStringLiteral("It's a \\ test with \"quotes\" and 中文.")));
+            window->NoteTreeBox.SelectItem(node);
+            EXPECT_EQ(window->GetWebEditorText(type), stored);
+            int32_t start = 0;
+            int32_t end = 0;
+            window->GetWebSelectionRange(type, start, end);
+            EXPECT_EQ(std::make_pair(start, end), std::make_pair(3, 5));
+            Settle();
+            EXPECT_TRUE(window->grab().save(
+                ScreenshotPath(type == 1 ? QStringLiteral("main_window_html_design.png")
+                                         : QStringLiteral("main_window_markdown_split.png"))));
+            EXPECT_TRUE(window->close());
+        }
+        auto again = OpenWindow();
+        EXPECT_EQ(again->NoteTreeBox.GetItemPath(-1), nodePath);
+        EXPECT_EQ(again->OpenNodeFilled, 1);
+        EXPECT_EQ(again->GetWebEditorText(type), stored);
+        again->close();
+    }
+}
+
+TEST_F(MainWindowRealPagesTest, PlainNoteWithChineseTextAndThePreview)
+{
+    auto window = OpenWindow();
+    const int32_t node = NodeOfType(*window, 0);
+    window->NoteTreeBox.SelectItem(node);
+    window->PlainEditor.SetText(QStringLiteral("纯文本笔记：中文、English 和数字 123。\r\n第二行。"));
+    Settle();
+    EXPECT_TRUE(window->grab().save(ScreenshotPath(QStringLiteral("main_window_plain_chinese.png"))));
+
+    const int32_t markdown = NodeOfType(*window, 2);
+    window->NoteTreeBox.SelectItem(markdown);
+    ASSERT_TRUE(window->LoadWebEditor(QStringLiteral("# 预览标题"), 2));
+    window->PreviewButton.SetChecked(1);
+    window->OnButtonClick(&window->PreviewButton, 0);
+    const ByteBuffer written = ReadWholeFile(ProgramFolderPath() + QStringLiteral("editor\\preview.html"));
+    EXPECT_EQ(QString::fromUtf8(written), QStringLiteral("# 预览标题"));
+    // The preview runs no script: its text is read from the page itself.
+    EXPECT_TRUE(WaitUntil([&] {
+        // The answer may come after this wait: it goes to a shared place.
+        const auto shown = std::make_shared<std::optional<Text>>();
+        window->PreviewBrowser.WebView()->page()->toPlainText([shown](const QString& text) { *shown = text; });
+        WaitUntil([&] { return shown->has_value(); }, 2000);
+        return shown->value_or(Text()).contains(QStringLiteral("预览标题"));
+    }));
+    Settle();
+    EXPECT_TRUE(window->grab().save(ScreenshotPath(QStringLiteral("main_window_preview.png"))));
+
 }
 
 } // namespace
