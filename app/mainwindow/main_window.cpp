@@ -54,6 +54,10 @@ void rg_ZhuChuangKouLei::InitMembers()
         Qt::Window | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setObjectName(QStringLiteral("Calvenor"));
 
+    LanguagePack.LanguagePackMode = 1;
+    LanguagePack.ProductPrefix = QStringLiteral("Calvenor");
+    LanguagePack.ProgramFolderPath = ProgramFolderPath;
+
     NoteStore.InitStorePaths(ProgramFolderPath);
     NoteStore.BeforeNodeFilesChange.Bind(this, [this](NoteStoreObject*) {
         Text path;
@@ -66,6 +70,10 @@ void rg_ZhuChuangKouLei::InitMembers()
             OpenNodeFilled = 0;
         return 0;
     });
+    // The end of a reading stops it as the stop button does, without pausing
+    // the voice.
+    Voice.EndStream.Bind(
+        this, [this](SpeechVoice*, int32_t, int32_t) { return OnButtonClick(&StopReadingButton, 1); });
     HoverWatcher.LeaveEvent.Bind(this, [this](rg_TovrinYiRuYiChuShiJianLei*, QWidget*, QWidget*, int32_t) {
         // Until the popup-menu code hides the panel by its own rule, leaving
         // the settings panel hides it.

@@ -4,13 +4,18 @@
 // the toolbar, the hover panels and the tool panels. The window keeps one
 // node open at a time and saves it on every change of selection, on the
 // auto-save tick and when it closes.
+#include "app/languages/language_pack.h"
 #include "app/mainwindow/frame_controls.h"
+#include "app/menus/popup_menus.h"
 #include "notestore/note_store.h"
 #include "platform/browser_box.h"
 #include "platform/layout_manager.h"
 #include "platform/main_thread_dispatcher.h"
 #include "platform/platform_timer.h"
 #include "platform/program_folder.h"
+#include "platform/regex_library.h"
+#include "platform/speech_voice.h"
+#include "services/patterns/evaluator.h"
 #include "treebox/tree_box.h"
 #include "widgets/combo/combo_box.h"
 #include "widgets/controls/check_box.h"
@@ -88,6 +93,9 @@ public:
     // Shows the window (also from the notification area, and when a second
     // start of the program hands over) and brings it to the front.
     void BringToFront();
+
+    rg_TovrinDuoYuYanZhiChiLei LanguagePack;
+    rg_TovrinShuZhiBiaoDaShiYunSuanLei Calculator;
 
     // --- controls, in id order ---------------------------------------------
     PlatformTimer AutoSaveTimer; // 101
@@ -182,10 +190,16 @@ public:
     // The open plain note as the editor showed it after loading or the last save.
     Text PlainTextAsLoaded;
 
+    rg_ChaZhaoCaiChanLei FindMenu;
+    rg_ZhengZeBiaoDaShiLei FindRegex;
+    SpeechVoice Voice;
     int32_t TrayIconResourceId = 520;
     rg_TovrinYiRuYiChuShiJianLei HoverWatcher;
+    rg_ShuCaiChanLei TreeMenu;
+    rg_HuiShouShuCaiChanLei RecycleMenu;
     int32_t BackupInterval = 432000;
     int32_t BackupKeepCount = 3;
+    rg_JiSuanCaiChanLei CalcMenu;
     Text PendingWebMessage;
 
     // Where the store, the settings and the editor pages lie.

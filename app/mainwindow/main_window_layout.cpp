@@ -32,10 +32,9 @@ void rg_ZhuChuangKouLei::LayOutControls(int32_t force)
 
     PathBox.setGeometry(0, clientHeight - PathBox.height(), clientWidth, PathBox.height());
 
-    // The path box and the recycle tree are shown by menu commands; until the
-    // menus exist, the path box shows and the recycle tree does not.
-    const bool pathShown = PathBox.isVisibleTo(this);
-    const bool recycleShown = RecycleTreeBox.isVisibleTo(this);
+    // The note tree's menu shows and hides the path box and the recycle tree.
+    const bool pathShown = TreeMenu.IsItemChecked(MenuCommand::ShowPathBox);
+    const bool recycleShown = TreeMenu.IsItemChecked(MenuCommand::ShowRecycleTree);
 
     if (std::isnan(TreeWidthPercent))
         return;
