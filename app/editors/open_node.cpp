@@ -12,12 +12,14 @@ int32_t rg_ZhuChuangKouLei::OnNoteTreeSelectionChanged(QObject* sender, int32_t 
 {
     if (sender != &NoteTreeBox || !NoteTreeLoaded)
         return 0;
-    // A click while a page is being waited for is taken up once that load
-    // is over, so that two loads never fill the editors in turn.
-    if (loading_) {
+    // Saving and loading wait for the pages while events keep flowing. A
+    // selection made meanwhile is taken up once this switch is over, so that
+    // two switches never fill or read the editors in turn.
+    if (switching_) {
         reselectPending_ = true;
         return 0;
     }
+    switching_ = true;
     PathBox.SetPath(NoteTreeBox.GetItemPath(-1));
     PendingNodeType = int32_t(NoteTreeBox.GetItemData(item));
     if (!OpenNodePath.isEmpty()) {
@@ -27,6 +29,13 @@ int32_t rg_ZhuChuangKouLei::OnNoteTreeSelectionChanged(QObject* sender, int32_t 
     if (PathBox.PathText != OpenNodePath) {
         LoadSelectedNode();
         RefreshPreview();
+    }
+    switching_ = false;
+    if (reselectPending_) {
+        reselectPending_ = false;
+        QMetaObject::invokeMethod(
+            this, [this] { OnNoteTreeSelectionChanged(&NoteTreeBox, NoteTreeBox.GetSelectedItem()); },
+            Qt::QueuedConnection);
     }
     return 0;
 }
@@ -38,8 +47,18 @@ int32_t rg_ZhuChuangKouLei::SaveCurrentNode(Text& path)
     // is nothing to save.
     if (path.isEmpty())
         path = OpenNodePath;
-    if (path.isEmpty() || !OpenNodeFilled)
+    if (path.isEmpty() || !OpenNodeFilled || saving_)
         return 0;
+    // A save waits for the page; a second save meanwhile (an auto-save tick)
+    // would read the same document again.
+    saving_ = true;
+    const int32_t wrote = SaveOpenNodeTo(path);
+    saving_ = false;
+    return wrote;
+}
+
+int32_t rg_ZhuChuangKouLei::SaveOpenNodeTo(Text& path)
+{
 
     int32_t wrote = 0;
     if (OpenNodeType != 0) {
@@ -97,11 +116,7 @@ void rg_ZhuChuangKouLei::ReopenOpenNode()
     if (OpenNodeType != 0) {
         const Text text = NoteStore.ReadNodeText(path, 0);
         OpenTextLength = text.size();
-        loading_ = true;
         const bool filled = LoadWebEditor(text, OpenNodeType);
-        loading_ = false;
-        // A newer selection made while the page was waited for wins; this
-        // node stays closed until then.
         if (filled && path == OpenNodePath) {
             OpenNodeFilled = 1;
             RestoreOpenWebSelection();
@@ -114,12 +129,6 @@ void rg_ZhuChuangKouLei::ReopenOpenNode()
         PlainTextAsLoaded = PlainEditor.GetText();
         RestorePlainEditorSelection(NoteStore, PlainEditor, path);
         OpenNodeFilled = 1;
-    }
-    if (reselectPending_) {
-        reselectPending_ = false;
-        QMetaObject::invokeMethod(
-            this, [this] { OnNoteTreeSelectionChanged(&NoteTreeBox, NoteTreeBox.GetSelectedItem()); },
-            Qt::QueuedConnection);
     }
 }
 

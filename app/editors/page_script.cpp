@@ -174,7 +174,8 @@ void rg_ZhuChuangKouLei::OnPageCrashed(int32_t type)
         this,
         [this, type, heldOpenNode] {
             WebEditorBrowser(type).Navigate(EditorPageAddress(type));
-            if (heldOpenNode && OpenNodeType == type && !OpenNodeFilled)
+            // A change of selection under way fills the editors itself.
+            if (heldOpenNode && !switching_ && OpenNodeType == type && !OpenNodeFilled)
                 ReopenOpenNode();
         },
         Qt::QueuedConnection);

@@ -290,8 +290,10 @@ private:
     int32_t DocumentScriptLimitMs(qsizetype length) const;
     // Reads the open node again from its file into its editor, saving nothing.
     void ReopenOpenNode();
-    bool loading_ = false; // a node is being loaded (the page may be waited for)
-    bool reselectPending_ = false; // the selection changed while a node was loaded
+    int32_t SaveOpenNodeTo(Text& path);
+    bool switching_ = false; // a change of selection is saving and loading
+    bool saving_ = false; // the open node is being saved
+    bool reselectPending_ = false; // the selection changed while switching
 
     bool ready_ = false;
     bool readyPosted_ = false;

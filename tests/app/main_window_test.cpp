@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
@@ -228,6 +229,18 @@ TEST_F(MainWindowTest, AnUnresponsivePageNeverCausesASave)
     window->LoadWebEditor(QString(), 1); // the page now holds nothing
     window->NoteTreeBox.SelectItem(OtherNode(*window, node));
     EXPECT_EQ(window->LastSaveFailed, 1);
+    EXPECT_EQ(NodeFileText(nodePath), stored);
+
+    // A click made while a switch waits for the page is taken up after it:
+    // the last node clicked is the one that ends up open.
+    window->NoteTreeBox.SelectItem(node);
+    const int32_t plain = FirstNodeOfType(*window, 0);
+    const Text plainPath = window->NoteTreeBox.GetItemPath(plain);
+    QTimer::singleShot(100, window.get(), [&] { window->NoteTreeBox.SelectItem(plain); });
+    window->NoteTreeBox.SelectItem(FirstNodeOfType(*window, 2));
+    EXPECT_TRUE(WaitUntil([&] { return window->OpenNodePath == plainPath && window->OpenNodeFilled == 1; }));
+    EXPECT_EQ(window->OpenNodeType, 0);
+    EXPECT_EQ(window->PathBox.PathText, plainPath);
     EXPECT_EQ(NodeFileText(nodePath), stored);
 }
 
@@ -541,13 +554,13 @@ TEST_F(MainWindowRealPagesTest, PlainNoteWithChineseTextAndThePreview)
     EXPECT_TRUE(WaitUntil([&] {
         // The answer may come after this wait: it goes to a shared place.
         const auto shown = std::make_shared<std::optional<Text>>();
-        window->PreviewBrowser.WebView()->page()->toPlainText([shown](const QString& text) { *shown = text; });
+        window->PreviewBrowser.WebView()->page()->toPlainText(
+            [shown](const QString& text) { *shown = text; });
         WaitUntil([&] { return shown->has_value(); }, 2000);
         return shown->value_or(Text()).contains(QStringLiteral("预览标题"));
     }));
     Settle();
     EXPECT_TRUE(window->grab().save(ScreenshotPath(QStringLiteral("main_window_preview.png"))));
-
 }
 
 } // namespace
