@@ -176,7 +176,7 @@ public:
         shortened.DrawTextAt(4, 2, path);
         shortened.ShowCanvas();
 
-        resize(1390, 400);
+        resize(1070, 740);
         controls = std::make_unique<ComboPathAndEditor>(this);
         BuildTree();
     }
@@ -193,7 +193,7 @@ public:
         tree.DropFeedbackMode = 2;
         tree.CountSuffixLevel = 0;
         tree.AutoRedraw = 0;
-        tree.CreateWindow(this, 1080, 10, 300, 380);
+        tree.CreateWindow(this, 650, 350, 300, 380);
         for (const int32_t icon : { 508, 509, 510 })
             tree.AddImage(LoadPackIcon(icon, 16, 16, false));
         for (int32_t book = 0; book < 30; ++book) {
@@ -261,7 +261,7 @@ TEST(DemoWindow, ScreenshotOnTheXServer)
     ASSERT_EQ(child.exitCode(), 0);
     const QImage shot(shotPath);
     ASSERT_FALSE(shot.isNull()) << shotPath.toStdString();
-    EXPECT_EQ(shot.size(), QSize(1390, 400));
+    EXPECT_EQ(shot.size(), QSize(1070, 740));
     // The scroll bar's background and the normal button's border came through.
     EXPECT_EQ(shot.pixel(200, 131), ColourFromBgr(0xECECEC).rgb());
     EXPECT_EQ(shot.pixel(10, 10), ColourFromBgr(0xC0C0C0).rgb());
@@ -270,11 +270,11 @@ TEST(DemoWindow, ScreenshotOnTheXServer)
     EXPECT_EQ(shot.pixel(700, 10), ColourFromBgr(0xAD9EB1).rgb());
     EXPECT_EQ(shot.pixel(660, 120), ColourFromBgr(0xC0C0C0).rgb());
     EXPECT_EQ(shot.pixel(663, 300), ColourFromBgr(0x0060C0).rgb());
-        // The tree shows its selection, its drop mark and its vertical bar.
+    // The tree shows its selection, its drop mark and its vertical bar.
     int selection = 0;
     int mark = 0;
-    for (int y = 10; y < 390; ++y) {
-        for (int x = 1080; x < 1380; ++x) {
+    for (int y = 350; y < 730; ++y) {
+        for (int x = 650; x < 950; ++x) {
             selection += shot.pixel(x, y) == ColourFromBgr(0xC06000).rgb() ? 1 : 0;
             mark += shot.pixel(x, y) == ColourFromBgr(0xC0C0C0).rgb() ? 1 : 0;
         }
@@ -282,8 +282,8 @@ TEST(DemoWindow, ScreenshotOnTheXServer)
     EXPECT_GT(selection, 100);
     EXPECT_GT(mark, 50);
     int bar = 0;
-    for (int y = 10; y < 390; ++y)
-        bar += shot.pixel(1370, y) == ColourFromBgr(0xECECEC).rgb() ? 1 : 0;
+    for (int y = 350; y < 730; ++y)
+        bar += shot.pixel(940, y) == ColourFromBgr(0xECECEC).rgb() ? 1 : 0;
     EXPECT_GT(bar, 50);
 }
 
