@@ -147,8 +147,19 @@ void rg_ZhuChuangKouLei::SetPlainText(const Text* text, int64_t length)
 {
     const int64_t n = text ? text->size() : length;
     const long wrap = n <= WrapLimit ? 2 : 0;
-    if (PlainEditor.HasWindow() && PlainEditor.Call(QsciScintillaBase::SCI_GETWRAPMODE) != wrap)
-        PlainEditor.Call(QsciScintillaBase::SCI_SETWRAPMODE, wrap);
+    const auto applyWrap = [&] {
+        if (PlainEditor.HasWindow() && PlainEditor.Call(QsciScintillaBase::SCI_GETWRAPMODE) != wrap)
+            PlainEditor.Call(QsciScintillaBase::SCI_SETWRAPMODE, wrap);
+    };
+    // Wrapping is switched on only once a short text has replaced a long
+    // one, never over the long one: wrapping a text of megabytes takes
+    // seconds.
+    if (text && wrap != 0) {
+        PlainEditor.SetText(*text);
+        applyWrap();
+        return;
+    }
+    applyWrap();
     if (text)
         PlainEditor.SetText(*text);
 }
