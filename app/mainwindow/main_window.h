@@ -249,6 +249,20 @@ public:
     // after it is done.
     bool IsReady() const { return ready_; }
 
+    // Routing handlers of the controls' events; each acts only for the
+    // control it serves.
+    void OnHoverButtonEnter(QObject* sender);
+    void OnPanelMouseMove(QObject* sender, int32_t x, int32_t y);
+    int32_t OnFindBoxKey(QObject* sender, int32_t key);
+    int32_t OnNoteTreeKeyDown(QObject* sender, int32_t key);
+    int32_t OnRecycleItemClick(QObject* sender, int32_t item);
+    int32_t OnSplitterMoved(QObject* sender, int32_t position);
+    int32_t OnPathSegmentClick(QObject* sender, const Text& path);
+    int32_t OnPathTextChanging(QObject* sender, const Text& oldText, const Text& newText);
+    int32_t OnWebMessage(QObject* sender, const Text& text);
+    int32_t OnNavigationStarting(BrowserBox* browser, const Text& address);
+    int32_t OnNewWindowRequested(const Text& address);
+
 protected:
     void CreateControls() override;
     void BindEvents() override;
@@ -266,17 +280,6 @@ private:
         bool toggle, bool fontThirteen = true);
     void OnCreated();
     void OnWindowReady();
-    void OnHoverButtonEnter(QObject* sender);
-    void OnPanelMouseMove(QObject* sender, int32_t x, int32_t y);
-    int32_t OnFindBoxKey(QObject* sender, int32_t key);
-    int32_t OnNoteTreeKeyDown(QObject* sender, int32_t key);
-    int32_t OnRecycleItemClick(QObject* sender, int32_t item);
-    int32_t OnSplitterMoved(QObject* sender, int32_t position);
-    int32_t OnPathSegmentClick(QObject* sender, const Text& path);
-    int32_t OnPathTextChanging(QObject* sender, const Text& oldText, const Text& newText);
-    int32_t OnWebMessage(QObject* sender, const Text& text);
-    int32_t OnNavigationStarting(BrowserBox* browser, const Text& address);
-    int32_t OnNewWindowRequested(const Text& address);
     // Hands work to the window's event loop, to run after the callback that posts it.
     void PostDeferredWork(int32_t kind);
     void OnDeferredWork(int32_t kind);

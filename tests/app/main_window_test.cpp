@@ -564,3 +564,56 @@ TEST_F(MainWindowRealPagesTest, PlainNoteWithChineseTextAndThePreview)
 }
 
 } // namespace
+
+namespace {
+
+// The handlers that route the controls' events act only for the control they
+// serve.
+TEST_F(MainWindowTest, RoutingHandlersServeOnlyTheirControl)
+{
+    auto window = OpenWindow();
+    // Enter in the find box is taken (the find command runs); other keys and
+    // other boxes are left to the box.
+    EXPECT_EQ(window->OnFindBoxKey(&window->FindTextCombo, 13), 1);
+    EXPECT_EQ(window->OnFindBoxKey(&window->FindTextCombo, 65), 0);
+    EXPECT_EQ(window->OnFindBoxKey(&window->MatchModeCombo, 13), 0);
+
+    // A web message of the preview is ignored; the editors' wait in one member.
+    window->OnWebMessage(&window->PreviewBrowser, QStringLiteral("{\"a\":1}"));
+    EXPECT_TRUE(window->PendingWebMessage.isEmpty());
+    window->OnWebMessage(&window->MarkdownBrowser, QStringLiteral("{\"b\":2}"));
+    EXPECT_EQ(window->PendingWebMessage, QStringLiteral("{\"b\":2}"));
+
+    // The path box: a segment selects its node; a typed path that names no
+    // node, or the same path, is refused; one that names a node is taken.
+    TreeBoxControl& tree = window->NoteTreeBox;
+    const int32_t html = FirstNodeOfType(*window, 1);
+    const Text htmlPath = tree.GetItemPath(html);
+    window->OnPathSegmentClick(&window->PathBox, htmlPath);
+    EXPECT_EQ(tree.GetSelectedItem(), html);
+    EXPECT_EQ(window->OpenNodePath, htmlPath);
+    EXPECT_EQ(window->OnPathTextChanging(&window->PathBox, htmlPath, htmlPath), 1);
+    EXPECT_EQ(window->OnPathTextChanging(&window->PathBox, htmlPath, QStringLiteral("没有\\这个")), 1);
+    EXPECT_EQ(window->OnPathTextChanging(&window->PathBox, htmlPath, Text()), 1);
+    const int32_t markdown = FirstNodeOfType(*window, 2);
+    const Text markdownPath = tree.GetItemPath(markdown);
+    window->PathBox.SetPath(markdownPath);
+    EXPECT_EQ(window->OnPathTextChanging(&window->PathBox, htmlPath, markdownPath), 0);
+    EXPECT_TRUE(WaitUntil([&] { return window->OpenNodePath == markdownPath; }));
+
+    // The splitter gives the tree its new share of the width.
+    window->resize(1000, 700);
+    ASSERT_TRUE(WaitUntil([&] { return window->LastClientWidth == 1000; }));
+    EXPECT_EQ(window->OnSplitterMoved(&window->TreeSplitter, 400), 0);
+    EXPECT_DOUBLE_EQ(window->TreeWidthPercent, 40.0);
+    EXPECT_EQ(tree.width(), 400);
+    window->OnSplitterMoved(&window->PathBox, 100);
+    EXPECT_DOUBLE_EQ(window->TreeWidthPercent, 40.0);
+
+    // A page may reload itself.
+    EXPECT_EQ(window->OnNavigationStarting(
+                  &window->HtmlBrowser, ProgramFolderPath() + QStringLiteral("editor\\html.html")),
+        0);
+}
+
+} // namespace
