@@ -2,8 +2,11 @@
 // and shown in the preview browser, which runs no script.
 #include "app/mainwindow/main_window.h"
 
+#include "app/editors/preview_scheme.h"
 #include "platform/files.h"
 
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -28,11 +31,16 @@ void rg_ZhuChuangKouLei::RefreshPreview()
     if (!PreviewBrowser.HasWebView()) {
         PreviewBrowser.CreateWebView();
         // The note's own markup is shown, never run, and reaches no local
-        // file but its own inserted files beside the page.
+        // file but its own inserted files: the page comes from the program's
+        // preview scheme, whose pages cannot load files.
         QWebEngineSettings* settings = PreviewBrowser.WebView()->settings();
         settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
-        settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
         settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+        QWebEngineProfile* profile = PreviewBrowser.WebView()->page()->profile();
+        if (!profile->urlSchemeHandler(PreviewScheme)) {
+            PreviewServer = new PreviewSchemeHandler(ProgramFolderPath, this);
+            profile->installUrlSchemeHandler(PreviewScheme, PreviewServer);
+        }
     }
-    PreviewBrowser.Navigate(path);
+    PreviewBrowser.Navigate(PreviewPageAddress);
 }

@@ -1,10 +1,14 @@
 // The main window's members and the creation of its controls.
 #include "app/mainwindow/main_window.h"
 
+#include "app/editors/preview_scheme.h"
 #include "platform/dpi_scale.h"
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
 
 namespace {
 const Text FontThirteen = QStringLiteral("微软雅黑, 13, 0, 0, 0, 0, 0");
@@ -22,6 +26,9 @@ rg_ZhuChuangKouLei::rg_ZhuChuangKouLei(const Text& programFolder)
 
 rg_ZhuChuangKouLei::~rg_ZhuChuangKouLei()
 {
+    // The preview's scheme handler sits in the web engine's shared profile.
+    if (PreviewServer && PreviewBrowser.HasWebView())
+        PreviewBrowser.WebView()->page()->profile()->removeUrlSchemeHandler(PreviewServer);
     // The controls are members: take them out of the window's child list
     // before they are destroyed, so that the window never deletes them.
     const QList<QWidget*> children = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);

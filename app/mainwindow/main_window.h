@@ -27,6 +27,7 @@
 #include <array>
 #include <memory>
 
+class PreviewSchemeHandler;
 class QSystemTrayIcon;
 
 using ComboBoxControl = rg_TovrinZuGeKuang1;
@@ -201,6 +202,9 @@ public:
     int32_t BackupKeepCount = 3;
     rg_JiSuanCaiChanLei CalcMenu;
     Text PendingWebMessage;
+
+    // Serves the preview page and the inserted files; made with the preview's page.
+    PreviewSchemeHandler* PreviewServer = nullptr; // child object
 
     // Where the store, the settings and the editor pages lie.
     Text ProgramFolderPath;

@@ -2,6 +2,7 @@
 // of its own life: created, ready, closing and the notification-area icon.
 #include "app/mainwindow/main_window.h"
 
+#include "app/editors/preview_scheme.h"
 #include "core/globals/program_globals.h"
 #include "core/globals/title_tip.h"
 #include "dialogs/message_box.h"
@@ -273,10 +274,10 @@ int32_t rg_ZhuChuangKouLei::OnNewWindowRequested(const Text& address)
 // address opens outside the program.
 int32_t rg_ZhuChuangKouLei::OnNavigationStarting(BrowserBox* browser, const Text& address)
 {
-    const Text own = browser == &PreviewBrowser ? ProgramFolderPath + QStringLiteral("editor\\preview.html")
-        : browser == &HtmlBrowser               ? EditorPageAddress(1)
-                                                : EditorPageAddress(2);
-    const QUrl ownUrl = QUrl::fromLocalFile(ToNativePath(own));
+    const QUrl ownUrl = browser == &PreviewBrowser
+        ? QUrl(PreviewPageAddress)
+        : QUrl::fromLocalFile(
+            ToNativePath(browser == &HtmlBrowser ? EditorPageAddress(1) : EditorPageAddress(2)));
     const QUrl url = address.contains(QStringLiteral("://")) || address.startsWith(QStringLiteral("about:"))
         ? QUrl(address)
         : QUrl::fromLocalFile(ToNativePath(address));

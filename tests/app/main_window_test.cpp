@@ -3,6 +3,8 @@
 // the selection, pages that do not answer or crash, layout, and screenshots.
 #include "app/mainwindow/main_window.h"
 
+#include "app/editors/preview_scheme.h"
+
 #include "platform/dpi_scale.h"
 #include "platform/files.h"
 #include "tests/support/temp_folder.h"
@@ -429,6 +431,28 @@ TEST_F(MainWindowTest, PreviewWritesTheOpenDocumentAndComesToTheFront)
     window->PreviewButton.SetChecked(0);
     window->OnButtonClick(&window->PreviewButton, 0);
     EXPECT_EQ(ReadWholeFile(ProgramFolderPath() + QStringLiteral("editor\\preview.html")), written);
+
+    // The preview loads the note's inserted files and no other local file.
+    WriteFile(folder.NativePathOf(QStringLiteral("outside.png")), QByteArray("not a picture"));
+    WriteFile(
+        folder.NativePathOf(QStringLiteral("editor/filedata/img/inside.png")), QByteArray("not a picture"));
+    window->PlainEditor.SetText(
+        QStringLiteral("<img src=\"../outside.png\"><img src=\"filedata/img/inside.png\">"));
+    window->PreviewButton.SetChecked(1);
+    window->OnButtonClick(&window->PreviewButton, 0);
+    ASSERT_NE(window->PreviewServer, nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return !window->PreviewServer->Refused.isEmpty(); }));
+    for (const QUrl& refused : window->PreviewServer->Refused)
+        EXPECT_FALSE(refused.toString().contains(QStringLiteral("inside.png")))
+            << refused.toString().toStdString();
+    ASSERT_FALSE(window->PreviewServer->Refused.isEmpty());
+    EXPECT_TRUE(window->PreviewServer->Refused.last().toString().endsWith(QStringLiteral("outside.png")));
+    const QString root = folder.NativePath();
+    EXPECT_EQ(window->PreviewServer->FileFor(QUrl(QStringLiteral("notes-preview://note/filedata/img/a.png"))),
+        root + QStringLiteral("/editor/filedata/img/a.png"));
+    for (const char* refused : { "notes-preview://note/filedata/../../outside.png",
+             "notes-preview://note/md.html", "notes-preview://other/preview.html", "file:///etc/hostname" })
+        EXPECT_TRUE(window->PreviewServer->FileFor(QUrl(QString::fromLatin1(refused))).isEmpty()) << refused;
 }
 
 } // namespace
