@@ -287,9 +287,13 @@ void rg_TovrinShuXingKuang::CreateControls()
     VerticalBar.CreateWindow(this, qMax(0, w - bar - 1), 1, bar, qMax(bar * 3, h - 2), false);
     VerticalBar.UpdateGeometry();
     VerticalBar.Redraw(ScrollBarPart::None, 0, 0);
+    // The bars take the keyboard through their visible surfaces, whose keys
+    // come to the box.
     VerticalBar.setFocusPolicy(Qt::TabFocus);
+    VerticalBar.setFocusProxy(&VerticalBar.ViewPainter);
     HorizontalBar.CreateWindow(this, 1, qMax(0, h - bar - 1), qMax(bar * 3, w - 2), bar, false);
     HorizontalBar.setFocusPolicy(Qt::TabFocus);
+    HorizontalBar.setFocusProxy(&HorizontalBar.ViewPainter);
 
     RenameBox.setParent(this);
     RenameBox.setGeometry(-ScaleByDpi(200), -ScaleByDpi(100), ScaleByDpi(80), ScaleByDpi(24));

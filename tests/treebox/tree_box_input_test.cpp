@@ -52,6 +52,11 @@ TEST_F(TreeBoxInputTest, UpAndDownWrapAroundTheVisibleRows)
     box->SelectItem(-1);
     Key(VirtualKey::Up);
     EXPECT_EQ(box->SelectedItem, 4);
+    // Keys typed on the row surface and on the scroll bars come here too.
+    QTest::keyClick(&box->RowSurface, Qt::Key_Down);
+    EXPECT_EQ(box->SelectedItem, 0);
+    QTest::keyClick(&box->VerticalBar.ViewPainter, Qt::Key_Down);
+    EXPECT_EQ(box->SelectedItem, 1);
 }
 
 TEST_F(TreeBoxInputTest, UpAndDownSkipCollapsedChildrenAndAHiddenSelectionCountsAsNone)
