@@ -331,6 +331,7 @@ private:
     void LayOutRow(RowLayout& row);
     void PaintRow(const RowLayout& row);
     void PaintConnectingLines(const QList<RowLayout>& rows);
+    bool NextSiblingBelowRows(const QList<RowLayout>& rows, int32_t slot);
     void PaintDropMark(const RowLayout& row);
     void UpdateScrollBars();
     int32_t VisibleWidth() const;
@@ -368,6 +369,14 @@ private:
     Text rowFontSpec_;
     Text appliedFontSpec_; // the font DrawingSurface has now
     int64_t topLocatorKey_ = -1; // the change of the items TopRowLocator belongs to
+    // The first and last rows of the last pass, from which a later top row is
+    // found by scanning on while the offset cache is not ready.
+    struct KnownRow {
+        int32_t item = -1;
+        TreeItemLocator locator;
+        int64_t key = -1;
+    };
+    KnownRow knownRows_[2];
     int32_t pendingTopItem_ = -1; // a top item asked for while a pass ran
     int32_t horizontalPosition_ = 1;
     int32_t selectionRowHint_ = 0; // where the selection's row entry was last seen
