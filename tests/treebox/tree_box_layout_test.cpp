@@ -386,4 +386,31 @@ TEST_F(TreeBoxTest, AViewKeptAtTheEndFollowsTheEndWhenTheThumbIsReleased)
     EXPECT_EQ(box->RowItems.last(), 30);
 }
 
+TEST_F(TreeBoxTest, AssigningOrLoadingABoxKeepsItsOwnRunningWorkers)
+{
+    rg_TovrinShuXingKuang working;
+    working.UseTaskPool = 1;
+    Fill(working, Levels({ 0, 1, 0 }));
+    ASSERT_TRUE(UseCaches(working));
+    ASSERT_EQ(working.TaskPool.TargetThreadCount.load(), 4);
+    rg_TovrinShuXingKuang other;
+    other.TaskPool.MaxThreads = 8;
+    Fill(other, Levels({ 0, 1, 2, 1 }));
+    ASSERT_TRUE(working.AssignFrom(other));
+    EXPECT_EQ(working.TaskPool.TargetThreadCount.load(), 4);
+    EXPECT_EQ(working.TaskPool.MaxThreads, 8);
+    EXPECT_EQ(working.UseTaskPool, 0);
+    working.UseTaskPool = 1;
+    ASSERT_TRUE(UseCaches(working));
+    EXPECT_EQ(working.GetParentItem(2), 1);
+    ByteStream out;
+    other.SaveToStream(out);
+    ByteStream in(out.Bytes());
+    working.LoadFromStream(in);
+    EXPECT_EQ(working.TaskPool.TargetThreadCount.load(), 4);
+    working.UseTaskPool = 1;
+    ASSERT_TRUE(UseCaches(working));
+    EXPECT_EQ(working.GetParentItem(3), 0);
+}
+
 } // namespace
