@@ -327,7 +327,7 @@ private:
     // Layout.
     void RunRelayoutPasses(int32_t topItem);
     void ComputeGeometry();
-    bool LayOutRows(QList<RowLayout>& rows);
+    bool LayOutRows(QList<RowLayout>& rows, bool restartable);
     void LayOutRow(RowLayout& row);
     void PaintRow(const RowLayout& row);
     void PaintConnectingLines(const QList<RowLayout>& rows);

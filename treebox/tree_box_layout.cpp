@@ -141,8 +141,10 @@ void rg_TovrinShuXingKuang::RunRelayoutPasses(int32_t topItem)
             RowSurface.move(0, 0);
 
         QList<RowLayout> rows;
-        if (!LayOutRows(rows))
-            continue; // asked again meanwhile: start over
+        // Asked again meanwhile: start over (a bounded number of times, so
+        // that a handler that always asks again cannot hold the pass).
+        if (!LayOutRows(rows, round < 16))
+            continue;
         int32_t widest = 0;
         for (const RowLayout& row : rows)
             widest = qMax(widest, row.textRight + Margin);
@@ -190,7 +192,7 @@ void rg_TovrinShuXingKuang::RunRelayoutPasses(int32_t topItem)
     }
 }
 
-bool rg_TovrinShuXingKuang::LayOutRows(QList<RowLayout>& rows)
+bool rg_TovrinShuXingKuang::LayOutRows(QList<RowLayout>& rows, bool restartable)
 {
     if (TopItem < 0 || TopItem >= ItemCount)
         return true;
@@ -217,7 +219,7 @@ bool rg_TovrinShuXingKuang::LayOutRows(QList<RowLayout>& rows)
     int32_t item = TopItem;
     rows.reserve(RowsInView);
     for (int32_t slot = 0; slot < RowsInView; ++slot) {
-        if (RelayoutLatch.TakeRepeatRequest() != 0)
+        if (restartable && RelayoutLatch.TakeRepeatRequest() != 0)
             return false;
         if (slot == 0) {
             TopRowLocator = locator;

@@ -257,4 +257,19 @@ TEST_F(TreeBoxPaintingTest, SiblingLinesRunOutOfTheViewWithAndWithoutTheCaches)
     }
 }
 
+TEST_F(TreeBoxPaintingTest, AHandlerThatAlwaysAsksForARelayoutDoesNotHoldThePass)
+{
+    Make(1.0, 320, 220, [](rg_TovrinShuXingKuang& b) { b.RaiseItemDisplayText = 1; });
+    int asked = 0;
+    box->ItemDisplayText.Bind(window.get(), [&](rg_TovrinShuXingKuang* from, int32_t, Text&) {
+        ++asked;
+        from->Relayout(-1);
+        return 0;
+    });
+    Load(Levels({ 0, 0, 0 }));
+    EXPECT_EQ(box->RowItems, IntArray({ 0, 1, 2 }));
+    EXPECT_GT(asked, 3);
+    EXPECT_EQ(box->RelayoutLatch.Running.load(), 0);
+}
+
 } // namespace
