@@ -106,7 +106,7 @@ public:
     int32_t RaiseItemTextColour = 0;
     int32_t RaiseSelectedBackColour = 0;
     int32_t RaiseItemDisplayText = 0;
-    int32_t DropFeedbackMode = 0; // 0 every target, 1 not part 3, 2 only the item area
+    int32_t DropFeedbackMode = 0; // 0 every target, 1 all but the row outside its parts, 2 only the item area
     int32_t FocusColourMode = 0; // 0 item colours; 1, 2, 3 dim rows outside the selection's focus
     int32_t FocusTextColour = -1;
     int32_t DimTextColour = 0x808080;
