@@ -70,6 +70,47 @@ BENCHMARK(RelayoutOneScreen)
     ->ArgsProduct({ { 100000, 1000000 }, { 0, 1, 2 } })
     ->Unit(benchmark::kMillisecond);
 
+// The same while the index caches are not built (right after a change, until
+// the builders are done): the top row is found by scanning the items.
+void RelayoutOneScreenWithoutCaches(benchmark::State& state)
+{
+    ShownBox shown;
+    rg_TovrinShuXingKuang& box = shown.box;
+    const int32_t rows = int32_t(state.range(0));
+    shown.Load(rows, NestedLevel, 2);
+    box.IndexTasksOff = 1;
+    box.InvalidateCaches();
+    box.Relayout(0);
+    const int32_t where = int32_t(state.range(1));
+    const int32_t top = where == 0 ? 0 : where == 1 ? rows / 2 : rows - box.RowsInView + 1;
+    for (auto _ : state) {
+        box.TopRowLocator.clear();
+        box.Relayout(top);
+    }
+}
+BENCHMARK(RelayoutOneScreenWithoutCaches)
+    ->ArgsProduct({ { 100000, 1000000 }, { 0, 1, 2 } })
+    ->Unit(benchmark::kMillisecond);
+
+// One row down and one row up per iteration without the caches: down scans
+// on from the last top row, up from the first item.
+void ScrollDownAndUpWithoutCaches(benchmark::State& state)
+{
+    ShownBox shown;
+    rg_TovrinShuXingKuang& box = shown.box;
+    const int32_t rows = int32_t(state.range(0));
+    shown.Load(rows, NestedLevel, 2);
+    box.IndexTasksOff = 1;
+    box.InvalidateCaches();
+    const int32_t top = rows - box.RowsInView - 10;
+    box.Relayout(top);
+    for (auto _ : state) {
+        box.Relayout(top + 1);
+        box.Relayout(top);
+    }
+}
+BENCHMARK(ScrollDownAndUpWithoutCaches)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
 void ExpandAndCollapseTenThousandChildren(benchmark::State& state)
 {
     ShownBox shown;

@@ -88,6 +88,26 @@ int32_t rg_TovrinShuXingKuang::GetDesignHeight()
 }
 
 namespace {
+// Set while a box is assigned, so that the field lists of both boxes leave
+// the task pool out; and, while a box is loaded, the pool that takes the
+// streamed pool's values in place of the box's own.
+thread_local bool skipTaskPoolField = false;
+thread_local rg_TovrinXianChengChiLei* streamedTaskPool = nullptr;
+
+// The settings of a task pool, without its workers, queue and locks.
+void CopyPoolSettings(rg_TovrinXianChengChiLei& to, const rg_TovrinXianChengChiLei& from)
+{
+    to.SeedRandomPerThread = from.SeedRandomPerThread.load();
+    to.MinTaskInterval = from.MinTaskInterval.load();
+    to.MaxThreads = from.MaxThreads;
+    to.TakeNewestFirst = from.TakeNewestFirst.load();
+    to.ColumnCount = from.ColumnCount.load();
+    to.NoIdleSleep = from.NoIdleSleep.load();
+    to.PauseEveryThreads = from.PauseEveryThreads;
+    to.PauseSeconds = from.PauseSeconds;
+    to.WaitForThreadCount = from.WaitForThreadCount;
+}
+
 void AddCache(FieldList& f, TreeIndexCache& cache, bool withNext)
 {
     f.Add("Entries", cache.Entries);
@@ -108,9 +128,10 @@ void rg_TovrinShuXingKuang::DescribeFields(FieldList& f)
         .Add("DroppedPaths", DroppedPaths)
         .Add("LeftIndent", LeftIndent)
         .Add("Level1Indent", Level1Indent)
-        .Add("RelayoutLatch", RelayoutLatch)
-        .Add("TaskPool", TaskPool)
-        .Add("UseTaskPool", UseTaskPool)
+        .Add("RelayoutLatch", RelayoutLatch);
+    if (!skipTaskPoolField)
+        f.Add("TaskPool", streamedTaskPool != nullptr ? *streamedTaskPool : TaskPool);
+    f.Add("UseTaskPool", UseTaskPool)
         .Add("NoCheckBoxLevel", NoCheckBoxLevel)
         .Add("CountSuffixLevel", CountSuffixLevel)
         .Add("IndexTasksOff", IndexTasksOff)
@@ -224,9 +245,14 @@ bool rg_TovrinShuXingKuang::AssignFrom(const PlatformObject& other)
     rg_TovrinDuiLieWeiYiLei kept[5];
     for (int i = 0; i < 5; ++i)
         kept[i].AssignFrom(*latches[i]);
+    // The task pool's workers, queue and locks stay this box's own too (its
+    // workers may be running): only its settings are copied.
+    skipTaskPoolField = true;
     const bool assigned = LayoutManager::AssignFrom(other);
+    skipTaskPoolField = false;
     for (int i = 0; i < 5; ++i)
         latches[i]->AssignFrom(kept[i]);
+    CopyPoolSettings(TaskPool, source->TaskPool);
     ImageList = source->ImageList;
     // The caches and the row list were built for the source's changes.
     InvalidateCaches();
@@ -237,7 +263,11 @@ bool rg_TovrinShuXingKuang::AssignFrom(const PlatformObject& other)
 
 void rg_TovrinShuXingKuang::LoadFromStream(ByteStream& stream)
 {
+    rg_TovrinXianChengChiLei streamed;
+    streamedTaskPool = &streamed;
     LayoutManager::LoadFromStream(stream);
+    streamedTaskPool = nullptr;
+    CopyPoolSettings(TaskPool, streamed);
     InvalidateCaches();
     topLocatorKey_ = -1;
     TopRowLocator.clear();
@@ -287,9 +317,13 @@ void rg_TovrinShuXingKuang::CreateControls()
     VerticalBar.CreateWindow(this, qMax(0, w - bar - 1), 1, bar, qMax(bar * 3, h - 2), false);
     VerticalBar.UpdateGeometry();
     VerticalBar.Redraw(ScrollBarPart::None, 0, 0);
+    // The bars take the keyboard through their visible surfaces, whose keys
+    // come to the box.
     VerticalBar.setFocusPolicy(Qt::TabFocus);
+    VerticalBar.setFocusProxy(&VerticalBar.ViewPainter);
     HorizontalBar.CreateWindow(this, 1, qMax(0, h - bar - 1), qMax(bar * 3, w - 2), bar, false);
     HorizontalBar.setFocusPolicy(Qt::TabFocus);
+    HorizontalBar.setFocusProxy(&HorizontalBar.ViewPainter);
 
     RenameBox.setParent(this);
     RenameBox.setGeometry(-ScaleByDpi(200), -ScaleByDpi(100), ScaleByDpi(80), ScaleByDpi(24));

@@ -106,7 +106,7 @@ public:
     int32_t RaiseItemTextColour = 0;
     int32_t RaiseSelectedBackColour = 0;
     int32_t RaiseItemDisplayText = 0;
-    int32_t DropFeedbackMode = 0; // 0 every target, 1 not part 3, 2 only the item area
+    int32_t DropFeedbackMode = 0; // 0 every target, 1 all but the row outside its parts, 2 only the item area
     int32_t FocusColourMode = 0; // 0 item colours; 1, 2, 3 dim rows outside the selection's focus
     int32_t FocusTextColour = -1;
     int32_t DimTextColour = 0x808080;
@@ -327,10 +327,11 @@ private:
     // Layout.
     void RunRelayoutPasses(int32_t topItem);
     void ComputeGeometry();
-    bool LayOutRows(QList<RowLayout>& rows);
+    bool LayOutRows(QList<RowLayout>& rows, bool restartable);
     void LayOutRow(RowLayout& row);
     void PaintRow(const RowLayout& row);
     void PaintConnectingLines(const QList<RowLayout>& rows);
+    bool NextSiblingBelowRows(const QList<RowLayout>& rows, int32_t slot);
     void PaintDropMark(const RowLayout& row);
     void UpdateScrollBars();
     int32_t VisibleWidth() const;
@@ -368,6 +369,14 @@ private:
     Text rowFontSpec_;
     Text appliedFontSpec_; // the font DrawingSurface has now
     int64_t topLocatorKey_ = -1; // the change of the items TopRowLocator belongs to
+    // The first and last rows of the last pass, from which a later top row is
+    // found by scanning on while the offset cache is not ready.
+    struct KnownRow {
+        int32_t item = -1;
+        TreeItemLocator locator;
+        int64_t key = -1;
+    };
+    KnownRow knownRows_[2];
     int32_t pendingTopItem_ = -1; // a top item asked for while a pass ran
     int32_t horizontalPosition_ = 1;
     int32_t selectionRowHint_ = 0; // where the selection's row entry was last seen

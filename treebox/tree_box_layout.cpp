@@ -141,8 +141,10 @@ void rg_TovrinShuXingKuang::RunRelayoutPasses(int32_t topItem)
             RowSurface.move(0, 0);
 
         QList<RowLayout> rows;
-        if (!LayOutRows(rows))
-            continue; // asked again meanwhile: start over
+        // Asked again meanwhile: start over (a bounded number of times, so
+        // that a handler that always asks again cannot hold the pass).
+        if (!LayOutRows(rows, round < 16))
+            continue;
         int32_t widest = 0;
         for (const RowLayout& row : rows)
             widest = qMax(widest, row.textRight + Margin);
@@ -190,19 +192,34 @@ void rg_TovrinShuXingKuang::RunRelayoutPasses(int32_t topItem)
     }
 }
 
-bool rg_TovrinShuXingKuang::LayOutRows(QList<RowLayout>& rows)
+bool rg_TovrinShuXingKuang::LayOutRows(QList<RowLayout>& rows, bool restartable)
 {
     if (TopItem < 0 || TopItem >= ItemCount)
         return true;
     TreeItemLocator locator;
-    if (topLocatorKey_ == ChangeCount() && TopRowLocator.size() >= 2)
+    if (topLocatorKey_ == ChangeCount() && TopRowLocator.size() >= 2) {
         locator = TopRowLocator;
-    else if (!LocateItem(TopItem, locator, 0))
-        return true;
+    } else {
+        // Without the offset cache a row of the last pass above the new top
+        // spares scanning from the first item.
+        const KnownRow* from = nullptr;
+        if (!IsCacheUsable(ItemOffsetCache)) {
+            for (const KnownRow& known : knownRows_) {
+                if (known.key == ChangeCount() && known.item <= TopItem && known.locator.size() >= 2
+                    && (from == nullptr || known.item > from->item))
+                    from = &known;
+            }
+        }
+        if (from != nullptr)
+            locator = from->locator;
+        if ((from == nullptr || from->item != TopItem)
+            && !LocateItem(TopItem, locator, from != nullptr ? from->item : 0))
+            return true;
+    }
     int32_t item = TopItem;
     rows.reserve(RowsInView);
     for (int32_t slot = 0; slot < RowsInView; ++slot) {
-        if (RelayoutLatch.TakeRepeatRequest() != 0)
+        if (restartable && RelayoutLatch.TakeRepeatRequest() != 0)
             return false;
         if (slot == 0) {
             TopRowLocator = locator;
@@ -219,6 +236,7 @@ bool rg_TovrinShuXingKuang::LayOutRows(QList<RowLayout>& rows)
         RowHitLeft.append(row.hitLeft);
         RowHitRight.append(row.hitRight);
         rows.append(row);
+        knownRows_[slot == 0 ? 0 : 1] = KnownRow { item, locator, ChangeCount() };
 
         // The next row: the next record, or the one after a collapsed subtree.
         int32_t next = item + 1;

@@ -205,6 +205,28 @@ void rg_TovrinShuXingKuang::PaintDropMark(const RowLayout& row)
     s.SetBrushColour(0xFFFFFF);
 }
 
+bool rg_TovrinShuXingKuang::NextSiblingBelowRows(const QList<RowLayout>& rows, int32_t slot)
+{
+    // A later row at the same level before any shallower one is the next
+    // sibling, drawn; a shallower one first means there is none. Only when
+    // the rows end first is the item's next sibling looked up.
+    const int32_t level = rows[slot].level;
+    for (qsizetype later = slot + 1; later < rows.size(); ++later) {
+        if (rows[later].level <= level)
+            return false;
+    }
+    if (IsCacheUsable(SiblingIndexCache))
+        return GetNextSibling(rows[slot].item) > rows.last().item;
+    // The first record after the item's subtree is its next sibling when it
+    // lies at the same level.
+    RecordWalker walk(ItemBuffer, HeaderSize, rows[slot].locator[1] + 1);
+    while (walk.Next()) {
+        if (walk.Level() <= level)
+            return walk.Level() == level;
+    }
+    return false;
+}
+
 void rg_TovrinShuXingKuang::PaintConnectingLines(const QList<RowLayout>& rows)
 {
     if (rows.isEmpty())
@@ -244,22 +266,19 @@ void rg_TovrinShuXingKuang::PaintConnectingLines(const QList<RowLayout>& rows)
             line(earlier.x - Margin, earlier.y + RowHeight / 2, lx, my);
             stubOf(earlier);
             stub = true;
-        } else if (level >= 1) {
-            const int32_t previous = GetPreviousSibling(row.item);
-            if (previous >= 0 && previous < firstItem) {
-                line(lx, 0, lx, my);
-                stub = true;
-            }
+        } else if (level >= 1 && row.locator[0] > 0
+            && ReadInt32(ItemBuffer, int64_t(row.locator[0]) - HeaderSize + kLevelOffset) >= level) {
+            // The record before is no parent, so a previous sibling exists;
+            // with no earlier row at this level it lies above the first row.
+            line(lx, 0, lx, my);
+            stub = true;
         }
         if (stub)
             stubOf(row);
         lastSlotAtLevel[level] = row.slot + 1;
-        if (level >= 1) {
-            const int32_t next = GetNextSibling(row.item);
-            if (next > lastItem) {
-                line(lx, my, lx, surfaceHeight);
-                stubOf(row);
-            }
+        if (level >= 1 && NextSiblingBelowRows(rows, row.slot)) {
+            line(lx, my, lx, surfaceHeight);
+            stubOf(row);
         }
         previousLevel = level;
     }

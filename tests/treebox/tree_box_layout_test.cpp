@@ -369,4 +369,48 @@ TEST_F(TreeBoxTest, RowSurfaceLosingTheFocusRaisesLostFocus)
     EXPECT_TRUE(QTest::qWaitFor([&] { return lost > 0; }, 2000));
 }
 
+TEST_F(TreeBoxTest, AViewKeptAtTheEndFollowsTheEndWhenTheThumbIsReleased)
+{
+    Make(1.0, 200, 150);
+    std::vector<ItemSpec> items(30, ItemSpec { Text(60, QChar('W')), 0, 0 });
+    Load(items);
+    ASSERT_EQ(box->HorizontalBarShown, 1);
+    box->VerticalBar.SetPosition(box->VerticalBar.Maximum);
+    const int32_t oldMaximum = box->VerticalBar.Maximum;
+    box->InsertChildItem(-1, QStringLiteral("more"), -1, 0, false);
+    EXPECT_EQ(box->VerticalBar.Maximum, oldMaximum + 1);
+    EXPECT_EQ(box->KeepScrollAtEnd, 1);
+    box->VerticalBar.ThumbReleased.Fire(&box->VerticalBar);
+    EXPECT_EQ(box->KeepScrollAtEnd, 0);
+    EXPECT_EQ(box->VerticalBar.Position, box->VerticalBar.Maximum);
+    EXPECT_EQ(box->RowItems.last(), 30);
+}
+
+TEST_F(TreeBoxTest, AssigningOrLoadingABoxKeepsItsOwnRunningWorkers)
+{
+    rg_TovrinShuXingKuang working;
+    working.UseTaskPool = 1;
+    Fill(working, Levels({ 0, 1, 0 }));
+    ASSERT_TRUE(UseCaches(working));
+    ASSERT_EQ(working.TaskPool.TargetThreadCount.load(), 4);
+    rg_TovrinShuXingKuang other;
+    other.TaskPool.MaxThreads = 8;
+    Fill(other, Levels({ 0, 1, 2, 1 }));
+    ASSERT_TRUE(working.AssignFrom(other));
+    EXPECT_EQ(working.TaskPool.TargetThreadCount.load(), 4);
+    EXPECT_EQ(working.TaskPool.MaxThreads, 8);
+    EXPECT_EQ(working.UseTaskPool, 0);
+    working.UseTaskPool = 1;
+    ASSERT_TRUE(UseCaches(working));
+    EXPECT_EQ(working.GetParentItem(2), 1);
+    ByteStream out;
+    other.SaveToStream(out);
+    ByteStream in(out.Bytes());
+    working.LoadFromStream(in);
+    EXPECT_EQ(working.TaskPool.TargetThreadCount.load(), 4);
+    working.UseTaskPool = 1;
+    ASSERT_TRUE(UseCaches(working));
+    EXPECT_EQ(working.GetParentItem(3), 0);
+}
+
 } // namespace

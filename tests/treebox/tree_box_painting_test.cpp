@@ -224,4 +224,52 @@ TEST_F(TreeBoxPaintingTest, TextsCarryTheCountAndLongNamesAreCut)
     EXPECT_EQ(box->RowHitRight[4] - box->RowHitLeft[4], MeasureWidthOf(*box, QStringLiteral("longer text")));
 }
 
+TEST_F(TreeBoxPaintingTest, SiblingLinesRunOutOfTheViewWithAndWithoutTheCaches)
+{
+    for (const bool cached : { false, true }) {
+        Make(1.0, 320, 4 * 22 + 6);
+        box->ItemHeight = 19;
+        std::vector<ItemSpec> items { { "P", 0, 2 } };
+        for (int i = 0; i < 10; ++i)
+            items.push_back({ QStringLiteral("c%1").arg(i), 1, 0 });
+        items.push_back({ "Q", 0, 0 });
+        box->IndexTasksOff = cached ? 0 : 1;
+        Fill(*box, items);
+        if (cached) {
+            ASSERT_TRUE(UseCaches(*box));
+        }
+        box->Relayout(4); // c3 to c6 in view
+        ASSERT_EQ(box->RowItems.first(), 4) << cached;
+        const int32_t lx = 6 + (6 + box->ExpandBoxSize) - 6;
+        const int32_t bottom = Picture().height() - 2;
+        EXPECT_EQ(PixelAt(lx, 1), Rgb(0xC0C0C0)) << cached;
+        EXPECT_EQ(PixelAt(lx, bottom), Rgb(0xC0C0C0)) << cached;
+        // From the first child the line does not run up out of the view.
+        box->Relayout(1);
+        EXPECT_NE(PixelAt(lx, 1), Rgb(0xC0C0C0)) << cached;
+        EXPECT_EQ(PixelAt(lx, bottom), Rgb(0xC0C0C0)) << cached;
+        // With the last child in view it does not run down.
+        box->Relayout(8);
+        EXPECT_EQ(PixelAt(lx, 1), Rgb(0xC0C0C0)) << cached;
+        EXPECT_NE(PixelAt(lx, RowTop(3) + box->RowHeight - 1), Rgb(0xC0C0C0)) << cached;
+        box.reset();
+        window.reset();
+    }
+}
+
+TEST_F(TreeBoxPaintingTest, AHandlerThatAlwaysAsksForARelayoutDoesNotHoldThePass)
+{
+    Make(1.0, 320, 220, [](rg_TovrinShuXingKuang& b) { b.RaiseItemDisplayText = 1; });
+    int asked = 0;
+    box->ItemDisplayText.Bind(window.get(), [&](rg_TovrinShuXingKuang* from, int32_t, Text&) {
+        ++asked;
+        from->Relayout(-1);
+        return 0;
+    });
+    Load(Levels({ 0, 0, 0 }));
+    EXPECT_EQ(box->RowItems, IntArray({ 0, 1, 2 }));
+    EXPECT_GT(asked, 3);
+    EXPECT_EQ(box->RelayoutLatch.Running.load(), 0);
+}
+
 } // namespace
