@@ -742,3 +742,30 @@ TEST_F(ComboDrawing, MouseEnterOnceAndMovesEveryTime)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ShownCombo, RealClicksOpenTheListAndChooseARow)
+{
+    Create(10, 10);
+    box.TextHeight = 0;
+    box.OnCreated(); // the font's own line height
+    box.SetListText(QStringLiteral("甲\r\n乙\r\n丙"));
+    int changed = 0;
+    box.SelectionChanged.Bind([&](rg_TovrinZuGeKuang1*) { return ++changed; });
+    const QPoint field(40, 15);
+    QTest::mouseMove(&box.ViewPainter, field);
+    QTest::mouseClick(&box.ViewPainter, Qt::LeftButton, Qt::NoModifier, field);
+    ASSERT_EQ(box.DroppedDown, 1);
+    EXPECT_GT(box.height(), 30);
+    const QPoint second(40, 30 + box.PadPixels() / 2 + box.GetRowHeight() + box.GetRowHeight() / 2);
+    QTest::mouseMove(&box.ViewPainter, second);
+    EXPECT_EQ(box.HoverRow, 1);
+    QTest::mouseClick(&box.ViewPainter, Qt::LeftButton, Qt::NoModifier, second);
+    EXPECT_EQ(box.DroppedDown, 0);
+    EXPECT_EQ(box.GetText(), QStringLiteral("乙"));
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(box.height(), 30);
+}
+
+} // namespace
