@@ -575,6 +575,15 @@ TEST_F(DateTimeField, KeysAndWheelOfTheEditFieldGoToTheField)
     EXPECT_TRUE(box.HandleEditMouse(MouseEventKind::RightDown));
 }
 
+TEST(ComboRows, NumbersZeroFilledToACommonWidth)
+{
+    EXPECT_EQ(ComboRowNumberPrefix(1, 12, 1), QStringLiteral("01."));
+    EXPECT_EQ(ComboRowNumberPrefix(12, 12, 1), QStringLiteral("12."));
+    EXPECT_EQ(ComboRowNumberPrefix(1, 12, 0), QStringLiteral("1."));
+    EXPECT_EQ(ComboRowNumberPrefix(7, 100, 1), QStringLiteral("007."));
+    EXPECT_EQ(ComboRowNumberPrefix(0, 12, 1), Text());
+}
+
 TEST(ComboProtocol, StreamAndCopy)
 {
     rg_TovrinZuGeKuang1 box;

@@ -286,3 +286,7 @@ private:
     int32_t firstShowDone_ = 0;
     bool reparenting_ = false; // the focus moves only because the control changes windows
 };
+
+// The number drawn before a row's text: with padNumbers, zero-filled to the
+// digits of nonSeparatorCount; then a full stop. Empty for a number below 1.
+Text ComboRowNumberPrefix(int32_t number, int32_t nonSeparatorCount, int32_t padNumbers);
