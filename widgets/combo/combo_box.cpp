@@ -450,7 +450,7 @@ void rg_TovrinZuGeKuang1::HandleCloseTick()
         if (DroppedDown != 0) {
             DroppedDown = 0;
             if (FocusOnClose != 0)
-                setFocus();
+                ViewPainter.setFocus(); // the surface is the part that takes keys
             Relayout();
         }
         return;
