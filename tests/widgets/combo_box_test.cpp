@@ -778,3 +778,33 @@ TEST_F(ShownCombo, RealClicksOpenTheListAndChooseARow)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ShownCombo, PressOutsideClosesTheListUnlessItBeganInside)
+{
+    Create(10, 10);
+    Fill(30);
+    box.ToggleList();
+    ASSERT_TRUE(box.ScrollBar && box.ScrollBar->isVisibleTo(&box));
+    box.HandleLeave();
+    EXPECT_EQ(box.CloseTimer.Interval(), 50);
+    // A press that began on the list's scroll bar, held outside.
+    box.ScrollBar->LeftButtonDown.Fire(box.ScrollBar.get(), 1, 1, 0);
+    QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, QPoint(390, 290));
+    box.HandleCloseTick();
+    EXPECT_EQ(box.DroppedDown, 1);
+    QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, QPoint(390, 290));
+    box.HandleCloseTick();
+    EXPECT_EQ(box.PressInside, 0);
+    EXPECT_EQ(box.DroppedDown, 1);
+    // A fresh press outside closes it.
+    QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, QPoint(390, 290));
+    box.HandleCloseTick();
+    EXPECT_EQ(box.DroppedDown, 0);
+    EXPECT_FALSE(box.CloseTimer.IsRunning());
+    EXPECT_EQ(box.height(), 30);
+    QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, QPoint(390, 290));
+}
+
+} // namespace
