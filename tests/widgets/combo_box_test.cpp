@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QHBoxLayout>
+#include <QInputMethodEvent>
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -573,6 +574,14 @@ TEST_F(DateTimeField, KeysAndWheelOfTheEditFieldGoToTheField)
     EXPECT_TRUE(box.HandleEditWheel(-1));
     EXPECT_EQ(box.Edit.text(), QStringLiteral("2024/05/06"));
     EXPECT_TRUE(box.HandleEditMouse(MouseEventKind::RightDown));
+
+    // Typing reaches nothing but the field's steps, from keys or an input method.
+    box.Edit.setFocus();
+    QTest::keyClicks(&box.Edit, QStringLiteral("ab"));
+    QInputMethodEvent composed;
+    composed.setCommitString(QStringLiteral("汉"));
+    QApplication::sendEvent(&box.Edit, &composed);
+    EXPECT_EQ(box.Edit.text(), QStringLiteral("2024/05/06"));
 }
 
 TEST(ComboRows, NumbersZeroFilledToACommonWidth)

@@ -54,8 +54,10 @@ public:
     std::function<bool(int32_t virtualKey, int32_t keyFlags, int32_t up)> KeyHook;
     std::function<bool(int32_t notches)> WheelHook;
     std::function<void(bool gained)> FocusHook;
+    std::function<bool()> SwallowTyping; // true: typed characters do not reach the text
 
 protected:
+    void inputMethodEvent(QInputMethodEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
