@@ -202,6 +202,11 @@ TEST_F(ShownCombo, ListOpensDownOrUpByTheRoomLeft)
     ASSERT_TRUE(box.ScrollBar);
     EXPECT_TRUE(box.ScrollBar->isVisibleTo(&box));
     EXPECT_EQ(box.ScrollBar->Maximum, 30 - box.GetVisibleRowCount() + 1);
+    // The wheel scrolls the open list: a notch towards the user shows later rows.
+    EXPECT_TRUE(box.HandleWheel(-1));
+    EXPECT_EQ(box.FirstVisibleRow, 1);
+    EXPECT_TRUE(box.HandleWheel(1));
+    EXPECT_EQ(box.FirstVisibleRow, 0);
     box.ToggleList();
     EXPECT_FALSE(box.ScrollBar->isVisibleTo(&box));
 }
