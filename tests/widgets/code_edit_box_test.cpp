@@ -5,6 +5,9 @@
 #include "platform/dpi_scale.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -373,6 +376,37 @@ TEST(CodeEditBoxProtocol, StreamCopyAndEquality)
     rg_TovrinHuoHuaBianJiKuang1 cut;
     cut.LoadFromStream(shortStream);
     EXPECT_TRUE(shortStream.Failed());
+}
+
+} // namespace
+
+namespace {
+
+TEST(CodeEditBoxMenu, RightPressShowsTheMenuAndRunsTheChosenCommand)
+{
+    QWidget window;
+    window.resize(300, 200);
+    window.show();
+    rg_TovrinHuoHuaBianJiKuang1 box;
+    box.CreateWindow(&window, 0, 0, 300, 200);
+    box.SetText(QStringLiteral("全部文字"));
+    bool shown = false;
+    // Waits for the menu however busy the machine is, then chooses "select all".
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr || !menu->isVisible())
+            return;
+        poll.stop();
+        shown = true;
+        menu->setActiveAction(box.ContextMenu.ItemAction(CodeEditCommand::SelectAll));
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    poll.start();
+    QTest::mouseClick(box.viewport(), Qt::RightButton, Qt::NoModifier, QPoint(50, 20));
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(box.GetSelectedText(), QStringLiteral("全部文字"));
 }
 
 } // namespace

@@ -1,13 +1,17 @@
 #include "widgets/combo/combo_box.h"
 
 #include "platform/clipboard.h"
+#include "platform/colours.h"
 #include "platform/dpi_scale.h"
+#include "platform/key_state.h"
 #include "platform/shell_open.h"
 #include "widgets/dialog_hooks.h"
 
 #include <QApplication>
 #include <QDate>
 #include <QHBoxLayout>
+#include <QInputMethodEvent>
+#include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -198,6 +202,11 @@ TEST_F(ShownCombo, ListOpensDownOrUpByTheRoomLeft)
     ASSERT_TRUE(box.ScrollBar);
     EXPECT_TRUE(box.ScrollBar->isVisibleTo(&box));
     EXPECT_EQ(box.ScrollBar->Maximum, 30 - box.GetVisibleRowCount() + 1);
+    // The wheel scrolls the open list: a notch towards the user shows later rows.
+    EXPECT_TRUE(box.HandleWheel(-1));
+    EXPECT_EQ(box.FirstVisibleRow, 1);
+    EXPECT_TRUE(box.HandleWheel(1));
+    EXPECT_EQ(box.FirstVisibleRow, 0);
     box.ToggleList();
     EXPECT_FALSE(box.ScrollBar->isVisibleTo(&box));
 }
@@ -504,6 +513,18 @@ TEST_F(DateTimeField, ArrowsStepAndWrap)
     EXPECT_EQ(box.Edit.text(), QStringLiteral("08:00"));
 }
 
+TEST_F(DateTimeField, HugeNumbersInTheTextDoNotOverflow)
+{
+    At(QStringLiteral("2024/99999999999/06"), 7);
+    box.StepDateTimeField(38);
+    EXPECT_EQ(box.Edit.text(), QStringLiteral("2024/01/06"));
+    At(QStringLiteral("-2147483648:00"), 3);
+    box.StepDateTimeField(40);
+    box.StepDateTimeField(0x39);
+    box.StepDateTimeField(0x39);
+    EXPECT_EQ(box.Edit.text().right(3), QStringLiteral(":00"));
+}
+
 TEST_F(DateTimeField, TypedDigits)
 {
     At(QStringLiteral("2024/05/06 12:30:45"), 12);
@@ -558,6 +579,23 @@ TEST_F(DateTimeField, KeysAndWheelOfTheEditFieldGoToTheField)
     EXPECT_TRUE(box.HandleEditWheel(-1));
     EXPECT_EQ(box.Edit.text(), QStringLiteral("2024/05/06"));
     EXPECT_TRUE(box.HandleEditMouse(MouseEventKind::RightDown));
+
+    // Typing reaches nothing but the field's steps, from keys or an input method.
+    box.Edit.setFocus();
+    QTest::keyClicks(&box.Edit, QStringLiteral("ab"));
+    QInputMethodEvent composed;
+    composed.setCommitString(QStringLiteral("汉"));
+    QApplication::sendEvent(&box.Edit, &composed);
+    EXPECT_EQ(box.Edit.text(), QStringLiteral("2024/05/06"));
+}
+
+TEST(ComboRows, NumbersZeroFilledToACommonWidth)
+{
+    EXPECT_EQ(ComboRowNumberPrefix(1, 12, 1), QStringLiteral("01."));
+    EXPECT_EQ(ComboRowNumberPrefix(12, 12, 1), QStringLiteral("12."));
+    EXPECT_EQ(ComboRowNumberPrefix(1, 12, 0), QStringLiteral("1."));
+    EXPECT_EQ(ComboRowNumberPrefix(7, 100, 1), QStringLiteral("007."));
+    EXPECT_EQ(ComboRowNumberPrefix(0, 12, 1), Text());
 }
 
 TEST(ComboProtocol, StreamAndCopy)
@@ -581,6 +619,206 @@ TEST(ComboProtocol, StreamAndCopy)
     EXPECT_TRUE(copy.Item(0)->IsEqual(*box.Item(0)));
     EXPECT_FALSE(copy.IsEqual(box));
     EXPECT_TRUE(box.IsEqual(box));
+}
+
+} // namespace
+
+namespace {
+
+class ComboDrawing : public ShownCombo {
+protected:
+    void TearDown() override
+    {
+        RegisterTipBox(nullptr);
+        ShownCombo::TearDown();
+    }
+    // The canvas pixel as a 0x00BBGGRR colour.
+    int32_t Pixel(int x, int y) const
+    {
+        return BgrFromColour(QColor(box.BufferPainter.Canvas().pixel(x, y)));
+    }
+    int32_t RowTop(int row) const { return box.FieldHeight + box.PadPixels() + row * box.GetRowHeight(); }
+};
+
+TEST_F(ComboDrawing, ColourListSwatches)
+{
+    Create(10, 10, 200, 30);
+    box.ColourMode = 1;
+    box.CustomColour = 0x0000FF;
+    box.SetListText(QStringLiteral("自定义|-2\r\n白|-1\r\n面|0xFF000000\r\n黑|0"));
+    box.ToggleList();
+    // The right part of the swatch, clear of its name (the list's scroll bar,
+    // made when the list opened, keeps its width free even while hidden).
+    const int x = 200 - 5 - 19 - 10;
+    const int inset = (box.GetRowHeight() - box.TextHeight) / 2 + 2;
+    EXPECT_EQ(Pixel(x, RowTop(0) + inset), 0x0000FF);
+    EXPECT_EQ(Pixel(x, RowTop(1) + inset), 0xFFFFFF);
+    EXPECT_EQ(Pixel(x, RowTop(2) + inset), SystemButtonFaceColour());
+    EXPECT_EQ(Pixel(x, RowTop(3) + inset), 0x000000);
+}
+
+TEST_F(ComboDrawing, HoveredRowTipsAndTheOwnTipComingBack)
+{
+    QStringList shown;
+    RegisterTipBox([&](QWidget*, QWidget*, const Text& text, int32_t, int32_t, int32_t, int32_t, int32_t) {
+        shown << text;
+    });
+    Create(10, 10, 120, 30);
+    box.SetTip(QStringLiteral("自己的提示"));
+    const Text longText = QStringLiteral("一个很长很长很长很长很长很长很长的项目");
+    box.SetListText(QStringLiteral("短\r\n") + longText);
+    box.ToggleList();
+    box.HoverRow = 1;
+    box.Relayout();
+    EXPECT_EQ(box.ShownTip, longText);
+    EXPECT_EQ(box.SavedTip, QStringLiteral("自己的提示"));
+    box.HoverRow = 0;
+    box.Relayout();
+    EXPECT_EQ(box.ShownTip, Text());
+    box.HoverRow = -1;
+    box.Relayout();
+    EXPECT_EQ(box.ShownTip, QStringLiteral("自己的提示"));
+    EXPECT_EQ(box.SavedTip, Text());
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.last(), QStringLiteral("自己的提示"));
+}
+
+TEST_F(ComboDrawing, IndicatorAndEditFieldPlaces)
+{
+    Create(10, 10, 200, 30);
+    box.Style = 1;
+    box.Relayout();
+    const int withIndicator = box.Edit.geometry().right();
+    EXPECT_EQ(box.GetIndicatorLeft(), 200 - 30 / 8 - 30 / 4);
+    EXPECT_EQ(Pixel(box.GetIndicatorLeft() + 1, (30 - 3 * 7 - 2 * 1) / 2 + 1), 0xFFF2FA);
+    box.HideIndicator = 1;
+    box.Relayout();
+    EXPECT_GT(box.Edit.geometry().right(), withIndicator);
+    EXPECT_GE(box.Edit.geometry().right(), 200 - 4);
+    EXPECT_NE(Pixel(200 - 30 / 8 - 30 / 4 + 1, (30 - 3 * 7 - 2 * 1) / 2 + 1), 0xFFF2FA);
+}
+
+TEST_F(ComboDrawing, OpeningScrollsToTheChoice)
+{
+    Create(10, 10, 200, 30);
+    window.resize(400, 150); // room for a few rows only
+    box.Style = 1;
+    Fill(20);
+    box.Edit.setText(QStringLiteral("项目7"));
+    box.ToggleList();
+    EXPECT_EQ(box.GetCurrentIndex(), 7);
+    const int visible = box.GetVisibleRowCount();
+    ASSERT_GT(visible, 0);
+    EXPECT_LE(box.FirstVisibleRow, 7);
+    EXPECT_GE(box.FirstVisibleRow + visible - 1, 7);
+    box.HoverRow = -1;
+    box.ToggleList();
+    box.OpenScroll = 2;
+    box.ToggleList();
+    EXPECT_EQ(box.FirstVisibleRow, 0);
+}
+
+TEST_F(ComboDrawing, ColourListOpensAtTheTopUnlessCtrlIsHeld)
+{
+    Create(10, 10, 200, 30);
+    window.resize(400, 150);
+    box.ColourMode = 1;
+    TextArray lines { QStringLiteral("自定义|-2") };
+    for (int i = 1; i < 20; ++i)
+        lines << QStringLiteral("色%1|%2").arg(i).arg(i * 1000);
+    box.SetListText(lines.join(QStringLiteral("\r\n")));
+    box.SetColour(15000);
+    box.ToggleList();
+    EXPECT_EQ(box.FirstVisibleRow, 0);
+    box.HoverRow = -1;
+    box.ToggleList();
+    QTest::keyPress(&window, Qt::Key_Control);
+    box.ToggleList();
+    QTest::keyRelease(&window, Qt::Key_Control);
+    ClearPointerState();
+    EXPECT_GT(box.FirstVisibleRow, 0);
+    EXPECT_GE(box.FirstVisibleRow + box.GetVisibleRowCount() - 1, 15);
+}
+
+TEST_F(ComboDrawing, MouseEnterOnceAndMovesEveryTime)
+{
+    Create(10, 10, 200, 30);
+    int enters = 0;
+    int moves = 0;
+    box.MouseEnter.Bind([&](rg_TovrinZuGeKuang1*) { return ++enters; });
+    box.MouseMove.Bind([&](rg_TovrinZuGeKuang1*, int32_t, int32_t, int32_t) { return ++moves; });
+    box.OnListMouseMove(&box.ViewPainter, 10, 10, 0);
+    box.OnListMouseMove(&box.ViewPainter, 12, 10, 0);
+    box.OnListMouseMove(&box.BufferPainter, 12, 10, 0); // not the visible surface
+    EXPECT_EQ(enters, 1);
+    EXPECT_EQ(moves, 2);
+    EXPECT_EQ(box.Hot, 1);
+    box.OnListMouseMove(&box.ViewPainter, 195, 10, 0);
+    EXPECT_EQ(box.IndicatorHot, 1);
+    box.HandleLeave();
+    EXPECT_EQ(box.Hot, 0);
+    box.OnListMouseMove(&box.ViewPainter, 12, 10, 0);
+    EXPECT_EQ(enters, 2);
+    box.Disabled = 1;
+    box.OnListMouseMove(&box.ViewPainter, 13, 10, 0);
+    EXPECT_EQ(moves, 4);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ShownCombo, RealClicksOpenTheListAndChooseARow)
+{
+    Create(10, 10);
+    box.TextHeight = 0;
+    box.OnCreated(); // the font's own line height
+    box.SetListText(QStringLiteral("甲\r\n乙\r\n丙"));
+    int changed = 0;
+    box.SelectionChanged.Bind([&](rg_TovrinZuGeKuang1*) { return ++changed; });
+    const QPoint field(40, 15);
+    QTest::mouseMove(&box.ViewPainter, field);
+    QTest::mouseClick(&box.ViewPainter, Qt::LeftButton, Qt::NoModifier, field);
+    ASSERT_EQ(box.DroppedDown, 1);
+    EXPECT_GT(box.height(), 30);
+    const QPoint second(40, 30 + box.PadPixels() / 2 + box.GetRowHeight() + box.GetRowHeight() / 2);
+    QTest::mouseMove(&box.ViewPainter, second);
+    EXPECT_EQ(box.HoverRow, 1);
+    QTest::mouseClick(&box.ViewPainter, Qt::LeftButton, Qt::NoModifier, second);
+    EXPECT_EQ(box.DroppedDown, 0);
+    EXPECT_EQ(box.GetText(), QStringLiteral("乙"));
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(box.height(), 30);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ShownCombo, PressOutsideClosesTheListUnlessItBeganInside)
+{
+    Create(10, 10);
+    Fill(30);
+    box.ToggleList();
+    ASSERT_TRUE(box.ScrollBar && box.ScrollBar->isVisibleTo(&box));
+    box.HandleLeave();
+    EXPECT_EQ(box.CloseTimer.Interval(), 50);
+    // A press that began on the list's scroll bar, held outside.
+    box.ScrollBar->LeftButtonDown.Fire(box.ScrollBar.get(), 1, 1, 0);
+    QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, QPoint(390, 290));
+    box.HandleCloseTick();
+    EXPECT_EQ(box.DroppedDown, 1);
+    QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, QPoint(390, 290));
+    box.HandleCloseTick();
+    EXPECT_EQ(box.PressInside, 0);
+    EXPECT_EQ(box.DroppedDown, 1);
+    // A fresh press outside closes it.
+    QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, QPoint(390, 290));
+    box.HandleCloseTick();
+    EXPECT_EQ(box.DroppedDown, 0);
+    EXPECT_FALSE(box.CloseTimer.IsRunning());
+    EXPECT_EQ(box.height(), 30);
+    QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, QPoint(390, 290));
 }
 
 } // namespace

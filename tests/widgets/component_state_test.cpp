@@ -128,7 +128,7 @@ TEST_F(SettingsRuns, WindowEntriesReadLenientlyAndKeptOnScreen)
     const QRect gone = restore(QStringLiteral("-30000,-30000,400,300,0"));
     EXPECT_TRUE(area.contains(gone)) << gone.x() << "," << gone.y();
     EXPECT_EQ(gone.size(), QSize(400, 300));
-    const QRect huge = restore(QStringLiteral("0,0,90000,90000,0"));
+    const QRect huge = restore(QStringLiteral("2147483647,2147483647,2147483647,2147483647,0"));
     EXPECT_TRUE(area.contains(huge));
     // Maximised: the stored rectangle is not applied.
     restore(QStringLiteral("10,20,400,300,3"));

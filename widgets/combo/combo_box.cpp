@@ -6,6 +6,7 @@
 #include "widgets/drawing/text_measure.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -32,6 +33,16 @@ ComboEditField::ComboEditField(QWidget* parent)
     : QLineEdit(parent)
 {
     setFrame(false);
+}
+
+void ComboEditField::inputMethodEvent(QInputMethodEvent* event)
+{
+    // Characters composed by an input method arrive without a key press.
+    if (SwallowTyping && SwallowTyping()) {
+        event->accept();
+        return;
+    }
+    QLineEdit::inputMethodEvent(event);
 }
 
 void ComboEditField::mousePressEvent(QMouseEvent* event)
@@ -148,6 +159,7 @@ rg_TovrinZuGeKuang1::~rg_TovrinZuGeKuang1()
     Edit.KeyHook = nullptr;
     Edit.WheelHook = nullptr;
     Edit.FocusHook = nullptr;
+    Edit.SwallowTyping = nullptr;
     ViewPainter.FocusHook = nullptr;
     BufferPainter.FocusHook = nullptr;
     ScrollBar.reset();
@@ -224,6 +236,7 @@ void rg_TovrinZuGeKuang1::BindEvents()
     Edit.KeyHook = [this](int32_t key, int32_t flags, int32_t up) { return HandleEditKey(key, flags, up); };
     Edit.WheelHook = [this](int32_t notches) { return HandleEditWheel(notches); };
     Edit.FocusHook = [this](bool gained) { HandleEditFocus(gained); };
+    Edit.SwallowTyping = [this] { return DateTimeEdit != 0; };
     QObject::connect(&Edit, &QLineEdit::textChanged, &Edit, [this, alive = std::weak_ptr<int>(eventTarget_)] {
         if (!alive.expired())
             HandleEditChanged();
@@ -450,7 +463,7 @@ void rg_TovrinZuGeKuang1::HandleCloseTick()
         if (DroppedDown != 0) {
             DroppedDown = 0;
             if (FocusOnClose != 0)
-                setFocus();
+                ViewPainter.setFocus(); // the surface is the part that takes keys
             Relayout();
         }
         return;

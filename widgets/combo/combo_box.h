@@ -54,8 +54,10 @@ public:
     std::function<bool(int32_t virtualKey, int32_t keyFlags, int32_t up)> KeyHook;
     std::function<bool(int32_t notches)> WheelHook;
     std::function<void(bool gained)> FocusHook;
+    std::function<bool()> SwallowTyping; // true: typed characters do not reach the text
 
 protected:
+    void inputMethodEvent(QInputMethodEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -286,3 +288,7 @@ private:
     int32_t firstShowDone_ = 0;
     bool reparenting_ = false; // the focus moves only because the control changes windows
 };
+
+// The number drawn before a row's text: with padNumbers, zero-filled to the
+// digits of nonSeparatorCount; then a full stop. Empty for a number below 1.
+Text ComboRowNumberPrefix(int32_t number, int32_t nonSeparatorCount, int32_t padNumbers);

@@ -8,6 +8,8 @@
 
 #include <QDate>
 
+#include <algorithm>
+
 namespace {
 
 int32_t PartValue(const Text& part)
@@ -138,19 +140,21 @@ int32_t rg_TovrinZuGeKuang1::StepDateTimeField(int32_t key)
         const PartLimits limits = LimitsAt(text, s);
         const int32_t width = limits.Width;
         if (key == 38 || key == 40) {
-            int32_t v = PartValue(part) + (key == 38 ? 1 : -1);
+            // A part from outside may hold any number; step in 64 bits.
+            int64_t v = int64_t(PartValue(part)) + (key == 38 ? 1 : -1);
             if (key == 38 && v > limits.Highest)
                 v = limits.Lowest;
             if (key == 40 && v < limits.Lowest)
                 v = limits.Highest;
             Edit.setSelection(int(s), int(part.size()));
-            Edit.insert(ZeroPadNumber(v, width));
+            v = std::clamp<int64_t>(v, INT32_MIN, INT32_MAX);
+            Edit.insert(ZeroPadNumber(int32_t(v), width));
             Edit.setSelection(int(s), width);
             DateTimeDigits = 0;
         } else if (key >= 48 && key <= 57) {
             const int32_t d = key - 48;
-            const int32_t prior = DateTimeDigits != 0 ? PartValue(part) : 0;
-            const int32_t v = prior * 10 + d;
+            const int64_t prior = DateTimeDigits != 0 ? PartValue(part) : 0;
+            const int32_t v = int32_t(std::clamp<int64_t>(prior * 10 + d, INT32_MIN, INT32_MAX));
             const int32_t start
                 = int32_t(Edit.hasSelectedText() ? Edit.selectionStart() : Edit.cursorPosition()) - 1;
             if (limits.IsYear) {

@@ -130,7 +130,7 @@ void rg_TovrinZuGeKuang1::ToggleList()
         }
     }
     if (FocusOnClose != 0 && DroppedDown == 0 && HasWindow())
-        setFocus();
+        ViewPainter.setFocus(); // the surface is the part that takes keys
 }
 
 void rg_TovrinZuGeKuang1::FinishColourChoice()

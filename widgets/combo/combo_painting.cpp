@@ -17,6 +17,19 @@ const Text SeparatorText = QStringLiteral("[-]");
 const Text WidthIdeograph = QStringLiteral("国");
 } // namespace
 
+Text ComboRowNumberPrefix(int32_t number, int32_t nonSeparatorCount, int32_t padNumbers)
+{
+    if (number < 1)
+        return Text();
+    Text prefix;
+    if (padNumbers != 0) {
+        const qsizetype zeros = Text::number(nonSeparatorCount).size() - Text::number(number).size();
+        if (zeros > 0)
+            prefix = Text(zeros, u'0');
+    }
+    return prefix + Text::number(number) + QStringLiteral(".");
+}
+
 void rg_TovrinZuGeKuang1::ApplyPen(int32_t colour)
 {
     if (BufferPainter.PenColour() != colour)
@@ -115,15 +128,8 @@ void rg_TovrinZuGeKuang1::PaintItem(const rg_TovrinXiangMu& item, bool blank, in
     if (ColourMode < 1) {
         if (AskFieldTextColour != 0 && drawCaption != 0)
             colour = FieldTextColour.Fire(this, colour);
-        Text prefix;
-        if (ShowNumbers != 0 && number > 0) {
-            if (PadNumbers != 0) {
-                const qsizetype pad0 = Text::number(NonSeparatorCount).size() - Text::number(number).size();
-                if (pad0 > 0)
-                    prefix = Text(pad0, u'0');
-            }
-            prefix += Text::number(number) + QStringLiteral(".");
-        }
+        const Text prefix
+            = ShowNumbers != 0 ? ComboRowNumberPrefix(number, NonSeparatorCount, PadNumbers) : Text();
         canvas.SetTextColour(colour);
         const qsizetype bracket = display.indexOf(u'(');
         if (NoteColour >= 0 && bracket != -1) {

@@ -15,9 +15,9 @@ namespace {
 constexpr int32_t TipColour = 0x008000;
 const Text LinkSymbol = QString::fromUtf16(u"\U0001F517");
 
-QFont FontOf(const Text& spec, const QWidget* widget)
+QFont FontOf(const Text& fontSpec, const QWidget* widget)
 {
-    return ControlFontFromSpecText(spec, QApplication::font(), widget->logicalDpiY()).Font;
+    return ControlFontFromSpecText(fontSpec, QApplication::font(), widget->logicalDpiY()).Font;
 }
 
 // The parts of text between any of the characters of separators; empty

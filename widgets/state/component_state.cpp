@@ -18,6 +18,7 @@
 #include <QSlider>
 #include <QWidget>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -144,7 +145,10 @@ void rg_TovrinMFCZuJianPeiZhiLei::SyncWindowPosition(QWidget* window, const Text
     }
     if (values[4] == 2)
         return;
-    QRect rect(values[0], values[1], values[2], values[3]);
+    // Bounds that no screen reaches keep the rectangle's arithmetic in range.
+    constexpr int32_t far = 1000000;
+    QRect rect(std::clamp(values[0], -far, far), std::clamp(values[1], -far, far),
+        std::clamp(values[2], 0, far), std::clamp(values[3], 0, far));
     if (window->isWindow())
         rect = KeepOnScreen(rect, window);
     else
