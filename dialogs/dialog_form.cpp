@@ -38,7 +38,8 @@ void DialogForm::DestroyWindow()
     Finished = nullptr;
     if (finished)
         finished(DialogResult());
-    deleteLater();
+    if (ReleasesItself)
+        deleteLater();
 }
 
 void DialogForm::closeEvent(QCloseEvent* event)

@@ -28,8 +28,10 @@ public:
     bool IsWindowDestroyed() const { return windowDestroyed_; }
 
     // Hides the window, runs OnDestroyed and reports the dialog's result
-    // (once), then releases the object through the event loop.
+    // (once), then releases the object through the event loop unless
+    // ReleasesItself is false (an object its caller owns).
     void DestroyWindow();
+    bool ReleasesItself = true;
 
     // The answer the dialog hands to whoever waits for it; read when the
     // window is destroyed.
@@ -42,6 +44,9 @@ public:
     std::function<void(int32_t)> Finished;
 
 protected:
+    // Lets a form whose object stays be created again after DestroyWindow.
+    void ForgetDestroyedWindow() { windowDestroyed_ = false; }
+
     virtual void CreateControls() { }
     virtual void OnCreated() { }
     // A close request from the title bar's close box; false keeps it open.
