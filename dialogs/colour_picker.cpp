@@ -72,11 +72,6 @@ private:
     QPointer<NumericEdit> buddy_;
 };
 
-QFont FontOfSpec(const Text& spec, const QWidget& control)
-{
-    return ControlFontFromSpecText(spec, QApplication::font(), control.logicalDpiY()).Font;
-}
-
 int32_t ChannelOf(int32_t colour, int shift)
 {
     return int32_t((uint32_t(colour) >> shift) & 0xFF);
@@ -169,8 +164,7 @@ int32_t rg_TovrinYanSeXuanZeChuangKouLei::GetDesignHeight()
 
 void rg_TovrinYanSeXuanZeChuangKouLei::CreateControls()
 {
-    const QFont textFont = FontOfSpec(DefaultFontSpecText, *this);
-    setFont(textFont);
+    SetControlFontSpec(*this, DefaultFontSpecText);
     auto r = [](int32_t v) { return RoundByDpi(v); };
     toolTips_.SetTextColour(0x008000);
     toolTips_.SetMargin(ScaleByDpi(3));
@@ -219,7 +213,7 @@ void rg_TovrinYanSeXuanZeChuangKouLei::CreateControls()
     CurrentColourLabel.setGeometry(r(407), r(37), r(382), r(26));
     CurrentColourLabel.setFrameShape(QFrame::Box);
     CurrentColourLabel.setAutoFillBackground(true);
-    CurrentColourLabel.setFont(FontOfSpec(QStringLiteral("微软雅黑, 9, 0, 0, 0, 0, 0"), CurrentColourLabel));
+    SetControlFontSpec(CurrentColourLabel, QStringLiteral("微软雅黑, 9, 0, 0, 0, 0, 0"));
     CurrentColourLabel.setText(QStringLiteral("当前颜色"));
     toolTips_.SetTip(&CurrentColourLabel, QStringLiteral("点击完成设置"));
     CurrentColourLabel.installEventFilter(this);

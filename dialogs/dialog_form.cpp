@@ -1,6 +1,14 @@
 #include "dialogs/dialog_form.h"
 
+#include "core/texts/font_spec.h"
+
+#include <QApplication>
 #include <QCloseEvent>
+
+void SetControlFontSpec(QWidget& control, const Text& fontSpec)
+{
+    control.setFont(ControlFontFromSpecText(fontSpec, QApplication::font(), control.logicalDpiY()).Font);
+}
 
 DialogForm::DialogForm()
     : QWidget(nullptr)

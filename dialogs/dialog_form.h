@@ -10,6 +10,9 @@
 
 #include <functional>
 
+// Gives control the font of a FontSpecText ("微软雅黑, 15, 0, 0, 0, 0, 0").
+void SetControlFontSpec(QWidget& control, const Text& fontSpec);
+
 class DialogForm : public QWidget, public PlatformObject {
     PLATFORM_CLASS(DialogForm, PlatformObject)
 public:
