@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QWidget>
 
+#include "dialogs/register_dialogs.h"
 #include "platform/application.h"
 #include "platform/network_library.h"
 #include "services/web/redirect_resolver.h"
@@ -16,6 +17,8 @@ int main(int argc, char* argv[])
     PrepareApplicationEnvironment();
     QApplication application(argc, argv);
     ConfigureApplication(application);
+    // The lower libraries show their notices and tips in the drawn dialogs.
+    RegisterDialogs();
     QWidget window;
     window.setWindowTitle(QStringLiteral("笔记"));
     window.resize(960, 640);
