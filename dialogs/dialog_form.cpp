@@ -1,6 +1,14 @@
 #include "dialogs/dialog_form.h"
 
+#include "core/texts/font_spec.h"
+
+#include <QApplication>
 #include <QCloseEvent>
+
+void SetControlFontSpec(QWidget& control, const Text& fontSpec)
+{
+    control.setFont(ControlFontFromSpecText(fontSpec, QApplication::font(), control.logicalDpiY()).Font);
+}
 
 DialogForm::DialogForm()
     : QWidget(nullptr)
@@ -38,7 +46,8 @@ void DialogForm::DestroyWindow()
     Finished = nullptr;
     if (finished)
         finished(DialogResult());
-    deleteLater();
+    if (ReleasesItself)
+        deleteLater();
 }
 
 void DialogForm::closeEvent(QCloseEvent* event)

@@ -10,6 +10,9 @@
 
 #include <functional>
 
+// Gives control the font of a FontSpecText ("微软雅黑, 15, 0, 0, 0, 0, 0").
+void SetControlFontSpec(QWidget& control, const Text& fontSpec);
+
 class DialogForm : public QWidget, public PlatformObject {
     PLATFORM_CLASS(DialogForm, PlatformObject)
 public:
@@ -28,8 +31,10 @@ public:
     bool IsWindowDestroyed() const { return windowDestroyed_; }
 
     // Hides the window, runs OnDestroyed and reports the dialog's result
-    // (once), then releases the object through the event loop.
+    // (once), then releases the object through the event loop unless
+    // ReleasesItself is false (an object its caller owns).
     void DestroyWindow();
+    bool ReleasesItself = true;
 
     // The answer the dialog hands to whoever waits for it; read when the
     // window is destroyed.
@@ -42,6 +47,9 @@ public:
     std::function<void(int32_t)> Finished;
 
 protected:
+    // Lets a form whose object stays be created again after DestroyWindow.
+    void ForgetDestroyedWindow() { windowDestroyed_ = false; }
+
     virtual void CreateControls() { }
     virtual void OnCreated() { }
     // A close request from the title bar's close box; false keeps it open.

@@ -39,11 +39,6 @@ QRect PrimaryScreenRect()
     return screen != nullptr ? screen->geometry() : QRect(0, 0, 1024, 768);
 }
 
-QFont FontOfSpec(const Text& spec, const QWidget& control)
-{
-    return ControlFontFromSpecText(spec, QApplication::font(), control.logicalDpiY()).Font;
-}
-
 int32_t IconOfFlags(int32_t flags)
 {
     switch (flags & 0xF0) {
@@ -222,7 +217,7 @@ void rg_TovrinXinXiKuangLei::CreateControls()
     TextSurface.CreateWindow(this, RoundByDpi(398), RoundByDpi(103), RoundByDpi(177), RoundByDpi(113));
     MeasureSurface.CreateWindow(
         this, RoundByDpi(94), RoundByDpi(13), RoundByDpi(459), RoundByDpi(197), false);
-    MeasureSurface.setFont(FontOfSpec(QStringLiteral("微软雅黑, 15, 0, 0, 0, 0, 0"), MeasureSurface));
+    SetControlFontSpec(MeasureSurface, QStringLiteral("微软雅黑, 15, 0, 0, 0, 0, 0"));
     for (Painter* surface : { &IconSurface, &TextSurface, &MeasureSurface }) {
         surface->MouseInput.Bind(
             eventTarget_, [this](Painter* source, int32_t kind, int32_t, int32_t, int32_t) {
@@ -267,7 +262,7 @@ void rg_TovrinXinXiKuangLei::ShowOn(QWidget* owner)
 void rg_TovrinXinXiKuangLei::LayOut()
 {
     if (FontSize != 15) {
-        MeasureSurface.setFont(FontOfSpec(FontSpecOfSize(false), MeasureSurface));
+        SetControlFontSpec(MeasureSurface, FontSpecOfSize(false));
         IconSurface.resize(IconSurface.width() * FontSize / 15, IconSurface.height() * FontSize / 15);
         MeasureSurface.move(2 * IconSurface.x() + IconSurface.width(), MeasureSurface.y());
         ButtonHeight = ButtonHeight * FontSize / 15;

@@ -1,6 +1,7 @@
 #include "dialogs/register_dialogs.h"
 
 #include "core/globals/info_box_hook.h"
+#include "dialogs/colour_picker.h"
 #include "dialogs/dialog_wait.h"
 #include "dialogs/message_box.h"
 #include "dialogs/tip_box.h"
@@ -16,6 +17,10 @@ void RegisterDialogs()
     RegisterTipBox([](QWidget* owner, QWidget* anchor, const Text& text, int32_t kind, int32_t placement,
                        int32_t delayed, int32_t beep,
                        int32_t) { ShowDrawnTipBox(owner, anchor, text, kind, placement, delayed, beep); });
+    RegisterColourPicker([](QWidget* anchor, int32_t colour) {
+        rg_TovrinYanSeXuanZeChuangKouLei picker;
+        return picker.PickColorNear(anchor, colour);
+    });
     static bool connected = false;
     if (!connected && QCoreApplication::instance() != nullptr) {
         connected = true;

@@ -1,7 +1,7 @@
 #include "dialogs/tip_box.h"
 
 #include "core/globals/program_globals.h"
-#include "core/texts/font_spec.h"
+#include "dialogs/dialog_form.h"
 #include "dialogs/message_beep.h"
 #include "dialogs/text_wrapping.h"
 #include "platform/colours.h"
@@ -124,7 +124,7 @@ void rg_TovrinDiShiKuangLei::paintEvent(QPaintEvent*)
 void rg_TovrinDiShiKuangLei::Appear()
 {
     const Text fontSpec = QStringLiteral("微软雅黑, %1, 0, 0, 0, 0, 0").arg(FontSize);
-    MeasureSurface.setFont(ControlFontFromSpecText(fontSpec, QApplication::font(), logicalDpiY()).Font);
+    SetControlFontSpec(MeasureSurface, fontSpec);
     const int32_t lineHeight = MeasureTextHeight(&MeasureSurface, MeasureSampleText, fontSpec) + Truncated(2);
     IconSurface.resize(lineHeight, lineHeight);
     const int32_t iconLeft = IconSurface.x();
