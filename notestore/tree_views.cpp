@@ -127,8 +127,11 @@ void rg_ShuBiJiLei::KeepDamagedView(const Text& path)
 bool rg_ShuBiJiLei::CheckViewNames(const ByteBuffer& image, const TreeItemStore& tree) const
 {
     // Every name must be one store file name, and no two children of one
-    // node may name the same files (A-Z folded), or the view would let a
-    // node reach outside the store or share another node's files.
+    // node may bear the same name, or the view would let a node reach
+    // outside the store or share another node's files. Names that differ
+    // only in the case of A-Z are let through: the rebuild lists such folders
+    // of a case-sensitive file system as two nodes, and refusing them here
+    // would throw that view away at every start.
     std::vector<std::unordered_set<Text>> siblings;
     RecordWalker walk(image, tree.HeaderSize, kViewHeaderSize);
     int32_t previous = -1;
@@ -144,7 +147,7 @@ bool rg_ShuBiJiLei::CheckViewNames(const ByteBuffer& image, const TreeItemStore&
         siblings.resize(size_t(level) + 1);
         if (level > previous)
             siblings[size_t(level)].clear();
-        if (!siblings[size_t(level)].insert(FoldAsciiCase(name)).second)
+        if (!siblings[size_t(level)].insert(name).second)
             return false;
         previous = level;
     }

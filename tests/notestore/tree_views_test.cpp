@@ -135,7 +135,7 @@ TEST_F(TreeViews, DamagedOrHostileViewsAreKeptAsideAndTheTreeRebuilt)
         { "empty name", ViewOf({ { 0, "" } }, 0) },
         { "dot", ViewOf({ { 0, "." } }, 0) },
         { "over-long", ViewOf({ { 0, QString(300, u'长') } }, 0) },
-        { "same files twice", ViewOf({ { 0, "XYZ" }, { 0, "xYz" } }, 0) },
+        { "same files twice", ViewOf({ { 0, "XYZ" }, { 1, "子" }, { 0, "XYZ" } }, 0) },
         { "level jump", ViewOf({ { 0, "a" }, { 2, "b" } }, 0) },
     };
     for (const auto& [what, bytes] : cases) {
@@ -219,4 +219,19 @@ TEST_F(TreeViews, NodesTheViewDoesNotListAreAddedBack)
     // Written back at once.
     Restart();
     EXPECT_EQ(notes_->ItemCount, 4);
+}
+
+TEST_F(TreeViews, NamesDifferingOnlyInCaseOnDiskKeepTheirView)
+{
+    // A case-sensitive file system can hold both; both are notes.
+    Put(QStringLiteral("元库/Abc.txt"), Utf16(QStringLiteral("大写")));
+    Put(QStringLiteral("元库/abc.txt"), Utf16(QStringLiteral("小写")));
+    store_->LoadNoteTree();
+    EXPECT_EQ(notes_->ItemCount, 2);
+    notes_->SelectItem(1);
+    store_->SaveTreeViews(0);
+    Restart();
+    EXPECT_EQ(notes_->ItemCount, 2);
+    EXPECT_EQ(notes_->GetSelectedItem(), 1);
+    EXPECT_TRUE(QDir(Native(QStringLiteral("元库"))).entryList({ QStringLiteral("*.damaged-*") }).isEmpty());
 }
