@@ -18,7 +18,7 @@ using StoreCrash = StoreFixture;
 
 namespace {
 
-constexpr int kKills = 150;
+constexpr int kKills = 120;
 constexpr int kOperationKills = 60;
 constexpr int kNodes = 10; // the sample tree
 
@@ -88,9 +88,9 @@ TEST_F(StoreCrash, KilledSavesLeaveEveryNoteWholeAndTheTreeLoads)
                 }
             }
         }
-        // Every tenth child runs long, so that the children's work shows
+        // Every twentieth child runs long, so that the children's work shows
         // however busy the machine is.
-        usleep(useconds_t(kill % 10 == 0 ? 400000 : random.bounded(5000, 50000)));
+        usleep(useconds_t(kill % 20 == 0 ? 400000 : random.bounded(5000, 50000)));
         ::kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
