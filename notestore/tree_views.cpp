@@ -124,7 +124,7 @@ void rg_ShuBiJiLei::KeepDamagedView(const Text& path)
     MoveOnePath(path, aside);
 }
 
-bool rg_ShuBiJiLei::CheckViewNames(const ByteBuffer& image, const TreeItemStore& tree) const
+bool rg_ShuBiJiLei::CheckViewNames(const ByteBuffer& image, const TreeItemStore& tree, bool entries) const
 {
     // Every name must be one store file name, and no two children of one
     // node may bear the same name, or the view would let a node reach
@@ -147,14 +147,16 @@ bool rg_ShuBiJiLei::CheckViewNames(const ByteBuffer& image, const TreeItemStore&
         siblings.resize(size_t(level) + 1);
         if (level > previous)
             siblings[size_t(level)].clear();
-        if (!siblings[size_t(level)].insert(name).second)
+        // The recycle tree's entries each have a folder of their own, so two
+        // entries may bear one name.
+        if (!siblings[size_t(level)].insert(name).second && !(entries && level == 0))
             return false;
         previous = level;
     }
     return true;
 }
 
-bool rg_ShuBiJiLei::LoadCheckedView(TreeItemStore* tree, const Text& path, bool reselect)
+bool rg_ShuBiJiLei::LoadCheckedView(TreeItemStore* tree, const Text& path, bool reselect, bool entries)
 {
     const ByteBuffer bytes = ReadWholeFile(path);
     if (bytes.isEmpty()) {
@@ -163,7 +165,8 @@ bool rg_ShuBiJiLei::LoadCheckedView(TreeItemStore* tree, const Text& path, bool 
             KeepDamagedView(path); // there, but unreadable
         return false;
     }
-    if (bytes.size() < kViewHeaderSize || !CheckViewNames(bytes, *tree) || !tree->LoadView(bytes, reselect)) {
+    if (bytes.size() < kViewHeaderSize || !CheckViewNames(bytes, *tree, entries)
+        || !tree->LoadView(bytes, reselect)) {
         KeepDamagedView(path);
         return false;
     }
@@ -178,7 +181,7 @@ void rg_ShuBiJiLei::LoadNoteTree()
     StoreOperationGuard guard(*this);
     RemoveStoreLeftovers(RecycleRoot);
 
-    if (!LoadCheckedView(tree, StoreRoot + ViewFileName, true)) {
+    if (!LoadCheckedView(tree, StoreRoot + ViewFileName, true, false)) {
         RemoveStoreLeftovers(StoreRoot);
         RebuildFromFolders();
         RebuildPathIndex.clear();
@@ -207,7 +210,7 @@ void rg_ShuBiJiLei::LoadNoteTree()
     }
 
     if (TreeItemStore* recycle = Recycle()) {
-        if (!LoadCheckedView(recycle, RecycleRoot + ViewFileName, false))
+        if (!LoadCheckedView(recycle, RecycleRoot + ViewFileName, false, true))
             recycle->Clear();
         RecycleTreeHash = ItemBufferHash(recycle->ItemBuffer);
     }

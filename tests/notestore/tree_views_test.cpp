@@ -190,6 +190,14 @@ TEST_F(TreeViews, RecycleViewIsLoadedAndADamagedOneKeptAside)
     EXPECT_EQ(recycle_->ItemCount, 1);
     EXPECT_EQ(recycle_->GetItemText(0), QStringLiteral("文本"));
 
+    // Two entries of one name: each has its own folder.
+    store_->AddNode(QStringLiteral("文本"), 0, 0, 0);
+    notes_->SelectItem(Find(*notes_, QStringLiteral("Calvenor\\文本")));
+    ASSERT_EQ(store_->DeleteNode(0), 1);
+    Restart();
+    EXPECT_EQ(Shape(*recycle_), QStringList({ "0:文本:1", "0:文本:1" }));
+    EXPECT_NE(store_->GetRecycleEntryStamp(0), store_->GetRecycleEntryStamp(1));
+
     Put(QStringLiteral("回收库/树视图.tree"), ViewOf({ { 0, ".." } }, 0));
     Restart();
     EXPECT_EQ(recycle_->ItemCount, 0);
