@@ -322,6 +322,9 @@ bool rg_ShuBiJiLei::RebuildFolder(const Text& folder, int32_t level, ByteBuffer&
     };
     for (int32_t i = 0; i < folders.Count(); ++i) {
         const Text name = GetPathFileName(folders.GetItem(i));
+        // A linked folder is no node's folder, and may lead back up the tree.
+        if (QFileInfo(ToNativePath(folders.GetItem(i))).isSymLink())
+            continue;
         if (!IsStoreNodeName(name) || !seen.insert(name).second)
             continue;
         addNode(name, true);

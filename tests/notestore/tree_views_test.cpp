@@ -74,6 +74,8 @@ TEST_F(TreeViews, RebuildFromFoldersWithLegacyFiles)
     Put(QStringLiteral("元库/a:b.txt"), Utf16(QStringLiteral("x")));
     Put(QStringLiteral("元库/.hidden/X.txt"), Utf16(QStringLiteral("x")));
     Put(QStringLiteral("元库/A.txt.Ab12Cd"), QByteArray("half"));
+    // A link back up the tree is not followed.
+    ASSERT_TRUE(QFile::link(Native(QStringLiteral("元库")), Native(QStringLiteral("元库/A/回环"))));
 
     store_->LoadNoteTree();
     QStringList shape = Shape(*notes_);
