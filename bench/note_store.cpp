@@ -11,6 +11,7 @@
 #include "notestore/note_store.h"
 #include "notestore/store_prompts.h"
 #include "platform/files.h"
+#include "treebox/item_record.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -145,17 +146,25 @@ void SaveView(benchmark::State& state)
 
 void FullWalk(benchmark::State& state)
 {
+    // Every node's path from one walk over the records, then its text read
+    // without filling the cache, as a search over all nodes reads them.
     const int count = int(state.range(0));
     GenerateStore(count);
     LoadedStore s(count);
     s.store->LoadNoteTree();
     for (auto _ : state) {
         int64_t units = 0;
-        for (int32_t i = 0; i < s.notes->ItemCount; ++i) {
-            Text path = s.notes->GetItemPath(i);
+        item_record::RecordWalker walk(s.notes->ItemBuffer, s.notes->HeaderSize);
+        QStringList names;
+        while (walk.Next()) {
+            names.resize(qMax(0, walk.Level()));
+            names.append(item_record::NameAt(s.notes->ItemBuffer.constData(), walk.Start(), walk.Marker()));
+            Text path = names.join(u'\\');
             units += s.store->ReadNodeText(path, 1).size();
         }
         benchmark::DoNotOptimize(units);
+        if (units == 0)
+            state.SkipWithError("no text read");
     }
     state.SetComplexityN(count);
 }

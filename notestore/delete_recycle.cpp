@@ -97,9 +97,14 @@ int32_t rg_ShuBiJiLei::DeleteNode(int32_t permanent)
             }
         }
         entry = tree->CopySubtreeTo(selected, *recycle);
-        if (entry >= 0)
-            recycle->SetItem(entry, std::nullopt, TreeItemStore::LeaveImage, TreeItemStore::LeaveUserData,
-                TreeItemStore::LeaveState, TreeItemStore::LeaveCheck, stamp.toLongLong());
+        if (entry < 0) {
+            // Without its entry the copy would lie in the recycle store unseen.
+            DeleteFolderTree(RecycleRoot + stamp);
+            ShowNoteStoreMessageBox(OperationTexts[TextBackupFailed].section(u'，', 0, 0), 64, kCaption, 15);
+            return 0;
+        }
+        recycle->SetItem(entry, std::nullopt, TreeItemStore::LeaveImage, TreeItemStore::LeaveUserData,
+            TreeItemStore::LeaveState, TreeItemStore::LeaveCheck, stamp.toLongLong());
         // The recycle view lists the entry before the node's files go.
         SaveTreeViews(1);
     }

@@ -207,8 +207,8 @@ private:
     void RemoveStoreLeftovers(const Text& root);
     bool RebuildFromFolders();
     void KeepDamagedView(const Text& path);
-    bool CheckViewNames(const ByteBuffer& image, const TreeItemStore& tree) const;
-    bool LoadCheckedView(TreeItemStore* tree, const Text& path, bool reselect);
+    bool CheckViewNames(const ByteBuffer& image, const TreeItemStore& tree, bool entries) const;
+    bool LoadCheckedView(TreeItemStore* tree, const Text& path, bool reselect, bool entries);
     void RecoverUnlistedNodes();
 };
 

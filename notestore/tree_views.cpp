@@ -124,11 +124,14 @@ void rg_ShuBiJiLei::KeepDamagedView(const Text& path)
     MoveOnePath(path, aside);
 }
 
-bool rg_ShuBiJiLei::CheckViewNames(const ByteBuffer& image, const TreeItemStore& tree) const
+bool rg_ShuBiJiLei::CheckViewNames(const ByteBuffer& image, const TreeItemStore& tree, bool entries) const
 {
     // Every name must be one store file name, and no two children of one
-    // node may name the same files (A-Z folded), or the view would let a
-    // node reach outside the store or share another node's files.
+    // node may bear the same name, or the view would let a node reach
+    // outside the store or share another node's files. Names that differ
+    // only in the case of A-Z are let through: the rebuild lists such folders
+    // of a case-sensitive file system as two nodes, and refusing them here
+    // would throw that view away at every start.
     std::vector<std::unordered_set<Text>> siblings;
     RecordWalker walk(image, tree.HeaderSize, kViewHeaderSize);
     int32_t previous = -1;
@@ -144,14 +147,16 @@ bool rg_ShuBiJiLei::CheckViewNames(const ByteBuffer& image, const TreeItemStore&
         siblings.resize(size_t(level) + 1);
         if (level > previous)
             siblings[size_t(level)].clear();
-        if (!siblings[size_t(level)].insert(FoldAsciiCase(name)).second)
+        // The recycle tree's entries each have a folder of their own, so two
+        // entries may bear one name.
+        if (!siblings[size_t(level)].insert(name).second && !(entries && level == 0))
             return false;
         previous = level;
     }
     return true;
 }
 
-bool rg_ShuBiJiLei::LoadCheckedView(TreeItemStore* tree, const Text& path, bool reselect)
+bool rg_ShuBiJiLei::LoadCheckedView(TreeItemStore* tree, const Text& path, bool reselect, bool entries)
 {
     const ByteBuffer bytes = ReadWholeFile(path);
     if (bytes.isEmpty()) {
@@ -160,7 +165,8 @@ bool rg_ShuBiJiLei::LoadCheckedView(TreeItemStore* tree, const Text& path, bool 
             KeepDamagedView(path); // there, but unreadable
         return false;
     }
-    if (bytes.size() < kViewHeaderSize || !CheckViewNames(bytes, *tree) || !tree->LoadView(bytes, reselect)) {
+    if (bytes.size() < kViewHeaderSize || !CheckViewNames(bytes, *tree, entries)
+        || !tree->LoadView(bytes, reselect)) {
         KeepDamagedView(path);
         return false;
     }
@@ -175,7 +181,7 @@ void rg_ShuBiJiLei::LoadNoteTree()
     StoreOperationGuard guard(*this);
     RemoveStoreLeftovers(RecycleRoot);
 
-    if (!LoadCheckedView(tree, StoreRoot + ViewFileName, true)) {
+    if (!LoadCheckedView(tree, StoreRoot + ViewFileName, true, false)) {
         RemoveStoreLeftovers(StoreRoot);
         RebuildFromFolders();
         RebuildPathIndex.clear();
@@ -204,7 +210,7 @@ void rg_ShuBiJiLei::LoadNoteTree()
     }
 
     if (TreeItemStore* recycle = Recycle()) {
-        if (!LoadCheckedView(recycle, RecycleRoot + ViewFileName, false))
+        if (!LoadCheckedView(recycle, RecycleRoot + ViewFileName, false, true))
             recycle->Clear();
         RecycleTreeHash = ItemBufferHash(recycle->ItemBuffer);
     }
@@ -316,6 +322,9 @@ bool rg_ShuBiJiLei::RebuildFolder(const Text& folder, int32_t level, ByteBuffer&
     };
     for (int32_t i = 0; i < folders.Count(); ++i) {
         const Text name = GetPathFileName(folders.GetItem(i));
+        // A linked folder is no node's folder, and may lead back up the tree.
+        if (QFileInfo(ToNativePath(folders.GetItem(i))).isSymLink())
+            continue;
         if (!IsStoreNodeName(name) || !seen.insert(name).second)
             continue;
         addNode(name, true);

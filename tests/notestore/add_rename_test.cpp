@@ -44,9 +44,16 @@ TEST_F(AddRename, DefaultNamesAreUniqueAmongSiblings)
     for (int i = 0; i < 5; ++i)
         store_->AddNode(QStringLiteral("其他%1").arg(i), 0, 0, 0);
     ASSERT_EQ(notes_->ItemCount, 7);
+    notes_->SelectItem(2);
+    EXPECT_EQ(store_->MakeDefaultNodeName(2, 0), QStringLiteral("笔记7")); // a child of 其他0
+    EXPECT_EQ(store_->MakeDefaultNodeName(2, 2), QStringLiteral("笔记8")); // 7 is a sibling's
+    store_->AddNode(QStringLiteral("别的顶"), 0, -1, 0);
+    store_->AddNode(QStringLiteral("子"), 0, 7, 0);
+    ASSERT_EQ(notes_->ItemCount, 9);
+    notes_->SelectItem(7);
+    EXPECT_EQ(store_->MakeDefaultNodeName(8, 0), QStringLiteral("笔记9"));
     notes_->SelectItem(0);
-    // "笔记7" is taken by a sibling: the next number.
-    EXPECT_EQ(notes_->GetItemText(store_->AddNodeAtSelection(0, 0)), QStringLiteral("笔记8"));
+    EXPECT_EQ(notes_->GetItemText(store_->AddNodeAtSelection(0, 0)), QStringLiteral("笔记9"));
     // Files on disk that no node owns keep their name from a new node.
     Put(QStringLiteral("元库/Calvenor二.txt"), Utf16(QStringLiteral("遗留")));
     notes_->SelectItem(-1);

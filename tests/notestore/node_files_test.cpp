@@ -167,3 +167,49 @@ TEST_F(NodeFiles, FailedWritesAreReportedAndKeepTheOldFile)
     EXPECT_EQ(store_->SaveTreeViews(0), 0);
     EXPECT_EQ(store_->NoteTreeHash, hash);
 }
+
+TEST_F(NodeFiles, UnreadableTextIsNeverReplaced)
+{
+    store_->AddNode(QStringLiteral("坏"), 0, -1, 0);
+    QDir().mkpath(Native(QStringLiteral("元库/坏.txt"))); // a text file that cannot be read
+    Text path = QStringLiteral("坏");
+    EXPECT_EQ(store_->ReadNodeText(path, 0), Text());
+    EXPECT_EQ(store_->SaveNodeText(QStringLiteral("新的"), path), -1);
+    EXPECT_EQ(store_->SaveNodeText(Text(), path), -1);
+    EXPECT_TRUE(QFileInfo(Native(QStringLiteral("元库/坏.txt"))).isDir());
+}
+
+TEST_F(NodeFiles, PathsOfMoreThan260Characters)
+{
+    const QString part = QString(80, u'深');
+    store_->AddNode(part, 0, -1, 0);
+    for (int32_t level = 0; level < 3; ++level)
+        store_->AddNode(part, 0, level, 0);
+    Text path = notes_->GetItemPath(3);
+    ASSERT_GT((store_->StoreRoot + path).size(), 260);
+    EXPECT_EQ(store_->SaveNodeText(QStringLiteral("很深的笔记"), path), 1);
+    MakeStore();
+    EXPECT_EQ(store_->ReadNodeText(path, 0), QStringLiteral("很深的笔记"));
+    const Text copy = store_->StoreRoot + QStringLiteral("副本");
+    EXPECT_EQ(store_->CopyNodeFiles(store_->StoreRoot + part, copy), 1);
+    EXPECT_TRUE(
+        Exists(QStringLiteral("元库/副本/") + part + u'/' + part + u'/' + part + QStringLiteral(".txt")));
+    EXPECT_EQ(store_->DeleteNodeFiles(copy), 1);
+    EXPECT_FALSE(Exists(QStringLiteral("元库/副本")));
+}
+
+TEST_F(NodeFiles, FileOperationsStayInsideTheRoots)
+{
+    Put(QStringLiteral("外面/笔记.txt"), Utf16(QStringLiteral("不属于笔记库")));
+    const Text outside = program_ + QStringLiteral("外面");
+    EXPECT_EQ(store_->DeleteNodeFiles(outside + QStringLiteral("\\笔记")), 0);
+    EXPECT_EQ(store_->DeleteNodeFiles(store_->StoreRoot + QStringLiteral("..\\外面\\笔记")), 0);
+    store_->DeleteChildFolder(store_->StoreRoot + QStringLiteral("..\\外面"));
+    EXPECT_EQ(
+        store_->CopyNodeFiles(store_->StoreRoot + QStringLiteral("x"), outside + QStringLiteral("\\y")), 0);
+    EXPECT_EQ(Bytes(QStringLiteral("外面/笔记.txt")), Utf16(QStringLiteral("不属于笔记库")));
+    EXPECT_TRUE(store_->IsInsideRoots(store_->RecycleRoot + QStringLiteral("1\\a"), false));
+    EXPECT_FALSE(store_->IsInsideRoots(store_->RecycleRoot, false));
+    EXPECT_TRUE(store_->IsInsideRoots(store_->RecycleRoot, true));
+    EXPECT_FALSE(store_->IsInsideRoots(program_ + QStringLiteral("元库2\\a"), false));
+}

@@ -74,6 +74,8 @@ TEST_F(TreeViews, RebuildFromFoldersWithLegacyFiles)
     Put(QStringLiteral("元库/a:b.txt"), Utf16(QStringLiteral("x")));
     Put(QStringLiteral("元库/.hidden/X.txt"), Utf16(QStringLiteral("x")));
     Put(QStringLiteral("元库/A.txt.Ab12Cd"), QByteArray("half"));
+    // A link back up the tree is not followed.
+    ASSERT_TRUE(QFile::link(Native(QStringLiteral("元库")), Native(QStringLiteral("元库/A/回环"))));
 
     store_->LoadNoteTree();
     QStringList shape = Shape(*notes_);
@@ -135,7 +137,7 @@ TEST_F(TreeViews, DamagedOrHostileViewsAreKeptAsideAndTheTreeRebuilt)
         { "empty name", ViewOf({ { 0, "" } }, 0) },
         { "dot", ViewOf({ { 0, "." } }, 0) },
         { "over-long", ViewOf({ { 0, QString(300, u'长') } }, 0) },
-        { "same files twice", ViewOf({ { 0, "XYZ" }, { 0, "xYz" } }, 0) },
+        { "same files twice", ViewOf({ { 0, "XYZ" }, { 1, "子" }, { 0, "XYZ" } }, 0) },
         { "level jump", ViewOf({ { 0, "a" }, { 2, "b" } }, 0) },
     };
     for (const auto& [what, bytes] : cases) {
@@ -190,6 +192,14 @@ TEST_F(TreeViews, RecycleViewIsLoadedAndADamagedOneKeptAside)
     EXPECT_EQ(recycle_->ItemCount, 1);
     EXPECT_EQ(recycle_->GetItemText(0), QStringLiteral("文本"));
 
+    // Two entries of one name: each has its own folder.
+    store_->AddNode(QStringLiteral("文本"), 0, 0, 0);
+    notes_->SelectItem(Find(*notes_, QStringLiteral("Calvenor\\文本")));
+    ASSERT_EQ(store_->DeleteNode(0), 1);
+    Restart();
+    EXPECT_EQ(Shape(*recycle_), QStringList({ "0:文本:1", "0:文本:1" }));
+    EXPECT_NE(store_->GetRecycleEntryStamp(0), store_->GetRecycleEntryStamp(1));
+
     Put(QStringLiteral("回收库/树视图.tree"), ViewOf({ { 0, ".." } }, 0));
     Restart();
     EXPECT_EQ(recycle_->ItemCount, 0);
@@ -219,4 +229,19 @@ TEST_F(TreeViews, NodesTheViewDoesNotListAreAddedBack)
     // Written back at once.
     Restart();
     EXPECT_EQ(notes_->ItemCount, 4);
+}
+
+TEST_F(TreeViews, NamesDifferingOnlyInCaseOnDiskKeepTheirView)
+{
+    // A case-sensitive file system can hold both; both are notes.
+    Put(QStringLiteral("元库/Abc.txt"), Utf16(QStringLiteral("大写")));
+    Put(QStringLiteral("元库/abc.txt"), Utf16(QStringLiteral("小写")));
+    store_->LoadNoteTree();
+    EXPECT_EQ(notes_->ItemCount, 2);
+    notes_->SelectItem(1);
+    store_->SaveTreeViews(0);
+    Restart();
+    EXPECT_EQ(notes_->ItemCount, 2);
+    EXPECT_EQ(notes_->GetSelectedItem(), 1);
+    EXPECT_TRUE(QDir(Native(QStringLiteral("元库"))).entryList({ QStringLiteral("*.damaged-*") }).isEmpty());
 }
