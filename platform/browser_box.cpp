@@ -175,6 +175,11 @@ void BrowserBox::CreateWebView()
     connect(page_, &QWebEnginePage::loadFinished, this, [this](bool ok) { NavigationCompleted.Fire(ok); });
     connect(page_, &QWebEnginePage::titleChanged, this,
         [this](const QString& title) { DocumentTitleChanged.Fire(title); });
+    connect(page_, &QWebEnginePage::renderProcessTerminated, this,
+        [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+            if (status != QWebEnginePage::NormalTerminationStatus)
+                RenderProcessGone.Fire();
+        });
     connect(page_, &QWebEnginePage::newWindowRequested, this,
         [this](QWebEngineNewWindowRequest& request) { OnNewWindowRequested(request); });
 }

@@ -79,6 +79,9 @@ public:
     // The page asked for a new window (a link with a new-window target, or
     // window.open). No window opens either way; a result of 1 marks it handled.
     EventSlot<const Text&> NewWindowRequested;
+    // The page's render process ended (crashed or was killed); the page shows
+    // nothing and answers no script until it is loaded again.
+    EventSlot<> RenderProcessGone;
 
     QWebEngineView* WebView() const { return view_; } // owned by the box's layout
 

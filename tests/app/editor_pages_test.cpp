@@ -249,8 +249,11 @@ TEST_F(MarkdownPageTest, ModesSwitchAndHideThePreview)
 {
     EXPECT_EQ(Page().Read(Page().Call(QStringLiteral("getMode();"))), QStringLiteral("split"));
     Set(QStringLiteral("# 标题\r\n\r\n正文 *强调*"));
-    EXPECT_EQ(Page().Eval(QStringLiteral("document.querySelector('#preview h1').textContent")),
-        QStringLiteral("\"标题\""));
+    // The preview follows shortly after the document.
+    EXPECT_TRUE(WaitUntil([&] {
+        return Page().Eval(QStringLiteral("(document.querySelector('#preview h1') || {}).textContent"))
+            == QStringLiteral("\"标题\"");
+    }));
     Page().Run(Page().Call(QStringLiteral("setMode(\"editor-only\");")));
     EXPECT_EQ(Page().Read(Page().Call(QStringLiteral("getMode();"))), QStringLiteral("editor-only"));
     EXPECT_EQ(Page().Eval(QStringLiteral("getComputedStyle(document.getElementById('preview')).display")),
