@@ -2,6 +2,8 @@
 // read back the way the program reads answers, and the messages they post.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
@@ -385,6 +387,17 @@ TEST_F(MarkdownPageTest, MarkupInANoteRunsNoScriptAndLinksStayOutside)
     EXPECT_EQ(Page().Messages().size(), before);
 }
 
+TEST_F(MarkdownPageTest, ScreenshotOfSplitMode)
+{
+    Set(QStringLiteral("# 笔记标题\r\n\r\n中文正文，**加粗**和*强调*。\r\n\r\n- 第一项\r\n- "
+                       "第二项\r\n\r\n```\r\ncode\r\n```\r\n"));
+    QTest::qWait(500);
+    const QImage shot = Page().Box().grab().toImage();
+    EXPECT_FALSE(shot.isNull());
+    QDir().mkpath(QStringLiteral("screenshots"));
+    shot.save(QStringLiteral("screenshots/editor_markdown_split.png"));
+}
+
 // --- HTML page --------------------------------------------------------------
 
 TEST_F(HtmlPageTest, DocumentRoundTripsExactlyInBothModes)
@@ -558,6 +571,17 @@ TEST_F(HtmlPageTest, ScriptsInANoteNeverRun)
         EXPECT_EQ(Page().Messages().size(), before) << mode;
         EXPECT_EQ(Get(), note) << "the note itself keeps its markup";
     }
+}
+
+TEST_F(HtmlPageTest, ScreenshotOfDesignMode)
+{
+    Set(QStringLiteral("<h1>笔记标题</h1><p>中文正文，<strong>加粗</strong>和<em>强调</em>。</"
+                       "p><ul><li>第一项</li><li>第二项</li></ul>"));
+    QTest::qWait(500);
+    const QImage shot = Page().Box().grab().toImage();
+    EXPECT_FALSE(shot.isNull());
+    QDir().mkpath(QStringLiteral("screenshots"));
+    shot.save(QStringLiteral("screenshots/editor_html_design.png"));
 }
 
 TEST(PreviewPageTest, LoadsAsAnEmptyPage)
