@@ -105,7 +105,8 @@ Text WebEditorPages::Read(
 {
     ScriptStatus ignored;
     ScriptStatus& outcome = status ? *status : ignored;
-    Text result = page.browser->ExecuteScriptSync(page.object + QLatin1Char('.') + call, timeoutMs, &outcome);
+    Text result = page.browser->ExecuteScriptSync(
+        page.object + QLatin1Char('.') + call, timeoutMs > 0 ? timeoutMs : ScriptTimeoutMs, &outcome);
     UnescapeScriptText(result, 0);
     if (keepQuotes == 0 && result.size() > 1)
         result = result.mid(1, result.size() - 2);
@@ -115,7 +116,8 @@ Text WebEditorPages::Read(
 ScriptStatus WebEditorPages::Run(PageState& page, const Text& call, int timeoutMs)
 {
     ScriptStatus status;
-    page.browser->ExecuteScriptSync(page.object + QLatin1Char('.') + call, timeoutMs, &status);
+    page.browser->ExecuteScriptSync(
+        page.object + QLatin1Char('.') + call, timeoutMs > 0 ? timeoutMs : ScriptTimeoutMs, &status);
     return status;
 }
 
@@ -151,7 +153,7 @@ bool WebEditorPages::LoadWebEditor(const Text& text, int32_t type)
         return false;
     const ScriptStatus status
         = Run(page, page.setter + QStringLiteral("('") + EscapeForScriptString(text) + QStringLiteral("');"),
-            DocumentTimeoutMs(text.size()));
+            qMax(ScriptTimeoutMs, DocumentTimeoutMs(text.size())));
     // The setter gives no value; no answer at all means the page may still
     // hold the note that was open before.
     page.holdsNote = status == ScriptStatus::Answered || status == ScriptStatus::NoValue;
@@ -178,7 +180,7 @@ int32_t WebEditorPages::IsWebEditorAltMode(int32_t type)
         return 0;
     PageState& page = Page(type);
     ScriptStatus status;
-    const Text mode = Read(page, QStringLiteral("getMode();"), 0, 500, &status);
+    const Text mode = Read(page, QStringLiteral("getMode();"), 0, 0, &status);
     // A page that never loaded has no mode: the stored setting stays as it is.
     if (status != ScriptStatus::Answered)
         return page.type == WebEditorType::Html ? HtmlEditorMode : MarkdownEditorMode;

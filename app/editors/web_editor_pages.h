@@ -32,8 +32,10 @@ public:
 
     // How long a page may take to report ready before a load gives up.
     int ReadyTimeoutMs = 10000;
-    // How long reading a whole document may take; the other calls wait
-    // 500 ms, and putting a document in waits longer for longer texts.
+    // How long a script call waits for the page's answer; putting a document
+    // in waits longer for longer texts, and reading one back up to
+    // DocumentReadTimeoutMs.
+    int ScriptTimeoutMs = 500;
     int DocumentReadTimeoutMs = 3000;
 
     bool HtmlPageReady() const { return pages_[0].ready; }
@@ -88,9 +90,10 @@ private:
     Text PageAddress(const PageState& page) const;
     bool WaitUntilReady(PageState& page);
     // A call whose answer is used, read as text (quotes dropped unless kept).
-    Text Read(PageState& page, const Text& call, int32_t keepQuotes = 0, int timeoutMs = 500,
+    // A timeout of 0 stands for ScriptTimeoutMs.
+    Text Read(PageState& page, const Text& call, int32_t keepQuotes = 0, int timeoutMs = 0,
         ScriptStatus* status = nullptr);
-    ScriptStatus Run(PageState& page, const Text& call, int timeoutMs = 500);
+    ScriptStatus Run(PageState& page, const Text& call, int timeoutMs = 0);
     bool OnNavigationStarting(PageState& page, const Text& address);
     void OnRenderProcessGone(PageState& page);
 

@@ -3,7 +3,7 @@ import * as JoditModule from 'jodit/es2021/jodit.js';
 import 'jodit/es2021/jodit.css';
 import './html-page.css';
 
-import { startPage, requestFromProgram, onProgramMessage, findInText, clampRange, baseName, escapeHtml } from './shared.js';
+import { startPage, documentReplaced, requestFromProgram, onProgramMessage, findInText, clampRange, baseName, escapeHtml } from './shared.js';
 
 // The package is a universal module whose exports carry the editor class.
 const Jodit = JoditModule.Jodit || (JoditModule.default && JoditModule.default.Jodit);
@@ -251,6 +251,7 @@ window.HtmlEditor = {
     return value;
   },
   setHTML(text) {
+    documentReplaced();
     setText = typeof text === 'string' ? text : String(text ?? '');
     editor.value = setText;
     valueAfterSet = editor.value;

@@ -9,7 +9,7 @@ import MarkdownIt from 'markdown-it';
 import DOMPurify from 'dompurify';
 import './md.css';
 
-import { startPage, requestFromProgram, openOutside, findInText, clampRange, baseName } from './shared.js';
+import { startPage, documentReplaced, requestFromProgram, openOutside, findInText, clampRange, baseName } from './shared.js';
 
 startPage();
 
@@ -136,6 +136,7 @@ window.MarkdownEditor = {
     return text === setTextInEditor ? setText : text;
   },
   setMarkdown(text) {
+    documentReplaced();
     setText = typeof text === 'string' ? text : String(text ?? '');
     // A fresh state: the caret at the start and no undo back into another note.
     view.setState(EditorState.create({ doc: setText, extensions: editorExtensions() }));

@@ -73,15 +73,20 @@ public:
         return QStringLiteral("window.") + object_ + QStringLiteral(".") + call;
     }
 
-    // A call whose answer the program uses, read as the program reads it.
+    // A call whose answer the program uses, read as the program reads it
+    // (RunBrowserScriptForText), with a time limit that a busy machine meets.
     Text Read(const QString& script, ScriptStatus* status = nullptr, int32_t keepQuotes = 0)
     {
-        return RunBrowserScriptForText(box_, script, keepQuotes, status);
+        Text result = box_.ExecuteScriptSync(script, 10000, status);
+        UnescapeScriptText(result, 0);
+        if (keepQuotes == 0 && result.size() > 1)
+            result = result.mid(1, result.size() - 2);
+        return result;
     }
     // A call whose answer the program does not use.
-    void Run(const QString& script) { box_.ExecuteScriptSync(script, 5000); }
+    void Run(const QString& script) { box_.ExecuteScriptSync(script, 10000); }
     // A script of the test's own, with its raw JSON answer.
-    Text Eval(const QString& script) { return box_.ExecuteScriptSync(script, 5000); }
+    Text Eval(const QString& script) { return box_.ExecuteScriptSync(script, 10000); }
 
     // The document setter with the text as the program puts it into a script.
     void SetDocument(const QString& setter, const Text& text)
@@ -361,6 +366,22 @@ TEST_F(MarkdownPageTest, ImageAndFileRequestsInsertTheProgramsReply)
     Page().Box().PostWebMessageAsJson(QStringLiteral("[1,2]"));
     QTest::qWait(300);
     EXPECT_EQ(Get(), now);
+}
+
+TEST_F(MarkdownPageTest, AReplyForAnEarlierNoteIsNotInsertedIntoTheNext)
+{
+    Set(QStringLiteral("第一篇"));
+    const size_t before = Page().Messages().size();
+    Page().Run(QStringLiteral("document.getElementById('image').click();"));
+    QJsonObject request;
+    ASSERT_TRUE(Page().NextMessage(before, request));
+    Set(QStringLiteral("第二篇"));
+    request.insert(QStringLiteral("action"), QStringLiteral("localImageSelected"));
+    request.insert(QStringLiteral("path"), QStringLiteral("filedata/img/1/1/1_a.png"));
+    Page().Box().PostWebMessageAsString(
+        QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact)));
+    QTest::qWait(300);
+    EXPECT_EQ(Get(), QStringLiteral("第二篇"));
 }
 
 TEST_F(MarkdownPageTest, MarkupInANoteRunsNoScriptAndLinksStayOutside)

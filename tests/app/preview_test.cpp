@@ -84,8 +84,8 @@ TEST_F(PreviewTest, NoteScriptsDoNotRunAndOnlyInsertedFilesLoad)
                          "<img src=\"nothing.png\" onerror=\"document.title = 'ran too'\">")
               .arg(QUrl::fromLocalFile(temp_.NativePathOf(QStringLiteral("outside.png"))).toString());
     ASSERT_TRUE(ShowAndWait(html));
-    ASSERT_TRUE(WaitUntil(
-        [&] { return Eval(QStringLiteral("document.readyState")) == QStringLiteral("complete"); }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return Eval(QStringLiteral("document.readyState")) == QStringLiteral("complete"); }));
     EXPECT_EQ(Eval(QStringLiteral("document.title")), QString());
     EXPECT_EQ(Eval(QStringLiteral("document.getElementById('inside').naturalWidth")), QStringLiteral("4"));
     EXPECT_EQ(Eval(QStringLiteral("document.getElementById('outside').naturalWidth")), QStringLiteral("0"));

@@ -31,6 +31,10 @@ protected:
         html_ = new BrowserBox;
         markdown_ = new BrowserBox;
         pages_ = new WebEditorPages(*html_, *markdown_, ProgramFolderOfBuild());
+        // Limits that a busy test machine meets; the hang test sets its own.
+        pages_->ScriptTimeoutMs = 10000;
+        pages_->DocumentReadTimeoutMs = 10000;
+        pages_->ReadyTimeoutMs = 60000;
     }
     static void TearDownTestSuite()
     {
@@ -132,9 +136,11 @@ TEST_F(WebEditorPagesTest, SelectionsAndFind)
 TEST_F(WebEditorPagesTest, AHungPageGivesNoTextToSave)
 {
     ASSERT_TRUE(Pages().LoadWebEditor(QStringLiteral("旧笔记"), WebEditorType::Markdown));
+    Pages().ScriptTimeoutMs = 1000;
+    Pages().DocumentReadTimeoutMs = 1000;
     // The page's thread stays busy for a while; this call gives up at once.
     markdown_->ExecuteScriptSync(
-        QStringLiteral("(function(){var t=Date.now();while(Date.now()-t<8000){}})()"), 100);
+        QStringLiteral("(function(){var t=Date.now();while(Date.now()-t<6000){}})()"), 100);
     ScriptStatus status = ScriptStatus::Answered;
     EXPECT_EQ(Pages().GetWebEditorText(WebEditorType::Markdown, &status), Text());
     EXPECT_EQ(status, ScriptStatus::NoAnswer);
@@ -150,6 +156,8 @@ TEST_F(WebEditorPagesTest, AHungPageGivesNoTextToSave)
     else
         EXPECT_EQ(text, Text());
     // Once the page answers again, the next load works as before.
+    Pages().ScriptTimeoutMs = 10000;
+    Pages().DocumentReadTimeoutMs = 10000;
     ASSERT_TRUE(Pages().LoadWebEditor(QStringLiteral("新笔记"), WebEditorType::Markdown));
     EXPECT_EQ(Pages().GetWebEditorText(WebEditorType::Markdown, &status), QStringLiteral("新笔记"));
 }
