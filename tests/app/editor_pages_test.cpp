@@ -462,6 +462,31 @@ TEST_F(HtmlPageTest, TypedTextAndToolbarChangesAreSaved)
         << Get().toStdString();
 }
 
+TEST_F(HtmlPageTest, ALargeDocumentIsEditedAsSourceAndComesBackWhole)
+{
+    Text large;
+    for (int line = 0; large.size() < 1'200'000; ++line)
+        large += QStringLiteral("<p>第%1行 'x' \\ &amp;</p>\r\n").arg(line);
+    Set(large);
+    EXPECT_EQ(Get(), large);
+    EXPECT_EQ(Page().Read(Page().Call(QStringLiteral("getMode();"))), QStringLiteral("design"))
+        << "the user's mode is kept for the next note";
+    Page().SetRange(3, 5);
+    EXPECT_EQ(Page().Read(Page().Call(QStringLiteral("getSelectedText(true);"))), QStringLiteral("第0"));
+    EXPECT_EQ(Page().Find(QStringLiteral("第1000行"), false, true, false), QStringLiteral("第1000行"));
+    // Typing in the text box is a change like any other.
+    Page().Run(QStringLiteral(
+        "(function(){const a=document.getElementById('large');"
+        "a.setRangeText('新','start','end','end');a.dispatchEvent(new Event('input',{bubbles:true}));})()"));
+    const Text edited = Get();
+    EXPECT_NE(edited, large);
+    EXPECT_TRUE(edited.contains(QStringLiteral("新")));
+    // The next ordinary note goes back into the visual editor.
+    Set(QStringLiteral("<p>小</p>"));
+    EXPECT_EQ(Get(), QStringLiteral("<p>小</p>"));
+    EXPECT_EQ(Page().Eval(QStringLiteral("document.getElementById('large').hidden")), QStringLiteral("true"));
+}
+
 TEST_F(HtmlPageTest, ModesAreDesignAndSource)
 {
     EXPECT_EQ(Page().Read(Page().Call(QStringLiteral("getMode();"))), QStringLiteral("design"));

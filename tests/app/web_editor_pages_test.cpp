@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include <csignal>
+#include <cstdio>
 #include <memory>
 
 #include "app/editors/web_editor_pages.h"
@@ -131,6 +133,31 @@ TEST_F(WebEditorPagesTest, SelectionsAndFind)
     Pages().SetWebSelectionRange(WebEditorType::Html, 3, 7);
     EXPECT_EQ(Pages().GetWebSelectedText(WebEditorType::Html), QStringLiteral("零<b>"));
     Pages().SetWebEditorMode(WebEditorType::Html, 0);
+}
+
+TEST_F(WebEditorPagesTest, HugeNotesOpenAndComeBackWhole)
+{
+    // About 10 MB of UTF-16 text in each editor.
+    Text markdown;
+    Text html;
+    for (int line = 0; markdown.size() < 5'000'000; ++line) {
+        markdown += QStringLiteral("第%1行：中文和 ASCII 'quotes' \\ backslash\r\n").arg(line);
+        html += QStringLiteral("<p>第%1行：中文和 &amp; \"quotes\"</p>\r\n").arg(line);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(Pages().LoadWebEditor(markdown, WebEditorType::Markdown));
+    ScriptStatus status = ScriptStatus::NoAnswer;
+    EXPECT_EQ(Pages().GetWebEditorText(WebEditorType::Markdown, &status), markdown);
+    EXPECT_EQ(status, ScriptStatus::Answered);
+    const qint64 markdownMs = clock.restart();
+    ASSERT_TRUE(Pages().LoadWebEditor(html, WebEditorType::Html));
+    EXPECT_EQ(Pages().GetWebEditorText(WebEditorType::Html, &status), html);
+    EXPECT_EQ(status, ScriptStatus::Answered);
+    std::printf("10 MB Markdown in and out: %lld ms; HTML: %lld ms\n", (long long)markdownMs,
+        (long long)clock.elapsed());
+    ASSERT_TRUE(Pages().LoadWebEditor(QStringLiteral("小"), WebEditorType::Markdown));
+    ASSERT_TRUE(Pages().LoadWebEditor(QStringLiteral("<p>小</p>"), WebEditorType::Html));
 }
 
 TEST_F(WebEditorPagesTest, AHungPageGivesNoTextToSave)
