@@ -126,6 +126,9 @@ bool WebEditorPages::WaitUntilReady(PageState& page)
     if (page.ready)
         return true;
     const Text address = PageAddress(page);
+    // A page file that is not there would only be waited for in vain.
+    if (!FileExists(address))
+        return false;
     // A crashed page is at its address but must load again.
     if (page.browser->Address() == address)
         page.browser->Navigate(address);

@@ -144,6 +144,10 @@ TEST_F(WebEditorPagesTest, HugeNotesOpenAndComeBackWhole)
         markdown += QStringLiteral("第%1行：中文和 ASCII 'quotes' \\ backslash\r\n").arg(line);
         html += QStringLiteral("<p>第%1行：中文和 &amp; \"quotes\"</p>\r\n").arg(line);
     }
+    // This build checks every memory access of the program's side; the
+    // limits here are for a slow machine, not for the program.
+    Pages().ScriptTimeoutMs = 60000;
+    Pages().DocumentReadTimeoutMs = 60000;
     QElapsedTimer clock;
     clock.start();
     ASSERT_TRUE(Pages().LoadWebEditor(markdown, WebEditorType::Markdown));
@@ -158,6 +162,8 @@ TEST_F(WebEditorPagesTest, HugeNotesOpenAndComeBackWhole)
         (long long)clock.elapsed());
     ASSERT_TRUE(Pages().LoadWebEditor(QStringLiteral("小"), WebEditorType::Markdown));
     ASSERT_TRUE(Pages().LoadWebEditor(QStringLiteral("<p>小</p>"), WebEditorType::Html));
+    Pages().ScriptTimeoutMs = 10000;
+    Pages().DocumentReadTimeoutMs = 10000;
 }
 
 TEST_F(WebEditorPagesTest, AHungPageGivesNoTextToSave)
