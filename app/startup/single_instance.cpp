@@ -8,6 +8,8 @@
 #include <QLocalSocket>
 #include <QLockFile>
 
+#include <unistd.h>
+
 namespace {
 
 const QByteArray kShowRequest = "show\n";
@@ -48,9 +50,12 @@ Text SingleInstanceChannel::ChannelName(const Text& className, const Text& progr
     QString path = info.canonicalFilePath();
     if (path.isEmpty())
         path = info.absoluteFilePath();
-    // Case-sensitive, as the file system compares program files.
+    // Case-sensitive, as the file system compares program files; per user,
+    // as each user's desktop runs its own copy.
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(className.toUtf8());
+    hash.addData(QByteArrayView("\n"));
+    hash.addData(QByteArray::number(qulonglong(::getuid())));
     hash.addData(QByteArrayView("\n"));
     hash.addData(path.toUtf8());
     return className + QLatin1Char('-') + QString::fromLatin1(hash.result().toHex().left(32));

@@ -3,7 +3,7 @@ import * as JoditModule from 'jodit/es2021/jodit.js';
 import 'jodit/es2021/jodit.css';
 import './html-page.css';
 
-import { startPage, requestFromProgram, onProgramMessage, findInText, clampRange, baseName, escapeHtml } from './shared.js';
+import { startPage, documentReplaced, requestFromProgram, onProgramMessage, findInText, clampRange, baseName, escapeHtml } from './shared.js';
 
 // The package is a universal module whose exports carry the editor class.
 const Jodit = JoditModule.Jodit || (JoditModule.default && JoditModule.default.Jodit);
@@ -68,8 +68,20 @@ editor = Jodit.make('#editor', {
   extraButtons: localButtons,
 });
 
-const mirror = () => editor.container.querySelector('textarea.jodit-source__mirror');
-const inSource = () => editor.getMode() === Jodit.MODE_SOURCE;
+// A document this long would keep the visual editor busy for many seconds;
+// it is edited as source in a plain text box instead.
+const LARGE_DOCUMENT = 1000000;
+const largeBox = document.getElementById('large');
+let large = false;
+
+const mirror = () => (large ? largeBox : editor.container.querySelector('textarea.jodit-source__mirror'));
+const inSource = () => large || editor.getMode() === Jodit.MODE_SOURCE;
+
+function showLarge(on) {
+  large = on;
+  largeBox.hidden = !on;
+  editor.container.style.display = on ? 'none' : '';
+}
 const root = () => editor.editor;
 
 // The text the program set last and what the editor made of it. The editor
@@ -251,7 +263,26 @@ window.HtmlEditor = {
     return value;
   },
   setHTML(text) {
+    documentReplaced();
     setText = typeof text === 'string' ? text : String(text ?? '');
+    userActed = false;
+    userEdited = false;
+    lastDesignRange = { start: 0, end: 0 };
+    if (setText.length > LARGE_DOCUMENT) {
+      // The visual editor lets go of the last note, and the text box takes this one.
+      const joditMirror = editor.container.querySelector('textarea.jodit-source__mirror');
+      if (joditMirror) joditMirror.value = '';
+      editor.value = '';
+      showLarge(true);
+      largeBox.value = setText;
+      valueAfterSet = largeBox.value;
+      mirrorAfterSet = largeBox.value;
+      largeBox.setSelectionRange(0, 0);
+      largeBox.scrollTop = 0;
+      return;
+    }
+    if (large) showLarge(false);
+    largeBox.value = '';
     editor.value = setText;
     valueAfterSet = editor.value;
     // The source view takes the new document at once: a copy of it into the
@@ -260,15 +291,13 @@ window.HtmlEditor = {
     const area = mirror();
     if (area) area.value = valueAfterSet;
     mirrorAfterSet = inSource() && area ? area.value : null;
-    userActed = false;
-    userEdited = false;
     // No undo back into the note that was open before.
     if (editor.history && editor.history.clear) editor.history.clear();
-    lastDesignRange = { start: 0, end: 0 };
     selectRange(0, 0);
   },
+  // The mode the user chose; a large document is shown as source whatever it is.
   getMode() {
-    return inSource() ? 'source' : 'design';
+    return editor.getMode() === Jodit.MODE_SOURCE ? 'source' : 'design';
   },
   setMode(mode) {
     if (mode === 'source') editor.setMode(Jodit.MODE_SOURCE);

@@ -9,7 +9,7 @@ import MarkdownIt from 'markdown-it';
 import DOMPurify from 'dompurify';
 import './md.css';
 
-import { startPage, requestFromProgram, openOutside, findInText, clampRange, baseName } from './shared.js';
+import { startPage, documentReplaced, requestFromProgram, openOutside, findInText, clampRange, baseName } from './shared.js';
 
 startPage();
 
@@ -23,10 +23,18 @@ const modeButton = document.getElementById('mode');
 let setText = '';
 let setTextInEditor = '';
 
+// Beyond this size the live preview would hold up typing; the preview
+// button of the program still shows the whole note.
+const PREVIEW_LIMIT = 1000000;
+
 let renderTimer = 0;
 function renderPreview() {
   renderTimer = 0;
   if (document.body.classList.contains('editor-only')) return;
+  if (view.state.doc.length > PREVIEW_LIMIT) {
+    previewPane.textContent = '文档太长，实时预览已暂停。';
+    return;
+  }
   const html = renderer.render(view.state.doc.toString());
   // Markup in a note never runs script here: this page can message the program.
   previewPane.innerHTML = DOMPurify.sanitize(html, { ADD_ATTR: ['target'], FORBID_TAGS: ['style', 'form'] });
@@ -34,7 +42,7 @@ function renderPreview() {
 function schedulePreview() {
   if (renderTimer) clearTimeout(renderTimer);
   // Long documents render less often while typing.
-  const delay = view.state.doc.length > 200000 ? 600 : 120;
+  const delay = view.state.doc.length > 200000 ? 600 : 60;
   renderTimer = setTimeout(renderPreview, delay);
 }
 
@@ -128,12 +136,14 @@ window.MarkdownEditor = {
     return text === setTextInEditor ? setText : text;
   },
   setMarkdown(text) {
+    documentReplaced();
     setText = typeof text === 'string' ? text : String(text ?? '');
     // A fresh state: the caret at the start and no undo back into another note.
     view.setState(EditorState.create({ doc: setText, extensions: editorExtensions() }));
     setTextInEditor = view.state.doc.toString();
     view.scrollDOM.scrollTop = 0;
-    renderPreview();
+    // After the call returns, so that the program's wait ends first.
+    schedulePreview();
   },
   getMode() {
     return document.body.classList.contains('editor-only') ? 'editor-only' : 'split';

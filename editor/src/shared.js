@@ -10,6 +10,13 @@ function webview() {
 let nextRequestId = 1;
 const pendingRequests = new Map();
 
+// Counts the documents the program has put into the page: a reply to a
+// request made for an earlier document is not inserted into a later one.
+let documentNumber = 0;
+export function documentReplaced() {
+  documentNumber += 1;
+}
+
 // Asks the program for something (a local image, media or file). The reply
 // comes back as a message with the same id; onReply receives its object.
 export function requestFromProgram(action, extra, onReply) {
@@ -17,7 +24,10 @@ export function requestFromProgram(action, extra, onReply) {
   if (!channel) return false;
   const id = nextRequestId++;
   const request = Object.assign({ action }, extra || {}, { id: String(id) });
-  pendingRequests.set(String(id), onReply);
+  const askedFor = documentNumber;
+  pendingRequests.set(String(id), (reply) => {
+    if (askedFor === documentNumber) onReply(reply);
+  });
   // The program reads the message as a string that holds a JSON object.
   channel.postMessage(JSON.stringify(request));
   return true;

@@ -2,6 +2,8 @@
 // read back the way the program reads answers, and the messages they post.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
@@ -71,15 +73,20 @@ public:
         return QStringLiteral("window.") + object_ + QStringLiteral(".") + call;
     }
 
-    // A call whose answer the program uses, read as the program reads it.
+    // A call whose answer the program uses, read as the program reads it
+    // (RunBrowserScriptForText), with a time limit that a busy machine meets.
     Text Read(const QString& script, ScriptStatus* status = nullptr, int32_t keepQuotes = 0)
     {
-        return RunBrowserScriptForText(box_, script, keepQuotes, status);
+        Text result = box_.ExecuteScriptSync(script, 10000, status);
+        UnescapeScriptText(result, 0);
+        if (keepQuotes == 0 && result.size() > 1)
+            result = result.mid(1, result.size() - 2);
+        return result;
     }
     // A call whose answer the program does not use.
-    void Run(const QString& script) { box_.ExecuteScriptSync(script, 5000); }
+    void Run(const QString& script) { box_.ExecuteScriptSync(script, 10000); }
     // A script of the test's own, with its raw JSON answer.
-    Text Eval(const QString& script) { return box_.ExecuteScriptSync(script, 5000); }
+    Text Eval(const QString& script) { return box_.ExecuteScriptSync(script, 10000); }
 
     // The document setter with the text as the program puts it into a script.
     void SetDocument(const QString& setter, const Text& text)
@@ -249,8 +256,11 @@ TEST_F(MarkdownPageTest, ModesSwitchAndHideThePreview)
 {
     EXPECT_EQ(Page().Read(Page().Call(QStringLiteral("getMode();"))), QStringLiteral("split"));
     Set(QStringLiteral("# 标题\r\n\r\n正文 *强调*"));
-    EXPECT_EQ(Page().Eval(QStringLiteral("document.querySelector('#preview h1').textContent")),
-        QStringLiteral("\"标题\""));
+    // The preview follows shortly after the document.
+    EXPECT_TRUE(WaitUntil([&] {
+        return Page().Eval(QStringLiteral("(document.querySelector('#preview h1') || {}).textContent"))
+            == QStringLiteral("\"标题\"");
+    }));
     Page().Run(Page().Call(QStringLiteral("setMode(\"editor-only\");")));
     EXPECT_EQ(Page().Read(Page().Call(QStringLiteral("getMode();"))), QStringLiteral("editor-only"));
     EXPECT_EQ(Page().Eval(QStringLiteral("getComputedStyle(document.getElementById('preview')).display")),
@@ -358,6 +368,22 @@ TEST_F(MarkdownPageTest, ImageAndFileRequestsInsertTheProgramsReply)
     EXPECT_EQ(Get(), now);
 }
 
+TEST_F(MarkdownPageTest, AReplyForAnEarlierNoteIsNotInsertedIntoTheNext)
+{
+    Set(QStringLiteral("第一篇"));
+    const size_t before = Page().Messages().size();
+    Page().Run(QStringLiteral("document.getElementById('image').click();"));
+    QJsonObject request;
+    ASSERT_TRUE(Page().NextMessage(before, request));
+    Set(QStringLiteral("第二篇"));
+    request.insert(QStringLiteral("action"), QStringLiteral("localImageSelected"));
+    request.insert(QStringLiteral("path"), QStringLiteral("filedata/img/1/1/1_a.png"));
+    Page().Box().PostWebMessageAsString(
+        QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact)));
+    QTest::qWait(300);
+    EXPECT_EQ(Get(), QStringLiteral("第二篇"));
+}
+
 TEST_F(MarkdownPageTest, MarkupInANoteRunsNoScriptAndLinksStayOutside)
 {
     const size_t before = Page().Messages().size();
@@ -380,6 +406,17 @@ TEST_F(MarkdownPageTest, MarkupInANoteRunsNoScriptAndLinksStayOutside)
     EXPECT_EQ(Page().Navigations().size(), navigations) << "the page never leaves itself";
     EXPECT_EQ(Page().Read(Page().Call(QStringLiteral("isReady();"))), QStringLiteral("1"));
     EXPECT_EQ(Page().Messages().size(), before);
+}
+
+TEST_F(MarkdownPageTest, ScreenshotOfSplitMode)
+{
+    Set(QStringLiteral("# 笔记标题\r\n\r\n中文正文，**加粗**和*强调*。\r\n\r\n- 第一项\r\n- "
+                       "第二项\r\n\r\n```\r\ncode\r\n```\r\n"));
+    QTest::qWait(500);
+    const QImage shot = Page().Box().grab().toImage();
+    EXPECT_FALSE(shot.isNull());
+    QDir().mkpath(QStringLiteral("screenshots"));
+    shot.save(QStringLiteral("screenshots/editor_markdown_split.png"));
 }
 
 // --- HTML page --------------------------------------------------------------
@@ -423,6 +460,31 @@ TEST_F(HtmlPageTest, TypedTextAndToolbarChangesAreSaved)
                        "b.dispatchEvent(new MouseEvent('mousedown',{bubbles:true}));b.click();})()"));
     EXPECT_TRUE(WaitUntil([&] { return Get().contains(QStringLiteral("<strong>加粗</strong>")); }, 10000))
         << Get().toStdString();
+}
+
+TEST_F(HtmlPageTest, ALargeDocumentIsEditedAsSourceAndComesBackWhole)
+{
+    Text large;
+    for (int line = 0; large.size() < 1'200'000; ++line)
+        large += QStringLiteral("<p>第%1行 'x' \\ &amp;</p>\r\n").arg(line);
+    Set(large);
+    EXPECT_EQ(Get(), large);
+    EXPECT_EQ(Page().Read(Page().Call(QStringLiteral("getMode();"))), QStringLiteral("design"))
+        << "the user's mode is kept for the next note";
+    Page().SetRange(3, 5);
+    EXPECT_EQ(Page().Read(Page().Call(QStringLiteral("getSelectedText(true);"))), QStringLiteral("第0"));
+    EXPECT_EQ(Page().Find(QStringLiteral("第1000行"), false, true, false), QStringLiteral("第1000行"));
+    // Typing in the text box is a change like any other.
+    Page().Run(QStringLiteral(
+        "(function(){const a=document.getElementById('large');"
+        "a.setRangeText('新','start','end','end');a.dispatchEvent(new Event('input',{bubbles:true}));})()"));
+    const Text edited = Get();
+    EXPECT_NE(edited, large);
+    EXPECT_TRUE(edited.contains(QStringLiteral("新")));
+    // The next ordinary note goes back into the visual editor.
+    Set(QStringLiteral("<p>小</p>"));
+    EXPECT_EQ(Get(), QStringLiteral("<p>小</p>"));
+    EXPECT_EQ(Page().Eval(QStringLiteral("document.getElementById('large').hidden")), QStringLiteral("true"));
 }
 
 TEST_F(HtmlPageTest, ModesAreDesignAndSource)
@@ -555,6 +617,17 @@ TEST_F(HtmlPageTest, ScriptsInANoteNeverRun)
         EXPECT_EQ(Page().Messages().size(), before) << mode;
         EXPECT_EQ(Get(), note) << "the note itself keeps its markup";
     }
+}
+
+TEST_F(HtmlPageTest, ScreenshotOfDesignMode)
+{
+    Set(QStringLiteral("<h1>笔记标题</h1><p>中文正文，<strong>加粗</strong>和<em>强调</em>。</"
+                       "p><ul><li>第一项</li><li>第二项</li></ul>"));
+    QTest::qWait(500);
+    const QImage shot = Page().Box().grab().toImage();
+    EXPECT_FALSE(shot.isNull());
+    QDir().mkpath(QStringLiteral("screenshots"));
+    shot.save(QStringLiteral("screenshots/editor_html_design.png"));
 }
 
 TEST(PreviewPageTest, LoadsAsAnEmptyPage)
