@@ -70,7 +70,6 @@ int32_t rg_ZhuChuangKouLei::SaveOpenNodeTo(Text& path)
             TellUserOnce(QStringLiteral("编辑页面没有响应，笔记没有保存，笔记文件保持原样。"));
             return 0;
         }
-        OpenTextLength = text.size();
         wrote = NoteStore.SaveNodeText(text, path);
         if (wrote < 0) {
             LastSaveFailed = 1;
@@ -115,7 +114,6 @@ void rg_ZhuChuangKouLei::ReopenOpenNode()
     Text path = OpenNodePath;
     if (OpenNodeType != 0) {
         const Text text = NoteStore.ReadNodeText(path, 0);
-        OpenTextLength = text.size();
         const bool filled = LoadWebEditor(text, OpenNodeType);
         if (filled && path == OpenNodePath) {
             OpenNodeFilled = 1;
@@ -137,7 +135,7 @@ void rg_ZhuChuangKouLei::RestoreOpenWebSelection()
     if (PendingNodeType != 1 && PendingNodeType != 2)
         return;
     // Only a page that holds the open node is given its selection.
-    if (OpenNodeType != PendingNodeType || !OpenNodeFilled || !WebPageReadyFlag(PendingNodeType))
+    if (OpenNodeType != PendingNodeType || !OpenNodeFilled || !WebPageReady(PendingNodeType))
         return;
     Text path = OpenNodePath;
     RestoreWebEditorSelection(NoteStore, WebEditorBrowser(PendingNodeType), path, PendingNodeType);

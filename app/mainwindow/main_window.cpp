@@ -1,14 +1,10 @@
 // The main window's members and the creation of its controls.
 #include "app/mainwindow/main_window.h"
 
-#include "app/editors/preview_scheme.h"
 #include "platform/dpi_scale.h"
 
 #include <QGuiApplication>
 #include <QScreen>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineView>
 
 namespace {
 const Text FontThirteen = QStringLiteral("微软雅黑, 13, 0, 0, 0, 0, 0");
@@ -26,9 +22,6 @@ rg_ZhuChuangKouLei::rg_ZhuChuangKouLei(const Text& programFolder)
 
 rg_ZhuChuangKouLei::~rg_ZhuChuangKouLei()
 {
-    // The preview's scheme handler sits in the web engine's shared profile.
-    if (PreviewServer && PreviewBrowser.HasWebView())
-        PreviewBrowser.WebView()->page()->profile()->removeUrlSchemeHandler(PreviewServer);
     // The controls are members: take them out of the window's child list
     // before they are destroyed, so that the window never deletes them.
     const QList<QWidget*> children = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
@@ -81,6 +74,10 @@ void rg_ZhuChuangKouLei::InitMembers()
     // the voice.
     Voice.EndStream.Bind(
         this, [this](SpeechVoice*, int32_t, int32_t) { return OnButtonClick(&StopReadingButton, 1); });
+    WebEditors.PageCrashed.Bind(this, [this](int32_t type) {
+        OnPageCrashed(type);
+        return 0;
+    });
     HoverWatcher.LeaveEvent.Bind(this, [this](rg_TovrinYiRuYiChuShiJianLei*, QWidget*, QWidget*, int32_t) {
         // Until the popup-menu code hides the panel by its own rule, leaving
         // the settings panel hides it.

@@ -4,6 +4,7 @@
 // the toolbar, the hover panels and the tool panels. The window keeps one
 // node open at a time and saves it on every change of selection, on the
 // auto-save tick and when it closes.
+#include "app/editors/web_editor_pages.h"
 #include "app/languages/language_pack.h"
 #include "app/mainwindow/frame_controls.h"
 #include "app/menus/popup_menus.h"
@@ -27,7 +28,6 @@
 #include <array>
 #include <memory>
 
-class PreviewSchemeHandler;
 class QSystemTrayIcon;
 
 using ComboBoxControl = rg_TovrinZuGeKuang1;
@@ -164,12 +164,6 @@ public:
     int32_t LastClientWidth = 0;
     int32_t LastClientHeight = 0;
 
-    // --- web-editor state ----------------------------------------------------
-    int32_t HtmlPageReady = 0;
-    int32_t MarkdownPageReady = 0;
-    int32_t HtmlEditorMode = 0;
-    int32_t MarkdownEditorMode = 0;
-
     NoteStoreObject NoteStore;
     int32_t NoteTreeLoaded = 0;
     MainWindowTexts Texts;
@@ -185,9 +179,6 @@ public:
     // The last save of the open node failed (the page did not answer, or the
     // file could not be written); the node's file was left as it was.
     int32_t LastSaveFailed = 0;
-    // The length of the open web note's text when it was loaded or saved last:
-    // reading it back may take longer than a short answer.
-    qsizetype OpenTextLength = 0;
     // The open plain note as the editor showed it after loading or the last save.
     Text PlainTextAsLoaded;
 
@@ -203,14 +194,12 @@ public:
     rg_JiSuanCaiChanLei CalcMenu;
     Text PendingWebMessage;
 
-    // Serves the preview page and the inserted files; made with the preview's page.
-    PreviewSchemeHandler* PreviewServer = nullptr; // child object
-
     // Where the store, the settings and the editor pages lie.
     Text ProgramFolderPath;
 
-    // How long a page may take to report ready when it is first loaded.
-    int32_t PageReadyLimitMs = 20000;
+    // The two editor pages: their loading, modes, selections and documents
+    // (page readiness and the mode settings live there).
+    WebEditorPages WebEditors { HtmlBrowser, MarkdownBrowser, ProgramFolderPath };
 
     // --- main-window operations ---------------------------------------------
     void LayOutControls(int32_t force);
@@ -228,7 +217,7 @@ public:
     void ShowActiveEditor();
     void RefreshPreview();
 
-    int32_t IsWebEditorAltMode(int32_t type, ScriptStatus* status = nullptr);
+    int32_t IsWebEditorAltMode(int32_t type);
     void SetWebEditorMode(int32_t type, int32_t mode);
     Text GetWebSelectedText(int32_t type);
     Text GetWebTextAfterCursor(int32_t type);
@@ -246,8 +235,11 @@ public:
     bool IsTrayIconShown() const;
 
     // The browser box of a web note type: 1 HTML, else Markdown.
-    BrowserBox& WebEditorBrowser(int32_t type) { return type == 1 ? HtmlBrowser : MarkdownBrowser; }
-    int32_t& WebPageReadyFlag(int32_t type) { return type == 1 ? HtmlPageReady : MarkdownPageReady; }
+    BrowserBox& WebEditorBrowser(int32_t type) { return WebEditors.Browser(type); }
+    bool WebPageReady(int32_t type)
+    {
+        return type == 1 ? WebEditors.HtmlPageReady() : WebEditors.MarkdownPageReady();
+    }
 
     // Set once the window has been shown the first time and the start-up
     // after it is done.
@@ -293,8 +285,6 @@ private:
     // next save that goes through.
     void TellUserOnce(const Text& text);
     void ClearToldState();
-    Text EditorPageAddress(int32_t type) const;
-    int32_t DocumentScriptLimitMs(qsizetype length) const;
     // Reads the open node again from its file into its editor, saving nothing.
     void ReopenOpenNode();
     int32_t SaveOpenNodeTo(Text& path);
@@ -305,6 +295,7 @@ private:
     bool ready_ = false;
     bool readyPosted_ = false;
     bool closingForGood_ = false;
+    bool previewPrepared_ = false;
     bool told_ = false; // the user was told of a failed save or load since the last success
     QSystemTrayIcon* trayIcon_ = nullptr; // child object, when shown
     std::array<rg_TovrinAnNiu1*, 7> toggles_ {};

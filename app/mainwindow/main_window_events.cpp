@@ -2,7 +2,7 @@
 // of its own life: created, ready, closing and the notification-area icon.
 #include "app/mainwindow/main_window.h"
 
-#include "app/editors/preview_scheme.h"
+#include "app/editors/preview.h"
 #include "core/globals/program_globals.h"
 #include "core/globals/title_tip.h"
 #include "dialogs/message_box.h"
@@ -68,9 +68,10 @@ void rg_ZhuChuangKouLei::BindEvents()
         });
         browser->NewWindowRequested.Bind(
             this, [this](const Text& address) { return OnNewWindowRequested(address); });
-        browser->NavigationStarting.Bind(
-            this, [this, browser](const Text& address) { return OnNavigationStarting(browser, address); });
     }
+    // The editor pages keep themselves (WebEditorPages); the preview keeps its page.
+    PreviewBrowser.NavigationStarting.Bind(
+        this, [this](const Text& address) { return OnNavigationStarting(&PreviewBrowser, address); });
 
     for (TreeBoxControl* tree : { &NoteTreeBox, &RecycleTreeBox }) {
         tree->OnSelectionChanged(this, [this](TreeBoxControl* sender, int32_t item, int32_t, int32_t) {
@@ -270,18 +271,17 @@ int32_t rg_ZhuChuangKouLei::OnNewWindowRequested(const Text& address)
     return 1;
 }
 
-// The editor pages and the preview never leave their page: any other
-// address opens outside the program.
+// The preview never leaves its page: any other address opens outside the
+// program.
 int32_t rg_ZhuChuangKouLei::OnNavigationStarting(BrowserBox* browser, const Text& address)
 {
-    const QUrl ownUrl = browser == &PreviewBrowser
-        ? QUrl(PreviewPageAddress)
-        : QUrl::fromLocalFile(
-            ToNativePath(browser == &HtmlBrowser ? EditorPageAddress(1) : EditorPageAddress(2)));
-    const QUrl url = address.contains(QStringLiteral("://")) || address.startsWith(QStringLiteral("about:"))
-        ? QUrl(address)
-        : QUrl::fromLocalFile(ToNativePath(address));
-    if (url.adjusted(QUrl::RemoveFragment | QUrl::RemoveQuery) == ownUrl
+    if (browser != &PreviewBrowser)
+        return 0;
+    QUrl url(address);
+    if (url.scheme().size() < 2)
+        url = QUrl::fromLocalFile(ToNativePath(address));
+    url.setFragment(QString());
+    if (url == QUrl::fromLocalFile(ToNativePath(PreviewFilePath(ProgramFolderPath)))
         || url.toString() == QStringLiteral("about:blank"))
         return 0;
     Text target = url.isLocalFile() ? ToProgramPath(url.toLocalFile()) : url.toString();

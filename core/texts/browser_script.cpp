@@ -3,10 +3,10 @@
 #include "core/texts/escaping.h"
 
 Text RunBrowserScriptForText(
-    BrowserBox& browser, const Text& script, int32_t keepQuotes, ScriptStatus* status, int timeoutMs)
+    BrowserBox& browser, const Text& script, int32_t keepQuotes, ScriptStatus* status)
 {
     // Without a web view nothing runs and the answer is empty (NoWebView).
-    Text result = browser.ExecuteScriptSync(script, timeoutMs, status);
+    Text result = browser.ExecuteScriptSync(script, 500, status);
     UnescapeScriptText(result, 0);
     // Nothing checks that these are quotes: a caller that reads a value other
     // than a string asks to keep them.

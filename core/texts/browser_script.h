@@ -9,7 +9,6 @@
 // it has more than one. Every failure gives an empty text; status, when
 // given, tells a real answer (ScriptStatus::Answered, possibly an empty
 // string) from none: no web view, a null or failed script, or no answer in
-// time. A caller that stores the answer must check it. A caller that reads a
-// whole document may allow more than 500 ms with timeoutMs.
-Text RunBrowserScriptForText(BrowserBox& browser, const Text& script, int32_t keepQuotes,
-    ScriptStatus* status = nullptr, int timeoutMs = 500);
+// time. A caller that stores the answer must check it.
+Text RunBrowserScriptForText(
+    BrowserBox& browser, const Text& script, int32_t keepQuotes, ScriptStatus* status = nullptr);

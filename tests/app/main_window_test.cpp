@@ -3,8 +3,6 @@
 // the selection, pages that do not answer or crash, layout, and screenshots.
 #include "app/mainwindow/main_window.h"
 
-#include "app/editors/preview_scheme.h"
-
 #include "platform/dpi_scale.h"
 #include "platform/files.h"
 #include "tests/support/temp_folder.h"
@@ -12,8 +10,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTimer>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
 
@@ -85,7 +85,7 @@ protected:
     std::unique_ptr<rg_ZhuChuangKouLei> OpenWindow()
     {
         auto window = std::make_unique<rg_ZhuChuangKouLei>(ProgramFolderPath());
-        window->PageReadyLimitMs = 30000;
+        window->WebEditors.ReadyTimeoutMs = 30000;
         window->CreateAsMainWindow();
         // Ready, and past the one restore of the web selection after start-up.
         EXPECT_TRUE(WaitUntil([&] { return window->IsReady() && !window->StartupTimer.IsRunning(); }));
@@ -251,7 +251,7 @@ TEST_F(MainWindowTest, APageThatNeverGetsReadyLeavesTheNodeClosedAndUnsaved)
     WritePages(false, true);
     const Text storeRoot = ProgramFolderPath() + QStringLiteral("元库\\");
     auto window = std::make_unique<rg_ZhuChuangKouLei>(ProgramFolderPath());
-    window->PageReadyLimitMs = 1500;
+    window->WebEditors.ReadyTimeoutMs = 1500;
     window->CreateAsMainWindow();
     ASSERT_TRUE(WaitUntil([&] { return window->IsReady(); }));
     const int32_t node = FirstNodeOfType(*window, 2);
@@ -282,13 +282,14 @@ TEST_F(MainWindowTest, ACrashedPageIsReloadedAndTheNodeReopenedFromItsFile)
 
     window->MarkdownBrowser.WebView()->page()->triggerAction(QWebEnginePage::Stop);
     window->MarkdownBrowser.WebView()->page()->load(QUrl(QStringLiteral("chrome://crash")));
-    ASSERT_TRUE(WaitUntil([&] { return window->MarkdownPageReady == 0; }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return !window->WebEditors.MarkdownPageReady(); }, 30000));
     // Nothing is saved from the crashed page...
     path.clear();
     window->SaveCurrentNode(path);
     EXPECT_EQ(NodeFileText(nodePath), stored);
     // ...and once the page is back it holds the node again.
-    ASSERT_TRUE(WaitUntil([&] { return window->OpenNodeFilled == 1; }, 60000));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return window->WebEditors.MarkdownPageReady() && window->OpenNodeFilled == 1; }, 60000));
     EXPECT_EQ(window->GetWebEditorText(2), stored);
 }
 
@@ -433,26 +434,31 @@ TEST_F(MainWindowTest, PreviewWritesTheOpenDocumentAndComesToTheFront)
     EXPECT_EQ(ReadWholeFile(ProgramFolderPath() + QStringLiteral("editor\\preview.html")), written);
 
     // The preview loads the note's inserted files and no other local file.
-    WriteFile(folder.NativePathOf(QStringLiteral("outside.png")), QByteArray("not a picture"));
-    WriteFile(
-        folder.NativePathOf(QStringLiteral("editor/filedata/img/inside.png")), QByteArray("not a picture"));
+    QImage dot(1, 1, QImage::Format_RGB32);
+    dot.fill(Qt::red);
+    ASSERT_TRUE(dot.save(folder.NativePathOf(QStringLiteral("outside.png"))));
+    QDir().mkpath(folder.NativePathOf(QStringLiteral("editor/filedata/img")));
+    ASSERT_TRUE(dot.save(folder.NativePathOf(QStringLiteral("editor/filedata/img/inside.png"))));
     window->PlainEditor.SetText(
-        QStringLiteral("<img src=\"../outside.png\"><img src=\"filedata/img/inside.png\">"));
+        QStringLiteral("<img id=\"inside\" src=\"filedata/img/inside.png\">"
+                       "<img id=\"relative\" src=\"../outside.png\">"
+                       "<img id=\"absolute\" src=\"%1\">")
+            .arg(QUrl::fromLocalFile(folder.NativePathOf(QStringLiteral("outside.png"))).toString()));
     window->PreviewButton.SetChecked(1);
     window->OnButtonClick(&window->PreviewButton, 0);
-    ASSERT_NE(window->PreviewServer, nullptr);
-    EXPECT_TRUE(WaitUntil([&] { return !window->PreviewServer->Refused.isEmpty(); }));
-    for (const QUrl& refused : window->PreviewServer->Refused)
-        EXPECT_FALSE(refused.toString().contains(QStringLiteral("inside.png")))
-            << refused.toString().toStdString();
-    ASSERT_FALSE(window->PreviewServer->Refused.isEmpty());
-    EXPECT_TRUE(window->PreviewServer->Refused.last().toString().endsWith(QStringLiteral("outside.png")));
-    const QString root = folder.NativePath();
-    EXPECT_EQ(window->PreviewServer->FileFor(QUrl(QStringLiteral("notes-preview://note/filedata/img/a.png"))),
-        root + QStringLiteral("/editor/filedata/img/a.png"));
-    for (const char* refused : { "notes-preview://note/filedata/../../outside.png",
-             "notes-preview://note/md.html", "notes-preview://other/preview.html", "file:///etc/hostname" })
-        EXPECT_TRUE(window->PreviewServer->FileFor(QUrl(QString::fromLatin1(refused))).isEmpty()) << refused;
+    // Page scripts are off: the test reads the page from a world of its own.
+    const auto width = [&](const char* id) {
+        const auto result = std::make_shared<std::optional<QString>>();
+        window->PreviewBrowser.WebView()->page()->runJavaScript(
+            QStringLiteral("document.getElementById('%1').naturalWidth").arg(QString::fromLatin1(id)),
+            QWebEngineScript::ApplicationWorld,
+            [result](const QVariant& value) { *result = value.toString(); });
+        WaitUntil([&] { return result->has_value(); }, 5000);
+        return result->value_or(QStringLiteral("(none)"));
+    };
+    EXPECT_TRUE(WaitUntil([&] { return width("inside") == QStringLiteral("1"); }));
+    EXPECT_EQ(width("relative"), QStringLiteral("0"));
+    EXPECT_EQ(width("absolute"), QStringLiteral("0"));
 }
 
 } // namespace
