@@ -8,6 +8,7 @@
 #include "app/languages/language_pack.h"
 #include "app/mainwindow/frame_controls.h"
 #include "app/menus/popup_menus.h"
+#include "app/tools/find_hit.h"
 #include "notestore/note_store.h"
 #include "platform/browser_box.h"
 #include "platform/layout_manager.h"
@@ -200,6 +201,54 @@ public:
     // The two editor pages: their loading, modes, selections and documents
     // (page readiness and the mode settings live there).
     WebEditorPages WebEditors { HtmlBrowser, MarkdownBrowser, ProgramFolderPath };
+
+    // --- note tools (app/tools/) -------------------------------------------
+    // Find: the state the find buttons set before each search.
+    Text FindPattern;
+    int32_t FindMatchMode = 0; // 0 plain, 1 wildcards, 2 regular expression
+    int32_t FindIgnoreCase = 0;
+    int32_t FindInNotes(
+        int32_t first, int32_t last, int32_t backwards, int32_t contentsToo, rg_ZhaoDaoNeiRongLei& hit);
+    Text FindInWebEditor(const Text& text, int32_t backwards, int32_t matchCase, int32_t regex, int32_t type);
+    // The find buttons' commands, for their left (backwards 0) and right
+    // click: find in the open editor, in node names, in names and contents.
+    // Each reads the find settings and tells the outcome in a tip box at button.
+    void FindInOpenEditorCommand(QWidget* button, int32_t backwards);
+    void FindInNotesCommand(QWidget* button, int32_t backwards, int32_t contentsToo);
+    void ReadFindSettings();
+
+    // Line calculator.
+    int32_t EnterAtLineStart = 0;
+    int32_t LineEndMode = 0;
+    int32_t OnPlainEditorCharAdded(QObject* sender, int32_t character);
+    int32_t OnPlainEditorKeyDown(QObject* sender, int32_t key);
+    void CalculateTypedLine(int32_t character);
+    void CalculateSelectedLines();
+
+    // Reading aloud.
+    Text ReadingText;
+    int32_t ReadingStart = 0;
+    int32_t ReadingEnd = 0;
+    int32_t SavedVoiceIndex = 0;
+    void CollectTextToRead();
+    void FillVoiceList();
+    int32_t OnSpeechWord(SpeechVoice* sender, int32_t position, int32_t length);
+    // The start button's left click (start, pause or resume), the stop
+    // button's left click, and the start button's right click (save as WAV).
+    void StartOrPauseReading();
+    void StopReading(bool byUser);
+    void SaveReadingToWaveFile();
+    // Collects the text to read and speaks it into the WAV file at path with
+    // the panel's voice, rate and volume; false when nothing was written.
+    bool WriteReadingToWaveFile(const Text& path);
+
+    // Font panel.
+    Text SavedFaceName = QStringLiteral("微软雅黑");
+    void ApplyEditorFont();
+    void FillFontList();
+    int32_t OnComboSelectionChanged(QObject* sender);
+    int32_t OnSliderChanged(QObject* sender);
+    void BindNoteToolEvents();
 
     // --- main-window operations ---------------------------------------------
     void LayOutControls(int32_t force);

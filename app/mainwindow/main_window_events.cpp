@@ -96,6 +96,8 @@ void rg_ZhuChuangKouLei::BindEvents()
     // Every change of the plain text re-applies the wrap rule to its new length.
     QObject::connect(&PlainEditor, &QsciScintilla::textChanged, this,
         [this] { SetPlainText(nullptr, PlainEditor.Call(QsciScintillaBase::SCI_GETTEXTLENGTH)); });
+
+    BindNoteToolEvents();
 }
 
 void rg_ZhuChuangKouLei::OnWindowCreated()

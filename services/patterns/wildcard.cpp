@@ -2,7 +2,7 @@
 
 Text WildcardToPattern(const Text& text)
 {
-    static const Text special = QStringLiteral("\\^$+.{}[]=()-|");
+    static const Text special = QStringLiteral("\\^$+.{}[]=()-");
     Text pattern;
     pattern.reserve(text.size() * 2);
     for (QChar c : text) {

@@ -9,7 +9,7 @@ TEST(Wildcard, ToPattern)
         { QStringLiteral("file?.txt"), QStringLiteral("file[\\s\\S]?\\.txt") },
         { QStringLiteral("(x)"), QStringLiteral("\\(x\\)") },
         { QStringLiteral("a\\b"), QStringLiteral("a\\\\b") },
-        { QStringLiteral("a|b"), QStringLiteral("a\\|b") },
+        { QStringLiteral("a|b"), QStringLiteral("a|b") }, // "|" stays an alternation
         { QStringLiteral("^$+.{}[]=-"), QStringLiteral("\\^\\$\\+\\.\\{\\}\\[\\]\\=\\-") },
         { QStringLiteral("中 文"), QStringLiteral("中 文") },
         { Text(), Text() },
