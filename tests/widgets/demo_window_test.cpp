@@ -2,12 +2,15 @@
 // The test starts this test program again on the X server (the suite itself
 // runs on the offscreen platform) and saves the picture beside the test
 // programs as demo_window.png.
+#include "widgets/combo/combo_box.h"
 #include "widgets/controls/check_box.h"
 #include "widgets/controls/drawn_button.h"
 #include "widgets/controls/scroll_bar.h"
 #include "widgets/drawing/colour_helpers.h"
 #include "widgets/drawing/text_measure.h"
+#include "widgets/editing/code_edit_box.h"
 #include "widgets/icons/icon_cache.h"
+#include "widgets/pathbox/path_box.h"
 
 #include "platform/colours.h"
 #include "platform/svg_kit.h"
@@ -17,6 +20,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -25,6 +29,60 @@
 namespace {
 
 const char* const ChildMark = "NOTES_DEMO_WINDOW_CHILD";
+
+// The combo boxes, the path box and the code-edit box, right of the other
+// widgets (from x = 650): a combo box whose list is open, a colour list, a
+// date-time field, the code-edit box with Chinese lines and a path box.
+struct ComboPathAndEditor {
+    rg_TovrinZuGeKuang1 list;
+    rg_TovrinZuGeKuang1 colours;
+    rg_TovrinZuGeKuang1 dateTime;
+    rg_TovrinHuoHuaBianJiKuang1 editor;
+    rg_TovrinLuJingKuang path;
+
+    explicit ComboPathAndEditor(QWidget* window)
+    {
+        list.Caption = QStringLiteral("语速");
+        list.ShowNumbers = 1;
+        list.NoteColour = 0x808080;
+        list.CreateWindow(window, 660, 10, 190, 30);
+        list.SetListText(
+            QStringLiteral("很慢\r\n慢\r\n[-]\r\n正常 (默认)\r\n快\r\n很快|0|0|0|1\r\n极快|0|0|0|255"));
+        list.SelectItem(3);
+        // The list opens once the window is on the screen.
+        QTimer::singleShot(0, &list, [this] {
+            list.ToggleList();
+            list.HoverRow = 4;
+            list.Relayout();
+        });
+
+        colours.ColourMode = 1;
+        colours.CreateWindow(window, 860, 10, 190, 30);
+        colours.SetListText(QStringLiteral("自定义|-2\r\n蓝|16711680\r\n绿|65280\r\n橙|33023"));
+        colours.SetColour(16711680);
+
+        dateTime.Style = 1;
+        dateTime.DateTimeEdit = 1;
+        dateTime.CreateWindow(window, 860, 50, 190, 30);
+        dateTime.Edit.setText(QStringLiteral("2024/05/06 12:30:45"));
+        dateTime.Edit.setCursorPosition(6);
+        dateTime.StepDateTimeField(-1);
+
+        editor.CreateWindow(window, 860, 90, 190, 190);
+        TextArray lines;
+        for (int i = 1; i <= 12; ++i)
+            lines << QStringLiteral("第%1行：笔记的正文").arg(i);
+        editor.SetText(lines.join(QStringLiteral("\n")));
+        editor.UpdateLineNumberMargin();
+
+        path.Separator = QStringLiteral("\\");
+        path.PlainMode = 1;
+        path.CreateWindow(window, 660, 296, 390, 30);
+        path.SetText(QStringLiteral("笔记本\\笔记1\\子笔记1"));
+        path.HotIndex = 3;
+        path.Redraw();
+    }
+};
 const char* const ShotPath = "NOTES_DEMO_WINDOW_SHOT";
 
 class DemoWindow : public QWidget {
@@ -116,6 +174,9 @@ public:
         shortened.SetTextColour(0x008000);
         shortened.DrawTextAt(4, 2, path);
         shortened.ShowCanvas();
+
+        resize(1070, 340);
+        controls = std::make_unique<ComboPathAndEditor>(this);
     }
 
     std::vector<std::unique_ptr<rg_TovrinAnNiu1>> buttons;
@@ -123,6 +184,7 @@ public:
     rg_TovrinGunDongTiao1 vertical;
     Painter icons;
     Painter shortened;
+    std::unique_ptr<ComboPathAndEditor> controls;
 };
 
 TEST(DemoWindow, ScreenshotOnTheXServer)
@@ -154,10 +216,15 @@ TEST(DemoWindow, ScreenshotOnTheXServer)
     ASSERT_EQ(child.exitCode(), 0);
     const QImage shot(shotPath);
     ASSERT_FALSE(shot.isNull()) << shotPath.toStdString();
-    EXPECT_EQ(shot.size(), QSize(640, 340));
+    EXPECT_EQ(shot.size(), QSize(1070, 340));
     // The scroll bar's background and the normal button's border came through.
     EXPECT_EQ(shot.pixel(200, 131), ColourFromBgr(0xECECEC).rgb());
     EXPECT_EQ(shot.pixel(10, 10), ColourFromBgr(0xC0C0C0).rgb());
+    // The combo box's field frame, its open list's frame below the field, and
+    // the path box's first segment.
+    EXPECT_EQ(shot.pixel(700, 10), ColourFromBgr(0xAD9EB1).rgb());
+    EXPECT_EQ(shot.pixel(660, 120), ColourFromBgr(0xC0C0C0).rgb());
+    EXPECT_EQ(shot.pixel(663, 300), ColourFromBgr(0x0060C0).rgb());
 }
 
 } // namespace
