@@ -3,6 +3,7 @@
 // runs on the offscreen platform) and saves the picture beside the test
 // programs as demo_window.png.
 #include "widgets/combo/combo_box.h"
+#include "treebox/tree_box.h"
 #include "widgets/controls/check_box.h"
 #include "widgets/controls/drawn_button.h"
 #include "widgets/controls/scroll_bar.h"
@@ -90,7 +91,7 @@ public:
     DemoWindow()
     {
         setWindowTitle(QStringLiteral("Drawn widgets"));
-        resize(640, 340);
+        resize(960, 400);
         setAutoFillBackground(true);
         QPalette p = palette();
         p.setColor(QPalette::Window, ColourFromBgr(0xFFFFFF));
@@ -175,8 +176,51 @@ public:
         shortened.DrawTextAt(4, 2, path);
         shortened.ShowCanvas();
 
-        resize(1070, 340);
+        resize(1070, 740);
         controls = std::make_unique<ComboPathAndEditor>(this);
+        BuildTree();
+    }
+
+    // A note tree of a few hundred items: icons, expanded and collapsed
+    // parents, bold and coloured items, a selection and a drop mark.
+    void BuildTree()
+    {
+        tree.SetFontName(QStringLiteral("微软雅黑"));
+        tree.FontSize = 10;
+        tree.ExtraValueField = 1;
+        tree.HeaderSize = rg_TovrinShuXingKuang::GetItemHeaderSize(true, true);
+        tree.DragEnabled = 1;
+        tree.DropFeedbackMode = 2;
+        tree.CountSuffixLevel = 0;
+        tree.AutoRedraw = 0;
+        tree.CreateWindow(this, 10, 350, 300, 380);
+        for (const int32_t icon : { 508, 509, 510 })
+            tree.AddImage(LoadPackIcon(icon, 16, 16, false));
+        for (int32_t book = 0; book < 30; ++book) {
+            const int32_t top
+                = tree.InsertChildItem(-1, QStringLiteral("笔记本 %1").arg(book + 1), 0, 0, false);
+            for (int32_t note = 0; note < 9; ++note) {
+                const int32_t child = tree.InsertChildItem(
+                    top, QStringLiteral("笔记 %1-%2").arg(book + 1).arg(note + 1), 1, 0, false);
+                if (note == 2)
+                    tree.InsertChildItem(child, QStringLiteral("附录"), 2, 0, false);
+            }
+        }
+        tree.SetExpanded(0, true, false);
+        tree.SetExpanded(3, true, false);
+        tree.SetExpanded(tree.GetNextSibling(0), true, false);
+        tree.SetItem(
+            2, std::nullopt, rg_TovrinShuXingKuang::LeaveImage, rg_TovrinShuXingKuang::LeaveUserData, 1);
+        tree.AutoRedraw = 1;
+        tree.SelectItem(4);
+        tree.Relayout(-1);
+        // The mark of a drag held over the middle of the seventh row.
+        tree.Dragging = 1;
+        tree.MouseRow = 6;
+        tree.MouseHit.Item = tree.RowItems.value(6);
+        tree.MouseHit.Part = RowPart::Item;
+        tree.MouseHit.Zone = DropZone::Onto;
+        tree.Relayout(-1);
     }
 
     std::vector<std::unique_ptr<rg_TovrinAnNiu1>> buttons;
@@ -185,6 +229,7 @@ public:
     Painter icons;
     Painter shortened;
     std::unique_ptr<ComboPathAndEditor> controls;
+    rg_TovrinShuXingKuang tree;
 };
 
 TEST(DemoWindow, ScreenshotOnTheXServer)
@@ -216,7 +261,7 @@ TEST(DemoWindow, ScreenshotOnTheXServer)
     ASSERT_EQ(child.exitCode(), 0);
     const QImage shot(shotPath);
     ASSERT_FALSE(shot.isNull()) << shotPath.toStdString();
-    EXPECT_EQ(shot.size(), QSize(1070, 340));
+    EXPECT_EQ(shot.size(), QSize(1070, 740));
     // The scroll bar's background and the normal button's border came through.
     EXPECT_EQ(shot.pixel(200, 131), ColourFromBgr(0xECECEC).rgb());
     EXPECT_EQ(shot.pixel(10, 10), ColourFromBgr(0xC0C0C0).rgb());
@@ -225,6 +270,21 @@ TEST(DemoWindow, ScreenshotOnTheXServer)
     EXPECT_EQ(shot.pixel(700, 10), ColourFromBgr(0xAD9EB1).rgb());
     EXPECT_EQ(shot.pixel(660, 120), ColourFromBgr(0xC0C0C0).rgb());
     EXPECT_EQ(shot.pixel(663, 300), ColourFromBgr(0x0060C0).rgb());
+    // The tree shows its selection, its drop mark and its vertical bar.
+    int selection = 0;
+    int mark = 0;
+    for (int y = 350; y < 730; ++y) {
+        for (int x = 10; x < 310; ++x) {
+            selection += shot.pixel(x, y) == ColourFromBgr(0xC06000).rgb() ? 1 : 0;
+            mark += shot.pixel(x, y) == ColourFromBgr(0xC0C0C0).rgb() ? 1 : 0;
+        }
+    }
+    EXPECT_GT(selection, 100);
+    EXPECT_GT(mark, 50);
+    int bar = 0;
+    for (int y = 350; y < 730; ++y)
+        bar += shot.pixel(300, y) == ColourFromBgr(0xECECEC).rgb() ? 1 : 0;
+    EXPECT_GT(bar, 50);
 }
 
 } // namespace
