@@ -23,6 +23,14 @@ struct IndexSnapshot {
     int64_t Key = -1; // the box's change counter when the snapshot was taken
 };
 
+// The bytes a builder reads, without owning them.
+struct IndexSource {
+    const char* Data = nullptr;
+    int32_t Size = 0;
+    int32_t ItemCount = 0;
+    int32_t HeaderSize = 0;
+};
+
 struct BuiltIndex {
     ByteBuffer Entries;
     ByteBuffer NextEntries; // next siblings; only for IndexCacheKind::Siblings
@@ -35,3 +43,5 @@ struct BuiltIndex {
 // records other than the item count.
 bool BuildIndexEntries(IndexCacheKind kind, const IndexSnapshot& snapshot,
     const std::function<bool()>& shouldStop, BuiltIndex& out);
+bool BuildIndexEntries(
+    IndexCacheKind kind, const IndexSource& source, const std::function<bool()>& shouldStop, BuiltIndex& out);

@@ -2,7 +2,9 @@
 // buffer byte for byte. The note store keeps it as the view file.
 #include "treebox/tree_item_store.h"
 
-#include "core/files/node_name.h"
+#include <QtEndian>
+
+#include <cstring>
 
 using namespace item_record;
 
@@ -10,57 +12,78 @@ namespace {
 
 constexpr int32_t kViewHeaderSize = 8;
 
-// Checks the records of an image: whole records up to the end, levels that
-// start at 0 and rise at most one step, valid node names. The number of
-// records, or -1.
-int32_t CheckViewRecords(const ByteBuffer& image, int32_t headerSize)
+// The number of records of a whole image when it is sound (whole records,
+// levels in order, as many records as the stored count); -1 otherwise. The
+// names are not judged: the box takes every name its inserts take, so that
+// every image it saves loads back.
+int32_t CheckedViewCount(const ByteBuffer& image, int32_t headerSize)
 {
-    const char* data = image.constData();
-    const bool aligned = (reinterpret_cast<quintptr>(data) & 1) == 0;
-    RecordWalker walk(image, headerSize, kViewHeaderSize);
-    int32_t count = 0;
-    int32_t previous = -1;
-    while (walk.NextStart() < image.size()) {
-        if (!walk.Next() || !walk.HeaderComplete())
-            return -1;
-        const int32_t level = walk.Level();
-        if (level < 0 || level > previous + 1)
-            return -1;
-        const qsizetype units = (walk.Marker() - walk.Start()) / 2;
-        const bool valid = aligned
-            ? IsValidNodeName(QStringView(reinterpret_cast<const char16_t*>(data + walk.Start()), units))
-            : IsValidNodeName(NameAt(data, walk.Start(), walk.Marker()));
-        if (!valid)
-            return -1;
-        previous = level;
-        ++count;
-    }
-    return count;
+    if (image.size() < kViewHeaderSize || image.size() > INT32_MAX)
+        return -1;
+    const int32_t stored = ReadInt32(image, 0);
+    if (stored < 0)
+        return -1;
+    const int32_t found
+        = CheckTreeRecords(image.constData(), int32_t(image.size()), kViewHeaderSize, headerSize);
+    return found == stored ? found : -1;
 }
 
 } // namespace
 
 ByteBuffer TreeItemStore::SaveView()
 {
-    ByteBuffer image;
-    image.reserve(kViewHeaderSize + ItemBuffer.size());
-    AppendInt32(image, ItemCount);
-    AppendInt32(image, GetSelectedItem());
-    image.append(ItemBuffer);
+    ByteBuffer image(kViewHeaderSize + ItemBuffer.size(), Qt::Uninitialized);
+    const int32_t header[2] = { qToLittleEndian(ItemCount), qToLittleEndian(GetSelectedItem()) };
+    std::memcpy(image.data(), header, kViewHeaderSize);
+    if (!ItemBuffer.isEmpty())
+        std::memcpy(image.data() + kViewHeaderSize, ItemBuffer.constData(), size_t(ItemBuffer.size()));
     return image;
 }
 
 bool TreeItemStore::LoadView(const ByteBuffer& image, bool reselect)
 {
-    if (image.size() < kViewHeaderSize)
+    const int32_t count = CheckedViewCount(image, HeaderSize);
+    if (count < 0)
         return false;
-    const int32_t count = ReadInt32(image, 0);
-    int32_t selected = ReadInt32(image, 4);
-    if (CheckViewRecords(image, HeaderSize) != count)
+    AdoptViewRecords(image.sliced(kViewHeaderSize), count, ReadInt32(image, 4), reselect);
+    return true;
+}
+
+bool TreeItemStore::LoadView(ByteBuffer&& image, bool reselect)
+{
+    const int32_t count = CheckedViewCount(image, HeaderSize);
+    if (count < 0)
         return false;
+    const int32_t selected = ReadInt32(image, 4);
+    // Dropping the header of a buffer nobody shares moves no bytes.
+    image.remove(0, kViewHeaderSize);
+    AdoptViewRecords(std::move(image), count, selected, reselect);
+    return true;
+}
+
+bool TreeItemStore::BuildFromRecords(const ByteBuffer& records, int32_t selected)
+{
+    ByteBuffer shared = records; // shares the bytes; the first change copies them
+    return BuildFromRecords(std::move(shared), selected);
+}
+
+bool TreeItemStore::BuildFromRecords(ByteBuffer&& records, int32_t selected)
+{
+    if (records.size() > INT32_MAX)
+        return false;
+    const int32_t count = CheckTreeRecords(records.constData(), int32_t(records.size()), 0, HeaderSize);
+    if (count < 0)
+        return false;
+    AdoptViewRecords(std::move(records), count, selected, false);
+    return true;
+}
+
+void TreeItemStore::AdoptViewRecords(ByteBuffer&& records, int32_t count, int32_t selected, bool reselect)
+{
     if (selected < -1 || selected >= count)
         selected = -1;
-    ItemBuffer = image.sliced(kViewHeaderSize);
+    ReleaseSnapshot();
+    ItemBuffer = std::move(records);
     ItemCount = count;
     SelectedItem = selected;
     NoteChange();
@@ -70,5 +93,4 @@ bool TreeItemStore::LoadView(const ByteBuffer& image, bool reselect)
     Relayout(-1);
     if (reselect && selected != -1)
         FireSelectionChanged(selected, 0, 0);
-    return true;
 }

@@ -126,6 +126,7 @@ int32_t TreeItemStore::CountItemsInRange(const TreeItemLocator& range)
 
 void TreeItemStore::Clear()
 {
+    ReleaseSnapshot();
     ItemBuffer.clear();
     ItemCount = 0;
     TopItem = 0;
