@@ -55,6 +55,18 @@ void ShiftFrom(Ints values, int32_t from, int32_t to, int32_t threshold, int32_t
     }
 }
 
+// Of the items before a place, only the item right before it and its
+// ancestors can have a next sibling at or after the place: the next sibling
+// of any other one lies inside one of their subtrees. Shifts those.
+void ShiftNextAcross(Ints next, Ints parents, int32_t itemBefore, int32_t threshold, int32_t difference)
+{
+    for (int32_t x = itemBefore; x >= 0; x = parents[x]) {
+        const int32_t value = next[x];
+        if (value > 0 && value >= threshold)
+            next.Set(x, value + difference);
+    }
+}
+
 // Entries of a block of records taken on its own, with item 0 the block's
 // first item at level 0: the builders' rules, in block indexes. Top-level
 // items have parent -1 and are each other's siblings.
@@ -190,15 +202,16 @@ void TreeItemStore::CachesAfterInsert(
 
     // Subtree ends: the block's ancestors end no earlier than its last item.
     Ints ends = open(SubtreeEndCache.Entries);
-    ShiftFrom(ends, 0, index, index, count);
     ShiftFrom(ends, end, ItemCount, 1, count);
     for (int32_t k = 0; k < count; ++k) {
         const int32_t e = block.ends[size_t(k)];
         ends.Set(index + k, e > 0 ? index + e : 0);
     }
+    // Of the items before the block only its ancestors have subtrees that
+    // reach the place, so only their ends change.
     for (int32_t a = parent; a >= 0; a = parents[a]) {
-        if (ends[a] < end - 1)
-            ends.Set(a, end - 1);
+        const int32_t e = ends[a];
+        ends.Set(a, e >= index ? e + count : end - 1);
     }
 
     // Siblings: the block's top items join the parent's children between
@@ -206,8 +219,8 @@ void TreeItemStore::CachesAfterInsert(
     Ints previous = open(SiblingIndexCache.Entries);
     Ints next = open(SiblingIndexCache.NextEntries);
     ShiftFrom(previous, end, ItemCount, index, count);
-    ShiftFrom(next, 0, index, qMax(index, 1), count);
     ShiftFrom(next, end, ItemCount, qMax(index, 1), count);
+    ShiftNextAcross(next, parents, index - 1, index, count);
     int32_t lastTop = 0;
     for (int32_t k = 0; k < count; ++k) {
         const int32_t p = block.previous[size_t(k)];
@@ -244,6 +257,7 @@ void TreeItemStore::CachesAfterRemove(bool wasCurrent, int32_t index, int32_t co
     const int32_t end = index + count; // old index of the first item after the subtree
     const int32_t before = Ints(SiblingIndexCache.Entries)[index];
     const int32_t after = Ints(SiblingIndexCache.NextEntries)[index];
+    const int32_t parent = Ints(ParentIndexCache.Entries)[index];
 
     ByteBuffer& offsets = ItemOffsetCache.Entries;
     offsets.remove(qsizetype(index) * 6, qsizetype(count) * 6);
@@ -256,22 +270,26 @@ void TreeItemStore::CachesAfterRemove(bool wasCurrent, int32_t index, int32_t co
         return Ints(entries);
     };
     Ints parents = close(ParentIndexCache.Entries);
-    ShiftFrom(parents, 0, ItemCount, end, -count);
+    // Items before the subtree have their parents and previous siblings
+    // before them too; only the ancestors' subtree ends and the next
+    // siblings of the items on the way up from the one before change.
+    ShiftFrom(parents, index, ItemCount, end, -count);
 
     Ints ends = close(SubtreeEndCache.Entries);
-    for (int32_t i = 0; i < index; ++i) {
-        const int32_t e = ends[i];
+    for (int32_t a = parent; a >= 0; a = parents[a]) {
+        const int32_t e = ends[a];
         if (e >= end)
-            ends.Set(i, e - count);
-        else if (e >= index)
-            ends.Set(i, index - 1 > i ? index - 1 : 0); // the subtree ended inside the removed one
+            ends.Set(a, e - count);
+        else
+            ends.Set(a, index - 1 > a ? index - 1 : 0); // the subtree ended inside the removed one
     }
     ShiftFrom(ends, index, ItemCount, 1, -count);
 
     Ints previous = close(SiblingIndexCache.Entries);
     Ints next = close(SiblingIndexCache.NextEntries);
-    ShiftFrom(previous, 0, ItemCount, end, -count);
-    ShiftFrom(next, 0, ItemCount, end, -count);
+    ShiftFrom(previous, index, ItemCount, end, -count);
+    ShiftFrom(next, index, ItemCount, end, -count);
+    ShiftNextAcross(next, parents, index - 1, end, -count);
     if (before >= 0)
         next.Set(before, after > 0 ? after - count : 0);
     if (after > 0)
