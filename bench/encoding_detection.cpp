@@ -9,7 +9,8 @@
 
 #include <unicode/ucnv.h>
 
-#include <vector>
+#include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -87,16 +88,20 @@ void DetectAndDecode(benchmark::State& state, Form form)
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
-// The reference: one ICU pass into a buffer of the right size.
-void IcuDecode(benchmark::State& state, Form form)
+// The reference: one ICU pass into a new buffer (as a decoder gives its
+// result) or into one made ready beforehand.
+void IcuDecode(benchmark::State& state, Form form, bool newBuffer)
 {
     const ByteBuffer bytes = BytesOf(form);
-    std::vector<UChar> out(size_t(bytes.size()) + 1);
+    std::unique_ptr<UChar[]> ready(new UChar[size_t(bytes.size()) + 1]);
+    std::fill_n(ready.get(), bytes.size() + 1, UChar(0));
     for (auto _ : state) {
+        std::unique_ptr<UChar[]> fresh(newBuffer ? new UChar[size_t(bytes.size()) + 1] : nullptr);
+        UChar* out = newBuffer ? fresh.get() : ready.get();
         UErrorCode error = U_ZERO_ERROR;
         UConverter* converter = ucnv_open(IcuNameOf(form), &error);
         const int32_t units = ucnv_toUChars(
-            converter, out.data(), int32_t(out.size()), bytes.constData(), int32_t(bytes.size()), &error);
+            converter, out, int32_t(bytes.size()) + 1, bytes.constData(), int32_t(bytes.size()), &error);
         ucnv_close(converter);
         if (U_FAILURE(error))
             state.SkipWithError("ICU failed");
@@ -111,8 +116,11 @@ void Register(const char* name, Form form)
         [form](benchmark::State& state) { DetectAndDecode(state, form); })
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((std::string("IcuDecode/") + name).c_str(), [form](benchmark::State& state) {
-        IcuDecode(state, form);
+        IcuDecode(state, form, true);
     })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("IcuDecodeIntoReadyBuffer/") + name).c_str(),
+        [form](benchmark::State& state) { IcuDecode(state, form, false); })
+        ->Unit(benchmark::kMillisecond);
 }
 
 void DetectUtf8(benchmark::State& state)

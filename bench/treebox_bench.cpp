@@ -218,7 +218,10 @@ void FileRead(benchmark::State& state, const TreeKey& key)
 // and syncing it.
 void SaveViewAndWrite(benchmark::State& state, const TreeKey& key)
 {
-    auto box = LoadedBox(CachedImage(key), false);
+    auto box = std::make_unique<TreeItemStore>();
+    NoteTreeLayout(*box);
+    box->AutoRedraw = 0;
+    box->LoadView(ByteBuffer(CachedImage(key).constData(), CachedImage(key).size()), false);
     QTemporaryDir folder;
     const Text path = ToProgramPath(folder.filePath("树视图.tree"));
     for (auto _ : state) {
@@ -230,12 +233,17 @@ void SaveViewAndWrite(benchmark::State& state, const TreeKey& key)
     state.SetBytesProcessed(state.iterations() * CachedImage(key).size());
 }
 
+// A new file each time, as the atomic write makes one.
 void PlainWriteSynced(benchmark::State& state, const TreeKey& key)
 {
     const ByteBuffer& image = CachedImage(key);
     QTemporaryDir folder;
-    const QString path = folder.filePath("plain.tree");
+    int32_t round = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(folder.filePath(QString::number(round)));
+        const QString path = folder.filePath(QString::number(++round));
+        state.ResumeTiming();
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(image) != image.size()
             || !file.flush() || ::fsync(file.handle()) != 0) {
@@ -468,6 +476,11 @@ UserBox ReadyForTheUser(const TreeKey& key)
     UserBox user { LoadedBox(CachedImage(key), true), RandomItems(key.count) };
     user.box->AutoRedraw = 1;
     user.box->Relayout(-1);
+    // The first change after a load grows the buffers once; that is not what
+    // is measured here (FirstInsertAfterLoad measures it).
+    const int32_t item = user.box->InsertChildItem(0, QStringLiteral("新节点"), 1, 0, false);
+    TreeItemLocator locator;
+    user.box->RemoveSubtree(item, locator, false, true);
     return user;
 }
 
@@ -490,6 +503,21 @@ void UserInsert(benchmark::State& state, const TreeKey& key)
         state.ResumeTiming();
     }
     state.counters["caches usable"] = double(usable) / double(state.iterations());
+}
+
+void FirstInsertAfterLoad(benchmark::State& state, const TreeKey& key)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        UserBox user { LoadedBox(CachedImage(key), true), RandomItems(key.count) };
+        user.box->AutoRedraw = 1;
+        user.box->Relayout(-1);
+        state.ResumeTiming();
+        user.box->InsertChildItem(user.Item(), QStringLiteral("新节点"), 1, 0, false);
+        state.PauseTiming();
+        user.box.reset();
+        state.ResumeTiming();
+    }
 }
 
 void UserRename(benchmark::State& state, const TreeKey& key)
@@ -687,6 +715,7 @@ int main(int argc, char** argv)
                 if (count < 1000000 || full)
                     Register("BuildByInserts", key, BuildByInserts, Pace::Once);
                 Register("UserInsert", key, UserInsert, Pace::Slow);
+                Register("FirstInsertAfterLoad", key, FirstInsertAfterLoad, Pace::Slow);
                 Register("UserRename", key, UserRename, Pace::Slow);
                 Register("UserRemove", key, UserRemove, Pace::Slow);
                 Register("UserMove", key, UserMove, Pace::Slow);

@@ -32,8 +32,24 @@ int32_t CheckedViewCount(const ByteBuffer& image, int32_t headerSize)
 
 ByteBuffer TreeItemStore::SaveView()
 {
-    ByteBuffer image(kViewHeaderSize + ItemBuffer.size(), Qt::Uninitialized);
     const int32_t header[2] = { qToLittleEndian(ItemCount), qToLittleEndian(GetSelectedItem()) };
+    // A loaded buffer keeps room for the header in front of its records: the
+    // image is then the same storage seen from 8 bytes earlier, no copy. The
+    // room lies outside the buffer's bytes (the builders never read it), and
+    // is written only while no earlier image shares the storage, so that no
+    // image ever changes; the box's next change copies the buffer only if
+    // the image is still kept then.
+    ByteBuffer::DataPointer& items = ItemBuffer.data_ptr();
+    const bool buildersShare = snapshot_.Items.data_ptr().d_ptr() == items.d_ptr();
+    if (!ItemBuffer.isEmpty() && items.d_ptr() && items.d_ptr()->ref_.loadRelaxed() == (buildersShare ? 2 : 1)
+        && items.freeSpaceAtBegin() >= kViewHeaderSize) {
+        std::memcpy(items.data() - kViewHeaderSize, header, kViewHeaderSize);
+        ByteBuffer::DataPointer image = items; // one more reference to the storage
+        image.setBegin(image.data() - kViewHeaderSize);
+        image.size += kViewHeaderSize;
+        return ByteBuffer(std::move(image));
+    }
+    ByteBuffer image(kViewHeaderSize + ItemBuffer.size(), Qt::Uninitialized);
     std::memcpy(image.data(), header, kViewHeaderSize);
     if (!ItemBuffer.isEmpty())
         std::memcpy(image.data() + kViewHeaderSize, ItemBuffer.constData(), size_t(ItemBuffer.size()));
@@ -45,7 +61,10 @@ bool TreeItemStore::LoadView(const ByteBuffer& image, bool reselect)
     const int32_t count = CheckedViewCount(image, HeaderSize);
     if (count < 0)
         return false;
-    AdoptViewRecords(image.sliced(kViewHeaderSize), count, ReadInt32(image, 4), reselect);
+    // One copy, with the header's room kept in front (see SaveView).
+    ByteBuffer records(image.constData(), image.size());
+    records.remove(0, kViewHeaderSize);
+    AdoptViewRecords(std::move(records), count, ReadInt32(image, 4), reselect);
     return true;
 }
 

@@ -299,9 +299,8 @@ std::optional<ByteBuffer> DecodeToUtf16InOnePass(const ByteBuffer& bytes, const 
     ucnv_close(converter);
     if (U_FAILURE(error) || units > capacity)
         return std::nullopt;
+    // The room left over stays virtual: pages never written cost no memory.
     out.truncate(qsizetype(units) * 2);
-    if (out.capacity() > 2 * out.size() + 64)
-        out.squeeze();
     return out;
 }
 

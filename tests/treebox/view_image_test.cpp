@@ -214,3 +214,40 @@ TEST(ViewImage, SelectionOutsideTheLoadedItemsBecomesNone)
     EXPECT_EQ(box.SelectedItem, -1);
     EXPECT_EQ(events, 0);
 }
+
+// A loaded box saves its image without copying the records; keeping that
+// image while the box changes leaves the image as it was.
+TEST(ViewImage, SavedImageSharesTheLoadedBufferAndStaysAsSaved)
+{
+    TreeItemStore source;
+    Fill(source, { { "A", 0 }, { "B", 1 }, { "C", 0 } });
+    source.SelectedItem = 2;
+    const ByteBuffer original = source.SaveView();
+    for (bool taken : { false, true }) {
+        TreeItemStore box;
+        if (taken)
+            ASSERT_TRUE(box.LoadView(ByteBuffer(original.constData(), original.size()), false));
+        else
+            ASSERT_TRUE(box.LoadView(original, false));
+        const ByteBuffer image = box.SaveView();
+        EXPECT_EQ(image, original);
+        EXPECT_EQ(image.constData() + 8, box.ItemBuffer.constData());
+        box.SelectedItem = 0;
+        EXPECT_EQ(box.SetItem(1, Text("renamed")), 1);
+        box.InsertChildItem(-1, "D", 0, 0, false);
+        EXPECT_EQ(image, original);
+        EXPECT_EQ(box.GetItemText(1), "renamed");
+        const ByteBuffer second = box.SaveView();
+        EXPECT_EQ(item_record::ReadInt32(second, 0), 4);
+        EXPECT_EQ(item_record::ReadInt32(second, 4), 0);
+        // A second image while the first is kept: each says what it said.
+        box.SelectedItem = 1;
+        const ByteBuffer third = box.SaveView();
+        EXPECT_EQ(item_record::ReadInt32(second, 4), 0);
+        EXPECT_EQ(item_record::ReadInt32(third, 4), 1);
+        EXPECT_EQ(second.mid(8), third.mid(8));
+        TreeItemStore again;
+        ASSERT_TRUE(again.LoadView(third, false));
+        EXPECT_EQ(again.SaveView(), third);
+    }
+}
