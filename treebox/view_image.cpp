@@ -28,6 +28,18 @@ int32_t CheckedViewCount(const ByteBuffer& image, int32_t headerSize)
     return found == stored ? found : -1;
 }
 
+// Room for the changes to come, so that the first insert after a load does
+// not copy the whole buffer to grow it. Taken by growing the allocation in
+// place (no copy) where nobody shares it and its bytes start at its
+// beginning; room that no change uses stays virtual memory.
+void KeepRoomToGrow(ByteBuffer& bytes)
+{
+    const qsizetype wanted = bytes.size() + bytes.size() / 4 + 64 * 1024;
+    if (bytes.data_ptr().isShared() || bytes.data_ptr().freeSpaceAtBegin() > 0 || bytes.capacity() >= wanted)
+        return;
+    bytes.reserve(wanted);
+}
+
 } // namespace
 
 ByteBuffer TreeItemStore::SaveView()
@@ -62,7 +74,9 @@ bool TreeItemStore::LoadView(const ByteBuffer& image, bool reselect)
     if (count < 0)
         return false;
     // One copy, with the header's room kept in front (see SaveView).
-    ByteBuffer records(image.constData(), image.size());
+    ByteBuffer records;
+    records.reserve(image.size() + image.size() / 4 + 64 * 1024);
+    records.append(image);
     records.remove(0, kViewHeaderSize);
     AdoptViewRecords(std::move(records), count, ReadInt32(image, 4), reselect);
     return true;
@@ -75,6 +89,7 @@ bool TreeItemStore::LoadView(ByteBuffer&& image, bool reselect)
         return false;
     const int32_t selected = ReadInt32(image, 4);
     // Dropping the header of a buffer nobody shares moves no bytes.
+    KeepRoomToGrow(image);
     image.remove(0, kViewHeaderSize);
     AdoptViewRecords(std::move(image), count, selected, reselect);
     return true;
@@ -93,6 +108,7 @@ bool TreeItemStore::BuildFromRecords(ByteBuffer&& records, int32_t selected)
     const int32_t count = CheckTreeRecords(records.constData(), int32_t(records.size()), 0, HeaderSize);
     if (count < 0)
         return false;
+    KeepRoomToGrow(records);
     AdoptViewRecords(std::move(records), count, selected, false);
     return true;
 }

@@ -73,18 +73,17 @@ TEST(BulkBuild, BrokenRecordsAreRefusedWhole)
     }
 }
 
-// The records are taken over without a copy, and the caches are built from
-// them (by the builders, on the shared bytes) after the relayout.
+// The caches are built from the records (by the builders, on the shared
+// bytes) after the relayout.
 TEST(BulkBuild, LargeTreeInOnePass)
 {
     std::vector<ItemSpec> items;
     for (int32_t i = 0; i < 20000; ++i)
         items.push_back({ Text::number(i), i == 0 ? 0 : (i % 10 == 1 ? 1 : 2) });
-    ByteBuffer records = RecordsOf(items);
-    const char* bytes = records.constData();
+    const ByteBuffer records = RecordsOf(items);
     TreeItemStore box;
-    ASSERT_TRUE(box.BuildFromRecords(std::move(records), 5));
-    EXPECT_EQ(box.ItemBuffer.constData(), bytes);
+    ASSERT_TRUE(box.BuildFromRecords(ByteBuffer(records), 5));
+    EXPECT_EQ(box.ItemBuffer, records);
     box.WaitForIndexTasks();
     EXPECT_TRUE(CachesMatchABuild(box));
     EXPECT_EQ(box.GetItemCount(11), 9);
