@@ -677,7 +677,7 @@ void ExpandTenThousand(benchmark::State& state, const TreeKey& key)
         state.SkipWithError("rows not spliced back");
 }
 
-enum class Pace { Quick, Slow, Once };
+enum class Pace { Quick, Slow, Once, Eight };
 
 void Register(const std::string& name, const TreeKey& key, Body body, Pace pace = Pace::Quick)
 {
@@ -688,6 +688,8 @@ void Register(const std::string& name, const TreeKey& key, Body body, Pace pace 
     benchmark->Unit(pace == Pace::Quick ? benchmark::kMicrosecond : benchmark::kMillisecond);
     if (pace == Pace::Once)
         benchmark->Iterations(1);
+    else if (pace == Pace::Eight) // files: the same count for a measurement and its reference
+        benchmark->Iterations(8);
     else
         benchmark->MinTime(pace == Pace::Quick ? 0.05 : 0.2);
 }
@@ -703,13 +705,13 @@ int main(int argc, char** argv)
                 const TreeKey key { count, shape, longNames };
                 const bool slowToo = count < 1000000 || full;
                 Register("SaveView", key, SaveView, Pace::Slow);
-                Register("LoadView", key, LoadView, Pace::Slow);
+                Register("LoadView", key, LoadView, Pace::Eight);
                 Register("LoadViewWithRelayout", key, LoadViewWithRelayout, Pace::Slow);
-                Register("FileWrite", key, FileWrite, Pace::Slow);
-                Register("FileRead", key, FileRead, Pace::Slow);
-                Register("SaveViewAndWrite", key, SaveViewAndWrite, Pace::Slow);
-                Register("PlainWriteSynced", key, PlainWriteSynced, Pace::Slow);
-                Register("ReadAndLoadView", key, ReadAndLoadView, Pace::Slow);
+                Register("FileWrite", key, FileWrite, Pace::Eight);
+                Register("FileRead", key, FileRead, Pace::Eight);
+                Register("SaveViewAndWrite", key, SaveViewAndWrite, Pace::Eight);
+                Register("PlainWriteSynced", key, PlainWriteSynced, Pace::Eight);
+                Register("ReadAndLoadView", key, ReadAndLoadView, Pace::Eight);
                 Register("BuildFromRecords", key, BuildFromRecords, Pace::Slow);
                 Register("CopyRecords", key, CopyRecords, Pace::Slow);
                 if (count < 1000000 || full)
