@@ -351,7 +351,7 @@ TEST(Encodings, ChineseAndEnglishProseInEveryForm)
             EXPECT_FALSE(bom) << form.what;
         }
     }
-    // The Part's answers where they are right: ASCII with a zero high byte.
+    // Where the zero bytes already told it right: ASCII with a zero high byte.
     int32_t bomLength = 0;
     EXPECT_EQ(DetectTextEncoding(Hex("480069000a00"), false, bomLength, Text()), u"UTF-16"_qs);
     EXPECT_EQ(DetectTextEncoding(Hex("00480069000a"), false, bomLength, Text()), u"UTF-16BE"_qs);
