@@ -1,8 +1,9 @@
 #pragma once
-// Builders of the tree box's four index caches. They work on a snapshot of the
-// item buffer, so a worker thread never reads bytes that the user-interface
-// thread is changing; the box publishes what they build only while the
-// snapshot is still current.
+// Builders of the tree box's four index caches. They read the item buffer's
+// bytes as they were at one change of the box (the box shares the buffer
+// with them and stops them before it changes it), so a worker thread never
+// reads bytes that the user-interface thread is changing; the box publishes
+// what they build only while that change is still the current one.
 #include "platform/runtime_types.h"
 
 #include <functional>

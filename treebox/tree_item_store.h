@@ -9,7 +9,7 @@
 // Items are addressed by their index in pre-order; -1 is no item or, where
 // said, the invisible root above the top level. Queries give -1 (or 0, 255 or
 // an empty text) instead of failing. Everything runs on the thread that owns
-// the box, except the cache builders, which work on snapshots.
+// the box, except the cache builders, which read a share of the buffer.
 #include "core/containers/run_once_latch.h"
 #include "core/containers/thread_pool.h"
 #include "platform/event_slot.h"
@@ -165,6 +165,8 @@ public:
     int32_t FireSelectionChanged(int32_t item, int32_t cause, int32_t sameItem);
 
     // ---- Index caches ----
+    // Inserts, removals, renames and moves keep current caches in step
+    // themselves; other changes leave them stale until the builders ran.
     // Starts a builder for every cache that is not current. Returns 1.
     int32_t StartIndexTasks();
     // Marks the four caches and the row list stale (after in-place rewrites).
