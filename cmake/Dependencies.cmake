@@ -3,6 +3,8 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-16)
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
 pkg_check_modules(ESPEAK REQUIRED IMPORTED_TARGET espeak-ng)
+# Sound output for reading aloud; without it the program still saves readings as WAV files.
+pkg_check_modules(ALSA IMPORTED_TARGET alsa)
 find_package(CURL REQUIRED)
 
 # QScintilla ships neither a CMake nor a pkg-config file.

@@ -52,7 +52,10 @@ bool WriteFileAtomic(const Text& path, const ByteBuffer& bytes)
     // the target on commit; without a commit the temporary file is removed.
     QSaveFile file(ToNativePath(path));
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, so that a short write (a full disk, a file-size limit) is
+    // seen here: a buffered write that fails while commit flushes it is not
+    // reported, and commit would rename a cut-short file over the old one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     if (!bytes.isEmpty() && file.write(bytes) != bytes.size()) {
         file.cancelWriting();

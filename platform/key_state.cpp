@@ -20,9 +20,18 @@ public:
         case QEvent::MouseButtonDblClick:
         case QEvent::MouseMove: {
             const auto* mouse = static_cast<QMouseEvent*>(event);
-            // Every mouse event carries the buttons held after it, so a
-            // release that went elsewhere is corrected by the next move.
-            Buttons = mouse->buttons();
+            // A button counts as held from its own press to its release. The
+            // buttons an event says are held only ever clear one (a release
+            // that went elsewhere is corrected by the next move); they never
+            // set one, since synthesised input can claim a button that was
+            // never pressed or whose release was never sent. A double click
+            // stands for the second press of a click: its release need not
+            // follow as an event of its own, so it leaves the button up.
+            Buttons &= mouse->buttons();
+            if (event->type() == QEvent::MouseButtonPress)
+                Buttons |= mouse->button();
+            else if (event->type() != QEvent::MouseMove)
+                Buttons &= ~Qt::MouseButtons(mouse->button());
             Modifiers = mouse->modifiers();
             break;
         }

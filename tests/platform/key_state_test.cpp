@@ -67,6 +67,30 @@ TEST(PointerStateTracker, FollowsButtonsAndKeysOfTheApplicationsEvents)
     EXPECT_EQ(GetAsyncKeyState(0x51), 0);
 }
 
+// A double click sent without a release of its own (as QTest sends it) left
+// the left button reported as held, which turned later moves into drags.
+TEST(PointerStateTracker, DoubleClickLeavesNoButtonHeld)
+{
+    InstallPointerStateTracker();
+    ClearPointerState();
+    Painter surface;
+    surface.resize(50, 50);
+    surface.show();
+    QTest::mouseClick(&surface, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QTest::mouseDClick(&surface, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_EQ(GetAsyncKeyState(VirtualKey::LeftButton), 0);
+    // QTest now takes the left button as held and says so with the next
+    // events; a right click does not make the left button held.
+    QTest::mouseClick(&surface, Qt::RightButton, Qt::NoModifier, QPoint(7, 8));
+    EXPECT_EQ(GetAsyncKeyState(VirtualKey::LeftButton), 0);
+    EXPECT_EQ(GetAsyncKeyState(VirtualKey::RightButton), 0);
+    // A press after it is seen again, and its release too.
+    QTest::mousePress(&surface, Qt::LeftButton, Qt::NoModifier, QPoint(6, 6));
+    EXPECT_NE(GetAsyncKeyState(VirtualKey::LeftButton), 0);
+    QTest::mouseRelease(&surface, Qt::LeftButton, Qt::NoModifier, QPoint(6, 6));
+    EXPECT_EQ(GetAsyncKeyState(VirtualKey::LeftButton), 0);
+}
+
 TEST(PointerStateTracker, CursorPositionIsTheScreenCursor)
 {
     QCursor::setPos(123, 45);

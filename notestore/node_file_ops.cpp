@@ -1,0 +1,172 @@
+// Copying, moving and deleting a node's files as one unit: base + ".txt",
+// base + ".json" and the child folder base. Nothing outside the three roots
+// is ever written, moved or deleted, and a copy or move never writes over a
+// file that exists.
+#include "notestore/note_store.h"
+
+#include "core/files/file_helpers.h"
+#include "platform/files.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+
+namespace {
+
+Text WithoutTrailingBackslash(const Text& path)
+{
+    Text p = path;
+    while (p.endsWith(u'\\'))
+        p.chop(1);
+    return p;
+}
+
+} // namespace
+
+bool rg_ShuBiJiLei::IsInsideRoots(const Text& path, bool allowRoot) const
+{
+    const Text p = WithoutTrailingBackslash(path);
+    for (const Text& root : { StoreRoot, RecycleRoot, TempRoot }) {
+        const Text r = WithoutTrailingBackslash(root);
+        if (r.isEmpty())
+            continue;
+        if (p == r)
+            return allowRoot;
+        if (!p.startsWith(r + u'\\'))
+            continue;
+        // No part below the root may climb out of it or name nothing.
+        for (const QStringView part : QStringView(p).mid(r.size() + 1).split(u'\\')) {
+            if (part.isEmpty() || part == u"." || part == u".." || part.contains(u'/'))
+                return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+bool rg_ShuBiJiLei::DeleteFolderTree(const Text& folder, bool allowRoot)
+{
+    const Text path = WithoutTrailingBackslash(folder);
+    if (!IsInsideRoots(path, allowRoot))
+        return false;
+    const QFileInfo info(ToNativePath(path));
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    if (info.isSymLink() || !info.isDir())
+        return QFile::remove(info.filePath()); // a link is removed, never followed
+    return QDir(info.filePath()).removeRecursively();
+}
+
+bool rg_ShuBiJiLei::CopyOneFile(const Text& source, const Text& target)
+{
+    if (!IsInsideRoots(target, false) || PathExists(target))
+        return false;
+    const ByteBuffer bytes = ReadWholeFile(source);
+    if (bytes.isEmpty() && QFileInfo(ToNativePath(source)).size() > 0)
+        return false; // unreadable
+    return WriteFileCreatingFolder(target, bytes);
+}
+
+bool rg_ShuBiJiLei::CopyFolderTree(const Text& source, const Text& target)
+{
+    if (!IsInsideRoots(target, false) || PathExists(target))
+        return false;
+    // The whole source is listed before anything is written, so a target
+    // inside the source is never copied into itself.
+    const QString nativeSource = ToNativePath(source);
+    QStringList folders;
+    QStringList files;
+    QDirIterator it(nativeSource, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        const QString relative = info.filePath().mid(nativeSource.size() + 1);
+        if (info.isDir() && !info.isSymLink())
+            folders.append(relative);
+        else
+            files.append(relative);
+    }
+    if (!CreateFolderPath(target))
+        return false;
+    for (const QString& folder : folders) {
+        if (!CreateFolderPath(target + u'\\' + ToProgramPath(folder)))
+            return false;
+    }
+    for (const QString& file : files) {
+        if (!CopyOneFile(source + u'\\' + ToProgramPath(file), target + u'\\' + ToProgramPath(file)))
+            return false;
+    }
+    return true;
+}
+
+bool rg_ShuBiJiLei::MoveOnePath(const Text& from, const Text& to)
+{
+    if (!IsInsideRoots(from, false) || !IsInsideRoots(to, false))
+        return false;
+    const QString nativeFrom = ToNativePath(from);
+    const QString nativeTo = ToNativePath(to);
+    // A different spelling of the same name (a case-only rename on a file
+    // system that ignores case) is the one existing target allowed.
+    if (PathExists(to) && QFileInfo(nativeFrom) != QFileInfo(nativeTo))
+        return false;
+    const QString parent = QFileInfo(nativeTo).absolutePath();
+    QDir().mkpath(parent);
+    return QDir().rename(nativeFrom, nativeTo);
+}
+
+bool rg_ShuBiJiLei::NodeFilesExist(const Text& base) const
+{
+    return PathExists(base) || PathExists(base + QStringLiteral(".txt"))
+        || PathExists(base + QStringLiteral(".json"));
+}
+
+int32_t rg_ShuBiJiLei::CopyNodeFiles(const Text& sourceBase, const Text& targetBase)
+{
+    // Copies go only to a place that holds nothing yet: what lies there may
+    // be another node's files, or a note the tree has lost.
+    if (!IsInsideRoots(targetBase, false) || NodeFilesExist(targetBase))
+        return 0;
+    int32_t result = 1;
+    if (FolderExists(sourceBase))
+        result = CopyFolderTree(sourceBase, targetBase) ? 1 : 0;
+    const Text sourceText = sourceBase + QStringLiteral(".txt");
+    if (result == 1 && FileExists(sourceText))
+        result = CopyOneFile(sourceText, targetBase + QStringLiteral(".txt")) ? 1 : 0;
+    const Text sourceMeta = sourceBase + QStringLiteral(".json");
+    if (result == 1 && FileExists(sourceMeta)) {
+        // The metadata is copied as well; it must arrive for the copy to count,
+        // or the copy's type would be lost with the source.
+        result = CopyOneFile(sourceMeta, targetBase + QStringLiteral(".json")) ? 1 : 0;
+    }
+    return result;
+}
+
+int32_t rg_ShuBiJiLei::DeleteNodeFiles(const Text& base)
+{
+    if (!IsInsideRoots(base, false))
+        return 0;
+    if (FolderExists(base) && !DeleteFolderTree(base))
+        return 0;
+    int32_t result = 1;
+    const Text text = base + QStringLiteral(".txt");
+    if (PathExists(text) && !DeleteFilePath(text))
+        result = 0;
+    const Text meta = base + QStringLiteral(".json");
+    if (result == 1 && PathExists(meta))
+        DeleteFilePath(meta);
+    return result;
+}
+
+void rg_ShuBiJiLei::DeleteChildFolder(const Text& folder)
+{
+    // Only an empty folder goes: anything still in it is no file of a node
+    // of the tree, and may be a note the tree has lost.
+    if (folder.isEmpty() || !IsInsideRoots(folder, false))
+        return;
+    const QString native = ToNativePath(WithoutTrailingBackslash(folder));
+    const QFileInfo info(native);
+    if (!info.isDir() || info.isSymLink())
+        return;
+    QDir().rmdir(native);
+}

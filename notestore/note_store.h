@@ -1,0 +1,225 @@
+#pragma once
+// The note store: binds the note tree and the recycle tree to the folder
+// store on disk. Every node has a text file (absent while its text is empty),
+// a metadata file and, with children, a folder, all below StoreRoot ("元库\");
+// deleted nodes wait below RecycleRoot ("回收库\"); each tree keeps its order,
+// expansion and selection in a view file "树视图.tree".
+//
+// Nothing here may lose, hide or overwrite a note: every file is written
+// through the atomic write, a failed write is reported and leaves the cache
+// as the disk is, and node operations never write over another node's files.
+#include "platform/event_slot.h"
+#include "platform/object_protocol.h"
+#include "platform/runtime_types.h"
+#include "treebox/tree_item_store.h"
+
+#include <array>
+#include <optional>
+
+// A non-owning reference to a tree box (the drawn control or its window-free
+// store); the note store never creates or destroys the trees.
+class rg_TovrinShuXingKuangCanKao : public PlatformObject {
+    PLATFORM_CLASS(rg_TovrinShuXingKuangCanKao, PlatformObject)
+public:
+    intptr_t Reference = 0; // a TreeItemStore*; meaningful within one run only
+
+    void DescribeFields(FieldList& f) override
+    {
+        Base::DescribeFields(f);
+        f.Add("Reference", Reference);
+    }
+    TreeItemStore* Get() const { return reinterpret_cast<TreeItemStore*>(Reference); }
+    void Set(TreeItemStore* tree) { Reference = reinterpret_cast<intptr_t>(tree); }
+};
+
+class rg_ShuBiJiLei : public PlatformObject {
+    PLATFORM_CLASS(rg_ShuBiJiLei, PlatformObject)
+public:
+    // Indexes of OperationTexts.
+    enum OperationText : int32_t {
+        TextCut = 0,
+        TextCutFrom,
+        TextRecycleTree,
+        TextCopy,
+        TextCopyFrom,
+        TextEmptyRecycle,
+        TextBeforePath,
+        TextNowPath,
+        TextCutNode,
+        TextCopiedNode,
+        TextChangedNoPaste,
+        TextBrokenNoPaste,
+        TextPasteTarget,
+        TextOverlap,
+        TextSameNameChild,
+        TextSameNameChoices,
+        TextPasteFailed,
+        TextSelectToDelete,
+        TextThisNode,
+        TextContains,
+        TextDeleteChildren,
+        TextPermanentMode,
+        TextConfirmPermanent,
+        TextBackupFailed,
+        TextDeleteViewFailed,
+        TextDeleteFilesFailed,
+        TextNoteStem,
+        TextNameTaken,
+        TextRenameFailed,
+        OperationTextCount
+    };
+    static const std::array<const char16_t*, OperationTextCount> OperationTextKeys;
+
+    // Metadata keys.
+    static const Text MetaTypeKey; // "类型"
+    static const Text MetaSelStartKey; // "选择起始位置"
+    static const Text MetaSelEndKey; // "选择结束位置"
+    static constexpr int32_t CachedTextLimit = 102400;
+
+    rg_ShuBiJiLei();
+
+    // ---- Members, in stream order of their own kind ----
+    rg_TovrinShuXingKuangCanKao NoteTree;
+    rg_TovrinShuXingKuangCanKao RecycleTree;
+    int32_t PasteMarkSource = 0; // 0 note tree, 1 recycle tree
+    int32_t PasteMarkMode = 0; // 0 cut, 1 copy
+    Text PasteMarkPath;
+    int32_t PasteMarkIndex = -1; // -1: nothing marked
+    TextArray OperationTexts;
+    TextToIntMap RebuildPathIndex;
+    Text RootNodeName;
+    Text StoreRoot;
+    Text RecycleRoot;
+    Text TempRoot;
+    Text ViewFileName;
+    int32_t NoteTreeHash = 0;
+    int32_t NoteTreeSelection = 0;
+    int32_t RecycleTreeHash = 0;
+    TextToTextMap NodeTextCache;
+    TextToTextMap NodeMetaCache;
+
+    // Raised with the store; the handler's result is handed back.
+    EventSlot<rg_ShuBiJiLei*> BeforeNodeFilesChange;
+    EventSlot<rg_ShuBiJiLei*, const Text&> AfterNodeFilesChange;
+
+    void DescribeFields(FieldList& f) override;
+    // Only the same instance equals itself.
+    bool IsEqual(const PlatformObject& other) const override { return this == &other; }
+
+    // ---- Construction ----
+    void InitOperationTexts();
+    // The three roots below the program folder (a "\"-ending path; empty: the
+    // program's own folder).
+    void InitStorePaths(const Text& programFolder = Text());
+    TreeItemStore* Notes() const { return NoteTree.Get(); }
+    TreeItemStore* Recycle() const { return RecycleTree.Get(); }
+
+    int32_t RaiseBeforeNodeFilesChange();
+    int32_t RaiseAfterNodeFilesChange(const Text& path);
+
+    // ---- Node files and caches ----
+    static int32_t TextHash(QStringView text);
+    static int32_t ItemBufferHash(const ByteBuffer& buffer);
+    Text GetCurrentNodePath();
+    Text ReadNodeText(Text& path, int32_t noCache);
+    // 1 written or deleted, 0 nothing to do, -1 the write failed (reported;
+    // the cache keeps the stored text).
+    int32_t SaveNodeText(const Text& text, Text& path);
+    int32_t StoredNodeTextHash(Text& path);
+    Text ReadNodeMeta(Text& path);
+    // 1 written, 0 unchanged, -1 failed (reported).
+    int32_t WriteNodeMeta(const Text& meta, Text& path);
+    int32_t StoredNodeMetaHash(Text& path);
+    static int32_t NodeMetaGetInt(const Text& meta, const Text& key);
+    static Text NodeMetaSetInt(const Text& meta, const Text& key, int32_t value);
+    void PurgeNodeCaches(const Text& text);
+
+    // ---- Copying and deleting node files ----
+    int32_t CopyNodeFiles(const Text& sourceBase, const Text& targetBase);
+    int32_t DeleteNodeFiles(const Text& base);
+    void DeleteChildFolder(const Text& folder);
+
+    // ---- Loading and saving the trees ----
+    void LoadNoteTree();
+    // 1 when every view that changed was written (or none changed), 0 when a
+    // write failed (reported; the fingerprint keeps the stored view).
+    int32_t SaveTreeViews(int32_t withRecycle);
+
+    // ---- Adding and renaming ----
+    static int32_t LeafImage(int64_t type);
+    static int32_t ParentImage(int64_t type);
+    Text MakeDefaultNodeName(int32_t anchor, int32_t position);
+    // The new index; -1 when the name is refused.
+    int32_t AddNode(const Text& name, int32_t type, int32_t anchor, int32_t position);
+    int32_t AddNodeAtSelection(int32_t type, int32_t position);
+    // On success the item takes the new name here and the view is saved.
+    int32_t RenameNode(const Text& oldName, const Text& newName, int32_t item, Text& newPath);
+    int32_t RenameNodeFiles(const Text& oldBase, const Text& newBase);
+
+    // ---- Moving, cut/copy/paste, deleting ----
+    void MoveNode(int32_t item, int32_t direction);
+    void MarkNodeForPaste(int32_t mode);
+    void MarkRecycleNodeForPaste(int32_t mode);
+    Text GetCutMenuCaption(int32_t recycleMenu);
+    Text GetCopyMenuCaption(int32_t recycleMenu);
+    void PasteNode(int32_t position, int32_t target);
+    int32_t DeleteNode(int32_t permanent);
+    void PurgeRecycled(int32_t all);
+    Text GetRecycleEntryStamp(int32_t item);
+    Text GetRecycleItemPath(int32_t item);
+
+    // ---- Helpers shared by the operations ----
+    // A name that can be one file and folder name of the store.
+    static bool IsStoreNodeName(QStringView name);
+    static Text FoldAsciiCase(QStringView text);
+    static bool SameNodeName(QStringView a, QStringView b);
+    // A fresh RecycleStamp: now in Unix milliseconds, above every stamp
+    // handed out before.
+    Text NewRecycleStamp();
+    // True while an operation runs; a second one asked for meanwhile is refused.
+    bool IsBusy() const { return busy_; }
+    // The files of a store path with "\" turned into the path of the file system's folder tree.
+    bool IsInsideRoots(const Text& path, bool allowRoot) const;
+
+private:
+    friend class StoreOperationGuard;
+    bool busy_ = false;
+    int64_t lastStamp_ = 0;
+    TextSet unreadableText_; // keys whose text file exists but could not be read
+
+    std::optional<Text> ResolvePath(Text& path);
+    Text ReadMetaAt(const Text& key);
+    int32_t WriteMetaAt(const Text& key, const Text& meta);
+    bool RebuildFolder(const Text& folder, int32_t level, ByteBuffer& records, int32_t& count);
+    void ConvertLegacyFile(const Text& folder, const Text& name);
+    void MigrateFolderText(const Text& folder, const Text& name);
+    bool KeepOriginalBytes(const Text& path, const ByteBuffer& bytes);
+    std::optional<Text> ReadTextFileOf(const Text& key);
+    void ReportWriteFailure(const Text& path);
+    void ReportError(const Text& text);
+    bool DeleteFolderTree(const Text& folder, bool allowRoot = false);
+    bool CopyFolderTree(const Text& source, const Text& target);
+    bool CopyOneFile(const Text& source, const Text& target);
+    bool MoveOnePath(const Text& from, const Text& to);
+    int32_t ChildWithName(TreeItemStore* tree, int32_t parent, QStringView name, int32_t except = -1);
+    bool NodeFilesExist(const Text& base) const;
+    void FixParentAfterRemoval(TreeItemStore* tree, int32_t parent, bool recycle);
+    void RemoveStoreLeftovers(const Text& root);
+    bool RebuildFromFolders();
+    void KeepDamagedView(const Text& path);
+    bool CheckViewNames(const ByteBuffer& image, const TreeItemStore& tree, bool entries) const;
+    bool LoadCheckedView(TreeItemStore* tree, const Text& path, bool reselect, bool entries);
+    void RecoverUnlistedNodes();
+};
+
+// Holds the store's one-operation-at-a-time flag for a scope.
+class StoreOperationGuard {
+public:
+    explicit StoreOperationGuard(rg_ShuBiJiLei& store);
+    ~StoreOperationGuard();
+    bool Acquired() const { return acquired_; }
+
+private:
+    rg_ShuBiJiLei& store_;
+    bool acquired_ = false;
+};

@@ -1,0 +1,202 @@
+// Cut, copy and paste of whole subtrees with their files, through the single
+// paste mark. Pasting a node cut from the recycle tree restores it.
+#include "notestore/note_store.h"
+
+#include "core/texts/text_utils.h"
+#include "notestore/store_prompts.h"
+#include "platform/files.h"
+
+namespace {
+
+const Text kCaption = QStringLiteral("信息:");
+
+} // namespace
+
+void rg_ShuBiJiLei::MarkNodeForPaste(int32_t mode)
+{
+    TreeItemStore* tree = Notes();
+    if (tree == nullptr)
+        return;
+    const int32_t selected = tree->GetSelectedItem();
+    PasteMarkSource = 0;
+    PasteMarkMode = mode;
+    PasteMarkIndex = selected;
+    PasteMarkPath = selected < 0 ? Text() : tree->GetItemPath(selected);
+}
+
+void rg_ShuBiJiLei::MarkRecycleNodeForPaste(int32_t mode)
+{
+    TreeItemStore* recycle = Recycle();
+    if (recycle == nullptr)
+        return;
+    const int32_t selected = recycle->GetSelectedItem();
+    PasteMarkSource = 1;
+    PasteMarkMode = mode;
+    PasteMarkIndex = selected;
+    PasteMarkPath = selected < 0 ? Text() : recycle->GetItemPath(selected);
+}
+
+Text rg_ShuBiJiLei::GetCutMenuCaption(int32_t recycleMenu)
+{
+    if (PasteMarkIndex == -1 || PasteMarkMode == 1 || (recycleMenu == 1 && PasteMarkSource == 0))
+        return OperationTexts[TextCut];
+    return OperationTexts[TextCutFrom] + (PasteMarkSource == 1 ? OperationTexts[TextRecycleTree] : Text())
+        + QStringLiteral(" : ") + GetPathFileName(PasteMarkPath);
+}
+
+Text rg_ShuBiJiLei::GetCopyMenuCaption(int32_t recycleMenu)
+{
+    if (PasteMarkIndex == -1 || PasteMarkMode == 0 || (recycleMenu == 1 && PasteMarkSource == 0))
+        return OperationTexts[TextCopy];
+    return OperationTexts[TextCopyFrom] + (PasteMarkSource == 1 ? OperationTexts[TextRecycleTree] : Text())
+        + QStringLiteral(" : ") + GetPathFileName(PasteMarkPath);
+}
+
+void rg_ShuBiJiLei::PasteNode(int32_t position, int32_t target)
+{
+    TreeItemStore* tree = Notes();
+    if (tree == nullptr || PasteMarkIndex == -1)
+        return;
+    StoreOperationGuard guard(*this);
+    if (!guard.Acquired())
+        return;
+    TreeItemStore* source = PasteMarkSource == 1 ? Recycle() : tree;
+    if (source == nullptr)
+        return;
+    if (target == -1)
+        target = tree->GetSelectedItem();
+    if (target < -1 || target >= tree->ItemCount)
+        return;
+    if (position < 0 || position > 3)
+        position = 0;
+    if (target == -1 && position >= 2)
+        position -= 2;
+
+    const bool fromNotes = PasteMarkSource == 0;
+    const Text markedLabel = OperationTexts[PasteMarkMode == 0 ? TextCutNode : TextCopiedNode];
+    const auto refuse = [&](int32_t reason) {
+        ShowNoteStoreMessageBox(markedLabel + u'(' + QString::number(PasteMarkIndex) + u')'
+                + OperationTexts[reason] + QStringLiteral("\r\n\r\n") + OperationTexts[TextBeforePath]
+                + QStringLiteral("『") + PasteMarkPath + QStringLiteral("』\r\n")
+                + OperationTexts[TextNowPath] + QStringLiteral("『") + source->GetItemPath(PasteMarkIndex)
+                + QStringLiteral("』"),
+            64, kCaption, 15);
+        PasteMarkIndex = -1;
+    };
+    if (source->GetItemPath(PasteMarkIndex) != PasteMarkPath) {
+        refuse(TextChangedNoPaste);
+        return;
+    }
+    int32_t count = 0;
+    TreeItemLocator locator;
+    ByteBuffer records = source->ExtractSubtree(PasteMarkIndex, count, locator);
+    const Text name = GetPathFileName(PasteMarkPath);
+    if (count <= 0 || !IsStoreNodeName(name)) {
+        refuse(TextBrokenNoPaste);
+        return;
+    }
+    const int32_t marked = PasteMarkIndex;
+    if (fromNotes && PasteMarkMode == 0 && target >= marked && target < marked + count) {
+        const Text question = OperationTexts[TextCutNode] + QStringLiteral("『") + PasteMarkPath
+            + QStringLiteral("』\r\n") + OperationTexts[TextPasteTarget] + QStringLiteral("『")
+            + tree->GetItemPath(target) + QStringLiteral("』\r\n\r\n") + OperationTexts[TextOverlap];
+        if (ShowNoteStoreMessageBox(question, 1, kCaption, 15) != 1)
+            return;
+        PasteMarkMode = 1;
+    }
+    const int32_t newParent = position <= 1 ? target : tree->GetParentItem(target);
+    const Text parentPath = newParent == -1 ? Text() : tree->GetItemPath(newParent) + u'\\';
+    Text newName = name;
+    const int32_t match = ChildWithName(tree, newParent, name);
+    if (match != -1 && fromNotes && PasteMarkMode == 0 && match == marked) {
+        // A cut pasted under its own parent only reorders the tree.
+        if (position <= 1) {
+            IntArray children;
+            tree->ListChildItems(target, children);
+            if (!children.isEmpty() && children.first() != marked)
+                tree->MoveSubtree(marked, children.first(), false);
+        } else if (target != marked) {
+            tree->MoveSubtree(marked, target, position == 2);
+        }
+        PasteMarkIndex = -1;
+        return;
+    }
+    // A child of the same name, or files left under that name that no node
+    // owns, are never written over: the user picks another name or stops.
+    if (match != -1 || NodeFilesExist(StoreRoot + parentPath + name)) {
+        const Text folded = FoldAsciiCase(name);
+        const Text question = OperationTexts[TextPasteTarget] + QStringLiteral("『")
+            + (newParent == -1 ? Text() : tree->GetItemPath(newParent)) + QStringLiteral("』\r\n")
+            + OperationTexts[TextSameNameChild] + QStringLiteral("「") + folded + QStringLiteral("」\r\n")
+            + OperationTexts[TextSameNameChoices];
+        const int32_t answer = ShowNoteStoreMessageBox(question, 3, kCaption, 15);
+        if (answer == 7 && match != -1)
+            tree->SelectItem(match);
+        if (answer != 6)
+            return;
+        do {
+            newName = folded + u'_' + NewRecycleStamp();
+        } while (ChildWithName(tree, newParent, newName) != -1
+            || NodeFilesExist(StoreRoot + parentPath + newName));
+        if (!IsStoreNodeName(newName)) {
+            refuse(TextBrokenNoPaste);
+            return;
+        }
+    }
+    const Text sourceBase = fromNotes ? StoreRoot + PasteMarkPath : RecycleRoot + GetRecycleItemPath(marked);
+    const Text targetBase = StoreRoot + parentPath + newName;
+    bool keepSource = PasteMarkMode == 1;
+    if (CopyNodeFiles(sourceBase, targetBase) == 0) {
+        DeleteNodeFiles(targetBase); // the part copied; nothing stood there before
+        if (ShowNoteStoreMessageBox(OperationTexts[TextPasteFailed], 4, kCaption, 15) != 6)
+            return;
+        keepSource = true; // without a copy, the source's files are the only ones
+    }
+    const int32_t newIndex = tree->InsertSubtree(target, records, count, position, false);
+    if (newIndex < 0) {
+        DeleteNodeFiles(targetBase);
+        NoteStoreBeep();
+        return;
+    }
+    int32_t sourceIndex = marked;
+    if (fromNotes && newIndex <= sourceIndex)
+        sourceIndex += count;
+    if (tree->GetItemLevel(newIndex) == 0) {
+        tree->SetItemImage(newIndex, 0);
+    } else {
+        const int32_t parent = tree->GetParentItem(newIndex);
+        const int32_t parentImage = ParentImage(tree->GetItemData(parent));
+        if (tree->GetItemLevel(parent) >= 1 && tree->GetItemImage(parent) != parentImage)
+            tree->SetItemImage(parent, parentImage);
+        if (tree->GetItemImage(newIndex) == 0) {
+            const int64_t type = tree->GetItemData(newIndex);
+            tree->SetItemImage(newIndex, tree->HasChildren(newIndex) ? ParentImage(type) : LeafImage(type));
+        }
+    }
+    if (newName != name)
+        tree->SetItem(newIndex, newName);
+    if (!fromNotes || PasteMarkMode == 1)
+        tree->SelectItem(newIndex);
+    PasteMarkIndex = -1;
+    if (keepSource) {
+        SaveTreeViews(0);
+        return;
+    }
+    // The views list the new node before the source's files go, so that a
+    // stop in between leaves two copies rather than none.
+    SaveTreeViews(fromNotes ? 0 : 1);
+    if (!fromNotes && source->GetItemLevel(sourceIndex) == 0)
+        DeleteFolderTree(RecycleRoot + GetRecycleEntryStamp(sourceIndex));
+    else
+        DeleteNodeFiles(sourceBase);
+    tree->InvalidateCaches();
+    const int32_t formerParent = source->GetParentItem(sourceIndex);
+    TreeItemLocator removeLocator;
+    source->RemoveSubtree(sourceIndex, removeLocator, fromNotes, fromNotes);
+    FixParentAfterRemoval(source, formerParent, !fromNotes);
+    if (fromNotes) {
+        PurgeNodeCaches(sourceBase);
+        tree->SelectItem(newIndex > sourceIndex ? newIndex - count : newIndex);
+    }
+    SaveTreeViews(fromNotes ? 0 : 1);
+}

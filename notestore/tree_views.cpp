@@ -1,0 +1,450 @@
+// Loading the note tree and the recycle tree from their view files, the
+// rebuild from the folders when the note tree's view is missing or damaged,
+// the sample tree of a new store, and saving the views when they changed.
+#include "notestore/note_store.h"
+
+#include "core/files/encodings.h"
+#include "core/files/file_helpers.h"
+#include "core/texts/text_utils.h"
+#include "platform/files.h"
+#include "treebox/item_record.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <functional>
+#include <unordered_set>
+#include <vector>
+
+using namespace item_record;
+
+namespace {
+
+constexpr int32_t kViewHeaderSize = 8;
+
+// Text a reader would accept: no replacement characters, no control
+// characters but tab, line breaks and form feed, no unassigned code points,
+// no lone surrogates.
+bool IsPlausibleText(const Text& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const char16_t u = c.unicode();
+        if (u == 0xFFFD)
+            return false;
+        if (u < 0x20 && u != u'\t' && u != u'\r' && u != u'\n' && u != 0x0C)
+            return false;
+        if (u >= 0x7F && u < 0xA0)
+            return false;
+        if (c.isHighSurrogate()) {
+            if (i + 1 >= text.size() || !text[i + 1].isLowSurrogate())
+                return false;
+            ++i;
+            continue;
+        }
+        if (c.isLowSurrogate())
+            return false;
+        if (c.category() == QChar::Other_NotAssigned)
+            return false;
+    }
+    return true;
+}
+
+void AppendViewHeader(ByteBuffer& image, int32_t count, int32_t selection)
+{
+    AppendInt32(image, count);
+    AppendInt32(image, selection);
+}
+
+} // namespace
+
+// ---- Saving ----
+
+int32_t rg_ShuBiJiLei::SaveTreeViews(int32_t withRecycle)
+{
+    int32_t result = 1;
+    if (TreeItemStore* tree = Notes()) {
+        const int32_t h = ItemBufferHash(tree->ItemBuffer);
+        const int32_t s = tree->GetSelectedItem();
+        if (h != NoteTreeHash || s != NoteTreeSelection) {
+            const Text path = StoreRoot + ViewFileName;
+            if (WriteFileCreatingFolder(path, tree->SaveView())) {
+                NoteTreeHash = h;
+                NoteTreeSelection = s;
+            } else {
+                ReportWriteFailure(path);
+                result = 0;
+            }
+        }
+    }
+    TreeItemStore* recycle = Recycle();
+    if (withRecycle == 1 && recycle != nullptr) {
+        const int32_t h = ItemBufferHash(recycle->ItemBuffer);
+        if (h != RecycleTreeHash) {
+            const Text path = RecycleRoot + ViewFileName;
+            if (WriteFileCreatingFolder(path, recycle->SaveView())) {
+                RecycleTreeHash = h;
+            } else {
+                ReportWriteFailure(path);
+                result = 0;
+            }
+        }
+    }
+    return result;
+}
+
+// ---- Loading ----
+
+void rg_ShuBiJiLei::RemoveStoreLeftovers(const Text& root)
+{
+    // A write killed half-way leaves its temporary file "<name>.XXXXXX" beside
+    // the target; the target itself is still whole.
+    static const QRegularExpression leftover(QStringLiteral("\\.(txt|json|tree|orig)\\.[A-Za-z0-9]{6}$"));
+    const QString native = ToNativePath(root);
+    if (!QFileInfo(native).isDir())
+        return;
+    QDirIterator it(native, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        if (leftover.match(it.fileName()).hasMatch())
+            QFile::remove(it.filePath());
+    }
+}
+
+void rg_ShuBiJiLei::KeepDamagedView(const Text& path)
+{
+    // The damaged file stays beside, under a name of its own, for a look later.
+    const Text stamp = QString::number(QDateTime::currentMSecsSinceEpoch());
+    Text aside = path + QStringLiteral(".damaged-") + stamp;
+    for (int32_t n = 2; PathExists(aside); ++n)
+        aside = path + QStringLiteral(".damaged-") + stamp + u'-' + QString::number(n);
+    MoveOnePath(path, aside);
+}
+
+bool rg_ShuBiJiLei::CheckViewNames(const ByteBuffer& image, const TreeItemStore& tree, bool entries) const
+{
+    // Every name must be one store file name, and no two children of one
+    // node may bear the same name, or the view would let a node reach
+    // outside the store or share another node's files. Names that differ
+    // only in the case of A-Z are let through: the rebuild lists such folders
+    // of a case-sensitive file system as two nodes, and refusing them here
+    // would throw that view away at every start.
+    std::vector<std::unordered_set<Text>> siblings;
+    RecordWalker walk(image, tree.HeaderSize, kViewHeaderSize);
+    int32_t previous = -1;
+    while (walk.NextStart() < image.size()) {
+        if (!walk.Next() || !walk.HeaderComplete())
+            return false;
+        const int32_t level = walk.Level();
+        if (level < 0 || level > previous + 1)
+            return false;
+        const Text name = NameAt(image.constData(), walk.Start(), walk.Marker());
+        if (!IsStoreNodeName(name))
+            return false;
+        siblings.resize(size_t(level) + 1);
+        if (level > previous)
+            siblings[size_t(level)].clear();
+        // The recycle tree's entries each have a folder of their own, so two
+        // entries may bear one name.
+        if (!siblings[size_t(level)].insert(name).second && !(entries && level == 0))
+            return false;
+        previous = level;
+    }
+    return true;
+}
+
+bool rg_ShuBiJiLei::LoadCheckedView(TreeItemStore* tree, const Text& path, bool reselect, bool entries)
+{
+    const ByteBuffer bytes = ReadWholeFile(path);
+    if (bytes.isEmpty()) {
+        const QFileInfo info(ToNativePath(path));
+        if (info.exists() && (info.isDir() || info.size() > 0))
+            KeepDamagedView(path); // there, but unreadable
+        return false;
+    }
+    if (bytes.size() < kViewHeaderSize || !CheckViewNames(bytes, *tree, entries)
+        || !tree->LoadView(bytes, reselect)) {
+        KeepDamagedView(path);
+        return false;
+    }
+    return true;
+}
+
+void rg_ShuBiJiLei::LoadNoteTree()
+{
+    TreeItemStore* tree = Notes();
+    if (tree == nullptr)
+        return;
+    StoreOperationGuard guard(*this);
+    RemoveStoreLeftovers(RecycleRoot);
+
+    if (!LoadCheckedView(tree, StoreRoot + ViewFileName, true, false)) {
+        RemoveStoreLeftovers(StoreRoot);
+        RebuildFromFolders();
+        RebuildPathIndex.clear();
+        NoteTreeHash = 0;
+        NoteTreeSelection = -2; // no stored view: write one
+        SaveTreeViews(0);
+        if (tree->ItemCount == 0) {
+            const int32_t plain = 0;
+            const int32_t html = 1;
+            const int32_t markdown = 2;
+            AddNode(RootNodeName, plain, -1, 0);
+            AddNode(QStringLiteral("文本"), plain, 0, 0);
+            AddNode(QStringLiteral("MD"), markdown, 0, 0);
+            AddNode(QStringLiteral("网页"), html, 0, 0);
+            AddNode(QStringLiteral("文本2"), plain, 0, 0);
+            AddNode(QStringLiteral("子文本"), plain, 4, 0);
+            AddNode(QStringLiteral("子MD"), markdown, 4, 0);
+            AddNode(QStringLiteral("MD2"), markdown, 0, 0);
+            AddNode(QStringLiteral("子文本"), plain, 7, 0);
+            AddNode(QStringLiteral("子网页"), html, 7, 0);
+            tree->SelectItem(9);
+            SaveTreeViews(0);
+        }
+    } else {
+        RecoverUnlistedNodes();
+    }
+
+    if (TreeItemStore* recycle = Recycle()) {
+        if (!LoadCheckedView(recycle, RecycleRoot + ViewFileName, false, true))
+            recycle->Clear();
+        RecycleTreeHash = ItemBufferHash(recycle->ItemBuffer);
+    }
+    NoteTreeHash = ItemBufferHash(tree->ItemBuffer);
+    NoteTreeSelection = tree->GetSelectedItem();
+}
+
+// ---- Rebuilding from the folders ----
+
+bool rg_ShuBiJiLei::KeepOriginalBytes(const Text& path, const ByteBuffer& bytes)
+{
+    Text aside = path + QStringLiteral(".orig");
+    for (int32_t n = 2; PathExists(aside); ++n)
+        aside = path + QStringLiteral(".orig-") + QString::number(n);
+    return WriteFileCreatingFolder(aside, bytes);
+}
+
+void rg_ShuBiJiLei::ConvertLegacyFile(const Text& folder, const Text& name)
+{
+    // A text file of a node without metadata may come from an older store in
+    // another encoding. It is converted only from a reading that gives
+    // plausible text, and its original bytes stay beside it either way, so
+    // that a wrong guess never destroys the note.
+    const Text path = folder + name + QStringLiteral(".txt");
+    const ByteBuffer raw = ReadWholeFile(path);
+    if (raw.isEmpty())
+        return;
+    Text encoding;
+    bool hasBom = false;
+    Text ansi;
+    ByteBuffer utf16;
+    LoadTextFileAsUtf16(utf16, path, encoding, hasBom, nullptr, ansi);
+    if (encoding == QStringLiteral("UTF-16") && !hasBom)
+        return; // already in the store's form
+    const Text text
+        = QString::fromUtf16(reinterpret_cast<const char16_t*>(utf16.constData()), utf16.size() / 2);
+    if (!KeepOriginalBytes(path, raw))
+        return;
+    if (text.isEmpty() || !IsPlausibleText(text))
+        return;
+    WriteFileCreatingFolder(path, ByteBuffer(reinterpret_cast<const char*>(text.utf16()), text.size() * 2));
+}
+
+void rg_ShuBiJiLei::MigrateFolderText(const Text& folder, const Text& name)
+{
+    // The text of an older folder note lies in "<folder>\.dirtxt"; it moves
+    // into the node's text file. A text file already there is kept beside.
+    const Text dirText = folder + name + QStringLiteral("\\.dirtxt");
+    if (!FileExists(dirText))
+        return;
+    const ByteBuffer raw = ReadWholeFile(dirText);
+    Text encoding;
+    bool hasBom = false;
+    const Text text = ReadTextFile(dirText, encoding, hasBom);
+    if (!raw.isEmpty() && (text.isEmpty() || !IsPlausibleText(text)))
+        return; // no confident reading: left where it is
+    const Text target = folder + name + QStringLiteral(".txt");
+    const ByteBuffer existing = ReadWholeFile(target);
+    if (!existing.isEmpty() && !KeepOriginalBytes(target, existing))
+        return;
+    const ByteBuffer bytes(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    if (!text.isEmpty() && !WriteFileCreatingFolder(target, bytes))
+        return;
+    if (text.isEmpty() && !existing.isEmpty() && !DeleteFilePath(target))
+        return;
+    MoveOnePath(dirText, dirText + QStringLiteral(".orig"));
+}
+
+bool rg_ShuBiJiLei::RebuildFolder(const Text& folder, int32_t level, ByteBuffer& records, int32_t& count)
+{
+    TreeItemStore* tree = Notes();
+    rg_TovrinWenBenShuZuLei folders;
+    rg_TovrinWenBenShuZuLei files;
+    ListFolderEntries(folder, QStringLiteral("*"), folders, 1);
+    ListFolderEntries(folder, QStringLiteral("*.txt|*.json"), files, 0);
+    std::unordered_set<Text> metaNames;
+    TextArray fileNames;
+    for (int32_t i = 0; i < files.Count(); ++i) {
+        const Text file = GetPathFileName(files.GetItem(i));
+        fileNames.append(file);
+        if (file.endsWith(QStringLiteral(".json")))
+            metaNames.insert(file.chopped(5));
+    }
+    std::unordered_set<Text> seen;
+    bool any = false;
+    const auto addNode = [&](const Text& name, bool isFolder) {
+        const Text key = folder + name;
+        if (metaNames.count(name) == 0) {
+            if (isFolder)
+                MigrateFolderText(folder, name);
+            else
+                ConvertLegacyFile(folder, name);
+        }
+        const Text meta = ReadMetaAt(key);
+        const int32_t type = NodeMetaGetInt(meta, MetaTypeKey);
+        WriteMetaAt(key, NodeMetaSetInt(meta, MetaTypeKey, type));
+        const qsizetype start = records.size();
+        AppendNewRecordSized(records, name, level, 0, type, tree->HeaderSize, tree->PerItemColours != 0);
+        ++count;
+        any = true;
+        bool children = false;
+        if (isFolder) {
+            ByteBuffer& out = records;
+            children = RebuildFolder(key + u'\\', level + 1, out, count);
+        }
+        const int32_t image = level == 0 ? 0 : (children ? ParentImage(type) : LeafImage(type));
+        const int64_t marker = start + name.size() * 2;
+        WriteInt32(records, marker + kMarkerLength + kImageOffset, image);
+    };
+    for (int32_t i = 0; i < folders.Count(); ++i) {
+        const Text name = GetPathFileName(folders.GetItem(i));
+        // A linked folder is no node's folder, and may lead back up the tree.
+        if (QFileInfo(ToNativePath(folders.GetItem(i))).isSymLink())
+            continue;
+        if (!IsStoreNodeName(name) || !seen.insert(name).second)
+            continue;
+        addNode(name, true);
+    }
+    for (const Text& file : fileNames) {
+        const Text name = GetPathFileTitle(file);
+        if (!IsStoreNodeName(name) || !seen.insert(name).second)
+            continue;
+        addNode(name, false);
+    }
+    return any;
+}
+
+bool rg_ShuBiJiLei::RebuildFromFolders()
+{
+    // The whole item buffer is composed in one pass over the folders and
+    // handed to the tree at once, so the rebuild grows with the store.
+    TreeItemStore* tree = Notes();
+    ByteBuffer records;
+    int32_t count = 0;
+    RebuildFolder(StoreRoot, 0, records, count);
+    ByteBuffer image;
+    image.reserve(kViewHeaderSize + records.size());
+    AppendViewHeader(image, count, -1);
+    image.append(records);
+    tree->AutoRedraw = 0;
+    const bool loaded = tree->LoadView(image, false);
+    if (!loaded)
+        tree->Clear();
+    tree->AutoRedraw = 1;
+    tree->Relayout(-1);
+    return loaded;
+}
+
+namespace {
+
+// The item whose path is path, by one walk over the records; -1 when none.
+int32_t IndexOfPath(TreeItemStore& tree, const Text& path)
+{
+    RecordWalker walk(tree.ItemBuffer, tree.HeaderSize);
+    QStringList names;
+    int32_t index = 0;
+    while (walk.Next()) {
+        names.resize(qMax(0, walk.Level()));
+        names.append(NameAt(tree.ItemBuffer.constData(), walk.Start(), walk.Marker()));
+        if (names.join(u'\\') == path)
+            return index;
+        ++index;
+    }
+    return -1;
+}
+
+} // namespace
+
+void rg_ShuBiJiLei::RecoverUnlistedNodes()
+{
+    // A node whose files are on disk but whose item the view does not list
+    // (the program ended between a change of the files and the next save of
+    // the view) would stay hidden: it is added back below its folder's node.
+    // The same walk removes the leftovers of killed writes.
+    TreeItemStore* tree = Notes();
+    std::unordered_set<Text> listed;
+    listed.reserve(size_t(tree->ItemCount));
+    {
+        RecordWalker walk(tree->ItemBuffer, tree->HeaderSize);
+        QStringList names;
+        while (walk.Next()) {
+            names.resize(qMax(0, walk.Level()));
+            names.append(NameAt(tree->ItemBuffer.constData(), walk.Start(), walk.Marker()));
+            listed.insert(names.join(u'\\'));
+        }
+    }
+    static const QRegularExpression leftover(QStringLiteral("\\.(txt|json|tree|orig)\\.[A-Za-z0-9]{6}$"));
+    TextArray unlisted;
+    const std::function<void(const Text&)> visit = [&](const Text& relative) {
+        const QDir dir(ToNativePath(StoreRoot + relative));
+        const QFileInfoList entries = dir.entryInfoList(
+            QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::NoSort);
+        TextArray folders;
+        TextSet files;
+        for (const QFileInfo& info : entries) {
+            const QString name = info.fileName();
+            if (info.isDir()) {
+                folders.append(name);
+            } else if (leftover.match(name).hasMatch()) {
+                QFile::remove(info.filePath());
+            } else if (name.endsWith(QStringLiteral(".txt")) || name.endsWith(QStringLiteral(".json"))) {
+                files.insert(GetPathFileTitle(name));
+            }
+        }
+        for (const Text& name : folders) {
+            if (!IsStoreNodeName(name))
+                continue;
+            files.erase(name);
+            const Text path = relative + name;
+            if (listed.count(path) == 0)
+                unlisted.append(path);
+            visit(path + u'\\');
+        }
+        for (const Text& name : files) {
+            if (IsStoreNodeName(name) && listed.count(relative + name) == 0)
+                unlisted.append(relative + name);
+        }
+    };
+    visit(Text());
+    if (unlisted.isEmpty())
+        return;
+    tree->AutoRedraw = 0;
+    for (const Text& path : unlisted) {
+        const Text parentPath = GetPathFolder(path);
+        const int32_t parent = parentPath.isEmpty() ? -1 : IndexOfPath(*tree, parentPath);
+        if (!parentPath.isEmpty() && parent < 0)
+            continue;
+        const int32_t type = NodeMetaGetInt(ReadMetaAt(StoreRoot + path), MetaTypeKey);
+        tree->InsertChildItem(parent, GetPathFileName(path), parent == -1 ? 0 : LeafImage(type), type, false);
+        if (parent >= 0 && tree->GetItemLevel(parent) >= 1)
+            tree->SetItemImage(parent, ParentImage(tree->GetItemData(parent)));
+    }
+    tree->AutoRedraw = 1;
+    tree->Relayout(-1);
+    NoteTreeHash = 0;
+    SaveTreeViews(0);
+}

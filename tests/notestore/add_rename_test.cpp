@@ -1,0 +1,146 @@
+// Adding nodes with their default names and icons, and renaming their files.
+#include "tests/notestore/store_fixture.h"
+
+using AddRename = StoreFixture;
+
+TEST_F(AddRename, DefaultNamesAndIcons)
+{
+    EXPECT_EQ(store_->AddNodeAtSelection(0, 0), 0);
+    EXPECT_EQ(notes_->GetItemText(0), QStringLiteral("Calvenor"));
+    EXPECT_EQ(store_->AddNodeAtSelection(2, 0), 1);
+    EXPECT_EQ(notes_->GetItemText(1), QStringLiteral("Calvenor二"));
+    for (int i = 0; i < 7; ++i)
+        store_->AddNodeAtSelection(0, 2);
+    EXPECT_EQ(notes_->GetItemText(8), QStringLiteral("Calvenor九"));
+    EXPECT_EQ(store_->AddNodeAtSelection(0, 0), 9);
+    EXPECT_EQ(notes_->GetItemText(9), QStringLiteral("Calvenor一十"));
+    EXPECT_EQ(store_->AddNodeAtSelection(0, 0), 10);
+    EXPECT_EQ(notes_->GetItemText(10), QStringLiteral("Calvenor一十一"));
+    // Position 3 without a selection: the first item of the tree.
+    EXPECT_EQ(store_->AddNodeAtSelection(1, 3), 0);
+    EXPECT_EQ(notes_->GetItemText(0), QStringLiteral("Calvenor一十二"));
+    EXPECT_EQ(notes_->GetItemImage(0), 0);
+
+    // Children: "笔记" and the item count; a top-level anchor keeps icon 0, a
+    // deeper Markdown leaf becomes a parent.
+    notes_->SelectItem(0);
+    const int32_t child = store_->AddNodeAtSelection(2, 0);
+    EXPECT_EQ(notes_->GetItemText(child), QStringLiteral("笔记12"));
+    EXPECT_EQ(notes_->GetItemImage(child), 5);
+    EXPECT_EQ(notes_->GetItemImage(0), 0);
+    notes_->SelectItem(child);
+    const int32_t grandchild = store_->AddNodeAtSelection(1, 1);
+    EXPECT_EQ(notes_->GetItemText(grandchild), QStringLiteral("笔记13"));
+    EXPECT_EQ(notes_->GetItemImage(grandchild), 3);
+    EXPECT_EQ(notes_->GetItemImage(child), 6);
+    EXPECT_EQ(Bytes(QStringLiteral("元库/Calvenor一十二/笔记12/笔记13.json")),
+        Utf16(QStringLiteral("{\"类型\":1}")));
+}
+
+TEST_F(AddRename, DefaultNamesAreUniqueAmongSiblings)
+{
+    store_->AddNode(QStringLiteral("顶"), 0, -1, 0);
+    store_->AddNode(QStringLiteral("笔记7"), 0, 0, 0);
+    for (int i = 0; i < 5; ++i)
+        store_->AddNode(QStringLiteral("其他%1").arg(i), 0, 0, 0);
+    ASSERT_EQ(notes_->ItemCount, 7);
+    notes_->SelectItem(2);
+    EXPECT_EQ(store_->MakeDefaultNodeName(2, 0), QStringLiteral("笔记7")); // a child of 其他0
+    EXPECT_EQ(store_->MakeDefaultNodeName(2, 2), QStringLiteral("笔记8")); // 7 is a sibling's
+    store_->AddNode(QStringLiteral("别的顶"), 0, -1, 0);
+    store_->AddNode(QStringLiteral("子"), 0, 7, 0);
+    ASSERT_EQ(notes_->ItemCount, 9);
+    notes_->SelectItem(7);
+    EXPECT_EQ(store_->MakeDefaultNodeName(8, 0), QStringLiteral("笔记9"));
+    notes_->SelectItem(0);
+    EXPECT_EQ(notes_->GetItemText(store_->AddNodeAtSelection(0, 0)), QStringLiteral("笔记9"));
+    // Files on disk that no node owns keep their name from a new node.
+    Put(QStringLiteral("元库/Calvenor二.txt"), Utf16(QStringLiteral("遗留")));
+    notes_->SelectItem(-1);
+    EXPECT_EQ(notes_->GetItemText(store_->AddNodeAtSelection(0, 0)), QStringLiteral("Calvenor三"));
+    EXPECT_EQ(Bytes(QStringLiteral("元库/Calvenor二.txt")), Utf16(QStringLiteral("遗留")));
+}
+
+TEST_F(AddRename, HostileNamesAreRefusedAtEveryEntry)
+{
+    store_->AddNode(QStringLiteral("好"), 0, -1, 0);
+    const QStringList bad = { "", ".", "..", "a/b", "a\\b", "x:y", QStringLiteral("tab\there"),
+        QStringLiteral("nl\n"), QString(QChar(0x7F)), QString(251, u'a'), QString(100, u'长'),
+        QStringLiteral("a?"), QString::fromUtf16(u"\u0201\u0403") };
+    for (const QString& name : bad) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(store_->AddNode(name, 0, -1, 0), -1);
+        Text newPath;
+        EXPECT_EQ(store_->RenameNode(QStringLiteral("好"), name, 0, newPath), 0);
+    }
+    EXPECT_EQ(Shape(*notes_), QStringList({ "0:好:0" }));
+    EXPECT_EQ(FilesBelow(QString()), QStringList({ QStringLiteral("元库/好.json") }));
+    // Names at the limit pass.
+    EXPECT_GE(store_->AddNode(QString(250, u'a'), 0, -1, 0), 0);
+    EXPECT_GE(store_->AddNode(QString(83, u'长'), 0, -1, 0), 0);
+}
+
+TEST_F(AddRename, RenameMovesTheFilesAndRefusesClashes)
+{
+    store_->AddNode(QStringLiteral("ABC"), 2, -1, 0);
+    store_->AddNode(QStringLiteral("子"), 0, 0, 0);
+    store_->AddNode(QStringLiteral("xYz"), 0, -1, 0);
+    Text path = QStringLiteral("ABC");
+    store_->SaveNodeText(QStringLiteral("正文"), path);
+    path = QStringLiteral("ABC\\子");
+    store_->SaveNodeText(QStringLiteral("子的正文"), path);
+
+    // A clash with a sibling, A-Z folded, is refused with the tip.
+    Text newPath;
+    EXPECT_EQ(store_->RenameNode(QStringLiteral("ABC"), QStringLiteral("XYZ"), 0, newPath), 0);
+    ASSERT_EQ(prompts_->tips.size(), 1);
+    EXPECT_EQ(prompts_->tips[0], QStringLiteral("同级节点已经存在相同名称：xYz"));
+    // Empty or unchanged: nothing, no tip.
+    EXPECT_EQ(store_->RenameNode(QStringLiteral("ABC"), QString(), 0, newPath), 0);
+    EXPECT_EQ(store_->RenameNode(QStringLiteral("ABC"), QStringLiteral("ABC"), 0, newPath), 0);
+    EXPECT_EQ(prompts_->tips.size(), 1);
+
+    // A case-only rename moves the files in place.
+    EXPECT_EQ(store_->RenameNode(QStringLiteral("ABC"), QStringLiteral("abc"), 0, newPath), 1);
+    EXPECT_EQ(newPath, QStringLiteral("abc"));
+    EXPECT_EQ(notes_->GetItemText(0), QStringLiteral("abc"));
+    EXPECT_EQ(FilesBelow(QStringLiteral("元库")),
+        QStringList({ "abc.json", "abc.txt", "abc/子.json", "abc/子.txt", "xYz.json", "树视图.tree" }));
+
+    // A child is renamed below its parent; the cache follows.
+    path = QStringLiteral("abc\\子");
+    EXPECT_EQ(store_->ReadNodeText(path, 0), QStringLiteral("子的正文"));
+    EXPECT_EQ(store_->RenameNode(QStringLiteral("子"), QStringLiteral("孩子"), 1, newPath), 1);
+    EXPECT_EQ(newPath, QStringLiteral("abc\\孩子"));
+    EXPECT_EQ(store_->ReadNodeText(newPath, 0), QStringLiteral("子的正文"));
+    path = QStringLiteral("abc\\子");
+    EXPECT_EQ(store_->ReadNodeText(path, 0), QString());
+
+    // The view names the new name at once.
+    Restart();
+    EXPECT_EQ(Shape(*notes_), QStringList({ "0:abc:0", "1:孩子:1", "0:xYz:0" }));
+}
+
+TEST_F(AddRename, RenameNeverWritesOverFilesAndRollsBackAHalfMove)
+{
+    store_->AddNode(QStringLiteral("甲"), 0, -1, 0);
+    store_->AddNode(QStringLiteral("子"), 0, 0, 0);
+    Text path = QStringLiteral("甲");
+    store_->SaveNodeText(QStringLiteral("甲的正文"), path);
+    // Files under the new name that no node owns are never written over.
+    Put(QStringLiteral("元库/乙.txt"), Utf16(QStringLiteral("失落的笔记")));
+    Text newPath;
+    EXPECT_EQ(store_->RenameNode(QStringLiteral("甲"), QStringLiteral("乙"), 0, newPath), 0);
+    EXPECT_EQ(Bytes(QStringLiteral("元库/乙.txt")), Utf16(QStringLiteral("失落的笔记")));
+    EXPECT_EQ(notes_->GetItemText(0), QStringLiteral("甲"));
+
+    // The text file cannot move (its name would be too long for the file
+    // system while the folder's is not): the folder moved first goes back.
+    QFile::remove(Native(QStringLiteral("元库/乙.txt")));
+    const Text longBase = store_->StoreRoot + QString(252, u'a');
+    EXPECT_EQ(store_->RenameNodeFiles(store_->StoreRoot + QStringLiteral("甲"), longBase), 0);
+    EXPECT_TRUE(Exists(QStringLiteral("元库/甲/子.json")));
+    EXPECT_EQ(Bytes(QStringLiteral("元库/甲.txt")), Utf16(QStringLiteral("甲的正文")));
+    EXPECT_TRUE(Exists(QStringLiteral("元库/甲.json")));
+    EXPECT_FALSE(Exists(QStringLiteral("元库/") + QString(252, u'a')));
+}

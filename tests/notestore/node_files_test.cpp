@@ -1,0 +1,215 @@
+// Node text and metadata files, the hash that decides a save, and the caches.
+#include "tests/notestore/store_fixture.h"
+
+#include <QThread>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using NodeFiles = StoreFixture;
+
+TEST(NoteStoreHashes, TextHashAndItemBufferHash)
+{
+    EXPECT_EQ(rg_ShuBiJiLei::TextHash(u"abc"), 3015);
+    EXPECT_EQ(rg_ShuBiJiLei::TextHash(u""), 0);
+    EXPECT_EQ(rg_ShuBiJiLei::TextHash(QStringView(u"\0abc", 4)), 0);
+    EXPECT_EQ(rg_ShuBiJiLei::TextHash(QStringView(u"ab\0c", 4)), rg_ShuBiJiLei::TextHash(u"ab"));
+    EXPECT_EQ(rg_ShuBiJiLei::TextHash(u"x5"), rg_ShuBiJiLei::TextHash(u"y0")); // why texts are compared too
+    EXPECT_EQ(rg_ShuBiJiLei::ItemBufferHash(QByteArray()), 0);
+    // length 5: h = 5; one word 0x04030201; then the byte 0xFF.
+    const QByteArray five("\x01\x02\x03\x04\xFF", 5);
+    const uint32_t expected = ((5u * 5u + 0x04030201u) * 5u + 0xFFu) & 0x7FFFFFFFu;
+    EXPECT_EQ(rg_ShuBiJiLei::ItemBufferHash(five), int32_t(expected));
+    // A negative word counts as its 32-bit pattern.
+    const QByteArray negative("\xFF\xFF\xFF\xFF", 4);
+    EXPECT_EQ(rg_ShuBiJiLei::ItemBufferHash(negative), int32_t((4u * 5u + 0xFFFFFFFFu) & 0x7FFFFFFFu));
+}
+
+TEST(NoteStoreMeta, GetAndSetInt)
+{
+    EXPECT_EQ(
+        rg_ShuBiJiLei::NodeMetaSetInt(Text(), QStringLiteral("类型"), 1), QStringLiteral("{\"类型\":1}"));
+    EXPECT_EQ(rg_ShuBiJiLei::NodeMetaGetInt(Text(), QStringLiteral("类型")), 0);
+    const Text meta = QStringLiteral("{\"类型\":2,\"选择起始位置\":12,\"别的\":\"x\"}");
+    EXPECT_EQ(rg_ShuBiJiLei::NodeMetaGetInt(meta, QStringLiteral("选择起始位置")), 12);
+    EXPECT_EQ(rg_ShuBiJiLei::NodeMetaGetInt(QStringLiteral("不是JSON"), QStringLiteral("类型")), 0);
+    const Text set = rg_ShuBiJiLei::NodeMetaSetInt(meta, QStringLiteral("选择结束位置"), 30);
+    EXPECT_EQ(set, QStringLiteral("{\"类型\":2,\"选择起始位置\":12,\"别的\":\"x\",\"选择结束位置\":30}"));
+}
+
+TEST_F(NodeFiles, SaveSkipsUnchangedTextAndComparesTextsOfEqualHash)
+{
+    ASSERT_EQ(store_->AddNode(QStringLiteral("笔记甲"), 0, -1, 0), 0);
+    Text path = QStringLiteral("笔记甲");
+    EXPECT_EQ(store_->StoredNodeTextHash(path), 0);
+    EXPECT_EQ(store_->SaveNodeText(Text(), path), 0); // no file, empty text: nothing
+    EXPECT_FALSE(Exists(QStringLiteral("元库/笔记甲.txt")));
+
+    EXPECT_EQ(store_->SaveNodeText(QStringLiteral("第一版 text"), path), 1);
+    EXPECT_EQ(Bytes(QStringLiteral("元库/笔记甲.txt")), Utf16(QStringLiteral("第一版 text")));
+    const QDateTime written = QFileInfo(Native(QStringLiteral("元库/笔记甲.txt"))).lastModified();
+    QThread::msleep(20);
+    EXPECT_EQ(store_->SaveNodeText(QStringLiteral("第一版 text"), path), 0);
+    EXPECT_EQ(QFileInfo(Native(QStringLiteral("元库/笔记甲.txt"))).lastModified(), written);
+
+    // "x5" and "y0" hash alike; the second is still saved.
+    EXPECT_EQ(store_->SaveNodeText(QStringLiteral("x5"), path), 1);
+    EXPECT_EQ(store_->SaveNodeText(QStringLiteral("y0"), path), 1);
+    EXPECT_EQ(Bytes(QStringLiteral("元库/笔记甲.txt")), Utf16(QStringLiteral("y0")));
+
+    // A fresh store reads the file, not a cache.
+    MakeStore();
+    EXPECT_EQ(store_->ReadNodeText(path, 0), QStringLiteral("y0"));
+    // The empty text deletes the file, then does nothing.
+    EXPECT_EQ(store_->SaveNodeText(Text(), path), 1);
+    EXPECT_FALSE(Exists(QStringLiteral("元库/笔记甲.txt")));
+    EXPECT_EQ(store_->SaveNodeText(Text(), path), 0);
+}
+
+TEST_F(NodeFiles, CacheHoldsTextsUpToTheLimit)
+{
+    ASSERT_EQ(store_->AddNode(QStringLiteral("长"), 0, -1, 0), 0);
+    Text path = QStringLiteral("长");
+    const Text key = store_->StoreRoot + path;
+    const Text atLimit(rg_ShuBiJiLei::CachedTextLimit, u'中');
+    const Text overLimit(rg_ShuBiJiLei::CachedTextLimit + 1, u'文');
+    EXPECT_EQ(store_->SaveNodeText(atLimit, path), 1);
+    EXPECT_EQ(store_->NodeTextCache.count(key), 1u);
+    EXPECT_EQ(store_->SaveNodeText(overLimit, path), 1);
+    EXPECT_EQ(store_->NodeTextCache.count(key), 0u);
+    EXPECT_EQ(store_->ReadNodeText(path, 0), overLimit);
+    EXPECT_EQ(store_->NodeTextCache.count(key), 0u);
+    EXPECT_EQ(store_->SaveNodeText(overLimit, path), 0);
+    // Reading with noCache leaves the cache alone.
+    MakeStore();
+    EXPECT_EQ(store_->SaveNodeText(atLimit, path), 1);
+    MakeStore();
+    EXPECT_EQ(store_->ReadNodeText(path, 1), atLimit);
+    EXPECT_TRUE(store_->NodeTextCache.empty());
+}
+
+TEST_F(NodeFiles, EmptyPathIsTheSelectedNode)
+{
+    store_->AddNode(QStringLiteral("上"), 0, -1, 0);
+    store_->AddNode(QStringLiteral("下"), 2, 0, 0);
+    Text path;
+    EXPECT_EQ(store_->SaveNodeText(QStringLiteral("x"), path), 0); // nothing selected
+    notes_->SelectItem(1);
+    EXPECT_EQ(store_->SaveNodeText(QStringLiteral("内容"), path), 1);
+    EXPECT_EQ(path, QStringLiteral("上\\下"));
+    EXPECT_EQ(Bytes(QStringLiteral("元库/上/下.txt")), Utf16(QStringLiteral("内容")));
+    EXPECT_EQ(Bytes(QStringLiteral("元库/上/下.json")), Utf16(QStringLiteral("{\"类型\":2}")));
+}
+
+TEST_F(NodeFiles, PurgeRemovesEntriesContainingTheText)
+{
+    store_->NodeTextCache[store_->StoreRoot + QStringLiteral("A")] = QStringLiteral("1");
+    store_->NodeTextCache[store_->StoreRoot + QStringLiteral("A\\B")] = QStringLiteral("2");
+    store_->NodeTextCache[store_->StoreRoot + QStringLiteral("AB")] = QStringLiteral("3");
+    store_->NodeTextCache[store_->StoreRoot + QStringLiteral("C")] = QStringLiteral("4");
+    store_->NodeMetaCache[store_->StoreRoot + QStringLiteral("A")] = QStringLiteral("{}");
+    store_->PurgeNodeCaches(store_->StoreRoot + QStringLiteral("A"));
+    EXPECT_EQ(store_->NodeTextCache.size(), 1u);
+    EXPECT_TRUE(store_->NodeMetaCache.empty());
+}
+
+TEST_F(NodeFiles, PathsThatLeaveTheStoreAreRefused)
+{
+    for (const QString& path : { QStringLiteral("..\\外面"), QStringLiteral("a\\..\\..\\外面"),
+             QStringLiteral("a/b"), QStringLiteral("a:b"), QStringLiteral("a\\\\b") }) {
+        Text p = path;
+        EXPECT_EQ(store_->SaveNodeText(QStringLiteral("x"), p), 0) << path.toStdString();
+        EXPECT_EQ(store_->WriteNodeMeta(QStringLiteral("{}"), p), 0) << path.toStdString();
+    }
+    EXPECT_TRUE(FilesBelow(QString()).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(folder_.NativePathOf(QStringLiteral("外面.txt"))));
+}
+
+// A write that cannot be made fails loudly, keeps the old file whole and
+// leaves the cache as the disk is.
+TEST_F(NodeFiles, FailedWritesAreReportedAndKeepTheOldFile)
+{
+    store_->AddNode(QStringLiteral("满"), 0, -1, 0);
+    Text path = QStringLiteral("满");
+    ASSERT_EQ(store_->SaveNodeText(QStringLiteral("旧的内容"), path), 1);
+    prompts_->questions.clear();
+
+    // A full disk: the process may not write more than 1 KB into a file.
+    struct rlimit old { };
+    getrlimit(RLIMIT_FSIZE, &old);
+    struct rlimit small = old;
+    small.rlim_cur = 1024;
+    auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int32_t result = store_->SaveNodeText(Text(4000, u'新'), path);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(result, -1);
+    ASSERT_EQ(prompts_->questions.size(), 1);
+    EXPECT_TRUE(prompts_->questions[0].contains(QStringLiteral("满.txt")));
+    EXPECT_EQ(Bytes(QStringLiteral("元库/满.txt")), Utf16(QStringLiteral("旧的内容")));
+    EXPECT_EQ(store_->ReadNodeText(path, 0), QStringLiteral("旧的内容"));
+    EXPECT_EQ(FilesBelow(QStringLiteral("元库")),
+        QStringList({ QStringLiteral("满.json"), QStringLiteral("满.txt") }));
+
+    // A folder that cannot be made (a file stands in its place).
+    store_->AddNode(QStringLiteral("子"), 0, 0, 0);
+    QDir(Native(QStringLiteral("元库/满"))).removeRecursively();
+    Put(QStringLiteral("元库/满"), QByteArray("a file", 6));
+    Text child = QStringLiteral("满\\子");
+    EXPECT_EQ(store_->SaveNodeText(QStringLiteral("写不进去"), child), -1);
+    EXPECT_EQ(store_->ReadNodeText(child, 0), Text());
+    EXPECT_EQ(Bytes(QStringLiteral("元库/满")), QByteArray("a file"));
+
+    // A view that cannot be written keeps its fingerprint, so the next save tries again.
+    const int32_t hash = store_->NoteTreeHash;
+    QDir().mkpath(Native(QStringLiteral("元库/树视图.tree")));
+    EXPECT_EQ(store_->SaveTreeViews(0), 0);
+    EXPECT_EQ(store_->NoteTreeHash, hash);
+}
+
+TEST_F(NodeFiles, UnreadableTextIsNeverReplaced)
+{
+    store_->AddNode(QStringLiteral("坏"), 0, -1, 0);
+    QDir().mkpath(Native(QStringLiteral("元库/坏.txt"))); // a text file that cannot be read
+    Text path = QStringLiteral("坏");
+    EXPECT_EQ(store_->ReadNodeText(path, 0), Text());
+    EXPECT_EQ(store_->SaveNodeText(QStringLiteral("新的"), path), -1);
+    EXPECT_EQ(store_->SaveNodeText(Text(), path), -1);
+    EXPECT_TRUE(QFileInfo(Native(QStringLiteral("元库/坏.txt"))).isDir());
+}
+
+TEST_F(NodeFiles, PathsOfMoreThan260Characters)
+{
+    const QString part = QString(80, u'深');
+    store_->AddNode(part, 0, -1, 0);
+    for (int32_t level = 0; level < 3; ++level)
+        store_->AddNode(part, 0, level, 0);
+    Text path = notes_->GetItemPath(3);
+    ASSERT_GT((store_->StoreRoot + path).size(), 260);
+    EXPECT_EQ(store_->SaveNodeText(QStringLiteral("很深的笔记"), path), 1);
+    MakeStore();
+    EXPECT_EQ(store_->ReadNodeText(path, 0), QStringLiteral("很深的笔记"));
+    const Text copy = store_->StoreRoot + QStringLiteral("副本");
+    EXPECT_EQ(store_->CopyNodeFiles(store_->StoreRoot + part, copy), 1);
+    EXPECT_TRUE(
+        Exists(QStringLiteral("元库/副本/") + part + u'/' + part + u'/' + part + QStringLiteral(".txt")));
+    EXPECT_EQ(store_->DeleteNodeFiles(copy), 1);
+    EXPECT_FALSE(Exists(QStringLiteral("元库/副本")));
+}
+
+TEST_F(NodeFiles, FileOperationsStayInsideTheRoots)
+{
+    Put(QStringLiteral("外面/笔记.txt"), Utf16(QStringLiteral("不属于笔记库")));
+    const Text outside = program_ + QStringLiteral("外面");
+    EXPECT_EQ(store_->DeleteNodeFiles(outside + QStringLiteral("\\笔记")), 0);
+    EXPECT_EQ(store_->DeleteNodeFiles(store_->StoreRoot + QStringLiteral("..\\外面\\笔记")), 0);
+    store_->DeleteChildFolder(store_->StoreRoot + QStringLiteral("..\\外面"));
+    EXPECT_EQ(
+        store_->CopyNodeFiles(store_->StoreRoot + QStringLiteral("x"), outside + QStringLiteral("\\y")), 0);
+    EXPECT_EQ(Bytes(QStringLiteral("外面/笔记.txt")), Utf16(QStringLiteral("不属于笔记库")));
+    EXPECT_TRUE(store_->IsInsideRoots(store_->RecycleRoot + QStringLiteral("1\\a"), false));
+    EXPECT_FALSE(store_->IsInsideRoots(store_->RecycleRoot, false));
+    EXPECT_TRUE(store_->IsInsideRoots(store_->RecycleRoot, true));
+    EXPECT_FALSE(store_->IsInsideRoots(program_ + QStringLiteral("元库2\\a"), false));
+}

@@ -1,0 +1,247 @@
+// Loading the trees from their view files, the rebuild from the folders, the
+// sample tree of a new store, and saving the views.
+#include "tests/notestore/store_fixture.h"
+
+#include "treebox/item_record.h"
+
+using TreeViews = StoreFixture;
+
+namespace {
+
+int32_t Int32At(const QByteArray& bytes, int offset)
+{
+    return item_record::ReadInt32(bytes, offset);
+}
+
+// A view image of records given as (level, name).
+QByteArray ViewOf(const QList<std::pair<int32_t, QString>>& items, int32_t selection)
+{
+    QByteArray records;
+    for (const auto& [level, name] : items)
+        item_record::AppendNewRecordSized(
+            records, name, level, 0, 0, TreeItemStore::GetItemHeaderSize(true, true), true);
+    QByteArray image;
+    item_record::AppendInt32(image, int32_t(items.size()));
+    item_record::AppendInt32(image, selection);
+    return image + records;
+}
+
+} // namespace
+
+TEST_F(TreeViews, EmptyFolderGetsTheSampleTree)
+{
+    store_->LoadNoteTree();
+    EXPECT_EQ(Shape(*notes_),
+        QStringList({ "0:Calvenor:0", "1:文本:1", "1:MD:5", "1:网页:3", "1:文本2:2", "2:子文本:1", "2:子MD:5",
+            "1:MD2:6", "2:子文本:1", "2:子网页:3" }));
+    EXPECT_EQ(notes_->GetSelectedItem(), 9);
+    const QStringList files = FilesBelow(QStringLiteral("元库"));
+    EXPECT_EQ(files.filter(QStringLiteral(".json")).size(), 10);
+    EXPECT_EQ(files.filter(QStringLiteral(".txt")).size(), 0);
+    EXPECT_EQ(files.size(), 11); // and the view
+    EXPECT_EQ(Bytes(QStringLiteral("元库/Calvenor/MD.json")), Utf16(QStringLiteral("{\"类型\":2}")));
+    EXPECT_EQ(Bytes(QStringLiteral("元库/Calvenor/MD2/子网页.json")), Utf16(QStringLiteral("{\"类型\":1}")));
+    const QByteArray view = Bytes(QStringLiteral("元库/树视图.tree"));
+    EXPECT_EQ(Int32At(view, 0), 10);
+    EXPECT_EQ(Int32At(view, 4), 9);
+    EXPECT_EQ(view.mid(8), notes_->ItemBuffer);
+
+    // The next start reads the view.
+    Restart();
+    EXPECT_EQ(notes_->ItemCount, 10);
+    EXPECT_EQ(notes_->GetSelectedItem(), 9);
+    EXPECT_EQ(recycle_->ItemCount, 0);
+}
+
+TEST_F(TreeViews, RebuildFromFoldersWithLegacyFiles)
+{
+    // A: text and metadata, and a folder with B (text only, UTF-16LE without mark).
+    Put(QStringLiteral("元库/A.txt"), Utf16(QStringLiteral("甲的内容")));
+    Put(QStringLiteral("元库/A.json"), Utf16(QStringLiteral("{\"类型\":2,\"选择起始位置\":3}")));
+    Put(QStringLiteral("元库/A/B.txt"), Utf16(QStringLiteral("千一一\n")));
+    // A UTF-8 text without metadata.
+    Put(QStringLiteral("元库/说明.txt"), QStringLiteral("中文说明 UTF-8").toUtf8());
+    // An old folder note: its text in .dirtxt (UTF-8), a child in the folder.
+    Put(QStringLiteral("元库/旧/.dirtxt"), QStringLiteral("旧的文件夹笔记").toUtf8());
+    Put(QStringLiteral("元库/旧/子.json"), Utf16(QStringLiteral("{\"类型\":1}")));
+    // A folder whose name has a dot, beside its files.
+    Put(QStringLiteral("元库/Plan.old.txt"), Utf16(QStringLiteral("plan")));
+    Put(QStringLiteral("元库/Plan.old.json"), Utf16(QStringLiteral("{\"类型\":0}")));
+    Put(QStringLiteral("元库/Plan.old/Step.json"), Utf16(QStringLiteral("{\"类型\":0}")));
+    // Only metadata.
+    Put(QStringLiteral("元库/空.json"), Utf16(QStringLiteral("{\"类型\":1}")));
+    // Names no node may have, a hidden folder, a leftover of a killed save.
+    Put(QStringLiteral("元库/a:b.txt"), Utf16(QStringLiteral("x")));
+    Put(QStringLiteral("元库/.hidden/X.txt"), Utf16(QStringLiteral("x")));
+    Put(QStringLiteral("元库/A.txt.Ab12Cd"), QByteArray("half"));
+    // A link back up the tree is not followed.
+    ASSERT_TRUE(QFile::link(Native(QStringLiteral("元库")), Native(QStringLiteral("元库/A/回环"))));
+
+    store_->LoadNoteTree();
+    QStringList shape = Shape(*notes_);
+    std::sort(shape.begin(), shape.end());
+    QStringList expected
+        = { "0:A:0", "1:B:1", "0:旧:0", "1:子:3", "0:Plan.old:0", "1:Step:1", "0:说明:0", "0:空:0" };
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(shape, expected);
+    // Folders first, then files.
+    EXPECT_LT(Find(*notes_, "旧"), Find(*notes_, "说明"));
+    EXPECT_EQ(notes_->GetItemData(Find(*notes_, "A")), 2);
+
+    EXPECT_EQ(Bytes(QStringLiteral("元库/A.json")), Utf16(QStringLiteral("{\"类型\":2,\"选择起始位置\":3}")));
+    EXPECT_EQ(Bytes(QStringLiteral("元库/A/B.json")), Utf16(QStringLiteral("{\"类型\":0}")));
+    EXPECT_EQ(Bytes(QStringLiteral("元库/A/B.txt")), Utf16(QStringLiteral("千一一\n"))); // untouched
+    EXPECT_EQ(Bytes(QStringLiteral("元库/说明.txt")), Utf16(QStringLiteral("中文说明 UTF-8")));
+    EXPECT_EQ(Bytes(QStringLiteral("元库/说明.txt.orig")), QStringLiteral("中文说明 UTF-8").toUtf8());
+    EXPECT_EQ(Bytes(QStringLiteral("元库/旧.txt")), Utf16(QStringLiteral("旧的文件夹笔记")));
+    EXPECT_FALSE(Exists(QStringLiteral("元库/旧/.dirtxt")));
+    EXPECT_EQ(Bytes(QStringLiteral("元库/旧/.dirtxt.orig")), QStringLiteral("旧的文件夹笔记").toUtf8());
+    EXPECT_FALSE(Exists(QStringLiteral("元库/A.txt.Ab12Cd")));
+    EXPECT_TRUE(Exists(QStringLiteral("元库/a:b.txt"))); // not a node, but never deleted
+
+    Text path = QStringLiteral("A\\B");
+    EXPECT_EQ(store_->ReadNodeText(path, 0), QStringLiteral("千一一\n"));
+    path = QStringLiteral("旧");
+    EXPECT_EQ(store_->ReadNodeText(path, 0), QStringLiteral("旧的文件夹笔记"));
+
+    // The rebuilt tree was written; the next start reads it.
+    const QByteArray view = Bytes(QStringLiteral("元库/树视图.tree"));
+    EXPECT_EQ(Int32At(view, 0), 8);
+    Restart();
+    EXPECT_EQ(notes_->ItemCount, 8);
+}
+
+TEST_F(TreeViews, TextWithoutAConfidentReadingIsLeftAsItIs)
+{
+    // Bytes no encoding reads as plausible text: kept as they are, and beside.
+    const QByteArray noise("\x01\x02\xFF\xFE\x00\x00\x7F\x80\x81", 9);
+    Put(QStringLiteral("元库/噪声.txt"), noise);
+    store_->LoadNoteTree();
+    EXPECT_EQ(Bytes(QStringLiteral("元库/噪声.txt")), noise);
+    EXPECT_EQ(Bytes(QStringLiteral("元库/噪声.txt.orig")), noise);
+    EXPECT_EQ(notes_->ItemCount, 1);
+}
+
+TEST_F(TreeViews, DamagedOrHostileViewsAreKeptAsideAndTheTreeRebuilt)
+{
+    const QList<std::pair<QString, QByteArray>> cases = {
+        { "seven bytes", QByteArray("\x01\x00\x00\x00\x00\x00\x00", 7) },
+        { "one byte", QByteArray("\x05", 1) },
+        { "count too large", ViewOf({ { 0, "笔记" } }, 0).replace(0, 1, "\x05") },
+        { "cut short", ViewOf({ { 0, "笔记" } }, 0).chopped(3) },
+        { "climbs out", ViewOf({ { 0, ".." }, { 1, "外面" } }, 0) },
+        { "separator", ViewOf({ { 0, "a\\..\\..\\b" } }, 0) },
+        { "slash", ViewOf({ { 0, "a/b" } }, 0) },
+        { "colon", ViewOf({ { 0, "x:y" } }, 0) },
+        { "control", ViewOf({ { 0, QStringLiteral("a\x01") } }, 0) },
+        { "empty name", ViewOf({ { 0, "" } }, 0) },
+        { "dot", ViewOf({ { 0, "." } }, 0) },
+        { "over-long", ViewOf({ { 0, QString(300, u'长') } }, 0) },
+        { "same files twice", ViewOf({ { 0, "XYZ" }, { 1, "子" }, { 0, "XYZ" } }, 0) },
+        { "level jump", ViewOf({ { 0, "a" }, { 2, "b" } }, 0) },
+    };
+    for (const auto& [what, bytes] : cases) {
+        SCOPED_TRACE(what.toStdString());
+        QDir(Native(QStringLiteral("元库"))).removeRecursively();
+        Put(QStringLiteral("元库/真的笔记.txt"), Utf16(QStringLiteral("内容")));
+        Put(QStringLiteral("元库/真的笔记.json"), Utf16(QStringLiteral("{\"类型\":0}")));
+        Put(QStringLiteral("元库/树视图.tree"), bytes);
+        MakeStore();
+        store_->LoadNoteTree();
+        EXPECT_EQ(Shape(*notes_), QStringList({ "0:真的笔记:0" }));
+        const QStringList kept
+            = QDir(Native(QStringLiteral("元库"))).entryList({ QStringLiteral("树视图.tree.damaged-*") });
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_EQ(Bytes(QStringLiteral("元库/") + kept[0]), bytes);
+        EXPECT_EQ(Int32At(Bytes(QStringLiteral("元库/树视图.tree")), 0), 1);
+        EXPECT_FALSE(QFileInfo::exists(folder_.NativePathOf(QStringLiteral("外面.txt"))));
+    }
+}
+
+TEST_F(TreeViews, ViewOfEightBytesWithNoItemsIsAnEmptyTree)
+{
+    Put(QStringLiteral("元库/树视图.tree"), ViewOf({}, -1));
+    store_->LoadNoteTree();
+    EXPECT_EQ(notes_->ItemCount, 0);
+}
+
+TEST_F(TreeViews, SaveWritesOnlyChangedViews)
+{
+    store_->LoadNoteTree();
+    const QString view = QStringLiteral("元库/树视图.tree");
+    EXPECT_EQ(store_->SaveTreeViews(1), 1);
+    EXPECT_FALSE(Exists(QStringLiteral("回收库/树视图.tree"))); // empty recycle tree, unchanged
+    QFile::remove(Native(view));
+    notes_->SelectItem(3);
+    EXPECT_EQ(store_->SaveTreeViews(0), 1);
+    EXPECT_EQ(Int32At(Bytes(view), 4), 3);
+    QFile::remove(Native(view));
+    EXPECT_EQ(store_->SaveTreeViews(0), 1);
+    EXPECT_FALSE(Exists(view)); // unchanged: not written
+    notes_->SetExpanded(0, false, true);
+    EXPECT_EQ(store_->SaveTreeViews(0), 1);
+    EXPECT_TRUE(Exists(view));
+}
+
+TEST_F(TreeViews, RecycleViewIsLoadedAndADamagedOneKeptAside)
+{
+    store_->LoadNoteTree();
+    notes_->SelectItem(1);
+    ASSERT_EQ(store_->DeleteNode(0), 1);
+    Restart();
+    EXPECT_EQ(recycle_->ItemCount, 1);
+    EXPECT_EQ(recycle_->GetItemText(0), QStringLiteral("文本"));
+
+    // Two entries of one name: each has its own folder.
+    store_->AddNode(QStringLiteral("文本"), 0, 0, 0);
+    notes_->SelectItem(Find(*notes_, QStringLiteral("Calvenor\\文本")));
+    ASSERT_EQ(store_->DeleteNode(0), 1);
+    Restart();
+    EXPECT_EQ(Shape(*recycle_), QStringList({ "0:文本:1", "0:文本:1" }));
+    EXPECT_NE(store_->GetRecycleEntryStamp(0), store_->GetRecycleEntryStamp(1));
+
+    Put(QStringLiteral("回收库/树视图.tree"), ViewOf({ { 0, ".." } }, 0));
+    Restart();
+    EXPECT_EQ(recycle_->ItemCount, 0);
+    EXPECT_EQ(
+        QDir(Native(QStringLiteral("回收库"))).entryList({ QStringLiteral("树视图.tree.damaged-*") }).size(),
+        1);
+}
+
+TEST_F(TreeViews, NodesTheViewDoesNotListAreAddedBack)
+{
+    // The view knows 甲 only; 乙 (with a child) and 甲's child 丙 were
+    // written after it, as when the program ended before the view was saved.
+    Put(QStringLiteral("元库/甲.json"), Utf16(QStringLiteral("{\"类型\":2}")));
+    Put(QStringLiteral("元库/树视图.tree"), ViewOf({ { 0, "甲" } }, 0));
+    Put(QStringLiteral("元库/乙.txt"), Utf16(QStringLiteral("乙的笔记")));
+    Put(QStringLiteral("元库/乙/子.txt"), Utf16(QStringLiteral("子的笔记")));
+    Put(QStringLiteral("元库/甲/丙.json"), Utf16(QStringLiteral("{\"类型\":1}")));
+    // Neither a leftover of a killed write nor a kept original is a node.
+    Put(QStringLiteral("元库/甲/丙.json.x1Y2z3"), QByteArray("half"));
+    Put(QStringLiteral("元库/乙.txt.orig"), QByteArray("old"));
+    store_->LoadNoteTree();
+    EXPECT_EQ(Shape(*notes_), QStringList({ "0:甲:0", "1:丙:3", "0:乙:0", "1:子:1" }));
+    EXPECT_FALSE(Exists(QStringLiteral("元库/甲/丙.json.x1Y2z3")));
+    EXPECT_TRUE(Exists(QStringLiteral("元库/乙.txt.orig")));
+    Text path = QStringLiteral("乙\\子");
+    EXPECT_EQ(store_->ReadNodeText(path, 0), QStringLiteral("子的笔记"));
+    // Written back at once.
+    Restart();
+    EXPECT_EQ(notes_->ItemCount, 4);
+}
+
+TEST_F(TreeViews, NamesDifferingOnlyInCaseOnDiskKeepTheirView)
+{
+    // A case-sensitive file system can hold both; both are notes.
+    Put(QStringLiteral("元库/Abc.txt"), Utf16(QStringLiteral("大写")));
+    Put(QStringLiteral("元库/abc.txt"), Utf16(QStringLiteral("小写")));
+    store_->LoadNoteTree();
+    EXPECT_EQ(notes_->ItemCount, 2);
+    notes_->SelectItem(1);
+    store_->SaveTreeViews(0);
+    Restart();
+    EXPECT_EQ(notes_->ItemCount, 2);
+    EXPECT_EQ(notes_->GetSelectedItem(), 1);
+    EXPECT_TRUE(QDir(Native(QStringLiteral("元库"))).entryList({ QStringLiteral("*.damaged-*") }).isEmpty());
+}
