@@ -7,8 +7,6 @@
 
 #include <QtEndian>
 
-#include <unicode/ucnv.h>
-
 #include <array>
 #include <cstring>
 #include <functional>
@@ -279,37 +277,6 @@ Text DetectUtf16(const ByteBuffer& bytes, const std::function<const Utf8Counts&(
     return asLittle ? little : asBig ? big : Text();
 }
 
-// Bytes in one of the charsets ICU reads without a state between calls,
-// decoded to UTF-16LE bytes in one pass (no pass to measure first): neither
-// UTF-8 nor a double-byte code page gives more UTF-16 units than bytes. An
-// empty result when ICU cannot do it in one go; callers then take the
-// general path.
-std::optional<ByteBuffer> DecodeToUtf16InOnePass(const ByteBuffer& bytes, const char* icuName)
-{
-    if (bytes.isEmpty() || bytes.size() >= INT32_MAX / 2)
-        return std::nullopt;
-    UErrorCode error = U_ZERO_ERROR;
-    UConverter* converter = ucnv_open(icuName, &error);
-    if (U_FAILURE(error))
-        return std::nullopt;
-    const int32_t capacity = int32_t(bytes.size()) + 1;
-    ByteBuffer out(qsizetype(capacity) * 2, Qt::Uninitialized);
-    const int32_t units = ucnv_toUChars(converter, reinterpret_cast<UChar*>(out.data()), capacity,
-        bytes.constData(), int32_t(bytes.size()), &error);
-    ucnv_close(converter);
-    if (U_FAILURE(error) || units > capacity)
-        return std::nullopt;
-    // The room left over stays virtual: pages never written cost no memory.
-    out.truncate(qsizetype(units) * 2);
-    return out;
-}
-
-const char* AnsiIcuName()
-{
-    static const QByteArray name = "windows-" + QByteArray::number(GetAnsiCodePage());
-    return name.constData();
-}
-
 // Drops the first count bytes; a buffer nobody shares loses them without a copy.
 void DropLeading(ByteBuffer& bytes, int32_t count)
 {
@@ -526,7 +493,7 @@ ByteBuffer Utf8BytesToAnsi(const ByteBuffer& bytes)
 
 ByteBuffer AnsiBytesToUtf16(const ByteBuffer& bytes)
 {
-    if (std::optional<ByteBuffer> decoded = DecodeToUtf16InOnePass(bytes, AnsiIcuName()))
+    if (std::optional<ByteBuffer> decoded = CharsetBytesToUtf16LeInOnePass(bytes, QStringLiteral("ANSI")))
         return Present(*decoded);
     return Present(TextToUtf16Bytes(AnsiBytesToText(bytes)));
 }
@@ -538,7 +505,7 @@ ByteBuffer Utf16BytesToAnsi(const ByteBuffer& bytes)
 
 ByteBuffer Utf8BytesToUtf16(const ByteBuffer& bytes)
 {
-    if (std::optional<ByteBuffer> decoded = DecodeToUtf16InOnePass(bytes, "UTF-8"))
+    if (std::optional<ByteBuffer> decoded = CharsetBytesToUtf16LeInOnePass(bytes, QStringLiteral("UTF-8")))
         return Present(*decoded);
     return Present(TextToUtf16Bytes(CharsetBytesToText(bytes, QStringLiteral("UTF-8"))));
 }
