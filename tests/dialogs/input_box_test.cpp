@@ -147,6 +147,21 @@ TEST_F(InputBoxTest, ClosingAnEditedBoxAsksFirst)
     EXPECT_EQ(result, Text());
 }
 
+TEST_F(InputBoxTest, TheInitialTextMinusOneLeavesTheFieldEmptyAndShowsTheSpareField)
+{
+    bool spareShown = false;
+    Text field = QStringLiteral("x");
+    AnswerNextDialog<Box>([&](Box* box) {
+        spareShown = !box->SpareField.isHidden();
+        field = box->TextField.GetText();
+        Click(&box->CancelButton);
+    });
+    Text result;
+    ShowInputBox(QStringLiteral("-1"), Text(), Text(), &result, Text(), Text(), Text());
+    EXPECT_TRUE(spareShown);
+    EXPECT_EQ(field, Text());
+}
+
 TEST_F(InputBoxTest, AVeryLongTextIsShownWithoutWrapping)
 {
     int32_t shortWrap = -1;
