@@ -104,11 +104,8 @@ void rg_ZhuChuangKouLei::CalculateTypedLine(int32_t character)
     if (!equalsPath) {
         if (!CalcMenu.IsItemChecked(MenuCommand::ComputeOnEnter) || character != EnterCharacter(LineEndMode))
             return;
-        if (CalcMenu.IsItemChecked(MenuCommand::CtrlEnterSkipsCompute)) {
-            IsKeyDown(VirtualKey::Control);
-            if (IsKeyDown(VirtualKey::Control))
-                return;
-        }
+        if (CalcMenu.IsItemChecked(MenuCommand::CtrlEnterSkipsCompute) && IsKeyDown(VirtualKey::Control))
+            return;
         if (EnterAtLineStart)
             return;
     }

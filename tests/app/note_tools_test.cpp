@@ -1,0 +1,483 @@
+// The note tools in the real main window on a temporary program folder with
+// the program's editor pages: the line calculator typed and on request, find
+// in names, contents and the open editor with its tips and wrap-around,
+// reading aloud with the spoken word highlighted and saved as WAV, and the
+// font panel.
+#include "app/mainwindow/main_window.h"
+
+#include "app/tools/font_panel.h"
+#include "platform/files.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/web_page.h"
+#include "widgets/dialog_hooks.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QSet>
+#include <QSlider>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using Sci = QsciScintillaBase;
+
+// A sound device that takes the samples at once.
+class SilentOutput : public SoundOutput {
+public:
+    bool Open(int, Text*) override { return true; }
+    bool Write(const int16_t*, int) override { return true; }
+    void Drain() override { }
+    void Drop() override { }
+};
+
+class NoteToolsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString pages = QCoreApplication::applicationDirPath() + QStringLiteral("/../program/editor");
+        if (!QFileInfo::exists(pages + QStringLiteral("/md.html")))
+            GTEST_SKIP() << "the editor pages are not built";
+        QDir().mkpath(folder.NativePathOf(QStringLiteral("editor")));
+        for (const QFileInfo& file : QDir(pages).entryInfoList(QDir::Files))
+            QFile::copy(
+                file.absoluteFilePath(), folder.NativePathOf(QStringLiteral("editor/") + file.fileName()));
+        RegisterTipBox([this](QWidget*, QWidget*, const Text& text, int32_t icon, int32_t, int32_t, int32_t,
+                           int32_t) { tips.append(QString::number(icon) + QLatin1Char(' ') + text); });
+    }
+    void TearDown() override { RegisterTipBox(nullptr); }
+
+    std::unique_ptr<rg_ZhuChuangKouLei> OpenWindow()
+    {
+        auto window = std::make_unique<rg_ZhuChuangKouLei>(folder.ProgramPath() + QStringLiteral("\\"));
+        window->CreateAsMainWindow();
+        EXPECT_TRUE(WaitUntil([&] { return window->IsReady() && !window->StartupTimer.IsRunning(); }, 30000));
+        return window;
+    }
+
+    // Adds a top-level node with its text and returns its item.
+    static int32_t AddNote(rg_ZhuChuangKouLei& window, const Text& name, int32_t type, const Text& text)
+    {
+        const int32_t item = window.NoteStore.AddNode(name, type, -1, 0);
+        EXPECT_GE(item, 0);
+        Text path = window.NoteTreeBox.GetItemPath(item);
+        if (!text.isEmpty())
+            window.NoteStore.SaveNodeText(text, path);
+        return ItemOf(window, name);
+    }
+
+    static int32_t ItemOf(rg_ZhuChuangKouLei& window, const Text& name)
+    {
+        for (int32_t i = 0; i < window.NoteTreeBox.GetItemCount(-1); ++i)
+            if (window.NoteTreeBox.GetItemText(i) == name)
+                return i;
+        return -1;
+    }
+
+    static void Open(rg_ZhuChuangKouLei& window, int32_t item)
+    {
+        window.NoteTreeBox.SelectItem(item);
+        EXPECT_TRUE(WaitUntil([&] { return window.OpenNodePath == window.NoteTreeBox.GetItemPath(item); }));
+    }
+
+    // A fresh plain note holding text, the caret at its end.
+    static void PlainNote(rg_ZhuChuangKouLei& window, const Text& text)
+    {
+        window.PlainEditor.SetText(text);
+        const long end = window.PlainEditor.Call(Sci::SCI_GETTEXTLENGTH);
+        window.PlainEditor.Call(Sci::SCI_SETSEL, end, end);
+    }
+
+    Text LastTip() const { return tips.isEmpty() ? Text() : tips.last(); }
+
+    TempFolder folder;
+    QStringList tips;
+};
+
+TEST_F(NoteToolsTest, CalculatorOnEqualsAndEnterAsTyped)
+{
+    auto window = OpenWindow();
+    Open(*window, AddNote(*window, QStringLiteral("计算"), 0, Text()));
+    rg_TovrinHuoHuaBianJiKuang1& editor = window->PlainEditor;
+    window->CalculateButton.Checked = 1;
+    window->PlainEditor.setFocus();
+    // The calculator writes the note line break of LineEndMode 0.
+    const Text eol = QStringLiteral("\r\n");
+    // What Enter itself inserts.
+    const long mode = editor.Call(Sci::SCI_GETEOLMODE);
+    const Text enter = mode == 0 ? QStringLiteral("\r\n")
+        : mode == 1              ? QStringLiteral("\r")
+                                 : QStringLiteral("\n");
+
+    struct Case {
+        const char16_t* typed; // before the last key
+        const char* key; // "=" or "Enter"
+        const char16_t* want; // the whole text afterwards
+        long caretFromEnd; // the caret's distance from the end afterwards
+    };
+    const Case cases[] = {
+        { u"12*3", "=", u"12*3=36", 0 },
+        { u"1 + 2", "=", u"1+2=3", 0 },
+        { u"1/8", "=", u"1/8=0.13(0.125)", 0 },
+        { u"0.5*3", "=", u"0.5*3=1.5", 0 },
+        { u"１２＋３", "=", u"12+3=15", 0 },
+        { u"total=1+2", "=", u"total=1+2=", 0 },
+        { u"two words", "=", u"two words=", 0 },
+        { u"12*3=99", "=", u"12*3=36", 0 },
+    };
+    for (const Case& c : cases) {
+        PlainNote(*window, Text::fromUtf16(c.typed));
+        QTest::keyClicks(&editor, QStringLiteral("="));
+        EXPECT_EQ(editor.GetText(), Text::fromUtf16(c.want)) << Text::fromUtf16(c.typed).toStdString();
+        EXPECT_EQ(editor.Call(Sci::SCI_GETCURRENTPOS), editor.Call(Sci::SCI_GETTEXTLENGTH));
+    }
+
+    // Enter at the end: the result and a new empty line.
+    PlainNote(*window, QStringLiteral("10/3"));
+    QTest::keyClick(&editor, Qt::Key_Return);
+    EXPECT_EQ(editor.GetText(), QStringLiteral("10/3=3.33(3.3333333333)") + eol);
+    EXPECT_EQ(editor.GetCurrentLine(), 1);
+
+    // Enter inside "1+23" after the 2 joins the halves again.
+    PlainNote(*window, QStringLiteral("1+23"));
+    editor.Call(Sci::SCI_SETSEL, 3, 3);
+    QTest::keyClick(&editor, Qt::Key_Return);
+    EXPECT_EQ(editor.GetText(), QStringLiteral("1+23=24"));
+
+    // Enter at the start of a line, or after prose, only breaks the line.
+    PlainNote(*window, QStringLiteral("2*(3+4)"));
+    editor.Call(Sci::SCI_SETSEL, 0, 0);
+    QTest::keyClick(&editor, Qt::Key_Return);
+    EXPECT_EQ(editor.GetText(), enter + QStringLiteral("2*(3+4)"));
+    PlainNote(*window, QStringLiteral("hello"));
+    QTest::keyClick(&editor, Qt::Key_Return);
+    EXPECT_EQ(editor.GetText(), QStringLiteral("hello") + enter);
+
+    // Ctrl+Enter only breaks the line while its option is checked.
+    PlainNote(*window, QStringLiteral("2*3"));
+    QTest::keyClick(&editor, Qt::Key_Return, Qt::ControlModifier);
+    const Text ctrlEnter = editor.GetText();
+    EXPECT_FALSE(ctrlEnter.contains(QStringLiteral("=6"))) << ctrlEnter.toStdString();
+
+    // "No new line on Enter": the caret stays after the result.
+    window->CalcMenu.SetItemChecked(MenuCommand::NoNewLineOnEnter, true);
+    PlainNote(*window, QStringLiteral("2*(3+4)"));
+    QTest::keyClick(&editor, Qt::Key_Return);
+    EXPECT_EQ(editor.GetText(), QStringLiteral("2*(3+4)=14"));
+    window->CalcMenu.SetItemChecked(MenuCommand::NoNewLineOnEnter, false);
+
+    // Options off, or the button unchecked: typed as is.
+    window->CalcMenu.SetItemChecked(MenuCommand::ComputeOnEquals, false);
+    PlainNote(*window, QStringLiteral("12*3"));
+    QTest::keyClicks(&editor, QStringLiteral("="));
+    EXPECT_EQ(editor.GetText(), QStringLiteral("12*3="));
+    window->CalcMenu.SetItemChecked(MenuCommand::ComputeOnEquals, true);
+    window->CalculateButton.Checked = 0;
+    PlainNote(*window, QStringLiteral("12*3"));
+    QTest::keyClicks(&editor, QStringLiteral("="));
+    QTest::keyClick(&editor, Qt::Key_Return);
+    EXPECT_EQ(editor.GetText(), QStringLiteral("12*3=") + enter);
+
+    // A line of 10,000 characters or more is not calculated by typing.
+    window->CalculateButton.Checked = 1;
+    Text longLine = QStringLiteral("1+").repeated(5000) + QStringLiteral("1");
+    PlainNote(*window, longLine);
+    QTest::keyClicks(&editor, QStringLiteral("="));
+    EXPECT_EQ(editor.GetText(), longLine + QStringLiteral("="));
+}
+
+TEST_F(NoteToolsTest, CalculatorOnSelectedLinesAndTheCaretLine)
+{
+    auto window = OpenWindow();
+    Open(*window, AddNote(*window, QStringLiteral("计算"), 0, Text()));
+    rg_TovrinHuoHuaBianJiKuang1& editor = window->PlainEditor;
+    window->LineEndMode = 0;
+
+    // Three lines with prose in the middle and a trailing line break.
+    const Text text = QStringLiteral("1+1\r\nsome prose\r\n10/4=old\r\n");
+    editor.Call(Sci::SCI_SETEOLMODE, 0);
+    editor.SetText(text);
+    editor.Call(Sci::SCI_SETSEL, 0, editor.Call(Sci::SCI_GETTEXTLENGTH));
+    window->CalculateSelectedLines();
+    const Text want = QStringLiteral("1+1=2\r\nsome prose\r\n10/4=2.5\r\n");
+    EXPECT_EQ(editor.GetText(), want);
+    EXPECT_EQ(editor.GetSelectedText(), want);
+
+    // No selection: the caret's line, without its leading blanks.
+    editor.SetText(QStringLiteral("x\r\n   6÷4\r\ny"));
+    editor.Call(Sci::SCI_SETSEL, 6, 6);
+    window->CalculateSelectedLines();
+    EXPECT_EQ(editor.GetText(), QStringLiteral("x\r\n6/4=1.5\r\ny"));
+
+    // A blank caret line: nothing happens.
+    editor.SetText(QStringLiteral("1+1\r\n   \r\n"));
+    editor.Call(Sci::SCI_SETSEL, 6, 6);
+    window->CalculateSelectedLines();
+    EXPECT_EQ(editor.GetText(), QStringLiteral("1+1\r\n   \r\n"));
+}
+
+TEST_F(NoteToolsTest, FindInNotesByNameAndContentWithWrapAroundAndTips)
+{
+    auto window = OpenWindow();
+    const int32_t apples
+        = AddNote(*window, QStringLiteral("Apples"), 0, QStringLiteral("red fruit\r\nand a pear"));
+    AddNote(*window, QStringLiteral("Pears"), 0, QStringLiteral("green fruit"));
+    AddNote(*window, QStringLiteral("Plums"), 0, QStringLiteral("PEAR or plum 2024-05-01"));
+    TreeBoxControl& tree = window->NoteTreeBox;
+    Open(*window, tree.GetItemCount(-1) - 1);
+
+    // An empty find text: the warning, nothing searched.
+    window->FindTextCombo.SelectByText(Text());
+    window->FindInNotesCommand(&window->FindButton, 0, 1);
+    EXPECT_EQ(LastTip(), QStringLiteral("48 请先输入查找内容"));
+    window->FindInOpenEditorCommand(&window->FindInContentButton, 0);
+    EXPECT_EQ(LastTip(), QStringLiteral("48 请先输入查找内容"));
+
+    // A name hit, searched from the last node: wraps to the top.
+    window->FindTextCombo.SelectByText(QStringLiteral("pears"));
+    window->FindMenu.SetItemChecked(MenuCommand::IgnoreCase, true);
+    window->FindInNotesCommand(&window->FindInNamesButton, 0, 0);
+    EXPECT_TRUE(LastTip().startsWith(QStringLiteral("64 已在笔记名中找到("))) << LastTip().toStdString();
+    EXPECT_TRUE(LastTip().endsWith(QStringLiteral(")：pears"))) << LastTip().toStdString();
+    EXPECT_EQ(tree.GetItemText(tree.SelectedItem), QStringLiteral("Pears"));
+
+    // A content hit comes before a later name hit; the hit is selected in the editor.
+    Open(*window, apples - 1 >= 0 ? apples - 1 : 0);
+    window->FindTextCombo.SelectByText(QStringLiteral("pear"));
+    window->FindInNotesCommand(&window->FindButton, 0, 1);
+    EXPECT_TRUE(LastTip().startsWith(QStringLiteral("64 已在笔记内容中找到("))) << LastTip().toStdString();
+    EXPECT_EQ(tree.GetItemText(tree.SelectedItem), QStringLiteral("Apples"));
+    EXPECT_EQ(window->PlainEditor.GetSelectedText(), QStringLiteral("pear"));
+
+    // Case matched: "PEAR" is only in Plums.
+    window->FindMenu.SetItemChecked(MenuCommand::IgnoreCase, false);
+    window->FindTextCombo.SelectByText(QStringLiteral("PEAR"));
+    window->FindInNotesCommand(&window->FindButton, 0, 1);
+    EXPECT_EQ(tree.GetItemText(tree.SelectedItem), QStringLiteral("Plums"));
+
+    // Wildcards, with "|" as alternation.
+    window->MatchModeCombo.SelectItem(1);
+    window->FindTextCombo.SelectByText(QStringLiteral("gr?en f*t|nothing"));
+    window->FindInNotesCommand(&window->FindButton, 0, 1);
+    EXPECT_TRUE(LastTip().endsWith(QStringLiteral("：green fruit"))) << LastTip().toStdString();
+    EXPECT_EQ(tree.GetItemText(tree.SelectedItem), QStringLiteral("Pears"));
+
+    // A regular expression: the hit text is the matched text.
+    window->MatchModeCombo.SelectItem(2);
+    window->FindTextCombo.SelectByText(QStringLiteral("\\d{4}-\\d\\d"));
+    window->FindInNotesCommand(&window->FindButton, 0, 1);
+    EXPECT_TRUE(LastTip().endsWith(QStringLiteral("：2024-05"))) << LastTip().toStdString();
+    EXPECT_EQ(window->PlainEditor.GetSelectedText(), QStringLiteral("2024-05"));
+
+    // A pattern that does not compile is told, and a pattern that runs away
+    // ends within its limits as not found.
+    window->FindTextCombo.SelectByText(QStringLiteral("(unclosed"));
+    window->FindInNotesCommand(&window->FindButton, 0, 1);
+    EXPECT_TRUE(LastTip().startsWith(QStringLiteral("48 查找内容不是有效的正则表达式")))
+        << LastTip().toStdString();
+    window->FindTextCombo.SelectByText(QStringLiteral("(a+)+$b"));
+    window->FindInNotesCommand(&window->FindButton, 0, 1);
+    EXPECT_TRUE(LastTip().startsWith(QStringLiteral("48 未找到("))) << LastTip().toStdString();
+
+    // Nothing anywhere.
+    window->MatchModeCombo.SelectItem(0);
+    window->FindTextCombo.SelectByText(QStringLiteral("kiwi"));
+    window->FindInNotesCommand(&window->FindButton, 1, 1);
+    EXPECT_TRUE(LastTip().startsWith(QStringLiteral("48 未找到("))) << LastTip().toStdString();
+    EXPECT_TRUE(LastTip().endsWith(QStringLiteral(")：kiwi"))) << LastTip().toStdString();
+}
+
+TEST_F(NoteToolsTest, FindInNotesRangesAndTheSearchHitRecord)
+{
+    auto window = OpenWindow();
+    AddNote(*window, QStringLiteral("One"), 0, QStringLiteral("xx needle"));
+    AddNote(*window, QStringLiteral("needle"), 0, QStringLiteral("needle"));
+    window->FindPattern = QStringLiteral("needle");
+    window->FindMatchMode = 0;
+    window->FindIgnoreCase = 0;
+    const int32_t one = ItemOf(*window, QStringLiteral("One"));
+    const int32_t named = ItemOf(*window, QStringLiteral("needle"));
+
+    rg_ZhaoDaoNeiRongLei hit;
+    EXPECT_EQ(window->FindInNotes(-1, -1, 0, 1, hit), std::min(one, named));
+    // A node whose name and text both match is a name hit.
+    EXPECT_EQ(window->FindInNotes(named - 1, named, 0, 1, hit), named);
+    EXPECT_EQ(hit.HitPosition, -1);
+    EXPECT_EQ(window->FindInNotes(one - 1, one, 0, 1, hit), one);
+    EXPECT_EQ(hit.HitPosition, 3);
+    EXPECT_EQ(hit.HitText, QStringLiteral("needle"));
+    // Names only skip the text hit; backwards from -1 starts at the last item.
+    EXPECT_EQ(window->FindInNotes(one - 1, one, 0, 0, hit), -1);
+    EXPECT_EQ(window->FindInNotes(-1, -1, 1, 1, hit), std::max(one, named));
+
+    rg_ZhaoDaoNeiRongLei same;
+    same.HitText = hit.HitText;
+    same.HitPosition = hit.HitPosition;
+    EXPECT_TRUE(same.IsEqual(hit));
+    same.HitPosition = 7;
+    EXPECT_FALSE(same.IsEqual(hit));
+}
+
+TEST_F(NoteToolsTest, FindInTheOpenWebEditorAndInAPlainNote)
+{
+    auto window = OpenWindow();
+    const int32_t md
+        = AddNote(*window, QStringLiteral("Markdown"), 2, QStringLiteral("# Title\n\nfirst cat, second cat"));
+    Open(*window, md);
+    ASSERT_TRUE(WaitUntil([&] { return window->WebPageReady(2); }, 30000));
+    EXPECT_TRUE(window->FindInWebEditor(QStringLiteral("cat"), 0, 1, 0, 0).isEmpty());
+    window->MatchModeCombo.SelectItem(0);
+    window->FindTextCombo.SelectByText(QStringLiteral("cat"));
+    window->FindInOpenEditorCommand(&window->FindInContentButton, 0);
+    EXPECT_EQ(LastTip(), QStringLiteral("64 已找到：cat"));
+    window->FindTextCombo.SelectByText(QStringLiteral("dog"));
+    window->FindInOpenEditorCommand(&window->FindInContentButton, 0);
+    EXPECT_EQ(LastTip(), QStringLiteral("48 未找到：dog"));
+    window->MatchModeCombo.SelectItem(2);
+    window->FindTextCombo.SelectByText(QStringLiteral("s\\w+d"));
+    window->FindInOpenEditorCommand(&window->FindInContentButton, 0);
+    EXPECT_EQ(LastTip(), QStringLiteral("64 已找到：second"));
+
+    // A plain note: text only before the caret is found by the second pass.
+    Open(*window, AddNote(*window, QStringLiteral("Plain"), 0, QStringLiteral("alpha beta")));
+    window->PlainEditor.Call(Sci::SCI_SETSEL, 10, 10);
+    window->MatchModeCombo.SelectItem(0);
+    window->FindTextCombo.SelectByText(QStringLiteral("alpha"));
+    window->FindInOpenEditorCommand(&window->FindInContentButton, 0);
+    EXPECT_EQ(LastTip(), QStringLiteral("64 已找到：alpha"));
+    EXPECT_EQ(window->PlainEditor.GetSelectedText(), QStringLiteral("alpha"));
+}
+
+TEST_F(NoteToolsTest, ReadingAloudHighlightsEachWordAndRestoresTheSelection)
+{
+    auto window = OpenWindow();
+    Open(*window, AddNote(*window, QStringLiteral("朗读"), 0, QStringLiteral("one 中文 three")));
+    window->Voice.SetSoundOutputFactory([] { return std::make_unique<SilentOutput>(); });
+    window->FillVoiceList();
+    ASSERT_GT(window->VoiceCombo.ItemCount(), 0);
+    bool chinese = false;
+    for (int32_t i = 0; i < window->VoiceCombo.ItemCount(); ++i) {
+        window->VoiceCombo.SelectItem(i);
+        chinese = chinese
+            || window->VoiceCombo.GetText().contains(QStringLiteral("Chinese"), Qt::CaseInsensitive)
+            || window->VoiceCombo.GetText().contains(QStringLiteral("中文"));
+    }
+    EXPECT_TRUE(chinese);
+    window->VoiceCombo.SelectItem(0);
+
+    rg_TovrinHuoHuaBianJiKuang1& editor = window->PlainEditor;
+    editor.Call(Sci::SCI_SETSEL, 0, 0);
+    QStringList highlighted;
+    QObject::connect(&editor, &QsciScintilla::selectionChanged, [&] {
+        if (window->StartReadingButton.Caption != window->Texts.StartReading && editor.HasSelection())
+            highlighted.append(editor.GetSelectedText());
+    });
+    window->StartOrPauseReading();
+    EXPECT_EQ(window->ReadingText, QStringLiteral("one 中文 three"));
+    EXPECT_EQ(window->StartReadingButton.Caption, window->Texts.PauseReading);
+    ASSERT_TRUE(
+        WaitUntil([&] { return window->StartReadingButton.Caption == window->Texts.StartReading; }, 60000));
+    highlighted.removeDuplicates();
+    EXPECT_TRUE(highlighted.contains(QStringLiteral("one")))
+        << highlighted.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(highlighted.contains(QStringLiteral("three")))
+        << highlighted.join(QLatin1Char('|')).toStdString();
+    // The caret is back where the reading started, and the reading text is cleared.
+    EXPECT_EQ(editor.Call(Sci::SCI_GETSELECTIONSTART), 0);
+    EXPECT_EQ(editor.Call(Sci::SCI_GETSELECTIONEND), 0);
+    EXPECT_TRUE(window->ReadingText.isEmpty());
+
+    // Only blanks after the caret: the whole note is read. A selection is read exactly.
+    editor.Call(Sci::SCI_SETSEL, editor.Call(Sci::SCI_GETTEXTLENGTH), editor.Call(Sci::SCI_GETTEXTLENGTH));
+    window->CollectTextToRead();
+    EXPECT_EQ(window->ReadingText, QStringLiteral("one 中文 three"));
+    editor.Call(Sci::SCI_SETSEL, 4, 10);
+    window->CollectTextToRead();
+    EXPECT_EQ(window->ReadingText, QStringLiteral("中文"));
+    EXPECT_EQ(window->ReadingStart, 4);
+    EXPECT_EQ(window->ReadingEnd, 10);
+
+    // Word events after the reading ended select nothing.
+    editor.Call(Sci::SCI_SETSEL, 1, 1);
+    window->OnSpeechWord(&window->Voice, 0, 3);
+    EXPECT_FALSE(editor.HasSelection());
+
+    // Saving as WAV: 2 channels, 16000 Hz, 8 bits, with audio for the text.
+    editor.Call(Sci::SCI_SETSEL, 0, 0);
+    const Text wav = folder.ProgramPathOf(QStringLiteral("reading.wav"));
+    ASSERT_TRUE(window->WriteReadingToWaveFile(wav));
+    const ByteBuffer bytes = ReadWholeFile(wav);
+    ASSERT_GT(bytes.size(), 44);
+    const auto u16 = [&](int at) { return int(uint8_t(bytes[at])) | int(uint8_t(bytes[at + 1])) << 8; };
+    const auto u32 = [&](int at) { return u16(at) | u16(at + 2) << 16; };
+    EXPECT_EQ(bytes.left(4), QByteArray("RIFF"));
+    EXPECT_EQ(bytes.mid(8, 4), QByteArray("WAVE"));
+    EXPECT_EQ(u16(20), 1); // PCM
+    EXPECT_EQ(u16(22), 2);
+    EXPECT_EQ(u32(24), 16000);
+    EXPECT_EQ(u16(34), 8);
+    // Three words at the normal rate last well over a quarter second and under ten.
+    const double seconds = double(bytes.size() - 44) / (16000 * 2);
+    EXPECT_GT(seconds, 0.25);
+    EXPECT_LT(seconds, 10.0);
+}
+
+TEST_F(NoteToolsTest, ReadingPausesResumesAndStops)
+{
+    auto window = OpenWindow();
+    Open(*window,
+        AddNote(*window, QStringLiteral("朗读"), 0, QStringLiteral("a long text to read ").repeated(40)));
+    window->Voice.SetSoundOutputFactory([] { return std::make_unique<SilentOutput>(); });
+    window->PlainEditor.Call(Sci::SCI_SETSEL, 2, 6);
+    window->StartOrPauseReading();
+    EXPECT_EQ(window->StartReadingButton.Caption, window->Texts.PauseReading);
+    EXPECT_EQ(window->StopReadingButton.Disabled, 0);
+    window->StartOrPauseReading();
+    EXPECT_EQ(window->StartReadingButton.Caption, window->Texts.ResumeReading);
+    EXPECT_TRUE(window->Voice.IsPaused());
+    window->StartOrPauseReading();
+    EXPECT_EQ(window->StartReadingButton.Caption, window->Texts.PauseReading);
+    window->StopReading(true);
+    EXPECT_EQ(window->StartReadingButton.Caption, window->Texts.StartReading);
+    EXPECT_NE(window->StopReadingButton.Disabled, 0);
+    EXPECT_EQ(window->PlainEditor.Call(Sci::SCI_GETSELECTIONSTART), 2);
+    EXPECT_EQ(window->PlainEditor.Call(Sci::SCI_GETSELECTIONEND), 6);
+}
+
+TEST_F(NoteToolsTest, FontPanelListsInstalledFamiliesAndAppliesFaceSizeAndBold)
+{
+    auto window = OpenWindow();
+    const Text list = GetFontFamilyList();
+    const TextArray names = list.split(QLatin1Char('\n'));
+    EXPECT_FALSE(list.endsWith(QLatin1Char('\n')));
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    EXPECT_EQ(names.size(), QSet<Text>(names.begin(), names.end()).size());
+    bool cjk = false;
+    for (const Text& name : names)
+        cjk = cjk || QFontDatabase::writingSystems(name).contains(QFontDatabase::SimplifiedChinese);
+    EXPECT_TRUE(cjk) << "no installed face covers Chinese";
+
+    // Never opened: the saved face is used.
+    window->SavedFaceName = QStringLiteral("No Such Face");
+    window->ApplyEditorFont();
+    EXPECT_EQ(window->PlainEditor.FontSpec, QStringLiteral("No Such Face, 11, 0, 0, 0, 0, 0"));
+    window->FillFontList();
+    EXPECT_EQ(window->FontCombo.ItemCount(), names.size());
+    EXPECT_EQ(window->FontCombo.GetCurrentIndex(), -1);
+
+    window->FontCombo.SelectItem(0);
+    window->FontCombo.FireSelectionChanged();
+    EXPECT_EQ(window->PlainEditor.FontSpec, names[0] + QStringLiteral(", 11, 0, 0, 0, 0, 0"));
+    window->FontSizeSlider.SetPosition(14);
+    EXPECT_EQ(window->PlainEditor.FontSpec, names[0] + QStringLiteral(", 14, 0, 0, 0, 0, 0"));
+    EXPECT_EQ(window->FontSizeSlider.findChild<QSlider*>()->toolTip(), QStringLiteral("字号 14"));
+    window->BoldCheckBox.Checked = 1;
+    window->ApplyEditorFont();
+    EXPECT_EQ(window->PlainEditor.FontSpec, names[0] + QStringLiteral(", 14, 1, 0, 0, 0, 0"));
+}
+
+} // namespace
