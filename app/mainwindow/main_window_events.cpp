@@ -147,6 +147,10 @@ void rg_ZhuChuangKouLei::OnWindowReady()
 {
     if (TrayButton.Checked)
         ShowTrayIcon(true);
+    if (ReadAloudButton.Checked)
+        FillVoiceList();
+    if (FontButton.Checked)
+        FillFontList();
     NoteTreeBox.UseTaskPool = 1;
     ready_ = true;
 }
@@ -188,7 +192,8 @@ int32_t rg_ZhuChuangKouLei::OnFindBoxKey(QObject* sender, int32_t key)
 {
     if (sender != &FindTextCombo || key != 13)
         return 0;
-    OnButtonClick(&FindButton, 0);
+    // Enter finds in names and contents, as the find button does.
+    FindInNotesCommand(&FindButton, 0, 1);
     return 1;
 }
 
@@ -324,6 +329,10 @@ int32_t rg_ZhuChuangKouLei::OnButtonClick(QObject* sender, int32_t)
             panel->show();
             if (toggle == &FindPanelButton)
                 FindTextCombo.setFocus();
+            else if (toggle == &ReadAloudButton)
+                FillVoiceList();
+            else
+                FillFontList();
         } else {
             panel->hide();
             LayOutControls(1);

@@ -66,13 +66,16 @@ double RoundToCents(double value)
     return value < 0 ? -rounded : rounded;
 }
 
-// expression "=" rounded value, and the full value in brackets when rounding changed it.
+// expression "=" rounded value, and the full value in brackets when rounding
+// changed it. The value is written with the decimals it holds (2 when
+// rounded, the evaluator's 10 otherwise): 15 decimals would show the binary
+// error of most results ("36.799999999999997" for 36.8).
 Text ResultText(const Text& expression, double value)
 {
     const double rounded = RoundToCents(value);
-    Text result = expression + QLatin1Char('=') + FormatNumberFixed(rounded, 15);
+    Text result = expression + QLatin1Char('=') + FormatNumberFixed(rounded, rounded == value ? 10 : 2);
     if (rounded != value)
-        result += QLatin1Char('(') + FormatNumberFixed(value, 15) + QLatin1Char(')');
+        result += QLatin1Char('(') + FormatNumberFixed(value, 10) + QLatin1Char(')');
     return result;
 }
 

@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -124,6 +125,9 @@ TEST_F(NoteToolsTest, CalculatorOnEqualsAndEnterAsTyped)
         { u"1 + 2", "=", u"1+2=3", 0 },
         { u"1/8", "=", u"1/8=0.13(0.125)", 0 },
         { u"0.5*3", "=", u"0.5*3=1.5", 0 },
+        { u"12*3+4/5", "=", u"12*3+4/5=36.8", 0 },
+        { u"1000.07*3", "=", u"1000.07*3=3000.21", 0 },
+        { u"2/3*100", "=", u"2/3*100=66.67(66.6666666667)", 0 },
         { u"１２＋３", "=", u"12+3=15", 0 },
         { u"total=1+2", "=", u"total=1+2=", 0 },
         { u"two words", "=", u"two words=", 0 },
@@ -283,6 +287,13 @@ TEST_F(NoteToolsTest, FindInNotesByNameAndContentWithWrapAroundAndTips)
     window->FindInNotesCommand(&window->FindButton, 0, 1);
     EXPECT_TRUE(LastTip().startsWith(QStringLiteral("48 未找到("))) << LastTip().toStdString();
 
+    // Enter in the find box finds in names and contents.
+    window->MatchModeCombo.SelectItem(0);
+    window->FindTextCombo.SelectByText(QStringLiteral("green"));
+    EXPECT_EQ(window->OnFindBoxKey(&window->FindTextCombo, 13), 1);
+    EXPECT_TRUE(LastTip().startsWith(QStringLiteral("64 已在笔记内容中找到("))) << LastTip().toStdString();
+    EXPECT_EQ(tree.GetItemText(tree.SelectedItem), QStringLiteral("Pears"));
+
     // Nothing anywhere.
     window->MatchModeCombo.SelectItem(0);
     window->FindTextCombo.SelectByText(QStringLiteral("kiwi"));
@@ -313,6 +324,14 @@ TEST_F(NoteToolsTest, FindInNotesRangesAndTheSearchHitRecord)
     // Names only skip the text hit; backwards from -1 starts at the last item.
     EXPECT_EQ(window->FindInNotes(one - 1, one, 0, 0, hit), -1);
     EXPECT_EQ(window->FindInNotes(-1, -1, 1, 1, hit), std::max(one, named));
+
+    // A tree change made while the search lets messages through stops it
+    // rather than read a node that moved.
+    QTimer::singleShot(
+        0, window.get(), [&] { window->NoteStore.AddNode(QStringLiteral("Extra"), 0, -1, 0); });
+    EXPECT_EQ(window->FindInNotes(-1, -1, 0, 1, hit), -1);
+    EXPECT_GE(ItemOf(*window, QStringLiteral("Extra")), 0);
+    EXPECT_GE(window->FindInNotes(-1, -1, 0, 1, hit), 0);
 
     rg_ZhaoDaoNeiRongLei same;
     same.HitText = hit.HitText;
@@ -357,7 +376,10 @@ TEST_F(NoteToolsTest, ReadingAloudHighlightsEachWordAndRestoresTheSelection)
     auto window = OpenWindow();
     Open(*window, AddNote(*window, QStringLiteral("朗读"), 0, QStringLiteral("one 中文 three")));
     window->Voice.SetSoundOutputFactory([] { return std::make_unique<SilentOutput>(); });
-    window->FillVoiceList();
+    // Switching the panel on fills the voice list.
+    window->ReadAloudButton.Checked = 1;
+    window->OnButtonClick(&window->ReadAloudButton, 0);
+    EXPECT_TRUE(window->ReadAloudPanel.isVisible());
     ASSERT_GT(window->VoiceCombo.ItemCount(), 0);
     bool chinese = false;
     for (int32_t i = 0; i < window->VoiceCombo.ItemCount(); ++i) {
@@ -465,7 +487,9 @@ TEST_F(NoteToolsTest, FontPanelListsInstalledFamiliesAndAppliesFaceSizeAndBold)
     window->SavedFaceName = QStringLiteral("No Such Face");
     window->ApplyEditorFont();
     EXPECT_EQ(window->PlainEditor.FontSpec, QStringLiteral("No Such Face, 11, 0, 0, 0, 0, 0"));
-    window->FillFontList();
+    window->FontButton.Checked = 1;
+    window->OnButtonClick(&window->FontButton, 0);
+    EXPECT_TRUE(window->FontPanel.isVisible());
     EXPECT_EQ(window->FontCombo.ItemCount(), names.size());
     EXPECT_EQ(window->FontCombo.GetCurrentIndex(), -1);
 
