@@ -122,7 +122,8 @@ void CalculateOnEnterIn100kLines(benchmark::State& state)
 {
     rg_TovrinHuoHuaBianJiKuang1& editor = Window->PlainEditor;
     editor.SetText(QStringLiteral("12*3+4/5\n").repeated(100000));
-    Window->CalculateButton.Checked = 1;
+    const bool calculate = state.range(0) != 0;
+    Window->CalculateButton.Checked = calculate ? 1 : 0;
     Window->EnterAtLineStart = 0;
     int line = 50000;
     for (auto _ : state) {
@@ -135,10 +136,20 @@ void CalculateOnEnterIn100kLines(benchmark::State& state)
         line += 2; // past the result's line and the new empty one
         state.ResumeTiming();
     }
-    if (!editor.text(50000).startsWith(QStringLiteral("12*3+4/5=36.8")))
+    state.SetLabel(calculate ? "Enter, calculated" : "Enter alone, for comparison");
+    if (calculate && !editor.text(50000).startsWith(QStringLiteral("12*3+4/5=36.8")))
         state.SkipWithError(("the line was not calculated: " + editor.text(50000).toStdString()).c_str());
 }
-BENCHMARK(CalculateOnEnterIn100kLines)->Unit(benchmark::kMicrosecond)->Iterations(1000);
+BENCHMARK(CalculateOnEnterIn100kLines)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->Iterations(1000);
+
+void EvaluateOneLine(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Text expression = QStringLiteral("12*3+4/5");
+        benchmark::DoNotOptimize(Window->Calculator.Evaluate(expression));
+    }
+}
+BENCHMARK(EvaluateOneLine)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

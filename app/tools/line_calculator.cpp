@@ -137,9 +137,28 @@ void rg_ZhuChuangKouLei::CalculateTypedLine(int32_t character)
         result += LineBreakText(LineEndMode);
 
     const long start = PlainEditor.Call(Sci::SCI_POSITIONFROMLINE, equalsPath ? line : line - 1);
-    PlainEditor.Call(Sci::SCI_SETSELECTIONSTART, start);
-    PlainEditor.Call(Sci::SCI_SETSELECTIONEND, PlainEditor.Call(Sci::SCI_GETLINEENDPOSITION, line));
-    PlainEditor.replaceSelectedText(result);
+    const long end = PlainEditor.Call(Sci::SCI_GETLINEENDPOSITION, line);
+    // Only the part that differs is replaced: each change of a long note
+    // costs the editor time, and most results only add text at the caret.
+    const QByteArray old = PlainEditor.text(int(start), int(end)).toUtf8();
+    const QByteArray now = result.toUtf8();
+    qsizetype head = 0;
+    while (head < old.size() && head < now.size() && old[head] == now[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < old.size() - head && tail < now.size() - head
+        && old[old.size() - 1 - tail] == now[now.size() - 1 - tail])
+        ++tail;
+    // Never split a UTF-8 sequence.
+    while (head > 0 && (uchar(now[head]) & 0xC0) == 0x80)
+        --head;
+    while (tail > 0 && (uchar(now[now.size() - tail]) & 0xC0) == 0x80)
+        --tail;
+    PlainEditor.Call(Sci::SCI_SETSELECTIONSTART, start + long(head));
+    PlainEditor.Call(Sci::SCI_SETSELECTIONEND, end - long(tail));
+    PlainEditor.replaceSelectedText(Text::fromUtf8(now.mid(head, now.size() - head - tail)));
+    const long caret = start + long(now.size());
+    PlainEditor.Call(Sci::SCI_SETSEL, caret, caret);
 }
 
 void rg_ZhuChuangKouLei::CalculateSelectedLines()
