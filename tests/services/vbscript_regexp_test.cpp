@@ -56,7 +56,7 @@ TEST(VbscriptRegexp, WildcardPatternsMatchWhatTheyShould)
     } cases[] = {
         { "a*b", "xa\r\nyb", "x#" },
         { "file?.txt", "file1.txt filex.txt file.txt", "# # #" },
-        { "(x)|y", "(x)|y x y", "# x y" },
+        { "(x)|y", "(x)|y x y", "#|# x #" }, // "|" separates alternatives
         { "a\\b", "a\\b", "#" },
         { "1+1=2", "1+1=2 11=2", "# 11=2" },
     };
