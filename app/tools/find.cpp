@@ -212,7 +212,12 @@ void rg_ZhuChuangKouLei::FindInNotesCommand(QWidget* button, int32_t backwards, 
             Text text = hit.HitText;
             PlainEditor.FindText(text, backwards != 0, matchCase, false);
         } else {
-            FindInWebEditor(hit.HitText, backwards, matchCase, 0, PendingNodeType);
+            // The page searches on from its selection without wrapping; a
+            // hit that lies behind it is looked for from the top.
+            if (FindInWebEditor(hit.HitText, backwards, matchCase, 0, PendingNodeType).isEmpty()) {
+                SetWebSelectionRange(PendingNodeType, 0, 0, Text());
+                FindInWebEditor(hit.HitText, 0, matchCase, 0, PendingNodeType);
+            }
         }
     }
     NoteTreeBox.setFocus();

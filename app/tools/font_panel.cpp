@@ -24,11 +24,11 @@ void rg_ZhuChuangKouLei::ApplyEditorFont()
 {
     const int32_t index = FontCombo.GetCurrentIndex();
     const Text face = index >= 0 && index < FontCombo.ItemCount() ? FontCombo.GetText() : SavedFaceName;
-    const Text spec = face + QStringLiteral(", ") + QString::number(FontSizeSlider.Position())
+    const Text fontSpec = face + QStringLiteral(", ") + QString::number(FontSizeSlider.Position())
         + QStringLiteral(", ") + (BoldCheckBox.Checked ? QStringLiteral("1") : QStringLiteral("0"))
         + QStringLiteral(", 0, 0, 0, 0");
-    if (spec != PlainEditor.FontSpec)
-        PlainEditor.SetFontSpec(spec);
+    if (fontSpec != PlainEditor.FontSpec)
+        PlainEditor.SetFontSpec(fontSpec);
 }
 
 void rg_ZhuChuangKouLei::FillFontList()

@@ -361,6 +361,18 @@ TEST_F(NoteToolsTest, FindInTheOpenWebEditorAndInAPlainNote)
     window->FindInOpenEditorCommand(&window->FindInContentButton, 0);
     EXPECT_EQ(LastTip(), QStringLiteral("64 已找到：second"));
 
+    // A content hit of the note search in a web note is selected in its page.
+    Open(*window,
+        ItemOf(*window, QStringLiteral("Plain")) >= 0 ? ItemOf(*window, QStringLiteral("Plain")) : 0);
+    window->MatchModeCombo.SelectItem(0);
+    window->FindTextCombo.SelectByText(QStringLiteral("second cat"));
+    Open(*window, 0);
+    window->FindInNotesCommand(&window->FindButton, 0, 1);
+    EXPECT_TRUE(LastTip().startsWith(QStringLiteral("64 已在笔记内容中找到("))) << LastTip().toStdString();
+    EXPECT_EQ(window->NoteTreeBox.GetItemText(window->NoteTreeBox.SelectedItem), QStringLiteral("Markdown"));
+    EXPECT_TRUE(WaitUntil([&] { return window->GetWebSelectedText(2) == QStringLiteral("second cat"); }))
+        << window->GetWebSelectedText(2).toStdString();
+
     // A plain note: text only before the caret is found by the second pass.
     Open(*window, AddNote(*window, QStringLiteral("Plain"), 0, QStringLiteral("alpha beta")));
     window->PlainEditor.Call(Sci::SCI_SETSEL, 10, 10);
