@@ -168,6 +168,7 @@ void rg_ZhuChuangKouLei::CalculateSelectedLines()
     const Text lineBreak = LineBreakText(LineEndMode);
     const bool noSelection = PlainEditor.Call(Sci::SCI_GETSELECTIONEMPTY) != 0;
     TextArray items;
+    TextArray breaks; // the line break after each item but the last
     if (noSelection) {
         Text line = PlainEditor.text(PlainEditor.GetCurrentLine());
         while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
@@ -177,13 +178,29 @@ void rg_ZhuChuangKouLei::CalculateSelectedLines()
             return;
         items.append(line);
     } else {
-        items = PlainEditor.selectedText().split(lineBreak);
+        // Lines are split at the line-break text, and also at the other
+        // breaks a note can hold (pasted or typed text), each kept as it was.
+        const Text selected = PlainEditor.selectedText();
+        qsizetype from = 0;
+        for (qsizetype i = 0; i < selected.size(); ++i) {
+            const QChar c = selected[i];
+            if (c != u'\r' && c != u'\n')
+                continue;
+            const qsizetype breakLength = selected.mid(i, lineBreak.size()) == lineBreak ? lineBreak.size()
+                : (c == u'\r' && i + 1 < selected.size() && selected[i + 1] == u'\n')    ? 2
+                                                                                         : 1;
+            items.append(selected.mid(from, i - from));
+            breaks.append(selected.mid(i, breakLength));
+            i += breakLength - 1;
+            from = i + 1;
+        }
+        items.append(selected.mid(from));
     }
 
     Text output;
     for (qsizetype i = 0; i < items.size(); ++i) {
         if (i > 0)
-            output += lineBreak;
+            output += i - 1 < breaks.size() ? breaks[i - 1] : lineBreak;
         Text expression = ExpressionPart(items[i]);
         const double value = Calculator.Evaluate(expression);
         output += value == CalcErrorValue ? items[i] : ResultText(expression, value);

@@ -211,6 +211,12 @@ TEST_F(NoteToolsTest, CalculatorOnSelectedLinesAndTheCaretLine)
     EXPECT_EQ(editor.GetText(), want);
     EXPECT_EQ(editor.GetSelectedText(), want);
 
+    // Lines typed with another line break are split at it too, and keep it.
+    editor.SetText(QStringLiteral("2*2\nword\n3*3"));
+    editor.Call(Sci::SCI_SETSEL, 0, editor.Call(Sci::SCI_GETTEXTLENGTH));
+    window->CalculateSelectedLines();
+    EXPECT_EQ(editor.GetText(), QStringLiteral("2*2=4\nword\n3*3=9"));
+
     // No selection: the caret's line, without its leading blanks.
     editor.SetText(QStringLiteral("x\r\n   6÷4\r\ny"));
     editor.Call(Sci::SCI_SETSEL, 6, 6);
