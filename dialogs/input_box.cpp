@@ -4,7 +4,6 @@
 #include "core/files/encodings.h"
 #include "core/files/file_dialog.h"
 #include "core/globals/program_globals.h"
-#include "core/texts/font_spec.h"
 #include "core/texts/text_utils.h"
 #include "dialogs/dialog_wait.h"
 #include "dialogs/message_beep.h"
@@ -17,7 +16,6 @@
 #include "platform/virtual_keys.h"
 #include "platform/window_helpers.h"
 
-#include <QApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMouseEvent>
