@@ -63,6 +63,29 @@ int32_t ShowFileDialog(
     return 0;
 }
 
+int32_t ShowOpenFilesDialog(
+    QWidget* owner, const Text& title, const Text& filter, const Text& initialFolder, TextArray& paths)
+{
+    QFileDialog dialog(owner, title);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    const QString nameFilters = DialogNameFilters(filter);
+    if (!nameFilters.isEmpty())
+        dialog.setNameFilter(nameFilters);
+    if (!initialFolder.isEmpty())
+        dialog.setDirectory(ToNativePath(initialFolder));
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+        paths.clear();
+        for (const QString& file : dialog.selectedFiles())
+            paths.append(ToProgramPath(file));
+        LastDialogPath = paths.constFirst();
+        return int32_t(paths.size());
+    }
+    LastDialogPath.clear();
+    return 0;
+}
+
 Text GetLastDialogPath()
 {
     return LastDialogPath;

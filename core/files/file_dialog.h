@@ -13,6 +13,13 @@ class QWidget;
 int32_t ShowFileDialog(
     QWidget* owner, Text& path, const Text& filter, const Text& initialFolder, int32_t save);
 
+// Shows the open dialog titled title over owner, in which several existing
+// files may be chosen; paths receives them. Returns their number (0 when
+// cancelled, paths then left as they were); the first becomes
+// GetLastDialogPath.
+int32_t ShowOpenFilesDialog(
+    QWidget* owner, const Text& title, const Text& filter, const Text& initialFolder, TextArray& paths);
+
 // The path confirmed in the last file dialog; empty after a cancelled one.
 Text GetLastDialogPath();
 

@@ -52,3 +52,30 @@ TEST(FileDialog, SaveHandsBackTheChosenPath)
     EXPECT_EQ(kept, T("old\\name.wav"));
     EXPECT_EQ(GetLastDialogPath(), Text());
 }
+
+TEST(FileDialog, OpenFilesHandsBackEveryChosenFile)
+{
+    TempFolder dir;
+    for (const char* name : { "甲.txt", "乙.txt" }) {
+        QFile file(dir.NativePathOf(T(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    AnswerNextModal<QFileDialog>([](QFileDialog* dialog) {
+        EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+        EXPECT_EQ(dialog->windowTitle(), T("导入"));
+        dialog->selectFile(T("\"甲.txt\" \"乙.txt\""));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    TextArray paths;
+    ASSERT_EQ(
+        ShowOpenFilesDialog(nullptr, T("导入"), T("文本文件(*.txt)|*.txt"), dir.ProgramPath(), paths), 2);
+    EXPECT_EQ(paths, TextArray({ dir.ProgramPathOf(T("甲.txt")), dir.ProgramPathOf(T("乙.txt")) }));
+    EXPECT_EQ(GetLastDialogPath(), paths.constFirst());
+
+    // Cancelled: the paths stay as they were.
+    AnswerNextModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+    EXPECT_EQ(
+        ShowOpenFilesDialog(nullptr, T("导入"), T("文本文件(*.txt)|*.txt"), dir.ProgramPath(), paths), 0);
+    EXPECT_EQ(paths.size(), 2);
+    EXPECT_EQ(GetLastDialogPath(), Text());
+}
