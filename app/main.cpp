@@ -1,12 +1,32 @@
 #include <QApplication>
+#include <QTimer>
 #include <QWidget>
 
+#include "app/startup/startup.h"
+#include "app/startup/web_engine_check.h"
 #include "dialogs/message_box.h"
 #include "dialogs/register_dialogs.h"
 #include "notestore/store_prompts.h"
 #include "platform/application.h"
 #include "platform/network_library.h"
 #include "services/web/redirect_resolver.h"
+#include "widgets/windows/title_helpers.h"
+
+namespace {
+
+// Stands in for the main window until it is built: an empty window with the
+// program's title.
+std::unique_ptr<QWidget> MakeMainWindow()
+{
+    auto window = std::make_unique<QWidget>();
+    window->setWindowTitle(QStringLiteral("Tovrin·Calvenor [版本名称]"));
+    ShowVersionInTitle(window.get());
+    window->resize(960, 640);
+    window->show();
+    return window;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -24,9 +44,26 @@ int main(int argc, char* argv[])
     RegisterNoteStoreMessageBox([](const Text& text, uint32_t flags, const Text& caption, int32_t fontSize) {
         return ShowInfoBoxEx(text, int32_t(flags), caption, Text(), nullptr, fontSize);
     });
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("笔记"));
-    window.resize(960, 640);
-    window.show();
+
+    rg_startup_class startup(MakeMainWindow);
+    if (RunStartGuarded(startup) == 0 || startup.MainWindow() == nullptr)
+        return 0;
+
+    // Once the window is up: can the web engine start? Declining the
+    // instructions lets the program run on without its web pages.
+    QWidget* window = startup.MainWindow();
+    QTimer::singleShot(0, window, [window] {
+        const int32_t goOn = EnsureWebViewRuntime(
+            InstalledWebEngineFiles(),
+            [](const Text& text, const Text& caption, uint32_t flags) {
+                return ShowInfoBox(text, int32_t(flags), caption);
+            },
+            [](const Text& address) {
+                Text target = address;
+                OpenUrlOrPath(target);
+            });
+        if (goOn == 0)
+            window->close();
+    });
     return application.exec();
 }

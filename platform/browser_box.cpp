@@ -3,6 +3,7 @@
 #include "platform/files.h"
 #include "platform/message_loop.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,6 +16,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
 #include <memory>
@@ -56,6 +59,27 @@ protected:
 
 private:
     BrowserBox* box_; // owns the view that owns this page
+};
+
+// Refuses file: addresses outside the allowed files and folders.
+class LocalFileFilter : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        const QUrl url = info.requestUrl();
+        if (!url.isLocalFile() || allowed_.isEmpty())
+            return;
+        const QString path = QDir::cleanPath(url.toLocalFile());
+        for (const QString& entry : allowed_) {
+            if (entry.endsWith(QLatin1Char('/')) ? path.startsWith(entry) : path == entry)
+                return;
+        }
+        info.block(true);
+    }
+
+    QStringList allowed_; // native paths; folders end with "/"
 };
 
 namespace {
@@ -175,6 +199,11 @@ void BrowserBox::CreateWebView()
     connect(page_, &QWebEnginePage::loadFinished, this, [this](bool ok) { NavigationCompleted.Fire(ok); });
     connect(page_, &QWebEnginePage::titleChanged, this,
         [this](const QString& title) { DocumentTitleChanged.Fire(title); });
+    connect(page_, &QWebEnginePage::renderProcessTerminated, this,
+        [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+            if (status != QWebEnginePage::NormalTerminationStatus)
+                RenderProcessGone.Fire();
+        });
     connect(page_, &QWebEnginePage::newWindowRequested, this,
         [this](QWebEngineNewWindowRequest& request) { OnNewWindowRequested(request); });
 }
@@ -239,6 +268,28 @@ Text BrowserBox::ExecuteScriptSync(const Text& script, int timeoutMs, ScriptStat
     }
     outcome = ScriptStatus::Answered;
     return ValueToJson(value);
+}
+
+void BrowserBox::SetScriptsEnabled(bool enabled)
+{
+    CreateWebView();
+    page_->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, enabled);
+}
+
+void BrowserBox::LimitLocalFiles(const TextArray& allowed)
+{
+    CreateWebView();
+    if (!fileFilter_) {
+        fileFilter_ = new LocalFileFilter(this);
+        page_->setUrlRequestInterceptor(fileFilter_);
+    }
+    fileFilter_->allowed_.clear();
+    for (const Text& entry : allowed) {
+        QString path = QDir::cleanPath(ToNativePath(entry));
+        if (entry.endsWith(QLatin1Char('\\')) || entry.endsWith(QLatin1Char('/')))
+            path += QLatin1Char('/');
+        fileFilter_->allowed_.append(path);
+    }
 }
 
 bool BrowserBox::PostWebMessageAsJson(const Text& json)

@@ -19,6 +19,7 @@ class QWebChannel;
 class QWebEngineNewWindowRequest;
 class QWebEngineView;
 class BrowserPage;
+class LocalFileFilter;
 class WebMessageBridge;
 
 // How a synchronous script call ended. Only Answered carries a value; every
@@ -63,6 +64,14 @@ public:
     // empty text when there is no value; status tells why.
     Text ExecuteScriptSync(const Text& script, int timeoutMs = 500, ScriptStatus* status = nullptr);
 
+    // Lets the page run its own scripts or not (they run by default). Scripts
+    // the program runs through ExecuteScriptSync are not affected.
+    void SetScriptsEnabled(bool enabled);
+    // Limits the local files the box loads to these files and the files
+    // below these folders (program paths; a folder ends with "\"); every
+    // other file: address is refused. An empty list lifts the limit.
+    void LimitLocalFiles(const TextArray& allowed);
+
     // Sends a message to the page's 'message' listeners; event.data is the
     // parsed JSON value, or the text itself. False when there is no web view
     // or the JSON text does not parse.
@@ -79,6 +88,9 @@ public:
     // The page asked for a new window (a link with a new-window target, or
     // window.open). No window opens either way; a result of 1 marks it handled.
     EventSlot<const Text&> NewWindowRequested;
+    // The page's render process ended (crashed or was killed); the page shows
+    // nothing and answers no script until it is loaded again.
+    EventSlot<> RenderProcessGone;
 
     QWebEngineView* WebView() const { return view_; } // owned by the box's layout
 
@@ -97,4 +109,5 @@ private:
     BrowserPage* page_ = nullptr; // owned by view_
     WebMessageBridge* bridge_ = nullptr; // child object
     QWebChannel* channel_ = nullptr; // child object
+    LocalFileFilter* fileFilter_ = nullptr; // child object
 };

@@ -1,0 +1,263 @@
+#include "app/editors/web_editor_pages.h"
+
+#include "core/texts/escaping.h"
+#include "core/texts/html_filter.h"
+#include "platform/files.h"
+#include "platform/message_loop.h"
+
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+
+namespace {
+
+// A whole document crosses into and out of a page in one script: large notes
+// get more time than the 500 ms of the other calls.
+int DocumentTimeoutMs(qsizetype length)
+{
+    return 500 + int(qMin<qsizetype>(length / 1000, 29500));
+}
+
+Text Flag(int32_t value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+} // namespace
+
+WebEditorPages::WebEditorPages(
+    BrowserBox& htmlBrowser, BrowserBox& markdownBrowser, const Text& programFolder)
+    : programFolder_(programFolder)
+{
+    PageState& html = pages_[0];
+    html.browser = &htmlBrowser;
+    html.object = QStringLiteral("window.HtmlEditor");
+    html.file = QStringLiteral("editor\\html.html");
+    html.setter = QStringLiteral("setHTML");
+    html.getter = QStringLiteral("getHTML");
+    html.defaultMode = QStringLiteral("design");
+    html.otherMode = QStringLiteral("source");
+    html.type = WebEditorType::Html;
+
+    PageState& markdown = pages_[1];
+    markdown.browser = &markdownBrowser;
+    markdown.object = QStringLiteral("window.MarkdownEditor");
+    markdown.file = QStringLiteral("editor\\md.html");
+    markdown.setter = QStringLiteral("setMarkdown");
+    markdown.getter = QStringLiteral("getMarkdown");
+    markdown.defaultMode = QStringLiteral("split");
+    markdown.otherMode = QStringLiteral("editor-only");
+    markdown.type = WebEditorType::Markdown;
+
+    for (PageState& page : pages_) {
+        PageState* state = &page;
+        page.browser->NavigationStarting.Bind(page.browser,
+            [this, state](const Text& address) { return OnNavigationStarting(*state, address) ? 0 : 1; });
+        page.browser->RenderProcessGone.Bind(page.browser, [this, state] {
+            OnRenderProcessGone(*state);
+            return 0;
+        });
+    }
+}
+
+WebEditorPages::~WebEditorPages()
+{
+    for (PageState& page : pages_) {
+        page.browser->NavigationStarting.Unbind();
+        page.browser->RenderProcessGone.Unbind();
+    }
+}
+
+Text WebEditorPages::PageAddress(const PageState& page) const
+{
+    return programFolder_ + page.file;
+}
+
+bool WebEditorPages::OnNavigationStarting(PageState& page, const Text& address)
+{
+    // The page itself (also reloaded, or with a fragment) may load; nothing
+    // else replaces an editor page: links open outside, through the program.
+    QUrl target(address);
+    target.setFragment(QString());
+    return target == QUrl::fromLocalFile(ToNativePath(PageAddress(page)));
+}
+
+void WebEditorPages::OnRenderProcessGone(PageState& page)
+{
+    page.ready = false;
+    page.holdsNote = false;
+    // Deferred: the engine is still reporting the crash.
+    const std::weak_ptr<bool> alive = alive_;
+    const int32_t type = page.type;
+    QMetaObject::invokeMethod(
+        page.browser,
+        [this, alive, type] {
+            if (!alive.expired())
+                PageCrashed.Fire(type);
+        },
+        Qt::QueuedConnection);
+}
+
+Text WebEditorPages::Read(
+    PageState& page, const Text& call, int32_t keepQuotes, int timeoutMs, ScriptStatus* status)
+{
+    ScriptStatus ignored;
+    ScriptStatus& outcome = status ? *status : ignored;
+    Text result = page.browser->ExecuteScriptSync(
+        page.object + QLatin1Char('.') + call, timeoutMs > 0 ? timeoutMs : ScriptTimeoutMs, &outcome);
+    UnescapeScriptText(result, 0);
+    if (keepQuotes == 0 && result.size() > 1)
+        result = result.mid(1, result.size() - 2);
+    return result;
+}
+
+ScriptStatus WebEditorPages::Run(PageState& page, const Text& call, int timeoutMs)
+{
+    ScriptStatus status;
+    page.browser->ExecuteScriptSync(
+        page.object + QLatin1Char('.') + call, timeoutMs > 0 ? timeoutMs : ScriptTimeoutMs, &status);
+    return status;
+}
+
+bool WebEditorPages::WaitUntilReady(PageState& page)
+{
+    if (page.ready)
+        return true;
+    const Text address = PageAddress(page);
+    // A page file that is not there would only be waited for in vain.
+    if (!FileExists(address))
+        return false;
+    // A crashed page is at its address but must load again.
+    if (page.browser->Address() == address)
+        page.browser->Navigate(address);
+    else
+        page.browser->SetAddress(address);
+    QElapsedTimer clock;
+    clock.start();
+    while (Read(page, QStringLiteral("isReady();")) != QStringLiteral("1")) {
+        if (clock.elapsed() > ReadyTimeoutMs)
+            return false;
+        WaitPumpingMessages(10, nullptr);
+    }
+    page.ready = true;
+    const int32_t mode = page.type == WebEditorType::Html ? HtmlEditorMode : MarkdownEditorMode;
+    if (mode != 0)
+        SetWebEditorMode(page.type, mode);
+    return true;
+}
+
+bool WebEditorPages::LoadWebEditor(const Text& text, int32_t type)
+{
+    PageState& page = Page(type);
+    page.holdsNote = false;
+    if (!WaitUntilReady(page))
+        return false;
+    const ScriptStatus status
+        = Run(page, page.setter + QStringLiteral("('") + EscapeForScriptString(text) + QStringLiteral("');"),
+            qMax(ScriptTimeoutMs, DocumentTimeoutMs(text.size())));
+    // The setter gives no value; no answer at all means the page may still
+    // hold the note that was open before.
+    page.holdsNote = status == ScriptStatus::Answered || status == ScriptStatus::NoValue;
+    return page.holdsNote;
+}
+
+Text WebEditorPages::GetWebEditorText(int32_t type, ScriptStatus* status)
+{
+    PageState& page = Page(type);
+    ScriptStatus outcome = ScriptStatus::NoWebView;
+    Text text;
+    if (page.ready)
+        text = Read(page, page.getter + QStringLiteral("();"), 0, DocumentReadTimeoutMs, &outcome);
+    if (!page.holdsNote && outcome == ScriptStatus::Answered)
+        outcome = ScriptStatus::NoValue;
+    if (status)
+        *status = outcome;
+    return outcome == ScriptStatus::Answered ? text : Text();
+}
+
+int32_t WebEditorPages::IsWebEditorAltMode(int32_t type)
+{
+    if (type != WebEditorType::Html && type != WebEditorType::Markdown)
+        return 0;
+    PageState& page = Page(type);
+    ScriptStatus status;
+    const Text mode = Read(page, QStringLiteral("getMode();"), 0, 0, &status);
+    // A page that never loaded has no mode: the stored setting stays as it is.
+    if (status != ScriptStatus::Answered)
+        return page.type == WebEditorType::Html ? HtmlEditorMode : MarkdownEditorMode;
+    return mode == page.defaultMode ? 0 : 1;
+}
+
+void WebEditorPages::SetWebEditorMode(int32_t type, int32_t mode)
+{
+    PageState& page = Page(type);
+    const Text name = mode <= 0 ? page.defaultMode : page.otherMode;
+    Run(page, QStringLiteral("setMode(\"") + name + QStringLiteral("\");"));
+}
+
+Text WebEditorPages::SelectionHtmlToText(const Text& html)
+{
+    Text text = html;
+    FilterHtmlTags(text, Text(), Text(), Text(), Text());
+    return text;
+}
+
+Text WebEditorPages::GetWebSelectedText(int32_t type)
+{
+    if (type == WebEditorType::Html) {
+        if (IsWebEditorAltMode(type) == 1)
+            return Read(Page(type), QStringLiteral("getSelectedText();"));
+        return SelectionHtmlToText(Read(Page(type), QStringLiteral("getSelectedText(true);")));
+    }
+    return Read(Page(type), QStringLiteral("getSelectedText();"));
+}
+
+Text WebEditorPages::GetWebTextAfterCursor(int32_t type)
+{
+    if (type == WebEditorType::Html) {
+        if (IsWebEditorAltMode(type) == 1)
+            return Read(Page(type), QStringLiteral("getTextAfterCursor();"));
+        return SelectionHtmlToText(Read(Page(type), QStringLiteral("getTextAfterCursor(true);")));
+    }
+    return Read(Page(type), QStringLiteral("getTextAfterCursor();"));
+}
+
+Text WebEditorPages::GetWebSelectionRangeText(int32_t type)
+{
+    return Read(Page(type), QStringLiteral("getSelectionRange();"), 1);
+}
+
+void WebEditorPages::GetWebSelectionRange(int32_t type, int32_t& start, int32_t& end)
+{
+    const QJsonObject range = QJsonDocument::fromJson(GetWebSelectionRangeText(type).toUtf8()).object();
+    start = range.value(QStringLiteral("start")).toInt(0);
+    end = range.value(QStringLiteral("end")).toInt(0);
+}
+
+int32_t WebEditorPages::GetWebSelectionStart(int32_t type)
+{
+    int32_t start = 0;
+    int32_t end = 0;
+    GetWebSelectionRange(type, start, end);
+    return start;
+}
+
+void WebEditorPages::SetWebSelectionRange(int32_t type, int32_t start, int32_t end, const Text& rangeText)
+{
+    Text range = rangeText;
+    if (range.isEmpty())
+        range = QStringLiteral("{\"start\":%1, \"end\":%2}").arg(start).arg(end);
+    Run(Page(type), QStringLiteral("setSelectionRange(") + range + QStringLiteral(");"));
+}
+
+Text WebEditorPages::FindInWebEditor(
+    const Text& text, int32_t backwards, int32_t matchCase, int32_t regex, int32_t type)
+{
+    if (type != WebEditorType::Html && type != WebEditorType::Markdown)
+        return Text();
+    return Read(Page(type),
+        QStringLiteral("find('") + EscapeForScriptString(text) + QStringLiteral("',") + Flag(backwards)
+            + QStringLiteral(",") + Flag(matchCase) + QStringLiteral(",false,") + Flag(regex)
+            + QStringLiteral(");"));
+}

@@ -1,0 +1,105 @@
+#pragma once
+// The program's side of the two web editor pages: loading them, putting a
+// note's text in and reading it back, their modes, selections and find. The
+// main window holds one of these for its HTML and Markdown editor browsers.
+//
+// A page that does not answer must never make the program save a note: every
+// read that a save relies on reports whether the page really answered with
+// the document of the open node (ScriptStatus::Answered).
+#include "platform/browser_box.h"
+#include "platform/event_slot.h"
+#include "platform/runtime_types.h"
+
+#include <memory>
+
+// Node types whose text lives in a web editor page.
+namespace WebEditorType {
+constexpr int32_t Html = 1;
+constexpr int32_t Markdown = 2;
+} // namespace WebEditorType
+
+class WebEditorPages {
+public:
+    // Neither browser is owned; both outlive this object. programFolder ends
+    // with "\".
+    WebEditorPages(BrowserBox& htmlBrowser, BrowserBox& markdownBrowser, const Text& programFolder);
+    ~WebEditorPages();
+    WebEditorPages(const WebEditorPages&) = delete;
+    WebEditorPages& operator=(const WebEditorPages&) = delete;
+
+    // The mode settings (0 the page's default mode, 1 the other), applied
+    // once right after a page first reports ready.
+    int32_t HtmlEditorMode = 0;
+    int32_t MarkdownEditorMode = 0;
+
+    // How long a page may take to report ready before a load gives up.
+    int ReadyTimeoutMs = 10000;
+    // How long a script call waits for the page's answer; putting a document
+    // in waits longer for longer texts, and reading one back up to
+    // DocumentReadTimeoutMs.
+    int ScriptTimeoutMs = 500;
+    int DocumentReadTimeoutMs = 3000;
+
+    bool HtmlPageReady() const { return pages_[0].ready; }
+    bool MarkdownPageReady() const { return pages_[1].ready; }
+
+    // Loads the page of the type when needed, waits (bounded) until it
+    // reports ready, and puts text into it. False when the page did not
+    // become ready or did not take the text: it then holds no note, and the
+    // caller tells the user and keeps the note's file as it is.
+    bool LoadWebEditor(const Text& text, int32_t type);
+
+    // The page's document, with CR LF line ends. status is Answered only when
+    // the page answered and holds the text of the last successful load.
+    Text GetWebEditorText(int32_t type, ScriptStatus* status = nullptr);
+
+    int32_t IsWebEditorAltMode(int32_t type);
+    void SetWebEditorMode(int32_t type, int32_t mode);
+    Text GetWebSelectedText(int32_t type);
+    Text GetWebTextAfterCursor(int32_t type);
+    Text GetWebSelectionRangeText(int32_t type);
+    void GetWebSelectionRange(int32_t type, int32_t& start, int32_t& end);
+    int32_t GetWebSelectionStart(int32_t type);
+    void SetWebSelectionRange(int32_t type, int32_t start, int32_t end, const Text& rangeText = Text());
+    // Selects the next hit from the page's selection and gives its text;
+    // empty when nothing was found or the type is neither 1 nor 2.
+    Text FindInWebEditor(const Text& text, int32_t backwards, int32_t matchCase, int32_t regex, int32_t type);
+
+    // The browser box of a type (HTML for 1, Markdown for any other).
+    BrowserBox& Browser(int32_t type) { return *Page(type).browser; }
+
+    // A page's render process ended: the page has been reloaded and holds no
+    // note any more; the handler reopens the open node.
+    EventSlot<int32_t> PageCrashed;
+
+    // The markup of a selection without its tags.
+    static Text SelectionHtmlToText(const Text& html);
+
+private:
+    struct PageState {
+        BrowserBox* browser = nullptr; // not owned
+        Text object; // "window.HtmlEditor" or "window.MarkdownEditor"
+        Text file; // page file below the program folder
+        Text setter; // "setHTML" or "setMarkdown"
+        Text getter; // "getHTML" or "getMarkdown"
+        Text defaultMode, otherMode;
+        bool ready = false;
+        bool holdsNote = false; // the last load put a note's text in
+        int32_t type = 0;
+    };
+
+    PageState& Page(int32_t type) { return pages_[type == WebEditorType::Html ? 0 : 1]; }
+    Text PageAddress(const PageState& page) const;
+    bool WaitUntilReady(PageState& page);
+    // A call whose answer is used, read as text (quotes dropped unless kept).
+    // A timeout of 0 stands for ScriptTimeoutMs.
+    Text Read(PageState& page, const Text& call, int32_t keepQuotes = 0, int timeoutMs = 0,
+        ScriptStatus* status = nullptr);
+    ScriptStatus Run(PageState& page, const Text& call, int timeoutMs = 0);
+    bool OnNavigationStarting(PageState& page, const Text& address);
+    void OnRenderProcessGone(PageState& page);
+
+    Text programFolder_;
+    PageState pages_[2];
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true); // watched by deferred calls
+};

@@ -1,0 +1,350 @@
+// The HTML editor page: visual design and HTML source, switched in the page.
+import * as JoditModule from 'jodit/es2021/jodit.js';
+import 'jodit/es2021/jodit.css';
+import './html-page.css';
+
+import { startPage, documentReplaced, requestFromProgram, onProgramMessage, findInText, clampRange, baseName, escapeHtml } from './shared.js';
+
+// The package is a universal module whose exports carry the editor class.
+const Jodit = JoditModule.Jodit || (JoditModule.default && JoditModule.default.Jodit);
+
+startPage();
+
+// A relative path from the program as an attribute value: only the characters
+// that would change the address's meaning are encoded.
+function addressOf(path) {
+  const encoded = String(path).replace(/[% #?]/g, (c) => '%' + c.charCodeAt(0).toString(16).toUpperCase().padStart(2, '0'));
+  return escapeHtml(encoded);
+}
+
+let editor = null;
+
+// Local files are picked by the program, which copies them beside the pages.
+function requestLocal(action, extra) {
+  const range = currentRange();
+  requestFromProgram(action, extra, (reply) => insertReply(reply, range));
+}
+
+const localButtons = [
+  { name: 'localImage', text: '本地图片', tooltip: '插入本地图片', exec: () => requestLocal('selectLocalImage') },
+  { name: 'localVideo', text: '本地视频', tooltip: '插入本地视频', exec: () => requestLocal('selectLocalMedia', { mediaType: 'video' }) },
+  { name: 'localAudio', text: '本地音频', tooltip: '插入本地音频', exec: () => requestLocal('selectLocalMedia', { mediaType: 'audio' }) },
+  { name: 'localFile', text: '附件链接', tooltip: '插入本地文件链接', exec: () => requestLocal('selectLocalFileForLink') },
+];
+
+editor = Jodit.make('#editor', {
+  language: 'zh_cn',
+  height: '100%',
+  minHeight: 120,
+  toolbarAdaptive: false,
+  // Everything the editor needs is in this page: no source editor, beautifier
+  // or file browser is fetched from elsewhere.
+  sourceEditor: 'area',
+  beautifyHTML: false,
+  useAceEditor: false,
+  disablePlugins: ['speech-recognize', 'about', 'file', 'video', 'iframe', 'powered-by-jodit', 'ai-assistant'],
+  showPoweredByJodit: false,
+  showXPathInStatusbar: false,
+  askBeforePasteHTML: false,
+  askBeforePasteFromWord: false,
+  uploader: { insertImageAsBase64URI: true },
+  // The editor leaves a note's markup as it is until the user changes it, so
+  // that opening a note never rewrites it. Markup in a note cannot run script
+  // here anyway: the page's security policy allows no inline script, event
+  // attribute, javascript: address, frame or plug-in.
+  cleanHTML: {
+    removeEmptyElements: false,
+    fillEmptyParagraph: false,
+    replaceNBSP: false,
+    replaceOldTags: false,
+    denyTags: false,
+    removeOnError: false,
+    removeEventAttributes: false,
+    safeJavaScriptLink: false,
+    sandboxIframesInContent: false,
+    convertUnsafeEmbeds: [],
+  },
+  link: { followOnDblClick: false },
+  extraButtons: localButtons,
+});
+
+// A document this long would keep the visual editor busy for many seconds;
+// it is edited as source in a plain text box instead.
+const LARGE_DOCUMENT = 1000000;
+const largeBox = document.getElementById('large');
+let large = false;
+
+const mirror = () => (large ? largeBox : editor.container.querySelector('textarea.jodit-source__mirror'));
+const inSource = () => large || editor.getMode() === Jodit.MODE_SOURCE;
+
+function showLarge(on) {
+  large = on;
+  largeBox.hidden = !on;
+  editor.container.style.display = on ? 'none' : '';
+}
+const root = () => editor.editor;
+
+// The text the program set last and what the editor made of it. The editor
+// tidies a document on its own (it wraps loose inline markup into paragraphs,
+// for one); as long as the user has not changed the document, the program gets
+// back exactly what it set, so that opening a note never rewrites it.
+let setText = '';
+let valueAfterSet = '';
+let mirrorAfterSet = null;
+let userActed = false; // the user did something in the page since the last set
+let userEdited = false; // ... that certainly changed the document
+
+for (const type of ['mousedown', 'pointerdown', 'keydown', 'touchstart'])
+  document.addEventListener(type, () => (userActed = true), true);
+for (const type of ['input', 'paste', 'drop', 'cut'])
+  document.addEventListener(
+    type,
+    () => {
+      userActed = true;
+      userEdited = true;
+    },
+    true
+  );
+
+function currentValue() {
+  if (inSource()) {
+    const area = mirror();
+    if (area) return area.value;
+  }
+  return editor.value;
+}
+
+// Design-mode positions count the characters of the document's text nodes in
+// document order, the same text the program gets when it strips the markup.
+function offsetOf(node, offset) {
+  const range = document.createRange();
+  range.setStart(root(), 0);
+  try {
+    range.setEnd(node, offset);
+  } catch (e) {
+    return 0;
+  }
+  return range.toString().length;
+}
+
+function pointAt(position, preferNext) {
+  const walker = document.createTreeWalker(root(), NodeFilter.SHOW_TEXT);
+  let passed = 0;
+  let last = null;
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    const length = node.data.length;
+    if (position < passed + length || (position === passed + length && !preferNext))
+      return { node, offset: position - passed };
+    passed += length;
+    last = node;
+  }
+  if (last) return { node: last, offset: last.data.length };
+  return { node: root(), offset: 0 };
+}
+
+let lastDesignRange = { start: 0, end: 0 };
+
+function designSelection() {
+  const selection = window.getSelection();
+  if (selection && selection.rangeCount > 0) {
+    const range = selection.getRangeAt(0);
+    if (root().contains(range.startContainer) && root().contains(range.endContainer)) return range;
+  }
+  return null;
+}
+
+function currentRange() {
+  if (inSource()) {
+    const area = mirror();
+    return area ? { start: area.selectionStart, end: area.selectionEnd } : { start: 0, end: 0 };
+  }
+  const range = designSelection();
+  if (!range) return lastDesignRange;
+  const start = offsetOf(range.startContainer, range.startOffset);
+  const end = range.collapsed ? start : offsetOf(range.endContainer, range.endOffset);
+  return { start, end };
+}
+
+document.addEventListener('selectionchange', () => {
+  if (!editor || inSource()) return;
+  const range = designSelection();
+  if (range) lastDesignRange = currentRange();
+});
+
+function designRange(start, end) {
+  const from = pointAt(start, start < end);
+  const to = start === end ? from : pointAt(end, false);
+  const range = document.createRange();
+  range.setStart(from.node, from.offset);
+  range.setEnd(to.node, to.offset);
+  return range;
+}
+
+function selectRange(start, end) {
+  if (inSource()) {
+    const area = mirror();
+    if (!area) return;
+    const length = area.value.length;
+    // The focus stays where the user has it (the note tree, say).
+    area.setSelectionRange(Math.min(start, length), Math.min(end, length));
+    return;
+  }
+  const range = designRange(start, end);
+  const selection = window.getSelection();
+  selection.removeAllRanges();
+  selection.addRange(range);
+  lastDesignRange = { start, end };
+  const element = range.startContainer.nodeType === Node.ELEMENT_NODE ? range.startContainer : range.startContainer.parentElement;
+  if (element && element.scrollIntoView) element.scrollIntoView({ block: 'nearest' });
+}
+
+function documentLength() {
+  if (inSource()) {
+    const area = mirror();
+    return area ? area.value.length : 0;
+  }
+  return root().textContent.length;
+}
+
+// The markup of a design-mode range.
+function rangeHtml(range) {
+  const holder = document.createElement('div');
+  holder.appendChild(range.cloneContents());
+  return holder.innerHTML;
+}
+
+function insertReply(reply, range) {
+  if (!reply || !reply.path) return;
+  let html;
+  const address = addressOf(reply.path);
+  const name = escapeHtml(baseName(reply.path));
+  if (reply.action === 'localImageSelected') html = '<img src="' + address + '" alt="' + name + '">';
+  else if (reply.action === 'localMediaSelected')
+    html =
+      reply.mediaType === 'video'
+        ? '<video controls src="' + address + '"></video>'
+        : '<audio controls src="' + address + '"></audio>';
+  else if (reply.action === 'localFileSelectedForLink') html = '<a href="' + address + '">' + name + '</a>';
+  else return;
+  if (inSource()) {
+    const area = mirror();
+    if (!area) return;
+    const at = range || { start: area.selectionStart, end: area.selectionEnd };
+    area.setRangeText(html, Math.min(at.start, area.value.length), Math.min(at.end, area.value.length), 'end');
+    userEdited = true;
+    area.dispatchEvent(new Event('input', { bubbles: true }));
+    return;
+  }
+  if (range) selectRange(range.start, range.end);
+  editor.s.insertHTML(html);
+  userEdited = true;
+}
+
+// Media the Markdown page asked for arrives here as well.
+onProgramMessage('localMediaSelected', (reply) => insertReply(reply, null));
+
+editor.events.on('afterSetMode', () => {
+  if (inSource() && mirrorAfterSet === null && editor.value === valueAfterSet) {
+    const area = mirror();
+    if (area) mirrorAfterSet = area.value;
+  }
+});
+
+window.HtmlEditor = {
+  isReady() {
+    return editor && root() ? 1 : 0;
+  },
+  getHTML() {
+    const value = currentValue();
+    if (userEdited) return value;
+    const unchanged = value === valueAfterSet || (inSource() && value === mirrorAfterSet);
+    if (unchanged || !userActed) return setText;
+    // A change through the toolbar or a dialog of the editor.
+    return value;
+  },
+  setHTML(text) {
+    documentReplaced();
+    setText = typeof text === 'string' ? text : String(text ?? '');
+    userActed = false;
+    userEdited = false;
+    lastDesignRange = { start: 0, end: 0 };
+    if (setText.length > LARGE_DOCUMENT) {
+      // The visual editor lets go of the last note, and the text box takes this one.
+      const joditMirror = editor.container.querySelector('textarea.jodit-source__mirror');
+      if (joditMirror) joditMirror.value = '';
+      editor.value = '';
+      showLarge(true);
+      largeBox.value = setText;
+      valueAfterSet = largeBox.value;
+      mirrorAfterSet = largeBox.value;
+      largeBox.setSelectionRange(0, 0);
+      largeBox.scrollTop = 0;
+      return;
+    }
+    if (large) showLarge(false);
+    largeBox.value = '';
+    editor.value = setText;
+    valueAfterSet = editor.value;
+    // The source view takes the new document at once: a copy of it into the
+    // design view that is still pending from typing in the last note then
+    // carries this note, not that one.
+    const area = mirror();
+    if (area) area.value = valueAfterSet;
+    mirrorAfterSet = inSource() && area ? area.value : null;
+    // No undo back into the note that was open before.
+    if (editor.history && editor.history.clear) editor.history.clear();
+    selectRange(0, 0);
+  },
+  // The mode the user chose; a large document is shown as source whatever it is.
+  getMode() {
+    return editor.getMode() === Jodit.MODE_SOURCE ? 'source' : 'design';
+  },
+  setMode(mode) {
+    if (mode === 'source') editor.setMode(Jodit.MODE_SOURCE);
+    else if (mode === 'design') editor.setMode(Jodit.MODE_WYSIWYG);
+  },
+  getSelectedText(asHtml) {
+    if (inSource()) {
+      const area = mirror();
+      return area ? area.value.slice(area.selectionStart, area.selectionEnd) : '';
+    }
+    const range = designSelection() || designRange(lastDesignRange.start, lastDesignRange.end);
+    return asHtml ? rangeHtml(range) : range.toString();
+  },
+  getTextAfterCursor(asHtml) {
+    if (inSource()) {
+      const area = mirror();
+      return area ? area.value.slice(area.selectionStart) : '';
+    }
+    const selected = designSelection() || designRange(lastDesignRange.start, lastDesignRange.end);
+    const range = document.createRange();
+    range.setStart(selected.startContainer, selected.startOffset);
+    range.setEnd(root(), root().childNodes.length);
+    return asHtml ? rangeHtml(range) : range.toString();
+  },
+  getSelectionRange() {
+    const range = currentRange();
+    return { start: range.start, end: range.end };
+  },
+  setSelectionRange(range) {
+    const clamped = clampRange(range, documentLength());
+    if (!clamped) return;
+    selectRange(clamped.start, clamped.end);
+  },
+  // Selects the next hit from the selection in the direction and gives its
+  // text, or null when there is none; design mode searches the visible text.
+  find(text, backwards, matchCase, wholeWord, regex) {
+    const subject = inSource() ? (mirror() ? mirror().value : '') : root().textContent;
+    const range = currentRange();
+    const hit = findInText(
+      subject,
+      String(text ?? ''),
+      { backwards: !!backwards, matchCase: !!matchCase, wholeWord: !!wholeWord, regex: !!regex },
+      range.start,
+      range.end
+    );
+    if (!hit) return null;
+    selectRange(hit.from, hit.to);
+    return subject.slice(hit.from, hit.to);
+  },
+};

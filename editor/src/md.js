@@ -1,0 +1,188 @@
+// The Markdown editor page: a source editor with a live preview beside it.
+import { EditorState, EditorSelection } from '@codemirror/state';
+import { EditorView, keymap, lineNumbers, highlightActiveLine, drawSelection } from '@codemirror/view';
+import { defaultKeymap, history, historyKeymap, indentWithTab } from '@codemirror/commands';
+import { markdown } from '@codemirror/lang-markdown';
+import { syntaxHighlighting, defaultHighlightStyle } from '@codemirror/language';
+import { searchKeymap, highlightSelectionMatches } from '@codemirror/search';
+import MarkdownIt from 'markdown-it';
+import DOMPurify from 'dompurify';
+import './md.css';
+
+import { startPage, documentReplaced, requestFromProgram, openOutside, findInText, clampRange, baseName } from './shared.js';
+
+startPage();
+
+const renderer = new MarkdownIt({ html: true, linkify: true, breaks: false });
+const previewPane = document.getElementById('preview');
+const modeButton = document.getElementById('mode');
+
+// The text the program set last, and the editor's text right after it: as long
+// as the document is unchanged, the program gets back exactly what it set
+// (the editor keeps "\n" line ends only).
+let setText = '';
+let setTextInEditor = '';
+
+// Beyond this size the live preview would hold up typing; the preview
+// button of the program still shows the whole note.
+const PREVIEW_LIMIT = 1000000;
+
+let renderTimer = 0;
+function renderPreview() {
+  renderTimer = 0;
+  if (document.body.classList.contains('editor-only')) return;
+  if (view.state.doc.length > PREVIEW_LIMIT) {
+    previewPane.textContent = '文档太长，实时预览已暂停。';
+    return;
+  }
+  const html = renderer.render(view.state.doc.toString());
+  // Markup in a note never runs script here: this page can message the program.
+  previewPane.innerHTML = DOMPurify.sanitize(html, { ADD_ATTR: ['target'], FORBID_TAGS: ['style', 'form'] });
+}
+function schedulePreview() {
+  if (renderTimer) clearTimeout(renderTimer);
+  // Long documents render less often while typing.
+  const delay = view.state.doc.length > 200000 ? 600 : 60;
+  renderTimer = setTimeout(renderPreview, delay);
+}
+
+function editorExtensions() {
+  return [
+    lineNumbers(),
+    history(),
+    drawSelection(),
+    highlightActiveLine(),
+    highlightSelectionMatches(),
+    EditorView.lineWrapping,
+    markdown(),
+    syntaxHighlighting(defaultHighlightStyle, { fallback: true }),
+    keymap.of([...defaultKeymap, ...historyKeymap, ...searchKeymap, indentWithTab]),
+    EditorView.updateListener.of((update) => {
+      if (update.docChanged) schedulePreview();
+    }),
+  ];
+}
+
+const view = new EditorView({
+  state: EditorState.create({ doc: '', extensions: editorExtensions() }),
+  parent: document.getElementById('source'),
+});
+
+function setMode(mode) {
+  const editorOnly = mode === 'editor-only';
+  document.body.classList.toggle('editor-only', editorOnly);
+  modeButton.textContent = editorOnly ? '显示预览' : '隐藏预览';
+  if (!editorOnly) renderPreview();
+}
+
+function selectAndShow(from, to) {
+  view.dispatch({ selection: EditorSelection.single(from, to), scrollIntoView: true });
+}
+
+function insertAtSelection(text) {
+  const range = view.state.selection.main;
+  view.dispatch({
+    changes: { from: range.from, to: range.to, insert: text },
+    selection: EditorSelection.cursor(range.from + text.length),
+    scrollIntoView: true,
+  });
+  view.focus();
+}
+
+// A path from the program as a Markdown link target.
+function linkTarget(path) {
+  return String(path).replace(/[% #?()<>]/g, (c) => '%' + c.charCodeAt(0).toString(16).toUpperCase().padStart(2, '0'));
+}
+function escapeLabel(text) {
+  return String(text).replace(/[[\]\\]/g, '\\$&');
+}
+
+document.getElementById('image').addEventListener('click', () => {
+  requestFromProgram('selectLocalImage', {}, (reply) => {
+    if (reply.action === 'localImageSelected' && reply.path)
+      insertAtSelection('![' + escapeLabel(baseName(reply.path)) + '](' + linkTarget(reply.path) + ')');
+  });
+});
+document.getElementById('file').addEventListener('click', () => {
+  requestFromProgram('selectLocalFileForLink', {}, (reply) => {
+    if (reply.action === 'localFileSelectedForLink' && reply.path)
+      insertAtSelection('[' + escapeLabel(baseName(reply.path)) + '](' + linkTarget(reply.path) + ')');
+  });
+});
+modeButton.addEventListener('click', () => {
+  setMode(document.body.classList.contains('editor-only') ? 'split' : 'editor-only');
+});
+
+// Links in the preview open outside the page.
+previewPane.addEventListener('click', (event) => {
+  const link = event.target.closest('a[href]');
+  if (!link) return;
+  event.preventDefault();
+  const href = link.getAttribute('href');
+  if (href.startsWith('#')) {
+    const target = document.getElementById(decodeURIComponent(href.slice(1)));
+    if (target) target.scrollIntoView();
+    return;
+  }
+  openOutside(link.href);
+});
+
+window.MarkdownEditor = {
+  isReady() {
+    return 1;
+  },
+  getMarkdown() {
+    const text = view.state.doc.toString();
+    return text === setTextInEditor ? setText : text;
+  },
+  setMarkdown(text) {
+    documentReplaced();
+    setText = typeof text === 'string' ? text : String(text ?? '');
+    // A fresh state: the caret at the start and no undo back into another note.
+    view.setState(EditorState.create({ doc: setText, extensions: editorExtensions() }));
+    setTextInEditor = view.state.doc.toString();
+    view.scrollDOM.scrollTop = 0;
+    // After the call returns, so that the program's wait ends first.
+    schedulePreview();
+  },
+  getMode() {
+    return document.body.classList.contains('editor-only') ? 'editor-only' : 'split';
+  },
+  setMode(mode) {
+    if (mode === 'split' || mode === 'editor-only') setMode(mode);
+  },
+  getSelectedText() {
+    const range = view.state.selection.main;
+    return view.state.sliceDoc(range.from, range.to);
+  },
+  getTextAfterCursor() {
+    // The caret of a selection is its start, as the program counts it.
+    return view.state.sliceDoc(view.state.selection.main.from);
+  },
+  getSelectionRange() {
+    const range = view.state.selection.main;
+    return { start: range.from, end: range.to };
+  },
+  setSelectionRange(range) {
+    const clamped = clampRange(range, view.state.doc.length);
+    if (!clamped) return;
+    selectAndShow(clamped.start, clamped.end);
+  },
+  // Selects the next hit from the selection in the direction and gives its
+  // text, or null when there is none.
+  find(text, backwards, matchCase, wholeWord, regex) {
+    const range = view.state.selection.main;
+    const hit = findInText(
+      view.state.doc.toString(),
+      String(text ?? ''),
+      { backwards: !!backwards, matchCase: !!matchCase, wholeWord: !!wholeWord, regex: !!regex },
+      range.from,
+      range.to
+    );
+    if (!hit) return null;
+    selectAndShow(hit.from, hit.to);
+    return view.state.sliceDoc(hit.from, hit.to);
+  },
+};
+
+setMode('split');

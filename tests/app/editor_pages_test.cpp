@@ -1,0 +1,650 @@
+// The editor pages as the program drives them: every script it runs in them,
+// read back the way the program reads answers, and the messages they post.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+#include <QUrl>
+#include <QWebEngineView>
+
+#include <memory>
+#include <vector>
+
+#include "core/texts/browser_script.h"
+#include "core/texts/escaping.h"
+#include "platform/browser_box.h"
+#include "tests/support/web_page.h"
+
+namespace {
+
+QString EditorFile(const QString& name)
+{
+    return QStringLiteral(NOTES_PROGRAM_DIR "/editor/") + name;
+}
+
+// One page in its own browser box, loaded once for a whole suite.
+class EditorPage {
+public:
+    EditorPage(const QString& file, const QString& object)
+        : object_(object)
+    {
+        box_.resize(900, 600);
+        box_.show();
+        box_.WebMessageReceived.Bind([this](const WebMessageArgs& m) {
+            messages_.push_back(m);
+            return 0;
+        });
+        box_.NewWindowRequested.Bind([this](const Text& address) {
+            newWindows_.push_back(address);
+            return 1;
+        });
+        box_.NavigationStarting.Bind([this](const Text& address) {
+            navigations_.push_back(address);
+            return 0;
+        });
+        bool finished = false;
+        box_.NavigationCompleted.Bind([&](bool ok) {
+            finished = true;
+            loaded_ = ok;
+            return 0;
+        });
+        box_.Navigate(QUrl::fromLocalFile(EditorFile(file)).toString());
+        WaitUntil([&] { return finished; }, 30000);
+        box_.NavigationCompleted.Unbind();
+        // The program polls until the page reports ready; so does the test,
+        // with a bound.
+        ready_ = loaded_
+            && WaitUntil(
+                [&] { return Read(Call(QStringLiteral("isReady();"))) == QStringLiteral("1"); }, 30000);
+    }
+
+    bool Ready() const { return ready_; }
+    BrowserBox& Box() { return box_; }
+    std::vector<WebMessageArgs>& Messages() { return messages_; }
+    std::vector<Text>& NewWindows() { return newWindows_; }
+    std::vector<Text>& Navigations() { return navigations_; }
+
+    // "window.<object>." + call
+    QString Call(const QString& call) const
+    {
+        return QStringLiteral("window.") + object_ + QStringLiteral(".") + call;
+    }
+
+    // A call whose answer the program uses, read as the program reads it
+    // (RunBrowserScriptForText), with a time limit that a busy machine meets.
+    Text Read(const QString& script, ScriptStatus* status = nullptr, int32_t keepQuotes = 0)
+    {
+        Text result = box_.ExecuteScriptSync(script, 10000, status);
+        UnescapeScriptText(result, 0);
+        if (keepQuotes == 0 && result.size() > 1)
+            result = result.mid(1, result.size() - 2);
+        return result;
+    }
+    // A call whose answer the program does not use.
+    void Run(const QString& script) { box_.ExecuteScriptSync(script, 10000); }
+    // A script of the test's own, with its raw JSON answer.
+    Text Eval(const QString& script) { return box_.ExecuteScriptSync(script, 10000); }
+
+    // The document setter with the text as the program puts it into a script.
+    void SetDocument(const QString& setter, const Text& text)
+    {
+        Run(Call(setter + QStringLiteral("('") + EscapeForScriptString(text) + QStringLiteral("');")));
+    }
+
+    void SetRange(int start, int end)
+    {
+        Run(Call(QStringLiteral("setSelectionRange({\"start\":%1, \"end\":%2});").arg(start).arg(end)));
+    }
+    // The selection as the note store reads it: the answer without its braces.
+    std::pair<int, int> Range()
+    {
+        const Text inner = Read(Call(QStringLiteral("getSelectionRange();")));
+        const QJsonObject object
+            = QJsonDocument::fromJson((QStringLiteral("{") + inner + QStringLiteral("}")).toUtf8()).object();
+        return { object.value(QStringLiteral("start")).toInt(-1),
+            object.value(QStringLiteral("end")).toInt(-1) };
+    }
+    // window.<object>.find(text, backwards, matchCase, false, regex), as the
+    // find command builds it.
+    Text Find(const Text& text, bool backwards, bool matchCase, bool regex, ScriptStatus* status = nullptr)
+    {
+        const auto flag = [](bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); };
+        return Read(Call(QStringLiteral("find('") + EscapeForScriptString(text) + QStringLiteral("',")
+                        + flag(backwards) + QStringLiteral(",") + flag(matchCase) + QStringLiteral(",false,")
+                        + flag(regex) + QStringLiteral(");")),
+            status);
+    }
+
+    // Waits for the next message the page posts, after `before` of them.
+    bool NextMessage(size_t before, QJsonObject& object, int timeoutMs = 10000)
+    {
+        if (!WaitUntil([&] { return messages_.size() > before; }, timeoutMs))
+            return false;
+        const WebMessageArgs& message = messages_[before];
+        if (!message.IsString)
+            return false;
+        object = QJsonDocument::fromJson(message.String.toUtf8()).object();
+        return true;
+    }
+
+private:
+    QString object_;
+    BrowserBox box_;
+    bool loaded_ = false;
+    bool ready_ = false;
+    std::vector<WebMessageArgs> messages_;
+    std::vector<Text> newWindows_;
+    std::vector<Text> navigations_;
+};
+
+// Texts that must come back exactly: quotes, backslashes, CR LF, tabs,
+// Chinese, blank lines, escapes that look like line breaks, a lone CR.
+const std::vector<Text>& RoundTripTexts()
+{
+    static const std::vector<Text> texts = {
+        QStringLiteral("It's a \\ test\r\n"),
+        QStringLiteral("say \"hi\" and 'bye'\r\n\\n is not a line break, \\\\ two backslashes\r\n"),
+        QStringLiteral("中文笔记：第一行\r\n第二行\t制表符\r\n\r\n  缩进的第四行"),
+        QStringLiteral("%u4E2D stays, \\u4E2D too; </script> and ${x} `tick`"),
+        QStringLiteral("emoji 😀 and a surrogate pair 𠀀 end"),
+        QStringLiteral("one\r\ntwo\r\n"),
+        QString(),
+    };
+    return texts;
+}
+
+class MarkdownPageTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        page_ = new EditorPage(QStringLiteral("md.html"), QStringLiteral("MarkdownEditor"));
+    }
+    static void TearDownTestSuite()
+    {
+        delete page_;
+        page_ = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(page_->Ready());
+        page_->Run(page_->Call(QStringLiteral("setMode(\"split\");")));
+    }
+    EditorPage& Page() { return *page_; }
+    void Set(const Text& text) { page_->SetDocument(QStringLiteral("setMarkdown"), text); }
+    Text Get() { return page_->Read(page_->Call(QStringLiteral("getMarkdown();"))); }
+
+    static EditorPage* page_;
+};
+EditorPage* MarkdownPageTest::page_ = nullptr;
+
+class HtmlPageTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        page_ = new EditorPage(QStringLiteral("html.html"), QStringLiteral("HtmlEditor"));
+    }
+    static void TearDownTestSuite()
+    {
+        delete page_;
+        page_ = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(page_->Ready());
+        page_->Run(page_->Call(QStringLiteral("setMode(\"design\");")));
+    }
+    EditorPage& Page() { return *page_; }
+    void Set(const Text& text) { page_->SetDocument(QStringLiteral("setHTML"), text); }
+    Text Get() { return page_->Read(page_->Call(QStringLiteral("getHTML();"))); }
+    bool Source()
+    {
+        return page_->Read(page_->Call(QStringLiteral("getMode();"))) == QStringLiteral("source");
+    }
+
+    static EditorPage* page_;
+};
+EditorPage* HtmlPageTest::page_ = nullptr;
+
+// --- Markdown page ----------------------------------------------------------
+
+TEST(EditorPagesTest, PagesAreBuiltIntoTheProgramFolderWithTheirLicences)
+{
+    for (const char* name : { "md.html", "md.js", "md.css", "html.html", "html.js", "html.css",
+             "preview.html", "licenses/jodit.txt", "licenses/dompurify.txt", "licenses/markdown-it.txt",
+             "licenses/@codemirror__view.txt" })
+        EXPECT_TRUE(QFile::exists(EditorFile(QString::fromLatin1(name)))) << name;
+}
+
+TEST(EditorPagesTest, ScriptsGiveNothingBeforeThePageExists)
+{
+    BrowserBox box;
+    ScriptStatus status = ScriptStatus::Answered;
+    EXPECT_EQ(
+        RunBrowserScriptForText(box, QStringLiteral("window.MarkdownEditor.isReady();"), 0, &status), Text());
+    EXPECT_EQ(status, ScriptStatus::NoWebView);
+}
+
+TEST_F(MarkdownPageTest, DocumentRoundTripsExactly)
+{
+    for (const Text& text : RoundTripTexts()) {
+        Set(text);
+        ScriptStatus status = ScriptStatus::NoAnswer;
+        EXPECT_EQ(Page().Read(Page().Call(QStringLiteral("getMarkdown();")), &status), text);
+        EXPECT_EQ(status, ScriptStatus::Answered);
+    }
+}
+
+TEST_F(MarkdownPageTest, TypedTextComesBackWithCrLfLineEnds)
+{
+    Set(QStringLiteral("第一行\r\n第二行"));
+    Page().SetRange(3, 3);
+    Page().Box().WebView()->setFocus();
+    // Restoring a selection leaves the focus alone; the user clicks into the editor.
+    Page().Run(QStringLiteral("document.querySelector('.cm-content').focus();"));
+    QWidget* input = Page().Box().WebView()->focusProxy();
+    ASSERT_NE(input, nullptr);
+    QTest::keyClicks(input, QStringLiteral("ab'\\"));
+    ASSERT_TRUE(WaitUntil([&] { return Get() == QStringLiteral("第一行ab'\\\r\n第二行"); }, 10000))
+        << Get().toStdString();
+    EXPECT_EQ(Page().Range(), std::make_pair(7, 7));
+}
+
+TEST_F(MarkdownPageTest, ModesSwitchAndHideThePreview)
+{
+    EXPECT_EQ(Page().Read(Page().Call(QStringLiteral("getMode();"))), QStringLiteral("split"));
+    Set(QStringLiteral("# 标题\r\n\r\n正文 *强调*"));
+    // The preview follows shortly after the document.
+    EXPECT_TRUE(WaitUntil([&] {
+        return Page().Eval(QStringLiteral("(document.querySelector('#preview h1') || {}).textContent"))
+            == QStringLiteral("\"标题\"");
+    }));
+    Page().Run(Page().Call(QStringLiteral("setMode(\"editor-only\");")));
+    EXPECT_EQ(Page().Read(Page().Call(QStringLiteral("getMode();"))), QStringLiteral("editor-only"));
+    EXPECT_EQ(Page().Eval(QStringLiteral("getComputedStyle(document.getElementById('preview')).display")),
+        QStringLiteral("\"none\""));
+    // An unknown mode changes nothing.
+    Page().Run(Page().Call(QStringLiteral("setMode(\"Split\");")));
+    EXPECT_EQ(Page().Read(Page().Call(QStringLiteral("getMode();"))), QStringLiteral("editor-only"));
+    Page().Run(Page().Call(QStringLiteral("setMode(\"split\");")));
+    EXPECT_EQ(Page().Read(Page().Call(QStringLiteral("getMode();"))), QStringLiteral("split"));
+    EXPECT_EQ(Get(), QStringLiteral("# 标题\r\n\r\n正文 *强调*"));
+}
+
+TEST_F(MarkdownPageTest, SelectionRangesSelectTextAndClamp)
+{
+    Set(QStringLiteral("零一二三四五六七八九 abc\r\ndef"));
+    EXPECT_EQ(Page().Range(), std::make_pair(0, 0)) << "a new document starts at its beginning";
+    Page().SetRange(3, 7);
+    EXPECT_EQ(Page().Range(), std::make_pair(3, 7));
+    EXPECT_EQ(Page().Read(Page().Call(QStringLiteral("getSelectedText();"))), QStringLiteral("三四五六"));
+    EXPECT_EQ(Page().Read(Page().Call(QStringLiteral("getTextAfterCursor();"))),
+        QStringLiteral("三四五六七八九 abc\r\ndef"));
+    // Positions count the page's characters, with one for each line end.
+    Page().SetRange(13, 15);
+    EXPECT_EQ(Page().Read(Page().Call(QStringLiteral("getSelectedText();"))), QStringLiteral("c\r\n"));
+    Page().SetRange(-5, 99999);
+    EXPECT_EQ(Page().Range(), std::make_pair(0, 18));
+    Page().SetRange(9, 2);
+    EXPECT_EQ(Page().Range(), std::make_pair(2, 9)) << "a backwards range is the same range";
+    // A range without its end member is a caret.
+    Page().Run(Page().Call(QStringLiteral("setSelectionRange({\"start\":4});")));
+    EXPECT_EQ(Page().Range(), std::make_pair(4, 4));
+    EXPECT_EQ(Page().Read(Page().Call(QStringLiteral("getSelectedText();"))), Text());
+}
+
+TEST_F(MarkdownPageTest, FindGoesBothWaysWithAndWithoutAPattern)
+{
+    Set(QStringLiteral("abc ABC abc\r\nx.y xzy 'q'"));
+    ScriptStatus status;
+    EXPECT_EQ(Page().Find(QStringLiteral("abc"), false, true, false), QStringLiteral("abc"));
+    EXPECT_EQ(Page().Range(), std::make_pair(0, 3));
+    EXPECT_EQ(Page().Find(QStringLiteral("abc"), false, true, false), QStringLiteral("abc"));
+    EXPECT_EQ(Page().Range(), std::make_pair(8, 11));
+    // No wrapping at the end: the program searches the other way itself.
+    EXPECT_EQ(Page().Find(QStringLiteral("abc"), false, true, false, &status), Text());
+    EXPECT_NE(status, ScriptStatus::Answered);
+    EXPECT_EQ(Page().Range(), std::make_pair(8, 11)) << "nothing found leaves the selection";
+    EXPECT_EQ(Page().Find(QStringLiteral("abc"), true, false, false), QStringLiteral("ABC"));
+    EXPECT_EQ(Page().Range(), std::make_pair(4, 7));
+    EXPECT_EQ(Page().Find(QStringLiteral("abc"), true, true, false), QStringLiteral("abc"));
+    EXPECT_EQ(Page().Range(), std::make_pair(0, 3));
+    EXPECT_EQ(Page().Find(QStringLiteral("abc"), true, true, false), Text());
+
+    // A pattern, and the same text as plain text.
+    Page().SetRange(0, 0);
+    EXPECT_EQ(Page().Find(QStringLiteral("x.y"), false, true, false), QStringLiteral("x.y"));
+    EXPECT_EQ(Page().Find(QStringLiteral("x.y"), false, true, false), Text());
+    EXPECT_EQ(Page().Find(QStringLiteral("x.y"), false, true, true), QStringLiteral("xzy"));
+    EXPECT_EQ(Page().Range(), std::make_pair(16, 19));
+    EXPECT_EQ(Page().Find(QStringLiteral("[a-c]{3}"), true, true, true), QStringLiteral("abc"));
+    EXPECT_EQ(Page().Range(), std::make_pair(8, 11));
+    EXPECT_EQ(Page().Find(QStringLiteral("[a-c]{3}"), true, false, true), QStringLiteral("ABC"));
+    // Quotes and a broken pattern.
+    Page().SetRange(0, 0);
+    EXPECT_EQ(Page().Find(QStringLiteral("'q'"), false, true, false), QStringLiteral("'q'"));
+    EXPECT_EQ(Page().Find(QStringLiteral("(unclosed"), true, true, true, &status), Text());
+    EXPECT_EQ(Page().Find(QString(), false, true, false), Text());
+}
+
+TEST_F(MarkdownPageTest, ImageAndFileRequestsInsertTheProgramsReply)
+{
+    Set(QStringLiteral("前后"));
+    Page().SetRange(1, 1);
+    const size_t before = Page().Messages().size();
+    Page().Run(QStringLiteral("document.getElementById('image').click();"));
+    QJsonObject request;
+    ASSERT_TRUE(Page().NextMessage(before, request));
+    EXPECT_EQ(request.value(QStringLiteral("action")).toString(), QStringLiteral("selectLocalImage"));
+    // The reply is the request with its action and path set, as a string.
+    request.insert(QStringLiteral("action"), QStringLiteral("localImageSelected"));
+    request.insert(QStringLiteral("path"), QStringLiteral("filedata/img/202601/05/1736035200_cat 猫(1).png"));
+    Page().Box().PostWebMessageAsString(
+        QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact)));
+    const Text withImage
+        = QStringLiteral("前![cat 猫(1).png](filedata/img/202601/05/1736035200_cat%20猫%281%29.png)后");
+    ASSERT_TRUE(WaitUntil([&] { return Get() == withImage; })) << Get().toStdString();
+
+    Page().Run(QStringLiteral("document.getElementById('file').click();"));
+    ASSERT_TRUE(Page().NextMessage(before + 1, request));
+    EXPECT_EQ(request.value(QStringLiteral("action")).toString(), QStringLiteral("selectLocalFileForLink"));
+    request.insert(QStringLiteral("action"), QStringLiteral("localFileSelectedForLink"));
+    request.insert(QStringLiteral("path"), QStringLiteral("filedata/all/202601/05/1736035200_报告.pdf"));
+    Page().Box().PostWebMessageAsString(
+        QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact)));
+    ASSERT_TRUE(WaitUntil([&] {
+        return Get().contains(QStringLiteral("[报告.pdf](filedata/all/202601/05/1736035200_报告.pdf)"));
+    })) << Get().toStdString();
+
+    // Replies to nothing the page asked, and messages that are not JSON, change nothing.
+    const Text now = Get();
+    Page().Box().PostWebMessageAsString(
+        QStringLiteral("{\"action\":\"localImageSelected\",\"path\":\"x.png\",\"id\":\"999\"}"));
+    Page().Box().PostWebMessageAsString(QStringLiteral("not json"));
+    Page().Box().PostWebMessageAsJson(QStringLiteral("[1,2]"));
+    QTest::qWait(300);
+    EXPECT_EQ(Get(), now);
+}
+
+TEST_F(MarkdownPageTest, AReplyForAnEarlierNoteIsNotInsertedIntoTheNext)
+{
+    Set(QStringLiteral("第一篇"));
+    const size_t before = Page().Messages().size();
+    Page().Run(QStringLiteral("document.getElementById('image').click();"));
+    QJsonObject request;
+    ASSERT_TRUE(Page().NextMessage(before, request));
+    Set(QStringLiteral("第二篇"));
+    request.insert(QStringLiteral("action"), QStringLiteral("localImageSelected"));
+    request.insert(QStringLiteral("path"), QStringLiteral("filedata/img/1/1/1_a.png"));
+    Page().Box().PostWebMessageAsString(
+        QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact)));
+    QTest::qWait(300);
+    EXPECT_EQ(Get(), QStringLiteral("第二篇"));
+}
+
+TEST_F(MarkdownPageTest, MarkupInANoteRunsNoScriptAndLinksStayOutside)
+{
+    const size_t before = Page().Messages().size();
+    Set(QStringLiteral(
+        "<img src=\"nothing.png\" onerror=\"window.chrome.webview.postMessage('ran')\">\r\n\r\n"
+        "<script>window.chrome.webview.postMessage('ran too')</script>\r\n\r\n"
+        "[外部](https://example.invalid/page) [js](javascript:window.chrome.webview.postMessage('ran "
+        "three'))"));
+    QTest::qWait(500);
+    EXPECT_EQ(Page().Messages().size(), before);
+    EXPECT_EQ(Page().Eval(
+                  QStringLiteral("document.querySelectorAll('#preview [onerror], #preview script').length")),
+        QStringLiteral("0"));
+
+    const size_t navigations = Page().Navigations().size();
+    Page().Run(QStringLiteral("document.querySelector('#preview a[href^=\"https\"]').click();"));
+    ASSERT_TRUE(WaitUntil([&] { return !Page().NewWindows().empty(); }));
+    EXPECT_EQ(Page().NewWindows().back(), QStringLiteral("https://example.invalid/page"));
+    QTest::qWait(300);
+    EXPECT_EQ(Page().Navigations().size(), navigations) << "the page never leaves itself";
+    EXPECT_EQ(Page().Read(Page().Call(QStringLiteral("isReady();"))), QStringLiteral("1"));
+    EXPECT_EQ(Page().Messages().size(), before);
+}
+
+TEST_F(MarkdownPageTest, ScreenshotOfSplitMode)
+{
+    Set(QStringLiteral("# 笔记标题\r\n\r\n中文正文，**加粗**和*强调*。\r\n\r\n- 第一项\r\n- "
+                       "第二项\r\n\r\n```\r\ncode\r\n```\r\n"));
+    QTest::qWait(500);
+    const QImage shot = Page().Box().grab().toImage();
+    EXPECT_FALSE(shot.isNull());
+    QDir().mkpath(QStringLiteral("screenshots"));
+    shot.save(QStringLiteral("screenshots/editor_markdown_split.png"));
+}
+
+// --- HTML page --------------------------------------------------------------
+
+TEST_F(HtmlPageTest, DocumentRoundTripsExactlyInBothModes)
+{
+    std::vector<Text> texts = RoundTripTexts();
+    texts.push_back(
+        QStringLiteral("<p>It's a \\ test</p>\r\n<p>\"引号\" &amp; 中文</p>\r\n<!-- note -->\r\n"));
+    texts.push_back(QStringLiteral("<table><tr><td>格</td></tr></table><div\tclass='x'>x</div>"));
+    for (const char* mode : { "design", "source" }) {
+        Page().Run(Page().Call(QStringLiteral("setMode(\"%1\");").arg(QLatin1String(mode))));
+        for (const Text& text : texts) {
+            Set(text);
+            ScriptStatus status = ScriptStatus::NoAnswer;
+            EXPECT_EQ(Page().Read(Page().Call(QStringLiteral("getHTML();")), &status), text) << mode;
+            EXPECT_EQ(status, ScriptStatus::Answered);
+        }
+    }
+    // A switch of mode without an edit keeps the document as it was set.
+    Set(texts[7]);
+    Page().Run(Page().Call(QStringLiteral("setMode(\"design\");")));
+    EXPECT_EQ(Get(), texts[7]);
+}
+
+TEST_F(HtmlPageTest, TypedTextAndToolbarChangesAreSaved)
+{
+    Set(QStringLiteral("<p>正文</p>"));
+    Page().Run(QStringLiteral("document.querySelector('.jodit-wysiwyg').focus();"));
+    Page().SetRange(1, 1);
+    Page().Box().WebView()->setFocus();
+    QTest::keyClicks(Page().Box().WebView()->focusProxy(), QStringLiteral("ab"));
+    ASSERT_TRUE(WaitUntil([&] { return Get() == QStringLiteral("<p>正ab文</p>"); }, 10000))
+        << Get().toStdString();
+
+    // A toolbar command, pressed and clicked as a user does.
+    Set(QStringLiteral("<p>加粗</p>"));
+    Page().SetRange(0, 2);
+    Page().Run(
+        QStringLiteral("(function(){const b=document.querySelector('.jodit-toolbar-button_bold button');"
+                       "b.dispatchEvent(new MouseEvent('mousedown',{bubbles:true}));b.click();})()"));
+    EXPECT_TRUE(WaitUntil([&] { return Get().contains(QStringLiteral("<strong>加粗</strong>")); }, 10000))
+        << Get().toStdString();
+}
+
+TEST_F(HtmlPageTest, ALargeDocumentIsEditedAsSourceAndComesBackWhole)
+{
+    Text large;
+    for (int line = 0; large.size() < 1'200'000; ++line)
+        large += QStringLiteral("<p>第%1行 'x' \\ &amp;</p>\r\n").arg(line);
+    Set(large);
+    EXPECT_EQ(Get(), large);
+    EXPECT_EQ(Page().Read(Page().Call(QStringLiteral("getMode();"))), QStringLiteral("design"))
+        << "the user's mode is kept for the next note";
+    Page().SetRange(3, 5);
+    EXPECT_EQ(Page().Read(Page().Call(QStringLiteral("getSelectedText(true);"))), QStringLiteral("第0"));
+    EXPECT_EQ(Page().Find(QStringLiteral("第1000行"), false, true, false), QStringLiteral("第1000行"));
+    // Typing in the text box is a change like any other.
+    Page().Run(QStringLiteral(
+        "(function(){const a=document.getElementById('large');"
+        "a.setRangeText('新','start','end','end');a.dispatchEvent(new Event('input',{bubbles:true}));})()"));
+    const Text edited = Get();
+    EXPECT_NE(edited, large);
+    EXPECT_TRUE(edited.contains(QStringLiteral("新")));
+    // The next ordinary note goes back into the visual editor.
+    Set(QStringLiteral("<p>小</p>"));
+    EXPECT_EQ(Get(), QStringLiteral("<p>小</p>"));
+    EXPECT_EQ(Page().Eval(QStringLiteral("document.getElementById('large').hidden")), QStringLiteral("true"));
+}
+
+TEST_F(HtmlPageTest, ModesAreDesignAndSource)
+{
+    EXPECT_EQ(Page().Read(Page().Call(QStringLiteral("getMode();"))), QStringLiteral("design"));
+    Page().Run(Page().Call(QStringLiteral("setMode(\"source\");")));
+    EXPECT_EQ(Page().Read(Page().Call(QStringLiteral("getMode();"))), QStringLiteral("source"));
+    Page().Run(Page().Call(QStringLiteral("setMode(\"Design\");")));
+    EXPECT_EQ(Page().Read(Page().Call(QStringLiteral("getMode();"))), QStringLiteral("source"));
+    Page().Run(Page().Call(QStringLiteral("setMode(\"design\");")));
+    EXPECT_EQ(Page().Read(Page().Call(QStringLiteral("getMode();"))), QStringLiteral("design"));
+}
+
+TEST_F(HtmlPageTest, SourceEditsReachTheDocumentAtOnce)
+{
+    Page().Run(Page().Call(QStringLiteral("setMode(\"source\");")));
+    Set(QStringLiteral("<p>源码</p>"));
+    Page().Run(QStringLiteral("(function(){const a=document.querySelector('textarea.jodit-source__mirror');"
+                              "a.value='<p>改过的 \\'源码\\'</p>';a.dispatchEvent(new Event('input'));})()"));
+    EXPECT_EQ(Get(), QStringLiteral("<p>改过的 '源码'</p>"));
+    Page().Run(Page().Call(QStringLiteral("setMode(\"design\");")));
+    EXPECT_EQ(Get(), QStringLiteral("<p>改过的 '源码'</p>"));
+}
+
+TEST_F(HtmlPageTest, DesignSelectionCountsTheVisibleText)
+{
+    Set(QStringLiteral("<p>零一二三</p><p>a<b>b</b>c</p>"));
+    EXPECT_EQ(Page().Range(), std::make_pair(0, 0));
+    Page().SetRange(2, 5);
+    EXPECT_EQ(Page().Range(), std::make_pair(2, 5));
+    EXPECT_EQ(Page().Read(Page().Call(QStringLiteral("getSelectedText(true);"))),
+        QStringLiteral("<p>二三</p><p>a</p>"));
+    EXPECT_EQ(Page().Read(Page().Call(QStringLiteral("getSelectedText();"))), QStringLiteral("二三a"));
+    EXPECT_EQ(Page().Read(Page().Call(QStringLiteral("getTextAfterCursor(true);"))),
+        QStringLiteral("<p>二三</p><p>a<b>b</b>c</p>"));
+    Page().SetRange(0, 1000);
+    EXPECT_EQ(Page().Range(), std::make_pair(0, 7));
+    // Reading the document back leaves the selection where it was.
+    Get();
+    EXPECT_EQ(Page().Range(), std::make_pair(0, 7));
+}
+
+TEST_F(HtmlPageTest, SourceSelectionCountsTheSource)
+{
+    Page().Run(Page().Call(QStringLiteral("setMode(\"source\");")));
+    Set(QStringLiteral("<p>中文</p>\r\n<p>x</p>"));
+    Page().SetRange(3, 5);
+    EXPECT_EQ(Page().Range(), std::make_pair(3, 5));
+    EXPECT_EQ(Page().Read(Page().Call(QStringLiteral("getSelectedText();"))), QStringLiteral("中文"));
+    EXPECT_EQ(Page().Read(Page().Call(QStringLiteral("getTextAfterCursor();"))),
+        QStringLiteral("中文</p>\r\n<p>x</p>"));
+}
+
+TEST_F(HtmlPageTest, FindInDesignAndSourceModes)
+{
+    Set(QStringLiteral("<p>abc <b>ABC</b></p><p>abc x.y</p>"));
+    EXPECT_EQ(Page().Find(QStringLiteral("abc"), false, true, false), QStringLiteral("abc"));
+    EXPECT_EQ(Page().Find(QStringLiteral("abc"), false, true, false), QStringLiteral("abc"));
+    EXPECT_EQ(Page().Range(), std::make_pair(7, 10));
+    EXPECT_EQ(Page().Read(Page().Call(QStringLiteral("getSelectedText();"))), QStringLiteral("abc"));
+    EXPECT_EQ(Page().Find(QStringLiteral("abc"), false, true, false), Text());
+    EXPECT_EQ(Page().Find(QStringLiteral("abc"), true, false, false), QStringLiteral("ABC"));
+    EXPECT_EQ(Page().Range(), std::make_pair(4, 7));
+    EXPECT_EQ(Page().Find(QStringLiteral("x.y"), false, true, true), QStringLiteral("x.y"));
+
+    Page().Run(Page().Call(QStringLiteral("setMode(\"source\");")));
+    Page().SetRange(0, 0);
+    EXPECT_EQ(Page().Find(QStringLiteral("<b>"), false, true, false), QStringLiteral("<b>"));
+    EXPECT_EQ(Page().Range(), std::make_pair(7, 10));
+    EXPECT_EQ(Page().Find(QStringLiteral("</?p>"), true, true, true), QStringLiteral("<p>"));
+    EXPECT_EQ(Page().Range(), std::make_pair(0, 3));
+}
+
+TEST_F(HtmlPageTest, LocalFileRequestsInsertTheProgramsReply)
+{
+    Set(QStringLiteral("<p>正文</p>"));
+    Page().SetRange(1, 1);
+    const struct {
+        const char* button;
+        const char* action;
+        const char* mediaType;
+        const char* reply;
+        const char* path;
+        const char* inserted;
+    } cases[] = {
+        { "localImage", "selectLocalImage", "", "localImageSelected", "filedata/img/202601/05/1_猫 图.png",
+            "<img src=\"filedata/img/202601/05/1_猫%20图.png\" alt=\"猫 图.png\">" },
+        { "localVideo", "selectLocalMedia", "video", "localMediaSelected", "filedata/video/202601/05/2_v.mp4",
+            "<video controls=\"\" src=\"filedata/video/202601/05/2_v.mp4\"></video>" },
+        { "localAudio", "selectLocalMedia", "audio", "localMediaSelected", "filedata/audio/202601/05/3_a.mp3",
+            "<audio controls=\"\" src=\"filedata/audio/202601/05/3_a.mp3\"></audio>" },
+        { "localFile", "selectLocalFileForLink", "", "localFileSelectedForLink",
+            "filedata/all/202601/05/4_说明.txt",
+            "<a href=\"filedata/all/202601/05/4_说明.txt\">说明.txt</a>" },
+    };
+    for (const auto& c : cases) {
+        const size_t before = Page().Messages().size();
+        Page().Run(QStringLiteral("document.querySelector('.jodit-toolbar-button_%1 button').click();")
+                       .arg(QLatin1String(c.button)));
+        QJsonObject request;
+        ASSERT_TRUE(Page().NextMessage(before, request)) << c.button;
+        EXPECT_EQ(request.value(QStringLiteral("action")).toString(), QLatin1String(c.action));
+        EXPECT_EQ(request.value(QStringLiteral("mediaType")).toString(), QLatin1String(c.mediaType));
+        request.insert(QStringLiteral("action"), QLatin1String(c.reply));
+        request.insert(QStringLiteral("path"), QString::fromUtf8(c.path));
+        Page().Box().PostWebMessageAsString(
+            QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact)));
+        const QString inserted = QString::fromUtf8(c.inserted);
+        EXPECT_TRUE(WaitUntil([&] { return Get().contains(inserted); })) << Get().toStdString();
+    }
+    // Media the Markdown page asked for comes here without an id of this page.
+    Page().Box().PostWebMessageAsString(
+        QStringLiteral("{\"action\":\"localMediaSelected\",\"mediaType\":\"video\",\"path\":\"filedata/video/"
+                       "x/9_m.webm\",\"id\":\"1\"}"));
+    EXPECT_TRUE(WaitUntil([&] { return Get().contains(QStringLiteral("filedata/video/x/9_m.webm")); }));
+}
+
+TEST_F(HtmlPageTest, ScriptsInANoteNeverRun)
+{
+    const size_t before = Page().Messages().size();
+    for (const char* mode : { "design", "source" }) {
+        Page().Run(Page().Call(QStringLiteral("setMode(\"%1\");").arg(QLatin1String(mode))));
+        const Text note = QStringLiteral(
+            "<p>x</p><img src=\"missing.png\" onerror=\"window.chrome.webview.postMessage('ran')\">"
+            "<script>window.chrome.webview.postMessage('ran too')</script>"
+            "<svg onload=\"window.chrome.webview.postMessage('ran three')\"></svg>");
+        Set(note);
+        Page().Run(Page().Call(QStringLiteral("setMode(\"design\");")));
+        QTest::qWait(500);
+        EXPECT_EQ(Page().Messages().size(), before) << mode;
+        EXPECT_EQ(Get(), note) << "the note itself keeps its markup";
+    }
+}
+
+TEST_F(HtmlPageTest, ScreenshotOfDesignMode)
+{
+    Set(QStringLiteral("<h1>笔记标题</h1><p>中文正文，<strong>加粗</strong>和<em>强调</em>。</"
+                       "p><ul><li>第一项</li><li>第二项</li></ul>"));
+    QTest::qWait(500);
+    const QImage shot = Page().Box().grab().toImage();
+    EXPECT_FALSE(shot.isNull());
+    QDir().mkpath(QStringLiteral("screenshots"));
+    shot.save(QStringLiteral("screenshots/editor_html_design.png"));
+}
+
+TEST(PreviewPageTest, LoadsAsAnEmptyPage)
+{
+    BrowserBox box;
+    bool finished = false;
+    bool ok = false;
+    box.NavigationCompleted.Bind([&](bool result) {
+        finished = true;
+        ok = result;
+        return 0;
+    });
+    box.Navigate(QUrl::fromLocalFile(EditorFile(QStringLiteral("preview.html"))).toString());
+    ASSERT_TRUE(WaitUntil([&] { return finished; }, 30000));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(box.ExecuteScriptSync(QStringLiteral("document.body.textContent.trim()"), 5000),
+        QStringLiteral("\"\""));
+}
+
+} // namespace

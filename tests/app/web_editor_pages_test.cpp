@@ -1,0 +1,266 @@
+// The program's side of the editor pages against the real pages: loading,
+// reading back, modes, selections and find, and the pages that do not
+// answer: missing, hung, crashed or sent elsewhere, none of which may ever
+// hand back a text that a save would store.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+
+#include "app/editors/web_editor_pages.h"
+#include "platform/files.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/web_page.h"
+
+namespace {
+
+Text ProgramFolderOfBuild()
+{
+    return ToProgramPath(QStringLiteral(NOTES_PROGRAM_DIR)) + QLatin1Char('\\');
+}
+
+class WebEditorPagesTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        html_ = new BrowserBox;
+        markdown_ = new BrowserBox;
+        pages_ = new WebEditorPages(*html_, *markdown_, ProgramFolderOfBuild());
+        // Limits that a busy test machine meets; the hang test sets its own.
+        pages_->ScriptTimeoutMs = 10000;
+        pages_->DocumentReadTimeoutMs = 10000;
+        pages_->ReadyTimeoutMs = 60000;
+    }
+    static void TearDownTestSuite()
+    {
+        delete pages_;
+        delete html_;
+        delete markdown_;
+        pages_ = nullptr;
+    }
+    WebEditorPages& Pages() { return *pages_; }
+
+    static BrowserBox* html_;
+    static BrowserBox* markdown_;
+    static WebEditorPages* pages_;
+};
+BrowserBox* WebEditorPagesTest::html_ = nullptr;
+BrowserBox* WebEditorPagesTest::markdown_ = nullptr;
+WebEditorPages* WebEditorPagesTest::pages_ = nullptr;
+
+TEST_F(WebEditorPagesTest, ModeSettingsHoldUntilThePagesLoadThenApplyOnce)
+{
+    // Nothing loaded yet: the settings are what the program stores.
+    Pages().HtmlEditorMode = 1;
+    Pages().MarkdownEditorMode = 1;
+    EXPECT_EQ(Pages().IsWebEditorAltMode(WebEditorType::Html), 1);
+    Pages().MarkdownEditorMode = 0;
+    EXPECT_EQ(Pages().IsWebEditorAltMode(WebEditorType::Markdown), 0);
+    ScriptStatus status = ScriptStatus::Answered;
+    EXPECT_EQ(Pages().GetWebEditorText(WebEditorType::Markdown, &status), Text());
+    EXPECT_NE(status, ScriptStatus::Answered);
+
+    Pages().MarkdownEditorMode = 1;
+    ASSERT_TRUE(Pages().LoadWebEditor(QStringLiteral("# 一"), WebEditorType::Markdown));
+    ASSERT_TRUE(Pages().LoadWebEditor(QStringLiteral("<p>一</p>"), WebEditorType::Html));
+    EXPECT_TRUE(Pages().MarkdownPageReady());
+    EXPECT_TRUE(Pages().HtmlPageReady());
+    EXPECT_EQ(Pages().IsWebEditorAltMode(WebEditorType::Markdown), 1);
+    EXPECT_EQ(Pages().IsWebEditorAltMode(WebEditorType::Html), 1);
+    // Later changes are the user's; loading again does not apply the setting.
+    Pages().SetWebEditorMode(WebEditorType::Markdown, -3);
+    Pages().SetWebEditorMode(WebEditorType::Html, 0);
+    ASSERT_TRUE(Pages().LoadWebEditor(QStringLiteral("# 二"), WebEditorType::Markdown));
+    EXPECT_EQ(Pages().IsWebEditorAltMode(WebEditorType::Markdown), 0);
+    EXPECT_EQ(Pages().IsWebEditorAltMode(WebEditorType::Html), 0);
+    Pages().SetWebEditorMode(WebEditorType::Markdown, 5);
+    EXPECT_EQ(Pages().IsWebEditorAltMode(WebEditorType::Markdown), 1);
+    Pages().SetWebEditorMode(WebEditorType::Markdown, 0);
+    EXPECT_EQ(Pages().IsWebEditorAltMode(0), 0);
+}
+
+TEST_F(WebEditorPagesTest, NotesGoInAndComeBackWithTheirLineEnds)
+{
+    const Text note = QStringLiteral("It's a \\ test\r\n\"中文\"\t制表\r\n");
+    for (int32_t type : { WebEditorType::Html, WebEditorType::Markdown }) {
+        ASSERT_TRUE(Pages().LoadWebEditor(note, type));
+        ScriptStatus status = ScriptStatus::NoAnswer;
+        EXPECT_EQ(Pages().GetWebEditorText(type, &status), note);
+        EXPECT_EQ(status, ScriptStatus::Answered);
+        ASSERT_TRUE(Pages().LoadWebEditor(Text(), type));
+        EXPECT_EQ(Pages().GetWebEditorText(type, &status), Text());
+        EXPECT_EQ(status, ScriptStatus::Answered) << "an empty note is a real answer";
+    }
+}
+
+TEST_F(WebEditorPagesTest, SelectionsAndFind)
+{
+    ASSERT_TRUE(Pages().LoadWebEditor(QStringLiteral("零一二三四五\r\nabc abc"), WebEditorType::Markdown));
+    Pages().SetWebSelectionRange(WebEditorType::Markdown, 3, 7);
+    const Text rangeText = Pages().GetWebSelectionRangeText(WebEditorType::Markdown);
+    EXPECT_TRUE(rangeText.startsWith(QLatin1Char('{')) && rangeText.endsWith(QLatin1Char('}')))
+        << "read whole";
+    int32_t start = -1;
+    int32_t end = -1;
+    Pages().GetWebSelectionRange(WebEditorType::Markdown, start, end);
+    EXPECT_EQ(start, 3);
+    EXPECT_EQ(end, 7);
+    EXPECT_EQ(Pages().GetWebSelectionStart(WebEditorType::Markdown), 3);
+    EXPECT_EQ(Pages().GetWebSelectedText(WebEditorType::Markdown), QStringLiteral("三四五\r\n"));
+    Pages().SetWebSelectionRange(WebEditorType::Markdown, 0, 0, QStringLiteral("{\"start\":8, \"end\":8}"));
+    EXPECT_EQ(Pages().GetWebTextAfterCursor(WebEditorType::Markdown), QStringLiteral("bc abc"));
+    EXPECT_EQ(Pages().FindInWebEditor(QStringLiteral("abc"), 0, 1, 0, WebEditorType::Markdown),
+        QStringLiteral("abc"));
+    EXPECT_EQ(Pages().GetWebSelectionStart(WebEditorType::Markdown), 11);
+    EXPECT_EQ(Pages().FindInWebEditor(QStringLiteral("a.c"), 1, 1, 1, WebEditorType::Markdown),
+        QStringLiteral("abc"));
+    EXPECT_EQ(Pages().GetWebSelectionStart(WebEditorType::Markdown), 7);
+    EXPECT_EQ(Pages().FindInWebEditor(QStringLiteral("abc"), 0, 1, 0, 0), Text());
+
+    // Design mode gives the selection's markup, which the program strips.
+    ASSERT_TRUE(Pages().LoadWebEditor(QStringLiteral("<p>零<b>一二</b>三</p>"), WebEditorType::Html));
+    Pages().SetWebSelectionRange(WebEditorType::Html, 1, 4);
+    EXPECT_EQ(Pages().GetWebSelectedText(WebEditorType::Html), QStringLiteral("一二三"));
+    EXPECT_EQ(Pages().GetWebTextAfterCursor(WebEditorType::Html), QStringLiteral("一二三"));
+    Pages().SetWebEditorMode(WebEditorType::Html, 1);
+    Pages().SetWebSelectionRange(WebEditorType::Html, 3, 7);
+    EXPECT_EQ(Pages().GetWebSelectedText(WebEditorType::Html), QStringLiteral("零<b>"));
+    Pages().SetWebEditorMode(WebEditorType::Html, 0);
+}
+
+TEST_F(WebEditorPagesTest, HugeNotesOpenAndComeBackWhole)
+{
+    // About 10 MB of UTF-16 text in each editor.
+    Text markdown;
+    Text html;
+    for (int line = 0; markdown.size() < 5'000'000; ++line) {
+        markdown += QStringLiteral("第%1行：中文和 ASCII 'quotes' \\ backslash\r\n").arg(line);
+        html += QStringLiteral("<p>第%1行：中文和 &amp; \"quotes\"</p>\r\n").arg(line);
+    }
+    // This build checks every memory access of the program's side; the
+    // limits here are for a slow machine, not for the program.
+    Pages().ScriptTimeoutMs = 60000;
+    Pages().DocumentReadTimeoutMs = 60000;
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(Pages().LoadWebEditor(markdown, WebEditorType::Markdown));
+    ScriptStatus status = ScriptStatus::NoAnswer;
+    EXPECT_EQ(Pages().GetWebEditorText(WebEditorType::Markdown, &status), markdown);
+    EXPECT_EQ(status, ScriptStatus::Answered);
+    const qint64 markdownMs = clock.restart();
+    ASSERT_TRUE(Pages().LoadWebEditor(html, WebEditorType::Html));
+    EXPECT_EQ(Pages().GetWebEditorText(WebEditorType::Html, &status), html);
+    EXPECT_EQ(status, ScriptStatus::Answered);
+    std::printf("10 MB Markdown in and out: %lld ms; HTML: %lld ms\n", (long long)markdownMs,
+        (long long)clock.elapsed());
+    ASSERT_TRUE(Pages().LoadWebEditor(QStringLiteral("小"), WebEditorType::Markdown));
+    ASSERT_TRUE(Pages().LoadWebEditor(QStringLiteral("<p>小</p>"), WebEditorType::Html));
+    Pages().ScriptTimeoutMs = 10000;
+    Pages().DocumentReadTimeoutMs = 10000;
+}
+
+TEST_F(WebEditorPagesTest, AHungPageGivesNoTextToSave)
+{
+    ASSERT_TRUE(Pages().LoadWebEditor(QStringLiteral("旧笔记"), WebEditorType::Markdown));
+    Pages().ScriptTimeoutMs = 1000;
+    Pages().DocumentReadTimeoutMs = 1000;
+    // The page's thread stays busy for a while; this call gives up at once.
+    markdown_->ExecuteScriptSync(
+        QStringLiteral("(function(){var t=Date.now();while(Date.now()-t<6000){}})()"), 100);
+    ScriptStatus status = ScriptStatus::Answered;
+    EXPECT_EQ(Pages().GetWebEditorText(WebEditorType::Markdown, &status), Text());
+    EXPECT_EQ(status, ScriptStatus::NoAnswer);
+    // A note put in while the page hangs may not have arrived: the page
+    // still holds the old note, and its text is not handed out as the new one.
+    Pages().LoadWebEditor(QStringLiteral("新笔记"), WebEditorType::Markdown);
+    ASSERT_TRUE(WaitUntil(
+        [&] { return markdown_->ExecuteScriptSync(QStringLiteral("1"), 500) == QStringLiteral("1"); },
+        30000));
+    const Text text = Pages().GetWebEditorText(WebEditorType::Markdown, &status);
+    if (status == ScriptStatus::Answered)
+        EXPECT_EQ(text, QStringLiteral("新笔记"));
+    else
+        EXPECT_EQ(text, Text());
+    // Once the page answers again, the next load works as before.
+    Pages().ScriptTimeoutMs = 10000;
+    Pages().DocumentReadTimeoutMs = 10000;
+    ASSERT_TRUE(Pages().LoadWebEditor(QStringLiteral("新笔记"), WebEditorType::Markdown));
+    EXPECT_EQ(Pages().GetWebEditorText(WebEditorType::Markdown, &status), QStringLiteral("新笔记"));
+}
+
+TEST_F(WebEditorPagesTest, ACrashedPageIsReportedAndLoadsAgain)
+{
+    ASSERT_TRUE(Pages().LoadWebEditor(QStringLiteral("<p>崩溃前</p>"), WebEditorType::Html));
+    int32_t crashed = 0;
+    Pages().PageCrashed.Bind([&](int32_t type) {
+        crashed = type;
+        return 0;
+    });
+    const qint64 pid = html_->WebView()->page()->renderProcessPid();
+    ASSERT_GT(pid, 0);
+    ::kill(pid_t(pid), SIGKILL);
+    ASSERT_TRUE(WaitUntil([&] { return crashed != 0; }, 30000));
+    EXPECT_EQ(crashed, WebEditorType::Html);
+    EXPECT_FALSE(Pages().HtmlPageReady());
+    ScriptStatus status = ScriptStatus::Answered;
+    EXPECT_EQ(Pages().GetWebEditorText(WebEditorType::Html, &status), Text());
+    EXPECT_NE(status, ScriptStatus::Answered);
+    // Reopening the node loads the page again.
+    ASSERT_TRUE(Pages().LoadWebEditor(QStringLiteral("<p>崩溃后</p>"), WebEditorType::Html));
+    EXPECT_EQ(Pages().GetWebEditorText(WebEditorType::Html, &status), QStringLiteral("<p>崩溃后</p>"));
+    EXPECT_EQ(status, ScriptStatus::Answered);
+    Pages().PageCrashed.Unbind();
+}
+
+TEST_F(WebEditorPagesTest, APageIsNeverReplacedByAnotherAddress)
+{
+    ASSERT_TRUE(Pages().LoadWebEditor(QStringLiteral("留在这里"), WebEditorType::Markdown));
+    markdown_->ExecuteScriptSync(QStringLiteral("location.href='https://example.invalid/';"), 2000);
+    markdown_->ExecuteScriptSync(QStringLiteral("location.href='file:///etc/hostname';"), 2000);
+    QTest::qWait(500);
+    ScriptStatus status;
+    EXPECT_EQ(Pages().GetWebEditorText(WebEditorType::Markdown, &status), QStringLiteral("留在这里"));
+    EXPECT_EQ(status, ScriptStatus::Answered);
+}
+
+TEST(WebEditorPagesElsewhereTest, PagesWorkFromAProgramFolderWithChineseAndBlanksInItsPath)
+{
+    TempFolder temp;
+    const QString editor = temp.NativePathOf(QStringLiteral("笔记 程序/editor"));
+    ASSERT_TRUE(QDir().mkpath(editor));
+    for (const char* name : { "md.html", "md.js", "md.css" })
+        ASSERT_TRUE(QFile::copy(QStringLiteral(NOTES_PROGRAM_DIR "/editor/") + QLatin1String(name),
+            editor + QLatin1Char('/') + QLatin1String(name)));
+    BrowserBox html;
+    BrowserBox markdown;
+    WebEditorPages pages(html, markdown, temp.ProgramPathOf(QStringLiteral("笔记 程序")) + QLatin1Char('\\'));
+    pages.ScriptTimeoutMs = 10000;
+    pages.ReadyTimeoutMs = 60000;
+    ASSERT_TRUE(pages.LoadWebEditor(QStringLiteral("搬过家的笔记"), WebEditorType::Markdown));
+    ScriptStatus status;
+    EXPECT_EQ(pages.GetWebEditorText(WebEditorType::Markdown, &status), QStringLiteral("搬过家的笔记"));
+}
+
+TEST(WebEditorPagesMissingTest, AMissingPageIsGivenUpOnAndNeverSaved)
+{
+    TempFolder empty;
+    BrowserBox html;
+    BrowserBox markdown;
+    WebEditorPages pages(html, markdown, empty.ProgramPath() + QLatin1Char('\\'));
+    pages.ReadyTimeoutMs = 1500;
+    EXPECT_FALSE(pages.LoadWebEditor(QStringLiteral("笔记"), WebEditorType::Markdown));
+    EXPECT_FALSE(pages.MarkdownPageReady());
+    ScriptStatus status = ScriptStatus::Answered;
+    EXPECT_EQ(pages.GetWebEditorText(WebEditorType::Markdown, &status), Text());
+    EXPECT_NE(status, ScriptStatus::Answered);
+}
+
+} // namespace
