@@ -6,6 +6,7 @@
 #include "app/mainwindow/main_window.h"
 
 #include "app/tools/font_panel.h"
+#include "app/tools/reading_aloud.h"
 #include "platform/files.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/web_page.h"
@@ -486,6 +487,11 @@ TEST_F(NoteToolsTest, ReadingPausesResumesAndStops)
     EXPECT_NE(window->StopReadingButton.Disabled, 0);
     EXPECT_EQ(window->PlainEditor.Call(Sci::SCI_GETSELECTIONSTART), 2);
     EXPECT_EQ(window->PlainEditor.Call(Sci::SCI_GETSELECTIONEND), 6);
+
+    // The rate table: no item counts as the slowest, past the list as the fastest.
+    EXPECT_EQ(ReadingRateOfIndex(-1), -6);
+    EXPECT_EQ(ReadingRateOfIndex(3), 0);
+    EXPECT_EQ(ReadingRateOfIndex(9), 6);
 }
 
 TEST_F(NoteToolsTest, FontPanelListsInstalledFamiliesAndAppliesFaceSizeAndBold)
