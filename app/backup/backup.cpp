@@ -23,6 +23,9 @@
 
 #include <cmath>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 const Text kSection = QStringLiteral("备份");
@@ -62,8 +65,9 @@ bool DeleteBackupFolder(const Text& backupRoot, const Text& name)
 } // namespace
 
 // Copies every file and sub-folder of source into target, which must not
-// exist yet. Each file is written whole through an atomic write. False at
-// the first file that cannot be read or written.
+// exist yet. The fresh folder is the unit that is swapped in whole, so its
+// files are written plainly and flushed to disk together at the end rather
+// than one by one. False at the first file that cannot be read or written.
 bool CopyStoreToFreshFolder(const Text& source, const Text& target)
 {
     const QString nativeSource = ToNativePath(ToLongPath(source));
@@ -95,10 +99,22 @@ bool CopyStoreToFreshFolder(const Text& source, const Text& target)
         const ByteBuffer bytes = in.readAll();
         if (in.error() != QFileDevice::NoError || bytes.size() != in.size())
             return false;
-        if (!WriteFileAtomic(ToLongPath(target + QLatin1Char('\\') + ToProgramPath(file)), bytes))
+        QFile out(ToNativePath(ToLongPath(target + QLatin1Char('\\') + ToProgramPath(file))));
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
+            || (!bytes.isEmpty() && out.write(bytes) != bytes.size()))
+            return false;
+        out.close();
+        if (out.error() != QFileDevice::NoError)
             return false;
     }
-    return true;
+    // One flush of the whole copy to disk, before anything older goes.
+    const int folder
+        = ::open(QFile::encodeName(ToNativePath(ToLongPath(target))).constData(), O_RDONLY | O_DIRECTORY);
+    if (folder < 0)
+        return false;
+    const bool synced = ::syncfs(folder) == 0;
+    ::close(folder);
+    return synced;
 }
 
 bool rg_ZhuChuangKouLei::BackupNotes(int32_t manual)

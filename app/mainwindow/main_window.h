@@ -249,6 +249,9 @@ public:
     // Shows the find-options menu (find-options button) or the compute
     // menu (right click on the calculate button); false for other senders.
     bool ShowButtonMenu(QObject* sender);
+    // The hover panels close a moment after the mouse left them and their buttons.
+    int32_t OnPanelButtonMouseLeave(QObject* control);
+    void HideSettingsPanelWhenLeft();
     // What a chosen menu item does.
     int32_t OnMenuCommand(int32_t commandId);
     // flag 0 at start-up (loads the route), 1 after a language switch.

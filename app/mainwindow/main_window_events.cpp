@@ -41,6 +41,8 @@ void rg_ZhuChuangKouLei::BindEvents()
             OnHoverButtonEnter(sender);
             return 0;
         });
+        button->MouseLeave.Bind(
+            this, [this](rg_TovrinBuJuQi* sender) { return OnPanelButtonMouseLeave(sender); });
     }
     BoldCheckBox.RightClick.Bind(
         this, [this](rg_TovrinBuJuQi* sender) { return OnButtonRightClick(sender); });
@@ -85,6 +87,10 @@ void rg_ZhuChuangKouLei::BindEvents()
 
     for (TreeBoxControl* tree : { &NoteTreeBox, &RecycleTreeBox })
         tree->OnRightClick(this, [this](TreeBoxControl* sender) { return OnTreeRightClick(sender); });
+    LanguageCombo.OnDropDownClosed(this, [this](ComboBoxControl*) {
+        HideSettingsPanelWhenLeft();
+        return 0;
+    });
     LanguageCombo.OnSelectionChanged([this](ComboBoxControl*) { return OnLanguageSelected(); }, this);
 
     TreeSplitter.Moved.Bind(

@@ -48,9 +48,8 @@ void rg_ZhuChuangKouLei::SyncSettings(int32_t direction)
         if (SavedFontName.isEmpty())
             SavedFontName = kDefaultFontName;
 
-        const double currentShare
-            = width() > 0 ? double(NoteTreeBox.width()) / double(width()) * 100.0 : TreeWidthPercent;
-        double share = config.GetNumber(QStringLiteral("树宽度占比"), currentShare);
+        // A missing value keeps the share the layout was created with.
+        double share = config.GetNumber(QStringLiteral("树宽度占比"), TreeWidthPercent);
         if (!(share >= 1.0 && share <= 100.0))
             share = 26.0;
         TreeWidthPercent = share;
