@@ -24,7 +24,7 @@
 namespace {
 
 // A stand-in editor page that keeps its document in a text area and offers
-// the pages' script interface. hang makes every document read take 3 s, far
+// the pages' script interface. hang makes every document read take 10 s, far
 // past the time the program waits; neverReady keeps isReady from saying 1.
 QByteArray StandInPage(const char* object, const char* getName, const char* setName, const char* defaultMode,
     bool hang = false, bool neverReady = false)
@@ -50,7 +50,7 @@ window.OBJECT = {
         .replace("SET", setName)
         .replace("DEFAULT", defaultMode);
     page.replace("READY", neverReady ? "0" : "1");
-    page.replace("HANG", hang ? "const until = Date.now() + 3000; while (Date.now() < until) {}" : "");
+    page.replace("HANG", hang ? "const until = Date.now() + 10000; while (Date.now() < until) {}" : "");
     return page;
 }
 
@@ -233,7 +233,6 @@ TEST_F(MainWindowTest, AnUnresponsivePageNeverCausesASave)
     }
     WritePages(true, false);
     auto window = OpenWindow();
-    // The page's 3 s must lie well past the wait, whatever else slows the page.
     window->WebEditors.DocumentReadTimeoutMs = 1000;
     const int32_t node = FirstNodeOfType(*window, 1);
     window->NoteTreeBox.SelectItem(node);
