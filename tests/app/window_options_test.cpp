@@ -9,6 +9,7 @@
 #include "widgets/dialog_hooks.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -420,6 +421,46 @@ TEST_F(WindowOptionsTest, ManualBackupCopiesTheStoreAndTellsTheUser)
     EXPECT_EQ(ReadBytes(Native(QStringLiteral("备份/元库/旧.txt"))), QByteArray("old"));
     EXPECT_FALSE(QFile::exists(Native(QStringLiteral("备份/元库.新"))));
     QFile::remove(Native(QStringLiteral("元库/坏.txt")));
+    window->close();
+}
+
+TEST_F(WindowOptionsTest, HoverPanelsStayWhileTheMouseIsOnTheirButtonsAndCloseWhenItLeaves)
+{
+    auto window = OpenWindow();
+    window->BackupTimer.SetInterval(0);
+    const auto moveTo = [](QWidget& widget) {
+        QCursor::setPos(widget.mapToGlobal(widget.rect().center()));
+        QCoreApplication::processEvents();
+    };
+    const auto moveAway = [&] {
+        QCursor::setPos(window->PlainEditor.mapToGlobal(window->PlainEditor.rect().center()));
+        QCoreApplication::processEvents();
+    };
+
+    // From the type button onto the HTML button: the panel stays.
+    window->OnHoverButtonEnter(&window->NewTypeButton);
+    ASSERT_TRUE(window->NewNodeTypePanel.isVisible());
+    moveTo(window->NewHtmlNodeButton);
+    window->OnPanelButtonMouseLeave(&window->NewTypeButton);
+    EXPECT_TRUE(window->NewNodeTypePanel.isVisible());
+    // Off to an empty area: it closes.
+    moveAway();
+    window->OnPanelButtonMouseLeave(&window->NewHtmlNodeButton);
+    EXPECT_FALSE(window->NewNodeTypePanel.isVisible());
+
+    window->OnHoverButtonEnter(&window->MoreButton);
+    ASSERT_TRUE(window->SettingsPanel.isVisible());
+    moveTo(window->BackupButton);
+    window->OnPanelButtonMouseLeave(&window->MoreButton);
+    EXPECT_TRUE(window->SettingsPanel.isVisible());
+    moveAway();
+    window->HoverWatcher.Entered = 0;
+    window->OnPanelButtonMouseLeave(&window->BackupButton);
+    EXPECT_FALSE(window->SettingsPanel.isVisible());
+    // Other buttons leave the panels alone.
+    window->OnHoverButtonEnter(&window->MoreButton);
+    window->OnPanelButtonMouseLeave(&window->FontButton);
+    EXPECT_TRUE(window->SettingsPanel.isVisible());
     window->close();
 }
 
