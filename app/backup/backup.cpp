@@ -174,9 +174,11 @@ bool rg_ZhuChuangKouLei::BackupNotes(int32_t manual)
     stamp.SetFromVariantTime(nowDays);
     const Text name = QStringLiteral("元库_") + stamp.FormatCompact();
     const Text target = backupRoot + name;
-    if (!IsAutomaticBackupName(name) || !CopyStoreToFreshFolder(store, target)) {
+    // A folder of that name that is already there is never written into nor removed.
+    const bool fresh = IsAutomaticBackupName(name) && !PathExists(ToLongPath(target));
+    if (!fresh || !CopyStoreToFreshFolder(store, target)) {
         // Not listed, and the time stays, so the next check tries again.
-        if (!list.contains(name))
+        if (fresh)
             DeleteBackupFolder(backupRoot, name);
         ShowTitleCountdownTip(QStringLiteral("备份") + Texts.Failed + QStringLiteral("：") + target, Text());
         return false;
