@@ -79,10 +79,7 @@ void rg_ZhuChuangKouLei::InitMembers()
         return 0;
     });
     HoverWatcher.LeaveEvent.Bind(this, [this](rg_TovrinYiRuYiChuShiJianLei*, QWidget*, QWidget*, int32_t) {
-        // Until the popup-menu code hides the panel by its own rule, leaving
-        // the settings panel hides it.
-        if (!SettingsPanel.underMouse())
-            SettingsPanel.hide();
+        HideSettingsPanelWhenLeft();
         return 0;
     });
 }

@@ -290,6 +290,35 @@ public:
         return type == 1 ? WebEditors.HtmlPageReady() : WebEditors.MarkdownPageReady();
     }
 
+    // --- popup menus, languages, settings and backups ----------------------
+    // Right click on a tree: updates the tree's menu (PrepareTreeMenu) and
+    // shows it; a chosen item goes to OnMenuCommand.
+    int32_t OnTreeRightClick(QObject* control);
+    void PrepareTreeMenu(QObject* control);
+    // Shows the find-options menu (find-options button) or the compute
+    // menu (right click on the calculate button); false for other senders.
+    bool ShowButtonMenu(QObject* sender);
+    // The hover panels close a moment after the mouse left them and their buttons.
+    int32_t OnPanelButtonMouseLeave(QObject* control);
+    void HideSettingsPanelWhenLeft();
+    // What a chosen menu item does.
+    int32_t OnMenuCommand(int32_t commandId);
+    // flag 0 at start-up (loads the route), 1 after a language switch.
+    void ApplyLanguagePack(int32_t flag);
+    // The language combo box's choice: switches and applies the language.
+    int32_t OnLanguageSelected();
+    // direction 0 restores, 1 saves (and writes the settings file).
+    void SyncSettings(int32_t direction);
+    // manual 1: the backup button; 0: the automatic check. True when a
+    // backup was made and good.
+    bool BackupNotes(int32_t manual);
+    int32_t SavedVoiceIndex = 0;
+    Text SavedFontName = QStringLiteral("微软雅黑");
+    // What the help button shows; the product description unless a pack
+    // replaces it.
+    Text HelpText;
+    int32_t LanguageComboFilling = 0; // the language list is being filled
+
     // Set once the window has been shown the first time and the start-up
     // after it is done.
     bool IsReady() const { return ready_; }

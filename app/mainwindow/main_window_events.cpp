@@ -41,6 +41,8 @@ void rg_ZhuChuangKouLei::BindEvents()
             OnHoverButtonEnter(sender);
             return 0;
         });
+        button->MouseLeave.Bind(
+            this, [this](rg_TovrinBuJuQi* sender) { return OnPanelButtonMouseLeave(sender); });
     }
     BoldCheckBox.RightClick.Bind(
         this, [this](rg_TovrinBuJuQi* sender) { return OnButtonRightClick(sender); });
@@ -83,6 +85,14 @@ void rg_ZhuChuangKouLei::BindEvents()
             [this](TreeBoxControl* sender, int32_t key, int32_t) { return OnNoteTreeKeyDown(sender, key); });
     }
 
+    for (TreeBoxControl* tree : { &NoteTreeBox, &RecycleTreeBox })
+        tree->OnRightClick(this, [this](TreeBoxControl* sender) { return OnTreeRightClick(sender); });
+    LanguageCombo.OnDropDownClosed(this, [this](ComboBoxControl*) {
+        HideSettingsPanelWhenLeft();
+        return 0;
+    });
+    LanguageCombo.OnSelectionChanged([this](ComboBoxControl*) { return OnLanguageSelected(); }, this);
+
     TreeSplitter.Moved.Bind(
         this, [this](SplitterBar* sender, int32_t x) { return OnSplitterMoved(sender, x); });
     PathBox.SegmentClicked.Bind(this, [this](PathBoxControl* sender, const Text& path, int32_t) {
@@ -120,6 +130,8 @@ void rg_ZhuChuangKouLei::OnCreated()
             RecycleTreeBox.AddImage(picture);
         }
     }
+    ApplyLanguagePack(0);
+    SyncSettings(0);
     NoteStore.NoteTree.Set(&NoteTreeBox);
     NoteStore.RecycleTree.Set(&RecycleTreeBox);
     NoteStore.LoadNoteTree();
@@ -302,6 +314,10 @@ int32_t rg_ZhuChuangKouLei::OnTimer(PlatformTimer* timer)
     if (timer == &AutoSaveTimer) {
         Text path;
         SaveCurrentNode(path);
+    } else if (timer == &BackupTimer) {
+        if (BackupTimer.Interval() != 100000)
+            BackupTimer.SetInterval(100000);
+        BackupNotes(0);
     } else if (timer == &StartupTimer) {
         StartupTimer.SetInterval(0);
         RestoreOpenWebSelection();
@@ -314,6 +330,14 @@ int32_t rg_ZhuChuangKouLei::OnTimer(PlatformTimer* timer)
 
 int32_t rg_ZhuChuangKouLei::OnButtonClick(QObject* sender, int32_t)
 {
+    if (sender == &FindMenuButton) {
+        ShowButtonMenu(sender);
+        return 0;
+    }
+    if (sender == &BackupButton) {
+        BackupNotes(1);
+        return 0;
+    }
     if (sender == &PreviewButton) {
         RefreshPreview();
         ShowActiveEditor();
@@ -350,8 +374,10 @@ int32_t rg_ZhuChuangKouLei::OnButtonClick(QObject* sender, int32_t)
     return 0;
 }
 
-int32_t rg_ZhuChuangKouLei::OnButtonRightClick(QObject*)
+int32_t rg_ZhuChuangKouLei::OnButtonRightClick(QObject* sender)
 {
+    if (sender == &CalculateButton)
+        ShowButtonMenu(sender);
     return 0;
 }
 
@@ -408,7 +434,8 @@ int32_t rg_ZhuChuangKouLei::OnTrayNotify(int32_t kind)
 
 bool rg_ZhuChuangKouLei::SaveAll(int32_t skipSettings)
 {
-    (void)skipSettings; // the settings are saved by the settings code
+    if (!skipSettings)
+        SyncSettings(1);
     NoteStore.SaveTreeViews(1);
     Text path;
     SaveCurrentNode(path);

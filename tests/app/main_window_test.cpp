@@ -3,6 +3,7 @@
 // the selection, pages that do not answer or crash, layout, and screenshots.
 #include "app/mainwindow/main_window.h"
 
+#include "core/globals/program_globals.h"
 #include "platform/dpi_scale.h"
 #include "platform/files.h"
 #include "tests/support/temp_folder.h"
@@ -70,7 +71,14 @@ QString ScreenshotPath(const QString& name)
 
 class MainWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override { WritePages(false, false); }
+    void SetUp() override
+    {
+        // Each test is a fresh program run: no settings from an earlier one.
+        ProgramConfig.ClearSections();
+        ProgramConfig.KeyRegistry.clear();
+        ProgramConfig.FilePath.clear();
+        WritePages(false, false);
+    }
 
     void WritePages(bool hang, bool neverReady)
     {
@@ -472,6 +480,9 @@ class MainWindowRealPagesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ProgramConfig.ClearSections();
+        ProgramConfig.KeyRegistry.clear();
+        ProgramConfig.FilePath.clear();
         const QString pages = QCoreApplication::applicationDirPath() + QStringLiteral("/../program/editor");
         if (!QFileInfo::exists(pages + QStringLiteral("/md.html")))
             GTEST_SKIP() << "the editor pages are not built";

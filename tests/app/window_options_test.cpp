@@ -1,0 +1,467 @@
+// The real main window's popup menus, language packs, settings and backups
+// on a temporary program folder.
+#include "app/mainwindow/main_window.h"
+
+#include "core/globals/program_globals.h"
+#include "platform/files.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/web_page.h"
+#include "widgets/dialog_hooks.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSlider>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <set>
+
+namespace {
+
+QByteArray StandInPage(const char* object, const char* getName, const char* setName, const char* defaultMode)
+{
+    QByteArray page = R"(<!doctype html><html><head><meta charset="utf-8"></head><body>
+<textarea id="doc"></textarea><script>
+const doc = document.getElementById('doc');
+let mode = 'DEFAULT';
+window.OBJECT = {
+  isReady() { return 1; }, GET() { return doc.value; }, SET(v) { doc.value = v; },
+  getMode() { return mode; }, setMode(m) { mode = m; },
+  getSelectedText() { return ''; }, getTextAfterCursor() { return ''; },
+  getSelectionRange() { return { start: 0, end: 0 }; }, setSelectionRange(r) {},
+};
+</script></body></html>)";
+    return page.replace("OBJECT", object)
+        .replace("GET", getName)
+        .replace("SET", setName)
+        .replace("DEFAULT", defaultMode);
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// The settings file is UTF-16LE with a byte-order mark.
+QByteArray Utf16File(const QString& text)
+{
+    return QByteArray("\xFF\xFE", 2)
+        + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+QString FromUtf16File(const QByteArray& bytes)
+{
+    const QByteArray body = bytes.mid(2);
+    return QString(reinterpret_cast<const QChar*>(body.constData()), body.size() / 2);
+}
+
+QByteArray ReadBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString ScreenshotPath(const QString& name)
+{
+    QDir().mkpath(QStringLiteral("screenshots"));
+    return QDir::current().absoluteFilePath(QStringLiteral("screenshots/") + name);
+}
+
+// Every dotted key of the strings below a JSON object.
+void CollectKeys(const QJsonObject& object, const QString& prefix, std::set<QString>* keys)
+{
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const QString key = prefix.isEmpty() ? it.key() : prefix + QLatin1Char('.') + it.key();
+        if (it.value().isObject())
+            CollectKeys(it.value().toObject(), key, keys);
+        else
+            keys->insert(key);
+    }
+}
+
+QJsonObject LanguageObject(const QByteArray& pack, const QString& language)
+{
+    return QJsonDocument::fromJson(pack)
+        .object()
+        .value(QStringLiteral("Calvenor多国语言包"))
+        .toObject()
+        .value(language)
+        .toObject();
+}
+
+class WindowOptionsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        WriteBytes(folder.NativePathOf(QStringLiteral("editor/html.html")),
+            StandInPage("HtmlEditor", "getHTML", "setHTML", "design"));
+        WriteBytes(folder.NativePathOf(QStringLiteral("editor/md.html")),
+            StandInPage("MarkdownEditor", "getMarkdown", "setMarkdown", "split"));
+    }
+    void TearDown() override
+    {
+        RegisterTipBox(nullptr);
+        ProgramConfig.ClearSections();
+        ProgramConfig.KeyRegistry.clear();
+        ProgramConfig.FilePath.clear();
+    }
+
+    Text Folder() const { return folder.ProgramPath() + QStringLiteral("\\"); }
+    QString Native(const QString& relative) const { return folder.NativePathOf(relative); }
+    QString SettingsFile() const { return Native(QStringLiteral("软件配置.ini")); }
+    QString PackFolder() const { return Native(QStringLiteral("Calvenor多国语言包")); }
+
+    // The start-up's part: the settings file is loaded before the window.
+    std::unique_ptr<rg_ZhuChuangKouLei> OpenWindow()
+    {
+        ProgramConfig.ClearSections();
+        ProgramConfig.KeyRegistry.clear();
+        ProgramConfig.LoadFile(Folder() + QStringLiteral("软件配置.ini"), false);
+        auto window = std::make_unique<rg_ZhuChuangKouLei>(Folder());
+        window->WebEditors.ReadyTimeoutMs = 30000;
+        window->CreateAsMainWindow();
+        EXPECT_TRUE(WaitUntil([&] { return window->IsReady() && !window->StartupTimer.IsRunning(); }));
+        return window;
+    }
+
+    // Collects the window's texts into the built-in pack, as a build of the
+    // program does, and returns the pack.
+    QByteArray CollectBuiltInPack()
+    {
+        auto window = OpenWindow();
+        window->LanguagePack.LanguagePackMode = 0;
+        window->LanguagePack.KeyPrefix = QStringLiteral("多国语言包.中文.");
+        window->LanguagePack.PackDocument.Reset();
+        window->ApplyLanguagePack(0);
+        window->close();
+        return ReadBytes(PackFolder() + QStringLiteral("/语言包_中文.json"));
+    }
+
+    TempFolder folder;
+};
+
+TEST_F(WindowOptionsTest, TheEnglishPackHoldsEveryKeyTheProgramCollects)
+{
+    const QByteArray builtIn = CollectBuiltInPack();
+    const QJsonObject chinese = LanguageObject(builtIn, QStringLiteral("中文"));
+    ASSERT_FALSE(chinese.isEmpty()) << builtIn.left(200).constData();
+    std::set<QString> collected;
+    CollectKeys(chinese, QString(), &collected);
+    // The table's size: 31 controls, 28 menu items, 29 + 29 + 9 texts, and
+    // the tooltips and list items among them.
+    EXPECT_GT(collected.size(), 31u + 28u + 29u + 29u + 9u);
+    if (qEnvironmentVariableIsSet("NOTES_DUMP_PACK"))
+        WriteBytes(QString::fromLocal8Bit(qgetenv("NOTES_DUMP_PACK")), builtIn);
+
+    const QByteArray english = ReadBytes(
+        QStringLiteral(NOTES_PROGRAM_DIR) + QStringLiteral("/Calvenor多国语言包/语言包_English.json"));
+    std::set<QString> translated;
+    CollectKeys(LanguageObject(english, QStringLiteral("English")), QString(), &translated);
+    for (const QString& key : collected)
+        EXPECT_TRUE(translated.count(key)) << key.toStdString();
+}
+
+TEST_F(WindowOptionsTest, TreeMenusShowTheirItemsWithPasteStatesAndCaptions)
+{
+    auto window = OpenWindow();
+    MenuObject* menu = window->TreeMenu.GetMenuObject();
+    QMenu* popup = menu->Popup();
+    ASSERT_NE(popup, nullptr);
+    QStringList captions;
+    int separators = 0;
+    for (QAction* action : popup->actions()) {
+        if (action->isSeparator())
+            ++separators;
+        else
+            captions << action->text();
+    }
+    EXPECT_EQ(separators, 3);
+    EXPECT_EQ(captions.size(), 14);
+    EXPECT_TRUE(captions.first().startsWith(QStringLiteral("重命名")));
+    EXPECT_TRUE(
+        captions.first().endsWith(QStringLiteral("\tF2")) || captions.first().contains(QStringLiteral("F2")));
+
+    const int32_t pasteItems[] = { MenuCommand::PasteAsFirstChild, MenuCommand::PasteAsLastChild,
+        MenuCommand::PasteBefore, MenuCommand::PasteAfter };
+    // Nothing cut or copied: the four paste items are greyed.
+    window->PrepareTreeMenu(&window->NoteTreeBox);
+    for (int32_t id : pasteItems)
+        EXPECT_EQ(menu->GetItemState(id) & MenuItemState::Disabled, MenuItemState::Disabled) << id;
+    EXPECT_EQ(menu->GetItemState(MenuCommand::Cut) & MenuItemState::Disabled, 0);
+    EXPECT_EQ(menu->GetItemText(MenuCommand::Cut), window->NoteStore.GetCutMenuCaption(0));
+
+    // Something marked: they are enabled.
+    window->NoteStore.PasteMarkIndex = 0;
+    window->NoteStore.PasteMarkPath = window->NoteTreeBox.GetItemPath(0);
+    window->PrepareTreeMenu(&window->NoteTreeBox);
+    for (int32_t id : pasteItems)
+        EXPECT_EQ(menu->GetItemState(id) & MenuItemState::Disabled, 0) << id;
+    EXPECT_EQ(menu->GetItemText(MenuCommand::Cut), window->NoteStore.GetCutMenuCaption(0));
+
+    // The recycle tree's menu is never greyed.
+    window->PrepareTreeMenu(&window->RecycleTreeBox);
+    MenuObject* recycle = window->RecycleMenu.GetMenuObject();
+    for (int32_t id : { MenuCommand::RecycleCut, MenuCommand::RecycleCopy, MenuCommand::RecycleDelete,
+             MenuCommand::RecycleEmpty })
+        EXPECT_EQ(recycle->GetItemState(id) & MenuItemState::Disabled, 0) << id;
+    EXPECT_EQ(recycle->GetItemText(MenuCommand::RecycleCopy), window->NoteStore.GetCopyMenuCaption(1));
+    window->NoteStore.PasteMarkIndex = -1;
+
+    // A right click opens the menu at the cursor; it is photographed and closed.
+    QCursor::setPos(window->NoteTreeBox.mapToGlobal(QPoint(60, 40)));
+    bool shot = false;
+    QTimer::singleShot(800, [&] {
+        if (popup->isVisible()) {
+            QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+            shot = screen.save(ScreenshotPath(QStringLiteral("tree_menu_open.png")));
+        }
+        popup->close();
+    });
+    EXPECT_EQ(window->OnTreeRightClick(&window->NoteTreeBox), 0);
+    EXPECT_TRUE(shot);
+    window->close();
+}
+
+TEST_F(WindowOptionsTest, SettingsSurviveARestartByteExact)
+{
+    WriteBytes(SettingsFile(),
+        Utf16File(QStringLiteral("[主界面]\r\n菜单显示路径框=假\r\n滑块条字号=14\r\n滑块条音量="
+                                 "65\r\n组合框语速=5\r\n树宽度占比=250\r\n"
+                                 "Tovrin按钮查找.选中=真\r\n")));
+    {
+        auto window = OpenWindow();
+        EXPECT_FALSE(window->TreeMenu.IsItemChecked(MenuCommand::ShowPathBox));
+        EXPECT_FALSE(window->PathBox.isVisible());
+        EXPECT_EQ(window->FontSizeSlider.Position(), 14);
+        EXPECT_EQ(window->VolumeSlider.Position(), 65);
+        EXPECT_EQ(window->RateCombo.GetCurrentIndex(), 5);
+        EXPECT_EQ(window->TreeWidthPercent, 26.0);
+        EXPECT_TRUE(window->FindPanelButton.Checked);
+        EXPECT_TRUE(window->FindPanel.isVisible());
+        EXPECT_EQ(window->SavedFontName, QStringLiteral("微软雅黑"));
+        // The user changes them back to the program's defaults.
+        window->TreeMenu.SetItemChecked(MenuCommand::ShowPathBox, true);
+        window->FontSizeSlider.SetPosition(11);
+        window->VolumeSlider.SetPosition(80);
+        window->RateCombo.SelectItem(3);
+        // A place the screen holds, so that restoring keeps it as it is.
+        window->setGeometry(20, 40, 600, 400);
+        EXPECT_TRUE(WaitUntil([&] { return window->width() == 600; }));
+        window->close();
+    }
+    const QString saved = FromUtf16File(ReadBytes(SettingsFile()));
+    for (const char* line :
+        { "菜单显示路径框=真", "滑块条字号=11", "滑块条音量=80", "组合框语速=3", "树宽度占比=26" })
+        EXPECT_TRUE(saved.contains(QString::fromUtf8(line))) << line << "\n" << saved.toStdString();
+
+    // A run that changes nothing writes nothing.
+    const QByteArray before = ReadBytes(SettingsFile());
+    {
+        QFile file(SettingsFile());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
+    }
+    const QDateTime stamp = QFileInfo(SettingsFile()).lastModified();
+    {
+        auto window = OpenWindow();
+        EXPECT_TRUE(window->TreeMenu.IsItemChecked(MenuCommand::ShowPathBox));
+        EXPECT_EQ(window->FontSizeSlider.Position(), 11);
+        EXPECT_EQ(window->VolumeSlider.Position(), 80);
+        EXPECT_EQ(window->RateCombo.GetCurrentIndex(), 3);
+        window->close();
+    }
+    EXPECT_EQ(FromUtf16File(ReadBytes(SettingsFile())).toStdString(), FromUtf16File(before).toStdString());
+    EXPECT_EQ(QFileInfo(SettingsFile()).lastModified(), stamp);
+}
+
+TEST_F(WindowOptionsTest, LanguageSwitchChangesEveryTextAndBack)
+{
+    QFile::copy(QStringLiteral(NOTES_PROGRAM_DIR) + QStringLiteral("/Calvenor多国语言包/语言包_English.json"),
+        PackFolder() + QStringLiteral("/语言包_English.json"));
+    QDir().mkpath(PackFolder());
+    ASSERT_TRUE(QFile::copy(QStringLiteral(NOTES_PROGRAM_DIR)
+                        + QStringLiteral("/Calvenor多国语言包/语言包_English.json"),
+                    PackFolder() + QStringLiteral("/语言包_English.json"))
+        || QFile::exists(PackFolder() + QStringLiteral("/语言包_English.json")));
+    WriteBytes(PackFolder() + QStringLiteral("/语言包_Tray.json"),
+        QStringLiteral(R"({"Calvenor多国语言包":{"Tray":{"主界面":{"托盘显示按钮":{"标题":"Tray"}}}}})")
+            .toUtf8());
+    auto window = OpenWindow();
+    EXPECT_EQ(window->LanguageCombo.GetText(), QStringLiteral("默认"));
+    EXPECT_EQ(window->NewTextNodeButton.Caption, QStringLiteral("新建"));
+    EXPECT_TRUE(window->grab().save(ScreenshotPath(QStringLiteral("main_window_chinese.png"))));
+
+    window->LanguageCombo.SelectByText(QStringLiteral("English"));
+    window->OnLanguageSelected();
+    EXPECT_EQ(window->NewTextNodeButton.Caption, QStringLiteral("New"));
+    EXPECT_EQ(window->TrayButton.Caption, QStringLiteral("Tray icon"));
+    EXPECT_EQ(window->TreeMenu.GetMenuObject()->GetItemText(MenuCommand::MoveUp), QStringLiteral("Move up"));
+    EXPECT_EQ(window->Texts.BackupNow, QStringLiteral("Back up now"));
+    EXPECT_EQ(window->BackupButton.Caption, QStringLiteral("Back up now"));
+    EXPECT_EQ(window->RateCombo.GetItemText(0), QStringLiteral("Slowest"));
+    EXPECT_TRUE(window->grab().save(ScreenshotPath(QStringLiteral("main_window_english.png"))));
+
+    // A pack with one text changes only that one.
+    window->LanguageCombo.SelectByText(QStringLiteral("Tray"));
+    window->OnLanguageSelected();
+    EXPECT_EQ(window->TrayButton.Caption, QStringLiteral("Tray"));
+    EXPECT_EQ(window->NewTextNodeButton.Caption, QStringLiteral("新建"));
+    EXPECT_EQ(window->TreeMenu.GetMenuObject()->GetItemText(MenuCommand::MoveUp), QStringLiteral("上移"));
+
+    // Back to the built-in language, without any Chinese pack.
+    window->LanguageCombo.SelectItem(0);
+    window->OnLanguageSelected();
+    EXPECT_EQ(window->TrayButton.Caption, QStringLiteral("托盘显示"));
+    EXPECT_EQ(window->RateCombo.GetItemText(0), QStringLiteral("最慢"));
+    EXPECT_EQ(window->Texts.BackupNow, QStringLiteral("立即备份"));
+
+    // An unknown language falls back and the route names none.
+    window->LanguagePack.SwitchLanguage(QStringLiteral("Klingon"));
+    const QJsonObject route
+        = QJsonDocument::fromJson(ReadBytes(PackFolder() + QStringLiteral("/路由.json"))).object();
+    EXPECT_EQ(route.value(QStringLiteral("使用的语言")).toString(QStringLiteral("?")), QString());
+    window->close();
+}
+
+TEST_F(WindowOptionsTest, TheFirstAutomaticBackupComesAboutTenSecondsAfterStart)
+{
+    auto window = OpenWindow();
+    ASSERT_TRUE(WaitUntil([&] { return window->BackupTimer.Interval() == 100000; }, 60000));
+    ProgramConfig.CurrentSection = QStringLiteral("备份");
+    const Text list = ProgramConfig.GetText(QStringLiteral("已有列表"), Text());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^元库_[0-9]{14}$")).match(list).hasMatch())
+        << list.toStdString();
+    EXPECT_GT(ProgramConfig.GetNumber(QStringLiteral("上次时间"), 0), 40000.0);
+    EXPECT_TRUE(QFile::exists(Native(QStringLiteral("备份/") + list + QStringLiteral("/树视图.tree"))));
+    EXPECT_TRUE(FromUtf16File(ReadBytes(SettingsFile())).contains(list));
+    window->close();
+}
+
+TEST_F(WindowOptionsTest, AutomaticBackupsRotateKeepingThreeAndFailuresKeepTheOlderOnes)
+{
+    auto window = OpenWindow();
+    window->BackupTimer.SetInterval(0);
+    const QStringList old = { QStringLiteral("元库_20200101000000"), QStringLiteral("元库_20200106000000"),
+        QStringLiteral("元库_20200111000000"), QStringLiteral("元库_20200116000000") };
+    for (const QString& name : old)
+        WriteBytes(Native(QStringLiteral("备份/") + name + QStringLiteral("/a.txt")), "x");
+    auto setList = [&](const QString& list) {
+        ProgramConfig.CurrentSection = QStringLiteral("备份");
+        ProgramConfig.SetNumber(QStringLiteral("上次时间"), 0);
+        ProgramConfig.SetText(QStringLiteral("已有列表"), list);
+    };
+    auto list = [&] {
+        ProgramConfig.CurrentSection = QStringLiteral("备份");
+        return ProgramConfig.GetText(QStringLiteral("已有列表"), Text()).split(QLatin1Char(','));
+    };
+
+    // A vanished entry, an entry that is not a backup name, and four real ones.
+    setList(QStringLiteral("元库_20191231000000,..\\..\\etc,") + old.join(QLatin1Char(',')));
+    ASSERT_TRUE(window->BackupNotes(0));
+    QStringList now = list();
+    ASSERT_EQ(now.size(), 3);
+    EXPECT_EQ(now[0], old[2]);
+    EXPECT_EQ(now[1], old[3]);
+    EXPECT_FALSE(QFile::exists(Native(QStringLiteral("备份/") + old[0])));
+    EXPECT_FALSE(QFile::exists(Native(QStringLiteral("备份/") + old[1])));
+
+    // Not due yet: nothing happens.
+    EXPECT_FALSE(window->BackupNotes(0));
+
+    // A store file that cannot be read makes the copy fail: nothing listed,
+    // nothing deleted, the time stays.
+    const QStringList before = list();
+    ProgramConfig.SetNumber(QStringLiteral("上次时间"), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/nonexistent/target"), Native(QStringLiteral("元库/坏.txt"))));
+    EXPECT_FALSE(window->BackupNotes(0));
+    EXPECT_EQ(list(), before);
+    EXPECT_EQ(ProgramConfig.GetNumber(QStringLiteral("上次时间"), 1), 0.0);
+    for (const QString& name : before)
+        EXPECT_TRUE(QFile::exists(Native(QStringLiteral("备份/") + name))) << name.toStdString();
+    EXPECT_EQ(QDir(Native(QStringLiteral("备份"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 3);
+    QFile::remove(Native(QStringLiteral("元库/坏.txt")));
+    window->close();
+}
+
+TEST_F(WindowOptionsTest, ManualBackupCopiesTheStoreAndTellsTheUser)
+{
+    Text tip;
+    RegisterTipBox([&](QWidget*, QWidget*, const Text& text, int32_t, int32_t, int32_t, int32_t, int32_t) {
+        tip = text;
+    });
+    auto window = OpenWindow();
+    window->BackupTimer.SetInterval(0);
+    ProgramConfig.CurrentSection = QStringLiteral("备份");
+    const Text listBefore = ProgramConfig.GetText(QStringLiteral("已有列表"), QStringLiteral("-"));
+    window->OnButtonClick(&window->BackupButton, 0);
+    EXPECT_EQ(tip, QStringLiteral("手动备份成功：") + Folder() + QStringLiteral("备份\\元库"));
+    EXPECT_TRUE(QFile::exists(Native(QStringLiteral("备份/元库/树视图.tree"))));
+    EXPECT_EQ(window->BackupButton.Caption, QStringLiteral("立即备份"));
+    ProgramConfig.CurrentSection = QStringLiteral("备份");
+    EXPECT_EQ(ProgramConfig.GetText(QStringLiteral("已有列表"), QStringLiteral("-")), listBefore);
+
+    // A failed copy keeps the earlier manual backup whole.
+    WriteBytes(Native(QStringLiteral("备份/元库/旧.txt")), "old");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/nonexistent/target"), Native(QStringLiteral("元库/坏.txt"))));
+    window->BackupNotes(1);
+    EXPECT_EQ(tip, QStringLiteral("手动备份失败"));
+    EXPECT_EQ(ReadBytes(Native(QStringLiteral("备份/元库/旧.txt"))), QByteArray("old"));
+    EXPECT_FALSE(QFile::exists(Native(QStringLiteral("备份/元库.新"))));
+    QFile::remove(Native(QStringLiteral("元库/坏.txt")));
+    window->close();
+}
+
+TEST_F(WindowOptionsTest, HoverPanelsStayWhileTheMouseIsOnTheirButtonsAndCloseWhenItLeaves)
+{
+    auto window = OpenWindow();
+    window->BackupTimer.SetInterval(0);
+    const auto moveTo = [](QWidget& widget) {
+        QCursor::setPos(widget.mapToGlobal(widget.rect().center()));
+        QCoreApplication::processEvents();
+    };
+    const auto moveAway = [&] {
+        QCursor::setPos(window->PlainEditor.mapToGlobal(window->PlainEditor.rect().center()));
+        QCoreApplication::processEvents();
+    };
+
+    // From the type button onto the HTML button: the panel stays.
+    window->OnHoverButtonEnter(&window->NewTypeButton);
+    ASSERT_TRUE(window->NewNodeTypePanel.isVisible());
+    moveTo(window->NewHtmlNodeButton);
+    window->OnPanelButtonMouseLeave(&window->NewTypeButton);
+    EXPECT_TRUE(window->NewNodeTypePanel.isVisible());
+    // Off to an empty area: it closes.
+    moveAway();
+    window->OnPanelButtonMouseLeave(&window->NewHtmlNodeButton);
+    EXPECT_FALSE(window->NewNodeTypePanel.isVisible());
+
+    window->OnHoverButtonEnter(&window->MoreButton);
+    ASSERT_TRUE(window->SettingsPanel.isVisible());
+    moveTo(window->BackupButton);
+    window->OnPanelButtonMouseLeave(&window->MoreButton);
+    EXPECT_TRUE(window->SettingsPanel.isVisible());
+    moveAway();
+    window->HoverWatcher.Entered = 0;
+    window->OnPanelButtonMouseLeave(&window->BackupButton);
+    EXPECT_FALSE(window->SettingsPanel.isVisible());
+    // Other buttons leave the panels alone.
+    window->OnHoverButtonEnter(&window->MoreButton);
+    window->OnPanelButtonMouseLeave(&window->FontButton);
+    EXPECT_TRUE(window->SettingsPanel.isVisible());
+    window->close();
+}
+
+} // namespace
