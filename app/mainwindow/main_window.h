@@ -312,8 +312,6 @@ public:
     // manual 1: the backup button; 0: the automatic check. True when a
     // backup was made and good.
     bool BackupNotes(int32_t manual);
-    int32_t SavedVoiceIndex = 0;
-    Text SavedFontName = QStringLiteral("微软雅黑");
     // What the help button shows; the product description unless a pack
     // replaces it.
     Text HelpText;

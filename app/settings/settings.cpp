@@ -44,9 +44,9 @@ void rg_ZhuChuangKouLei::SyncSettings(int32_t direction)
         SavedVoiceIndex = config.GetInt(QStringLiteral("语音库索引"), 0);
         WebEditors.HtmlEditorMode = config.GetInt(QStringLiteral("HTML编辑器模式"), 0);
         WebEditors.MarkdownEditorMode = config.GetInt(QStringLiteral("MD编辑器模式"), 0);
-        SavedFontName = config.GetText(QStringLiteral("字体库名称"), kDefaultFontName);
-        if (SavedFontName.isEmpty())
-            SavedFontName = kDefaultFontName;
+        SavedFaceName = config.GetText(QStringLiteral("字体库名称"), kDefaultFontName);
+        if (SavedFaceName.isEmpty())
+            SavedFaceName = kDefaultFontName;
 
         // A missing value keeps the share the layout was created with.
         double share = config.GetNumber(QStringLiteral("树宽度占比"), TreeWidthPercent);
@@ -70,6 +70,8 @@ void rg_ZhuChuangKouLei::SyncSettings(int32_t direction)
         }
         FontSizeSlider.SetToolTipText(QStringLiteral("字号 ") + Text::number(FontSizeSlider.Position()));
         VolumeSlider.SetToolTipText(QStringLiteral("音量 ") + Text::number(VolumeSlider.Position()));
+        // The plain editor takes the restored face, size and weight.
+        ApplyEditorFont();
     } else {
         if (VoiceCombo.ItemCount() > 0) {
             const int32_t index = VoiceCombo.GetCurrentIndex();

@@ -251,7 +251,7 @@ TEST_F(WindowOptionsTest, SettingsSurviveARestartByteExact)
         EXPECT_EQ(window->TreeWidthPercent, 26.0);
         EXPECT_TRUE(window->FindPanelButton.Checked);
         EXPECT_TRUE(window->FindPanel.isVisible());
-        EXPECT_EQ(window->SavedFontName, QStringLiteral("微软雅黑"));
+        EXPECT_EQ(window->SavedFaceName, QStringLiteral("微软雅黑"));
         // The user changes them back to the program's defaults.
         window->TreeMenu.SetItemChecked(MenuCommand::ShowPathBox, true);
         window->FontSizeSlider.SetPosition(11);
