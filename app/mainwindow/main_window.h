@@ -307,6 +307,7 @@ private:
     // Reads the open node again from its file into its editor, saving nothing.
     void ReopenOpenNode();
     int32_t SaveOpenNodeTo(Text& path);
+    bool handlingWebMessage_ = false; // a page message is being handled
     bool switching_ = false; // a change of selection is saving and loading
     bool saving_ = false; // the open node is being saved
     bool reselectPending_ = false; // the selection changed while switching

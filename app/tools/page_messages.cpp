@@ -99,10 +99,16 @@ int32_t rg_ZhuChuangKouLei::OnWebMessage(QObject* sender, const Text& text)
 void rg_ZhuChuangKouLei::OnDeferredWork(int32_t kind, int32_t item)
 {
     if (kind == DeferredWorkKind::MarkdownWebMessage || kind == DeferredWorkKind::HtmlWebMessage) {
-        if (WebMessageQueue.isEmpty())
+        // One message at a time, in the order they came: a dialog's loop must
+        // not start the next one on top of it.
+        if (handlingWebMessage_)
             return;
-        const auto [messageKind, text] = WebMessageQueue.takeFirst();
-        HandleWebMessage(messageKind, text);
+        handlingWebMessage_ = true;
+        while (!WebMessageQueue.isEmpty()) {
+            const auto [messageKind, text] = WebMessageQueue.takeFirst();
+            HandleWebMessage(messageKind, text);
+        }
+        handlingWebMessage_ = false;
     } else if (kind == DeferredWorkKind::PathBoxNavigation) {
         NoteTreeBox.SelectItemByPath(PathBox.PathText, false);
     } else if (kind == DeferredWorkKind::DragHover) {

@@ -13,6 +13,7 @@
 #include "tests/support/temp_folder.h"
 #include "tests/support/web_page.h"
 
+#include <QAbstractButton>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -20,6 +21,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QSystemTrayIcon>
 #include <gtest/gtest.h>
@@ -89,6 +91,35 @@ std::shared_ptr<SeenBox> AnswerNextBox(int32_t button = InfoBoxButton::Ok)
             box->close();
     });
     return seen;
+}
+
+// Answers the next count message boxes in turn and keeps their texts.
+void AnswerBoxes(std::shared_ptr<QStringList> texts, int count, QList<Box*> answered = {})
+{
+    if (count == 0)
+        return;
+    AnswerNextDialog<Box>(
+        [texts, count, answered](Box* box) {
+            texts->append(box->Message);
+            AnswerBoxes(texts, count - 1, answered + QList<Box*> { box });
+            box->close();
+        },
+        answered);
+}
+
+// Answers the note store's next prompt with its OK (or only) button.
+std::shared_ptr<bool> AnswerStorePrompt(bool accept = true)
+{
+    auto shown = std::make_shared<bool>(false);
+    AnswerNextModal<QMessageBox>([shown, accept](QMessageBox* box) {
+        *shown = true;
+        QAbstractButton* ok = box->button(QMessageBox::Ok);
+        if (accept && ok)
+            ok->click();
+        else
+            box->reject();
+    });
+    return shown;
 }
 
 void ChooseFileInNextDialog(const QString& nativePath, QString* title = nullptr)
@@ -179,6 +210,7 @@ TEST_F(NoteCommandsTest, APictureChosenFromEitherPageIsCopiedBelowFiledataAndThe
     };
     for (const Case c : { Case { &window->MarkdownBrowser, 2 }, Case { &window->HtmlBrowser, 1 } }) {
         SCOPED_TRACE(c.type);
+        Open(*window, c.type == 2 ? QStringLiteral("Calvenor\\MD") : QStringLiteral("Calvenor\\网页"));
         const int32_t before = Received(*c.page).size();
         QString title;
         ChooseFileInNextDialog(cat, &title);
@@ -229,6 +261,7 @@ TEST_F(NoteCommandsTest, APictureChosenFromEitherPageIsCopiedBelowFiledataAndThe
 TEST_F(NoteCommandsTest, MediaGoesBelowItsKindAndTheReplyReachesThePageThatAsked)
 {
     auto window = OpenWindow();
+    Open(*window, QStringLiteral("Calvenor\\MD"));
     TempFolder outside;
     const QString clip = outside.NativePathOf(QStringLiteral("clip.mp4"));
     WriteFile(clip, QByteArray("VIDEO"));
@@ -246,6 +279,7 @@ TEST_F(NoteCommandsTest, MediaGoesBelowItsKindAndTheReplyReachesThePageThatAsked
 TEST_F(NoteCommandsTest, UnknownAndHostileMessagesAreRefusedAndNothingIsWritten)
 {
     auto window = OpenWindow();
+    Open(*window, QStringLiteral("Calvenor\\MD"));
     // Unknown action: the whole message under "浏览器未知请求：".
     auto seen = AnswerNextBox();
     const Text unknown = QStringLiteral("{\"action\":\"formatDisk\"}");
@@ -270,16 +304,15 @@ TEST_F(NoteCommandsTest, UnknownAndHostileMessagesAreRefusedAndNothingIsWritten)
     window->OnWebMessage(&window->PreviewBrowser, QStringLiteral("{\"action\":\"selectLocalImage\"}"));
     EXPECT_TRUE(window->WebMessageQueue.isEmpty());
 
-    // Two messages that arrive before their handling are both handled.
-    auto first = AnswerNextBox();
+    // Two messages that arrive before their handling are both handled, in turn.
+    auto texts = std::make_shared<QStringList>();
+    AnswerBoxes(texts, 2);
     window->OnWebMessage(&window->MarkdownBrowser, QStringLiteral("{\"action\":\"one\"}"));
     window->OnWebMessage(&window->HtmlBrowser, QStringLiteral("{\"action\":\"two\"}"));
     EXPECT_EQ(window->WebMessageQueue.size(), 2);
-    ASSERT_TRUE(WaitUntil([&] { return first->Shown; }));
-    EXPECT_EQ(first->Message, QStringLiteral("{\"action\":\"one\"}"));
-    auto second = AnswerNextBox();
-    ASSERT_TRUE(WaitUntil([&] { return second->Shown; }));
-    EXPECT_EQ(second->Message, QStringLiteral("{\"action\":\"two\"}"));
+    ASSERT_TRUE(WaitUntil([&] { return texts->size() == 2; }));
+    EXPECT_EQ(*texts,
+        QStringList({ QStringLiteral("{\"action\":\"one\"}"), QStringLiteral("{\"action\":\"two\"}") }));
 }
 
 // ---- Menu commands ------------------------------------------------------------
@@ -441,9 +474,9 @@ TEST_F(NoteCommandsTest, NewNodeButtonsOnLeftAndRightClick)
 
     // Right click on "删除": deleted for good after the confirmation.
     const Text gone = tree.GetItemPath(-1);
-    auto confirm = AnswerNextBox(InfoBoxButton::Ok);
+    auto confirm = AnswerStorePrompt();
     window->OnButtonRightClick(&window->DeleteButton);
-    EXPECT_TRUE(confirm->Shown);
+    EXPECT_TRUE(*confirm);
     EXPECT_EQ(ItemOf(*window, gone), -1);
     EXPECT_EQ(window->RecycleTreeBox.GetItemCount(-1), 0);
 }
@@ -533,7 +566,6 @@ TEST_F(NoteCommandsTest, RenameInPlaceAndAClashIsRefused)
     window->PlainEditor.SetText(QStringLiteral("改名前"));
 
     // A sibling's name, A to Z folded: refused, the files keep their names.
-    auto told = AnswerNextBox();
     EXPECT_EQ(window->OnNoteTreeRenamed(&tree, item, QStringLiteral("文本"), QStringLiteral("md")), 1);
     EXPECT_TRUE(StoreFileExists(root, QStringLiteral("Calvenor\\文本"), ".json"));
 
@@ -618,8 +650,10 @@ TEST_F(NoteCommandsTest, DraggingShowsWhereTheNodeLandsAndTheDropMovesItsFiles)
     hit.Item = ItemOf(*window, QStringLiteral("Calvenor\\MD2\\子文本"));
     hit.Part = RowPart::Item;
     hit.Zone = DropZone::Onto;
-    auto refused = AnswerNextBox();
+    // The store asks whether to paste a copy instead; no.
+    auto refused = AnswerStorePrompt(false);
     window->OnNoteTreeDrop(&tree, source, hit);
+    EXPECT_TRUE(*refused);
     EXPECT_EQ(window->OpenNodePath, parentPath);
     EXPECT_EQ(window->GetWebEditorText(2), QStringLiteral("未保存的修改"));
     window->LoadWebEditor(QStringLiteral("之后的修改"), 2);
