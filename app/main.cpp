@@ -5,10 +5,11 @@
 #include "app/mainwindow/main_window.h"
 #include "app/startup/startup.h"
 #include "app/startup/web_engine_check.h"
+#include "dialogs/message_box.h"
 #include "dialogs/register_dialogs.h"
+#include "notestore/store_prompts.h"
 #include "platform/application.h"
 #include "platform/network_library.h"
-#include "platform/system_message_box.h"
 #include "services/web/redirect_resolver.h"
 #include "widgets/windows/title_helpers.h"
 
@@ -36,8 +37,11 @@ int main(int argc, char* argv[])
     PrepareApplicationEnvironment();
     QApplication application(argc, argv);
     ConfigureApplication(application);
-    // The drawn message box, tip box and colour picker serve every library.
+    // The lower libraries show their notices and tips in the drawn dialogs.
     RegisterDialogs();
+    RegisterNoteStoreMessageBox([](const Text& text, uint32_t flags, const Text& caption, int32_t fontSize) {
+        return ShowInfoBoxEx(text, int32_t(flags), caption, Text(), nullptr, fontSize);
+    });
 
     rg_startup_class startup(MakeMainWindow);
     if (RunStartGuarded(startup) == 0 || startup.MainWindow() == nullptr)
@@ -49,8 +53,8 @@ int main(int argc, char* argv[])
     QTimer::singleShot(0, window, [window] {
         const int32_t goOn = EnsureWebViewRuntime(
             InstalledWebEngineFiles(),
-            [window](const Text& text, const Text& caption, uint32_t flags) {
-                return SystemMessageBox(window, text, caption, flags);
+            [](const Text& text, const Text& caption, uint32_t flags) {
+                return ShowInfoBox(text, int32_t(flags), caption);
             },
             [](const Text& address) {
                 Text target = address;

@@ -12,11 +12,16 @@
 #include "platform/files.h"
 #include "treebox/tree_item_store.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -208,6 +213,116 @@ void FileRead(benchmark::State& state, const TreeKey& key)
     state.SetBytesProcessed(state.iterations() * image.size());
 }
 
+// The view image saved and written through the atomic write, as the note
+// store does after a change, beside writing the same bytes to a plain file
+// and syncing it.
+void SaveViewAndWrite(benchmark::State& state, const TreeKey& key)
+{
+    auto box = std::make_unique<TreeItemStore>();
+    NoteTreeLayout(*box);
+    box->AutoRedraw = 0;
+    box->LoadView(ByteBuffer(CachedImage(key).constData(), CachedImage(key).size()), false);
+    QTemporaryDir folder;
+    const Text path = ToProgramPath(folder.filePath("树视图.tree"));
+    for (auto _ : state) {
+        if (!WriteFileAtomic(path, box->SaveView())) {
+            state.SkipWithError("write failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * CachedImage(key).size());
+}
+
+// A new file each time, as the atomic write makes one.
+void PlainWriteSynced(benchmark::State& state, const TreeKey& key)
+{
+    const ByteBuffer& image = CachedImage(key);
+    QTemporaryDir folder;
+    int32_t round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(folder.filePath(QString::number(round)));
+        const QString path = folder.filePath(QString::number(++round));
+        state.ResumeTiming();
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(image) != image.size()
+            || !file.flush() || ::fsync(file.handle()) != 0) {
+            state.SkipWithError("write failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * image.size());
+}
+
+// The view file read and loaded (the image taken over, no copy), beside the
+// plain read (FileRead).
+void ReadAndLoadView(benchmark::State& state, const TreeKey& key)
+{
+    const ByteBuffer& image = CachedImage(key);
+    QTemporaryDir folder;
+    const Text path = ToProgramPath(folder.filePath("树视图.tree"));
+    WriteFileAtomic(path, image);
+    TreeItemStore box;
+    NoteTreeLayout(box);
+    box.AutoRedraw = 0;
+    for (auto _ : state) {
+        if (!box.LoadView(ReadWholeFile(path), false)) {
+            state.SkipWithError("image refused");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * image.size());
+}
+
+// A whole tree from its records in one pass (the rebuild from folders),
+// beside copying the same bytes once.
+void BuildFromRecords(benchmark::State& state, const TreeKey& key)
+{
+    const ByteBuffer records = CachedImage(key).sliced(8);
+    TreeItemStore box;
+    NoteTreeLayout(box);
+    box.AutoRedraw = 0;
+    for (auto _ : state) {
+        if (!box.BuildFromRecords(records, -1)) {
+            state.SkipWithError("records refused");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * key.count);
+}
+
+void CopyRecords(benchmark::State& state, const TreeKey& key)
+{
+    const ByteBuffer& image = CachedImage(key);
+    for (auto _ : state) {
+        ByteBuffer copy(image.constData() + 8, image.size() - 8);
+        benchmark::DoNotOptimize(copy.data());
+    }
+    state.SetItemsProcessed(state.iterations() * key.count);
+}
+
+// The same tree built from empty one insert at a time, each node the last
+// child of its parent, as a rebuild from folders without the bulk build does.
+void BuildByInserts(benchmark::State& state, const TreeKey& key)
+{
+    const std::vector<int32_t> levels = LevelsOf(key);
+    for (auto _ : state) {
+        TreeItemStore box;
+        NoteTreeLayout(box);
+        box.AutoRedraw = 0;
+        std::vector<int32_t> open; // by level: the latest item
+        for (size_t i = 0; i < levels.size(); ++i) {
+            const int32_t level = levels[i];
+            const int32_t parent = level == 0 ? -1 : open[size_t(level) - 1];
+            const int32_t item = box.InsertChildItem(parent, NameOf(int32_t(i), key.longNames), 0, 0, false);
+            open.resize(size_t(level) + 1);
+            open[size_t(level)] = item;
+        }
+        benchmark::DoNotOptimize(box.ItemCount);
+    }
+    state.SetItemsProcessed(state.iterations() * key.count);
+}
+
 // ---- Caches ----
 
 // All four caches from a stale start until they are usable (the copy of the
@@ -227,10 +342,11 @@ void BuildCaches(benchmark::State& state, const TreeKey& key)
     state.SetItemsProcessed(state.iterations() * key.count);
 }
 
-// One cache built on this thread, without the copy and the threads.
+// One cache built on this thread, without the threads.
 void BuildOneCache(benchmark::State& state, const TreeKey& key, IndexCacheKind kind)
 {
-    IndexSnapshot snapshot { CachedImage(key).sliced(8), key.count, 38, 0 };
+    const ByteBuffer& image = CachedImage(key);
+    const IndexSource snapshot { image.constData() + 8, int32_t(image.size() - 8), key.count, 38 };
     for (auto _ : state) {
         BuiltIndex built;
         if (!BuildIndexEntries(
@@ -345,6 +461,175 @@ void Inserts1000(benchmark::State& state, const TreeKey& key)
     state.SetItemsProcessed(state.iterations() * 1000);
 }
 
+// What the user does at one change, with the redraw on and caches ready:
+// the change, the relayout and (for a move that leaves them stale) nothing
+// else; the counter says how often the caches were usable right after.
+struct UserBox {
+    std::unique_ptr<TreeItemStore> box;
+    std::vector<int32_t> items;
+    size_t next = 0;
+    int32_t Item() { return items[next++ % items.size()]; }
+};
+
+UserBox ReadyForTheUser(const TreeKey& key)
+{
+    UserBox user { LoadedBox(CachedImage(key), true), RandomItems(key.count) };
+    user.box->AutoRedraw = 1;
+    user.box->Relayout(-1);
+    // The first change after a load grows the buffers once; that is not what
+    // is measured here (FirstInsertAfterLoad measures it).
+    const int32_t item = user.box->InsertChildItem(0, QStringLiteral("新节点"), 1, 0, false);
+    TreeItemLocator locator;
+    user.box->RemoveSubtree(item, locator, false, true);
+    return user;
+}
+
+bool AllCachesUsable(TreeItemStore& box)
+{
+    return box.IsCacheUsable(box.ItemOffsetCache) && box.IsCacheUsable(box.ParentIndexCache)
+        && box.IsCacheUsable(box.SiblingIndexCache) && box.IsCacheUsable(box.SubtreeEndCache);
+}
+
+void UserInsert(benchmark::State& state, const TreeKey& key)
+{
+    UserBox user = ReadyForTheUser(key);
+    int64_t usable = 0;
+    for (auto _ : state) {
+        const int32_t item = user.box->InsertChildItem(user.Item(), QStringLiteral("新节点"), 1, 0, false);
+        state.PauseTiming();
+        usable += AllCachesUsable(*user.box);
+        TreeItemLocator locator;
+        user.box->RemoveSubtree(item, locator, false, true);
+        state.ResumeTiming();
+    }
+    state.counters["caches usable"] = double(usable) / double(state.iterations());
+}
+
+void FirstInsertAfterLoad(benchmark::State& state, const TreeKey& key)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        UserBox user { LoadedBox(CachedImage(key), true), RandomItems(key.count) };
+        user.box->AutoRedraw = 1;
+        user.box->Relayout(-1);
+        state.ResumeTiming();
+        user.box->InsertChildItem(user.Item(), QStringLiteral("新节点"), 1, 0, false);
+        state.PauseTiming();
+        user.box.reset();
+        state.ResumeTiming();
+    }
+}
+
+void UserRename(benchmark::State& state, const TreeKey& key)
+{
+    UserBox user = ReadyForTheUser(key);
+    int64_t usable = 0;
+    for (auto _ : state) {
+        const int32_t item = user.Item();
+        user.box->SetItem(item, QStringLiteral("改过的名字"));
+        state.PauseTiming();
+        usable += AllCachesUsable(*user.box);
+        user.box->SetItem(item, NameOf(item, key.longNames));
+        state.ResumeTiming();
+    }
+    state.counters["caches usable"] = double(usable) / double(state.iterations());
+}
+
+void UserRemove(benchmark::State& state, const TreeKey& key)
+{
+    UserBox user = ReadyForTheUser(key);
+    int64_t usable = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const int32_t item = user.Item();
+        const int32_t before = user.box->GetPreviousSibling(item);
+        const int32_t parent = user.box->GetParentItem(item);
+        int32_t count = 0;
+        TreeItemLocator locator;
+        ByteBuffer records = user.box->ExtractSubtree(item, count, locator);
+        state.ResumeTiming();
+        TreeItemLocator fresh;
+        user.box->RemoveSubtree(item, fresh, false, true);
+        state.PauseTiming();
+        usable += AllCachesUsable(*user.box);
+        if (before >= 0)
+            user.box->InsertSubtree(before, records, count, 2, false);
+        else
+            user.box->InsertSubtree(parent, records, count, parent < 0 ? 3 : 1, false);
+        state.ResumeTiming();
+    }
+    state.counters["caches usable"] = double(usable) / double(state.iterations());
+}
+
+// A subtree moved after its next sibling, and back.
+void UserMove(benchmark::State& state, const TreeKey& key)
+{
+    UserBox user = ReadyForTheUser(key);
+    int64_t usable = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        int32_t item = user.Item();
+        int32_t sibling = user.box->GetNextSibling(item);
+        while (sibling < 0) {
+            item = user.Item();
+            sibling = user.box->GetNextSibling(item);
+        }
+        state.ResumeTiming();
+        user.box->MoveSubtree(item, sibling, true);
+        state.PauseTiming();
+        usable += AllCachesUsable(*user.box);
+        const int32_t moved = user.box->SelectedItem;
+        user.box->MoveSubtree(moved, item, false);
+        state.ResumeTiming();
+    }
+    state.counters["caches usable"] = double(usable) / double(state.iterations());
+}
+
+// From a change the caches cannot follow (levels shifted) until all four
+// caches are usable again: the builders on the shared buffer.
+void CachesBackAfterShift(benchmark::State& state, const TreeKey& key)
+{
+    UserBox user = ReadyForTheUser(key);
+    IntArray top;
+    user.box->ListChildItems(-1, top);
+    const int32_t item = user.box->ItemCount > 1 && user.box->GetItemLevel(1) == 1 ? 1 : top.value(1, 1);
+    for (auto _ : state) {
+        TreeItemLocator locator;
+        if (user.box->ShiftSubtreeLevel(item, 0, locator) != 1) {
+            state.SkipWithError("not shifted");
+            break;
+        }
+        user.box->Relayout(-1);
+        while (!AllCachesUsable(*user.box))
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+// 1000 inserts of the same record sizes at the same places into a
+// std::vector holding the same bytes: the reference for Inserts1000.
+void VectorInserts1000(benchmark::State& state, const TreeKey& key)
+{
+    const ByteBuffer& image = CachedImage(key);
+    auto box = LoadedBox(image, true);
+    const std::vector<int32_t> parents = RandomItems(key.count);
+    std::vector<int32_t> offsets;
+    for (int32_t i = 0; i < 1000; ++i) {
+        const int32_t item = box->InsertChildItem(parents[size_t(i)], QStringLiteral("新节点"), 1, 0, false);
+        offsets.push_back(box->GetCachedItemOffset(item));
+    }
+    ByteBuffer record;
+    item_record::AppendNewRecord(record, u"新节点", 1, 1, 0, true, true);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<char> bytes(image.constData() + 8, image.constData() + image.size());
+        state.ResumeTiming();
+        for (int32_t offset : offsets)
+            bytes.insert(bytes.begin() + offset, record.constData(), record.constData() + record.size());
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+
 // The first item's subtree among several siblings moved after its last
 // sibling, with caches ready.
 void MoveSubtree(benchmark::State& state, const TreeKey& key)
@@ -392,7 +677,7 @@ void ExpandTenThousand(benchmark::State& state, const TreeKey& key)
         state.SkipWithError("rows not spliced back");
 }
 
-enum class Pace { Quick, Slow, Once };
+enum class Pace { Quick, Slow, Once, Eight };
 
 void Register(const std::string& name, const TreeKey& key, Body body, Pace pace = Pace::Quick)
 {
@@ -403,6 +688,8 @@ void Register(const std::string& name, const TreeKey& key, Body body, Pace pace 
     benchmark->Unit(pace == Pace::Quick ? benchmark::kMicrosecond : benchmark::kMillisecond);
     if (pace == Pace::Once)
         benchmark->Iterations(1);
+    else if (pace == Pace::Eight) // files: the same count for a measurement and its reference
+        benchmark->Iterations(8);
     else
         benchmark->MinTime(pace == Pace::Quick ? 0.05 : 0.2);
 }
@@ -418,10 +705,23 @@ int main(int argc, char** argv)
                 const TreeKey key { count, shape, longNames };
                 const bool slowToo = count < 1000000 || full;
                 Register("SaveView", key, SaveView, Pace::Slow);
-                Register("LoadView", key, LoadView, Pace::Slow);
+                Register("LoadView", key, LoadView, Pace::Eight);
                 Register("LoadViewWithRelayout", key, LoadViewWithRelayout, Pace::Slow);
-                Register("FileWrite", key, FileWrite, Pace::Slow);
-                Register("FileRead", key, FileRead, Pace::Slow);
+                Register("FileWrite", key, FileWrite, Pace::Eight);
+                Register("FileRead", key, FileRead, Pace::Eight);
+                Register("SaveViewAndWrite", key, SaveViewAndWrite, Pace::Eight);
+                Register("PlainWriteSynced", key, PlainWriteSynced, Pace::Eight);
+                Register("ReadAndLoadView", key, ReadAndLoadView, Pace::Eight);
+                Register("BuildFromRecords", key, BuildFromRecords, Pace::Slow);
+                Register("CopyRecords", key, CopyRecords, Pace::Slow);
+                if (count < 1000000 || full)
+                    Register("BuildByInserts", key, BuildByInserts, Pace::Once);
+                Register("UserInsert", key, UserInsert, Pace::Slow);
+                Register("FirstInsertAfterLoad", key, FirstInsertAfterLoad, Pace::Slow);
+                Register("UserRename", key, UserRename, Pace::Slow);
+                Register("UserRemove", key, UserRemove, Pace::Slow);
+                Register("UserMove", key, UserMove, Pace::Slow);
+                Register("CachesBackAfterShift", key, CachesBackAfterShift, Pace::Slow);
                 Register("BuildCaches", key, BuildCaches, Pace::Slow);
                 Register("ItemPath", key, ItemPath);
                 Register("SelectByPath", key, SelectByPath);
@@ -433,8 +733,9 @@ int main(int argc, char** argv)
                 Register("LocateAndRead", key, LocateAndRead);
                 if (count < 1000000)
                     Register("ParentScanning", key, ParentScanning);
+                Register("Inserts1000", key, Inserts1000, Pace::Once);
+                Register("VectorInserts1000", key, VectorInserts1000, Pace::Once);
                 if (slowToo) {
-                    Register("Inserts1000", key, Inserts1000, Pace::Once);
                     Register("MoveSubtree", key, MoveSubtree, Pace::Once);
                 }
                 if (shape == Shape::Flat) {

@@ -36,6 +36,8 @@ void SwitchNotes(benchmark::State& state)
         state.SkipWithError("the page did not load");
         return;
     }
+    if (state.range(1) == 1)
+        pages.SetWebEditorMode(type, 1);
     int open = 0;
     for (auto _ : state) {
         ScriptStatus status;
@@ -46,10 +48,15 @@ void SwitchNotes(benchmark::State& state)
         pages.SetWebSelectionRange(type, 10, 20);
     }
 }
+// Second argument: 0 the page's default mode, 1 the other (source; editor only).
 BENCHMARK(SwitchNotes)
-    ->Arg(WebEditorType::Html)
-    ->Arg(WebEditorType::Markdown)
+    ->Args({ WebEditorType::Html, 0 })
+    ->Args({ WebEditorType::Html, 1 })
+    ->Args({ WebEditorType::Markdown, 0 })
+    ->Args({ WebEditorType::Markdown, 1 })
     ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1.0)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 

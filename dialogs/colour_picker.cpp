@@ -14,7 +14,6 @@
 #include "widgets/controls/drawn_widget.h"
 #include "widgets/drawing/colour_helpers.h"
 
-#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>

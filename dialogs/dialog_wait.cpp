@@ -94,7 +94,9 @@ bool DialogsCanShow()
         return false;
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
         return false;
-    return !QGuiApplication::screens().isEmpty();
+    // The screens belong to the user-interface thread; a request from
+    // another thread is checked again when it runs there.
+    return !OnUiThread() || !QGuiApplication::screens().isEmpty();
 }
 
 void SetDialogsClosing(bool closing)

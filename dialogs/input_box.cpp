@@ -4,7 +4,6 @@
 #include "core/files/encodings.h"
 #include "core/files/file_dialog.h"
 #include "core/globals/program_globals.h"
-#include "core/texts/font_spec.h"
 #include "core/texts/text_utils.h"
 #include "dialogs/dialog_wait.h"
 #include "dialogs/message_beep.h"
@@ -17,7 +16,6 @@
 #include "platform/virtual_keys.h"
 #include "platform/window_helpers.h"
 
-#include <QApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -140,8 +138,8 @@ void rg_TovrinShuRuKuangLei::CreateControls()
     SpareField.setGeometry(r(526), r(178), r(304), r(144));
     SetControlFontSpec(SpareField, QStringLiteral("微软雅黑, 13, 0, 0, 0, 0, 0"));
 
-    TextField.setParent(this);
-    TextField.setGeometry(r(3), r(55), r(480), r(184));
+    TextField.CreateWindow(this, r(3), r(55), r(480), r(184));
+    TextField.setFrameShape(QFrame::StyledPanel);
     TextField.SetFontSpec(QStringLiteral("微软雅黑, 11, 0, 0, 0, 0, 0"));
     TextField.SetWrapMode(2);
     TextField.FilesDropped.Bind(eventTarget_, [this](InputTextField*, const TextArray& paths) {
@@ -185,9 +183,10 @@ void rg_TovrinShuRuKuangLei::CreateControls()
 
     button(CancelButton, this, 714, 339, 96, 45, QStringLiteral("取消"), 534, buttonFont);
 
-    PickList.setParent(this);
-    PickList.setGeometry(r(542), r(51), r(114), r(30));
-    PickList.SelectionChanged.Bind(eventTarget_, [this](InputPickList*) {
+    PickList.SetIcon(542, 0);
+    PickList.SetIcon(543, 1);
+    PickList.CreateWindow(this, r(542), r(51), r(114), r(30));
+    PickList.SelectionChanged.Bind(eventTarget_, [this](rg_TovrinZuGeKuang1*) {
         OnPickListSelected();
         return 0;
     });
@@ -207,7 +206,7 @@ void rg_TovrinShuRuKuangLei::Prepare(const Text& initialText, const Text& prompt
     setWindowTitle(
         !title.isEmpty() ? title : (Editable != 0 ? QStringLiteral("输入：") : QStringLiteral("信息：")));
     const bool withList = !pickListText.isEmpty();
-    PickList.RemoveAllItems();
+    PickList.SetListText(Text());
     PickList.setVisible(withList);
     for (rg_TovrinAnNiu1* b : { &AddButton, &DeleteButton, &ModifyButton })
         b->setVisible(withList);
@@ -216,7 +215,7 @@ void rg_TovrinShuRuKuangLei::Prepare(const Text& initialText, const Text& prompt
     PickList.ShowNumbers = 1;
     for (const Text& item : pickListText.split(PickListSeparator)) {
         if (!item.isEmpty())
-            PickList.AddItem(item);
+            PickList.AddItem(item, int32_t(0x80000000), Text());
     }
     if (!SettingsSection.isEmpty()) {
         ProgramConfig.CurrentSection = SettingsSection;
@@ -231,11 +230,11 @@ void rg_TovrinShuRuKuangLei::Prepare(const Text& initialText, const Text& prompt
         }
     }
     if (!OwnInstructions.isEmpty()) {
-        PickList.InsertItem(SeparatorItem);
+        PickList.InsertItem(SeparatorItem, 0, Text());
         const TextArray own = OwnInstructions.split(OwnInstructionSeparator);
         for (qsizetype i = own.size() - 1; i >= 0; --i) {
             if (!own[i].isEmpty())
-                PickList.InsertItem(OwnItemText(own[i]));
+                PickList.InsertItem(OwnItemText(own[i]), 0, Text());
         }
     }
     PickList.SelectItem(-1);
@@ -350,14 +349,15 @@ void rg_TovrinShuRuKuangLei::OnCommand(rg_TovrinAnNiu1* button)
             return;
         }
         if (PickList.FindSeparatorItem() < 0)
-            PickList.InsertItem(SeparatorItem);
-        PickList.InsertItem(OwnItemText(instruction));
+            PickList.InsertItem(SeparatorItem, 0, Text());
+        PickList.InsertItem(OwnItemText(instruction), 0, Text());
         SaveOwnInstructions();
-        // The field keeps its text when the new item becomes current.
-        if (PickList.GetCurrentIndex() != 0) {
-            Suppress = 1;
-            PickList.SelectItem(0);
-        }
+        // The field keeps its text when the new item becomes current; a
+        // selection made by the program raises no event, so the flag goes
+        // again at once.
+        Suppress = 1;
+        PickList.SelectItem(0);
+        Suppress = 0;
     } else if (button == &ModifyButton || button == &DeleteButton) {
         const bool modify = button == &ModifyButton;
         const int32_t current = PickList.GetCurrentIndex();

@@ -7,8 +7,8 @@
 // Files dropped on the text field become their paths.
 #include "dialogs/dialog_form.h"
 #include "dialogs/input_text_field.h"
-#include "dialogs/pick_list.h"
 #include "platform/painter.h"
+#include "widgets/combo/combo_box.h"
 #include "widgets/controls/drawn_button.h"
 
 #include <QLabel>
@@ -50,7 +50,7 @@ public:
     QLabel Prompt; // 110
     Painter PromptMeasure; // 111, hidden: measures the prompt's height
     rg_TovrinAnNiu1 CancelButton; // 112
-    InputPickList PickList; // 113
+    rg_TovrinZuGeKuang1 PickList; // 113
     rg_TovrinAnNiu1 AddButton; // 114
     rg_TovrinAnNiu1 DeleteButton; // 115
     rg_TovrinAnNiu1 ModifyButton; // 116

@@ -1,31 +1,14 @@
 #pragma once
-// The input box's text field. It stands in for the widget toolkit's
-// code-edit box (rg_TovrinHuoHuaBianJiKuang1) until that box is in the
-// toolkit: the same editor control with the few operations the input box
-// needs, under the code-edit box's names, so that the box can take the
-// toolkit's one in its place.
+// The input box's text field: the toolkit's code-edit box that also takes
+// files dropped on it and reports their paths.
 #include "platform/event_slot.h"
 #include "platform/runtime_types.h"
+#include "widgets/editing/code_edit_box.h"
 
-// The editor's headers use Qt's plain keywords, which the program switches
-// off.
-#define signals Q_SIGNALS
-#define slots Q_SLOTS
-#include <Qsci/qsciscintilla.h>
-#undef signals
-#undef slots
-
-class InputTextField : public QsciScintilla {
+class InputTextField : public rg_TovrinHuoHuaBianJiKuang1 {
 public:
     explicit InputTextField(QWidget* parent = nullptr);
 
-    // The whole text (line breaks as typed or set).
-    Text GetText() const;
-    void SetText(const Text& text);
-    // Appends text at the end and scrolls to it.
-    void AppendTextScrollToEnd(const Text& text);
-    // "微软雅黑, 11, 0, 0, 0, 0, 0" and the like.
-    void SetFontSpec(const Text& fontSpec);
     // 0 no wrapping, 2 wrapping at characters (the editor's wrap modes).
     void SetWrapMode(int32_t mode);
     int32_t WrapModeValue() const;

@@ -1,7 +1,6 @@
 #include "dialogs/message_box.h"
 
 #include "core/globals/program_globals.h"
-#include "core/texts/font_spec.h"
 #include "core/texts/text_utils.h"
 #include "dialogs/dialog_wait.h"
 #include "dialogs/message_beep.h"
@@ -15,7 +14,6 @@
 #include "widgets/drawing/text_measure.h"
 #include "widgets/icons/icon_cache.h"
 
-#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 

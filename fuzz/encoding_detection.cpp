@@ -24,5 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(swapped.size() == bytes.size());
     Utf16BytesToUtf8(bytes);
     Utf8BytesToAnsi(bytes);
+    // The one-pass decoders agree with decoding to text.
+    auto utf16 = [](const Text& text) {
+        const ByteBuffer b(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        return b.isEmpty() ? EmptyPresentBytes() : b;
+    };
+    FUZZ_CHECK(Utf8BytesToUtf16(bytes) == utf16(CharsetBytesToText(bytes, QStringLiteral("UTF-8"))));
+    FUZZ_CHECK(AnsiBytesToUtf16(bytes) == utf16(AnsiBytesToText(bytes)));
     return 0;
 }

@@ -2,6 +2,11 @@
 
 #include <unicode/ucnv.h>
 
+#include <QSysInfo>
+
+#include <optional>
+#include <utility>
+
 #include <memory>
 
 namespace {
@@ -82,13 +87,36 @@ bool IsUnicodeConverter(UConverter* converter)
     }
 }
 
+// Converts into out, sized for bytes + 1 UTF-16 units: neither UTF-8 nor a
+// single- or double-byte code page gives more units than bytes, so one pass
+// does. The number of units written, or -1 when the room was too small or
+// the conversion failed.
+int32_t DecodeIntoUnits(UConverter* converter, const ByteBuffer& bytes, UChar* out, int32_t capacity)
+{
+    UErrorCode error = U_ZERO_ERROR;
+    const int32_t units
+        = ucnv_toUChars(converter, out, capacity, bytes.constData(), int32_t(bytes.size()), &error);
+    return U_FAILURE(error) || units > capacity ? -1 : units;
+}
+
 Text DecodeWithIcu(const ByteBuffer& bytes, const QByteArray& icuName, bool& ok)
 {
     Converter converter = OpenConverter(icuName);
     ok = converter != nullptr;
     if (!ok || bytes.isEmpty())
         return Text();
-    // Asks for the length first, then converts into exactly that much.
+    if (bytes.size() < INT32_MAX / 2) {
+        const int32_t capacity = int32_t(bytes.size()) + 1;
+        Text text(capacity, Qt::Uninitialized);
+        const int32_t units
+            = DecodeIntoUnits(converter.get(), bytes, reinterpret_cast<UChar*>(text.data()), capacity);
+        if (units >= 0) {
+            text.truncate(units);
+            return text;
+        }
+        ucnv_resetToUnicode(converter.get());
+    }
+    // A charset that gives more units than bytes: ask for the length first.
     UErrorCode error = U_ZERO_ERROR;
     const int32_t needed
         = ucnv_toUChars(converter.get(), nullptr, 0, bytes.constData(), int32_t(bytes.size()), &error);
@@ -150,13 +178,11 @@ Text DecodeUtf16(const ByteBuffer& bytes, bool bigEndian)
 
 ByteBuffer EncodeUtf16(const Text& text, bool bigEndian)
 {
-    ByteBuffer bytes(text.size() * 2, Qt::Uninitialized);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i].unicode();
-        const char high = char(unit >> 8);
-        const char low = char(unit & 0xFF);
-        bytes[2 * i] = bigEndian ? high : low;
-        bytes[2 * i + 1] = bigEndian ? low : high;
+    ByteBuffer bytes(reinterpret_cast<const char*>(text.constData()), text.size() * 2);
+    if (bigEndian || QSysInfo::ByteOrder == QSysInfo::BigEndian) {
+        char* data = bytes.data();
+        for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
+            std::swap(data[i], data[i + 1]);
     }
     return bytes;
 }
@@ -237,4 +263,24 @@ ByteBuffer TextToCharsetBytes(const Text& text, const Text& charset, bool* ok)
     if (ok)
         *ok = converted;
     return bytes;
+}
+
+std::optional<ByteBuffer> CharsetBytesToUtf16LeInOnePass(const ByteBuffer& bytes, const Text& charset)
+{
+    const Charset resolved = ResolveCharset(charset);
+    if (resolved.kind != CharsetKind::Icu || bytes.isEmpty() || bytes.size() >= INT32_MAX / 2
+        || QSysInfo::ByteOrder != QSysInfo::LittleEndian)
+        return std::nullopt;
+    Converter converter = OpenConverter(resolved.icuName);
+    if (!converter)
+        return std::nullopt;
+    const int32_t capacity = int32_t(bytes.size()) + 1;
+    ByteBuffer out(qsizetype(capacity) * 2, Qt::Uninitialized);
+    const int32_t units
+        = DecodeIntoUnits(converter.get(), bytes, reinterpret_cast<UChar*>(out.data()), capacity);
+    if (units < 0)
+        return std::nullopt;
+    // The room left over stays virtual: pages never written cost no memory.
+    out.truncate(qsizetype(units) * 2);
+    return out;
 }

@@ -12,6 +12,8 @@
 // without a byte-order mark; decoding keeps a mark found in the bytes.
 #include "platform/runtime_types.h"
 
+#include <optional>
+
 // The text with its ASCII letters a to z turned into capitals and every other
 // character unchanged: the form in which charset names are compared.
 Text AsciiUpper(const Text& text);
@@ -35,3 +37,10 @@ Text CharsetBytesToText(const ByteBuffer& bytes, const Text& charset, bool* ok =
 // A text as bytes of the named charset (no byte-order mark). An unknown
 // charset gives empty bytes and sets *ok (when given) to false.
 ByteBuffer TextToCharsetBytes(const Text& text, const Text& charset, bool* ok = nullptr);
+
+// Bytes of a charset that is read without a state between bytes (UTF-8, the
+// ANSI code page and the other code pages) as UTF-16LE bytes, converted in
+// one pass with no text in between. Nothing when the charset is not such a
+// one or the conversion cannot be done in one go; callers then decode to a
+// text.
+std::optional<ByteBuffer> CharsetBytesToUtf16LeInOnePass(const ByteBuffer& bytes, const Text& charset);

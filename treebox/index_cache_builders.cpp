@@ -15,9 +15,9 @@ constexpr int32_t kStopCheckMask = 4095;
 // Calls perRecord(index, level, start) for every record while the records
 // keep the tree's rules; false when they break them or the build must stop.
 template <typename PerRecord>
-bool WalkSnapshot(const IndexSnapshot& s, const std::function<bool()>& shouldStop, PerRecord&& perRecord)
+bool WalkSnapshot(const IndexSource& s, const std::function<bool()>& shouldStop, PerRecord&& perRecord)
 {
-    RecordWalker walk(s.Items, s.HeaderSize);
+    RecordWalker walk(s.Data, s.Size, s.HeaderSize);
     int32_t index = 0;
     int32_t previous = -1;
     while (walk.Next()) {
@@ -44,7 +44,7 @@ int32_t* IntEntries(ByteBuffer& entries, int32_t count, int32_t fill)
     return values;
 }
 
-bool BuildItemOffsets(const IndexSnapshot& s, const std::function<bool()>& shouldStop, BuiltIndex& out)
+bool BuildItemOffsets(const IndexSource& s, const std::function<bool()>& shouldStop, BuiltIndex& out)
 {
     out.Entries.resize(qsizetype(s.ItemCount) * 6 + 2);
     char* entries = out.Entries.data();
@@ -60,7 +60,7 @@ bool BuildItemOffsets(const IndexSnapshot& s, const std::function<bool()>& shoul
     return complete;
 }
 
-bool BuildParents(const IndexSnapshot& s, const std::function<bool()>& shouldStop, BuiltIndex& out)
+bool BuildParents(const IndexSource& s, const std::function<bool()>& shouldStop, BuiltIndex& out)
 {
     int32_t* parents = IntEntries(out.Entries, s.ItemCount, -1);
     std::vector<int32_t> last { -1 }; // by level + 1: the latest item of each level
@@ -72,7 +72,7 @@ bool BuildParents(const IndexSnapshot& s, const std::function<bool()>& shouldSto
     });
 }
 
-bool BuildSiblings(const IndexSnapshot& s, const std::function<bool()>& shouldStop, BuiltIndex& out)
+bool BuildSiblings(const IndexSource& s, const std::function<bool()>& shouldStop, BuiltIndex& out)
 {
     int32_t* previous = IntEntries(out.Entries, s.ItemCount, -1);
     std::vector<int32_t> last; // by level: the latest item of each level under the current parents
@@ -100,7 +100,7 @@ bool BuildSiblings(const IndexSnapshot& s, const std::function<bool()>& shouldSt
     return true;
 }
 
-bool BuildSubtreeEnds(const IndexSnapshot& s, const std::function<bool()>& shouldStop, BuiltIndex& out)
+bool BuildSubtreeEnds(const IndexSource& s, const std::function<bool()>& shouldStop, BuiltIndex& out)
 {
     int32_t* ends = IntEntries(out.Entries, s.ItemCount, 0);
     std::vector<int32_t> open; // by level: the item whose subtree is open there
@@ -126,8 +126,16 @@ bool BuildSubtreeEnds(const IndexSnapshot& s, const std::function<bool()>& shoul
 bool BuildIndexEntries(IndexCacheKind kind, const IndexSnapshot& snapshot,
     const std::function<bool()>& shouldStop, BuiltIndex& out)
 {
+    const IndexSource source { snapshot.Items.constData(), int32_t(snapshot.Items.size()), snapshot.ItemCount,
+        snapshot.HeaderSize };
+    return BuildIndexEntries(kind, source, shouldStop, out);
+}
+
+bool BuildIndexEntries(IndexCacheKind kind, const IndexSource& snapshot,
+    const std::function<bool()>& shouldStop, BuiltIndex& out)
+{
     out = BuiltIndex();
-    if (snapshot.Items.isEmpty() || snapshot.ItemCount <= 0)
+    if (snapshot.Size <= 0 || snapshot.ItemCount <= 0)
         return false;
     switch (kind) {
     case IndexCacheKind::ItemOffsets:

@@ -1,8 +1,9 @@
 #pragma once
-// Builders of the tree box's four index caches. They work on a snapshot of the
-// item buffer, so a worker thread never reads bytes that the user-interface
-// thread is changing; the box publishes what they build only while the
-// snapshot is still current.
+// Builders of the tree box's four index caches. They read the item buffer's
+// bytes as they were at one change of the box (the box shares the buffer
+// with them and stops them before it changes it), so a worker thread never
+// reads bytes that the user-interface thread is changing; the box publishes
+// what they build only while that change is still the current one.
 #include "platform/runtime_types.h"
 
 #include <functional>
@@ -23,6 +24,14 @@ struct IndexSnapshot {
     int64_t Key = -1; // the box's change counter when the snapshot was taken
 };
 
+// The bytes a builder reads, without owning them.
+struct IndexSource {
+    const char* Data = nullptr;
+    int32_t Size = 0;
+    int32_t ItemCount = 0;
+    int32_t HeaderSize = 0;
+};
+
 struct BuiltIndex {
     ByteBuffer Entries;
     ByteBuffer NextEntries; // next siblings; only for IndexCacheKind::Siblings
@@ -35,3 +44,5 @@ struct BuiltIndex {
 // records other than the item count.
 bool BuildIndexEntries(IndexCacheKind kind, const IndexSnapshot& snapshot,
     const std::function<bool()>& shouldStop, BuiltIndex& out);
+bool BuildIndexEntries(
+    IndexCacheKind kind, const IndexSource& source, const std::function<bool()>& shouldStop, BuiltIndex& out);

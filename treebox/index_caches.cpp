@@ -1,11 +1,16 @@
 // The four background index caches: requests, builders on worker threads and
 // the hand-over of finished builds to the box's own thread.
 //
-// A builder never touches the box's item buffer or cache members. It builds
-// from a snapshot (a copy of the buffer taken on the box's thread) and leaves
-// its entries in its cache's work slot. The box's thread takes them
-// over, when it next asks whether a cache is usable, only while the change
-// counter still equals the snapshot's; a build for an older change is dropped.
+// Most changes keep current caches in step themselves (cache_updates.cpp);
+// the builders run after loads, bulk builds and the changes that reorder
+// records. A builder never touches the box's item buffer object or cache
+// members. It reads the bytes of the buffer shared into snapshot_ (no copy)
+// and leaves its entries in its cache's work slot. The box's thread takes
+// them over, when it next asks whether a cache is usable, only while the
+// change counter still equals the snapshot's; a build for an older change is
+// dropped. Before the box changes its buffer it ends the share
+// (ReleaseSnapshot): running passes stop at their next look at the cancel
+// flag, so the change never copies the buffer.
 #include "treebox/tree_item_store.h"
 
 #include <chrono>
@@ -14,9 +19,9 @@ using namespace item_record;
 
 struct TreeItemStore::CacheWork {
     std::mutex lock;
-    std::shared_ptr<const IndexSnapshot> request; // the newest snapshot to build; null once taken up
     std::optional<BuiltIndex> built; // a finished build waiting for the box's thread
     int64_t builtKey = -1;
+    int64_t doneKey = -1; // the snapshot this cache's builders last built in full
 };
 
 namespace {
@@ -71,7 +76,8 @@ int32_t TreeItemStore::StartIndexTasks()
         TaskPool.Start(4);
     else if (UseTaskPool != 1 && poolRuns)
         TaskPool.Start(0);
-    std::shared_ptr<IndexSnapshot> snapshot;
+    bool launch[4] = {};
+    bool any = false;
     for (IndexCacheKind kind : kTaskOrder) {
         TreeIndexCache& cache = CacheOf(kind);
         if (cache.Key == changeCount_)
@@ -80,21 +86,45 @@ int32_t TreeItemStore::StartIndexTasks()
         cache.Key = changeCount_;
         if (ItemBuffer.isEmpty())
             continue; // nothing to build: the cache stays unusable and readers scan
-        if (!snapshot) {
-            // A deep copy: the builders never share bytes with ItemBuffer, whose
-            // reference count the runtime changes out of the sanitizer's sight.
-            const ByteBuffer copy(ItemBuffer.constData(), ItemBuffer.size());
-            snapshot = std::make_shared<IndexSnapshot>(
-                IndexSnapshot { copy, ItemCount, HeaderSize, changeCount_ });
+        launch[SlotOf(kind)] = true;
+        any = true;
+    }
+    if (!any)
+        return 1;
+    if (snapshot_.Key != changeCount_) {
+        ReleaseSnapshot();
+        // ReleaseSnapshot marks unfinished caches stale; these start now.
+        for (IndexCacheKind kind : kTaskOrder) {
+            if (launch[SlotOf(kind)])
+                CacheOf(kind).Key = changeCount_;
         }
-        {
-            CacheWork& work = *work_[SlotOf(kind)];
-            std::lock_guard<std::mutex> locked(work.lock);
-            work.request = snapshot;
-        }
-        LaunchBuilder(kind);
+        std::lock_guard<std::mutex> locked(shareLock_);
+        snapshot_ = IndexSnapshot { ItemBuffer, ItemCount, HeaderSize, changeCount_ };
+    }
+    for (IndexCacheKind kind : kTaskOrder) {
+        if (launch[SlotOf(kind)])
+            LaunchBuilder(kind);
     }
     return 1;
+}
+
+void TreeItemStore::ReleaseSnapshot()
+{
+    {
+        std::unique_lock<std::mutex> locked(shareLock_);
+        if (snapshot_.Key < 0)
+            return;
+        cancelPasses_.store(true);
+        shareFree_.wait(locked, [this] { return shareUsers_ == 0; });
+        snapshot_ = IndexSnapshot(); // the buffer's last share ends on this thread
+        cancelPasses_.store(false);
+    }
+    AdoptBuiltCaches();
+    for (IndexCacheKind kind : kTaskOrder) {
+        TreeIndexCache& cache = CacheOf(kind);
+        if (cache.Valid == 0)
+            cache.Key = -1;
+    }
 }
 
 void TreeItemStore::InvalidateCaches()
@@ -197,26 +227,37 @@ void TreeItemStore::RunBuilder(IndexCacheKind kind)
     // A builder of this cache is running: it takes up the new request.
     if (!latch.TryBegin())
         return;
-    auto shouldStop = [&] { return stopping_.load() || latch.RepeatRequested.load() != 0; };
+    auto shouldStop
+        = [&] { return stopping_.load() || cancelPasses_.load() || latch.RepeatRequested.load() != 0; };
     while (!stopping_.load()) {
-        std::shared_ptr<const IndexSnapshot> snapshot;
+        IndexSource source;
+        int64_t key = -1;
         {
-            std::lock_guard<std::mutex> locked(work.lock);
-            snapshot = work.request;
+            std::lock_guard<std::mutex> locked(shareLock_);
+            std::lock_guard<std::mutex> slot(work.lock);
+            if (snapshot_.Key >= 0 && !cancelPasses_.load() && snapshot_.Key != work.doneKey) {
+                source = IndexSource { snapshot_.Items.constData(), int32_t(snapshot_.Items.size()),
+                    snapshot_.ItemCount, snapshot_.HeaderSize };
+                key = snapshot_.Key;
+                ++shareUsers_;
+            }
         }
-        if (snapshot) {
+        if (key >= 0) {
             BuiltIndex built;
-            const bool complete = BuildIndexEntries(kind, *snapshot, shouldStop, built);
-            std::lock_guard<std::mutex> locked(work.lock);
-            // A pass cut short by a repeat request for this same snapshot keeps
-            // the request, so that the next pass builds it; dropping it would
-            // leave the cache unusable until the next change.
-            if (work.request == snapshot && complete) {
-                work.request.reset(); // taken up: its copy of the buffer can go
+            const bool complete = BuildIndexEntries(kind, source, shouldStop, built);
+            // The build is in its slot before the share ends, so that
+            // ReleaseSnapshot finds every finished one. A pass cut short
+            // leaves doneKey, so that a later pass builds that snapshot again.
+            if (complete) {
+                std::lock_guard<std::mutex> slot(work.lock);
                 work.built = std::move(built);
-                work.builtKey = snapshot->Key;
+                work.builtKey = key;
+                work.doneKey = key;
                 builtPending_.store(true);
             }
+            std::lock_guard<std::mutex> locked(shareLock_);
+            if (--shareUsers_ == 0)
+                shareFree_.notify_all();
         }
         if (latch.TakeRepeatRequest())
             continue;

@@ -8,12 +8,15 @@ using namespace item_record;
 // named, so it moves down when the records go in at or before it.
 void TreeItemStore::InsertRecords(int32_t offset, const ByteBuffer& records, int32_t count, int32_t newIndex)
 {
+    ReleaseSnapshot();
+    const bool cachesCurrent = CachesCurrent();
     ItemBuffer.insert(offset, records);
     const int32_t oldCount = ItemCount;
     ItemCount += count;
     if (SelectedItem >= newIndex && SelectedItem < oldCount)
         SelectedItem += count;
     NoteChange();
+    CachesAfterInsert(cachesCurrent, newIndex, offset, count, int32_t(records.size()));
 }
 
 int32_t TreeItemStore::InsertNewItem(
@@ -112,17 +115,21 @@ int32_t TreeItemStore::SetItem(int32_t index, const std::optional<Text>& name, i
     int32_t marker = -1;
     if (!Readable(index, locator, marker))
         return 0;
+    if (name && NameHoldsMarker(StoredName(*name)))
+        return 0;
+    ReleaseSnapshot();
     if (name) {
         const QStringView stored = StoredName(*name);
-        if (NameHoldsMarker(stored))
-            return 0;
+        const bool cachesCurrent = CachesCurrent();
         const int32_t start = qMax(0, locator[0]);
         const int32_t oldBytes = marker - start;
         const int32_t newBytes = int32_t(stored.size() * 2);
         ItemBuffer.replace(start, oldBytes, reinterpret_cast<const char*>(stored.data()), newBytes);
         marker += newBytes - oldBytes;
-        if (newBytes != oldBytes)
+        if (newBytes != oldBytes) {
             NoteChange();
+            CachesAfterResize(cachesCurrent, index, newBytes - oldBytes);
+        }
     }
     const int64_t header = int64_t(marker) + MarkerLength;
     if (image != LeaveImage)
@@ -176,6 +183,7 @@ int32_t TreeItemStore::SetExpanded(int32_t index, bool expand, bool toggle, Tree
     int32_t marker = -1;
     if (!Readable(index, locator, marker))
         return 0;
+    ReleaseSnapshot();
     const int64_t at = int64_t(marker) + MarkerLength + kStateOffset;
     const uint8_t old = ReadByte(ItemBuffer, at);
     uint8_t now = ToggledState(old);
@@ -205,7 +213,6 @@ void TreeItemStore::UpdateRowsAfterExpandFlip(int32_t index, bool expanded)
     if (offset < 0) {
         // Inside a collapsed item: the next relayout rebuilds.
         VisibleRowListKey = -1;
-        ItemOffsetCache.Key = -1;
         return;
     }
     TreeItemLocator locator;

@@ -205,4 +205,23 @@ int32_t CheckRecordBuffer(const ByteBuffer& records, int32_t headerSize)
     return count;
 }
 
+int32_t CheckTreeRecords(const char* data, int32_t size, int32_t start, int32_t headerSize)
+{
+    if (start < 0 || start > size || headerSize < kLevelOffset + 4)
+        return -1;
+    RecordWalker walk(data, size, headerSize, start);
+    int32_t count = 0;
+    int32_t previous = -1;
+    while (walk.NextStart() < size) {
+        if (!walk.Next() || !walk.HeaderComplete())
+            return -1;
+        const int32_t level = walk.Level();
+        if (level < 0 || level > previous + 1)
+            return -1;
+        previous = level;
+        ++count;
+    }
+    return count;
+}
+
 } // namespace item_record

@@ -103,8 +103,12 @@ void AppendNewRecordSized(ByteBuffer& out, QStringView name, int32_t level, int3
 class RecordWalker {
 public:
     RecordWalker(const ByteBuffer& buffer, int32_t headerSize, int32_t start = 0)
-        : data_(buffer.constData())
-        , size_(int32_t(buffer.size()))
+        : RecordWalker(buffer.constData(), int32_t(buffer.size()), headerSize, start)
+    {
+    }
+    RecordWalker(const char* data, int32_t size, int32_t headerSize, int32_t start = 0)
+        : data_(data)
+        , size_(size)
         , headerSize_(headerSize)
         , next_(start)
     {
@@ -147,5 +151,12 @@ void AddToLevels(ByteBuffer& records, int32_t headerSize, int32_t start, int32_t
 // previous record's level plus one. Returns the number of records (0 for an
 // empty buffer), or -1 when the buffer breaks these rules.
 int32_t CheckRecordBuffer(const ByteBuffer& records, int32_t headerSize);
+
+// Checks the records of a whole tree, from start to the end of the bytes:
+// whole records end to end, the first at level 0, no negative level and no
+// level more than one above the previous record's. Names are not judged: any
+// name an insert stores is fine here. Returns the number of records (0 for no
+// bytes), or -1 when the bytes break these rules.
+int32_t CheckTreeRecords(const char* data, int32_t size, int32_t start, int32_t headerSize);
 
 } // namespace item_record

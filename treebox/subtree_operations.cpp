@@ -113,10 +113,14 @@ int32_t TreeItemStore::RemoveSubtree(
     const int32_t count = GetSubtreeRange(index, locator, range, true);
     if (count <= 0)
         return 0;
-    ItemBuffer.remove(range[0], range[1] - range[0] + 1);
+    ReleaseSnapshot();
+    const bool cachesCurrent = CachesCurrent();
+    const int32_t bytes = range[1] - range[0] + 1;
+    ItemBuffer.remove(range[0], bytes);
     const int32_t oldCount = ItemCount;
     ItemCount -= count;
     NoteChange();
+    CachesAfterRemove(cachesCurrent, index, count, bytes);
     // The selection stays on its item, or goes when its item was removed.
     if (SelectedItem >= index && SelectedItem < index + count)
         SelectedItem = -1;
@@ -143,6 +147,7 @@ int32_t TreeItemStore::SwapSiblingItems(int32_t first, int32_t second)
         return 0;
     if (a[0] <= b[1] && b[0] <= a[1])
         return 0; // one lies inside the other
+    ReleaseSnapshot();
     ByteBuffer firstCopy = ItemBuffer.mid(a[0], a[1] - a[0] + 1);
     ByteBuffer secondCopy = ItemBuffer.mid(b[0], b[1] - b[0] + 1);
     ShiftRecordLevels(firstCopy, LevelOf(secondLocator));
@@ -192,17 +197,30 @@ int32_t TreeItemStore::MoveSubtree(int32_t source, int32_t target, bool after)
         || !LevelsJoin(bottom, afterLanding))
         return 0;
 
-    const ByteBuffer copy = ItemBuffer.mid(s[0], s[1] - s[0] + 1);
-    if (towardsStart) {
-        ItemBuffer.remove(s[0], copy.size());
-        ItemBuffer.insert(insertAt, copy);
-        SelectedItem = after ? target + targetSize : target;
-    } else {
-        ItemBuffer.insert(insertAt, copy);
-        ItemBuffer.remove(s[0], copy.size());
-        SelectedItem = (after ? target + targetSize : target) - moved;
-    }
-    InvalidateCaches();
+    // Out, then in at the landing place; the caches follow both steps
+    // unless records after the landing place come to lie under the moved
+    // ones, which changes their parents.
+    ReleaseSnapshot();
+    const int32_t bytes = s[1] - s[0] + 1;
+    const int32_t landing = towardsStart ? (after ? target + targetSize : target)
+                                         : (after ? target + targetSize : target) - moved;
+    const int32_t landingOffset = towardsStart ? insertAt : insertAt - bytes;
+    const bool adopts = afterLanding > top;
+    const ByteBuffer copy = ItemBuffer.mid(s[0], bytes);
+    bool cachesCurrent = !adopts && CachesCurrent();
+    ItemBuffer.remove(s[0], bytes);
+    ItemCount -= moved;
+    NoteChange();
+    CachesAfterRemove(cachesCurrent, source, moved, bytes);
+    cachesCurrent = cachesCurrent && CachesCurrent();
+    ItemBuffer.insert(landingOffset, copy);
+    ItemCount += moved;
+    NoteChange();
+    CachesAfterInsert(cachesCurrent, landing, landingOffset, moved, bytes);
+    if (!cachesCurrent)
+        InvalidateCaches();
+    SelectedItem = landing;
+    VisibleRowListKey = -1;
     Relayout(-1);
     TreeItemLocator locator;
     EnsureVisible(SelectedItem, locator);
@@ -233,6 +251,7 @@ int32_t TreeItemStore::ShiftSubtreeLevel(int32_t index, int32_t difference, Tree
     if (range[1] + 1 < ItemBuffer.size()
         && !LevelsJoin(LevelEndingAt(range[1]) + difference, LevelStartingAt(range[1] + 1)))
         return 0;
+    ReleaseSnapshot();
     AddToLevels(ItemBuffer, HeaderSize, range[0], count, difference);
     InvalidateCaches();
     return 1;

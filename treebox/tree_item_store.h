@@ -9,7 +9,7 @@
 // Items are addressed by their index in pre-order; -1 is no item or, where
 // said, the invisible root above the top level. Queries give -1 (or 0, 255 or
 // an empty text) instead of failing. Everything runs on the thread that owns
-// the box, except the cache builders, which work on snapshots.
+// the box, except the cache builders, which read a share of the buffer.
 #include "core/containers/run_once_latch.h"
 #include "core/containers/thread_pool.h"
 #include "platform/event_slot.h"
@@ -18,6 +18,7 @@
 #include "treebox/item_record.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -89,6 +90,15 @@ public:
     // change their levels or names; the caches and the row list are keyed by it.
     int64_t ChangeCount() const { return changeCount_; }
 
+    // Replaces the items with whole records in pre-order, in the item format
+    // (as item_record::AppendNewRecordSized makes them for this box's header
+    // size), in one pass. The first record must be at level 0 and no level
+    // may rise more than one step; otherwise nothing changes and the answer
+    // is false. The selection becomes selected (-1 when it names no item); no
+    // event is raised.
+    bool BuildFromRecords(const ByteBuffer& records, int32_t selected);
+    bool BuildFromRecords(ByteBuffer&& records, int32_t selected);
+
     // ---- Locating and reading items ----
     // Fills the locator of item index: from the start (an empty locator) or
     // from the record after the one a filled locator describes, whose index
@@ -155,6 +165,8 @@ public:
     int32_t FireSelectionChanged(int32_t item, int32_t cause, int32_t sameItem);
 
     // ---- Index caches ----
+    // Inserts, removals, renames and moves keep current caches in step
+    // themselves; other changes leave them stale until the builders ran.
     // Starts a builder for every cache that is not current. Returns 1.
     int32_t StartIndexTasks();
     // Marks the four caches and the row list stale (after in-place rewrites).
@@ -237,6 +249,9 @@ public:
     // Replaces the items with a checked image. false, with the box unchanged,
     // when the image is damaged or does not fit this box's record layout.
     bool LoadView(const ByteBuffer& image, bool reselect);
+    // The same, taking the image over: its bytes become the item buffer
+    // without a copy when nobody else shares them.
+    bool LoadView(ByteBuffer&& image, bool reselect);
 
 protected:
     // The part of EnsureVisible that scrolls; without a window a relayout.
@@ -252,9 +267,10 @@ private:
         int32_t start = -1;
         int32_t marker = -1;
     };
-    struct CacheWork; // a cache's request and finished build, shared with its builder
+    struct CacheWork; // a cache's finished build, shared with its builder
 
     void NoteChange() { ++changeCount_; }
+    void AdoptViewRecords(ByteBuffer&& records, int32_t count, int32_t selected, bool reselect);
     // The optional fields, only while HeaderSize has room for them, so that a
     // header size set apart from the options never writes into the next record.
     bool HasColours() const { return PerItemColours && HeaderSize >= item_record::kBackColourOffset + 4; }
@@ -285,6 +301,22 @@ private:
     bool Readable(int32_t index, TreeItemLocator& locator, int32_t& marker);
 
     TreeIndexCache& CacheOf(IndexCacheKind kind);
+    // Ends the builders' share of the item buffer before the box changes it,
+    // so that the change never copies the buffer: running passes are cut
+    // short and waited for, and caches they left unfinished start again at
+    // the next StartIndexTasks.
+    void ReleaseSnapshot();
+    // Whether all four caches answer for the buffer as it is (an empty box
+    // counts as current: its caches are empty).
+    bool CachesCurrent();
+    // Keep current caches in step with a change, after the buffer and
+    // ItemCount changed and NoteChange ran; wasCurrent is CachesCurrent()
+    // from before the change. A change they cannot follow leaves them stale.
+    void CachesAfterInsert(bool wasCurrent, int32_t index, int32_t offset, int32_t count, int32_t bytes);
+    void CachesAfterRemove(bool wasCurrent, int32_t index, int32_t count, int32_t bytes);
+    void CachesAfterResize(bool wasCurrent, int32_t index, int32_t difference);
+    void MarkCachesCurrent(bool current);
+    int32_t CachedLevel(int32_t index) const;
     void AdoptBuiltCaches();
     void LaunchBuilder(IndexCacheKind kind);
     void RunBuilder(IndexCacheKind kind);
@@ -296,6 +328,14 @@ private:
     std::unique_ptr<CacheWork> work_[4];
     std::atomic<bool> builtPending_ { false };
     std::atomic<bool> stopping_ { false };
+    // The buffer the builders read, shared with ItemBuffer (no copy). Only
+    // this thread touches the shared buffer object itself; builders read its
+    // bytes while they are counted in shareUsers_, under shareLock_.
+    std::mutex shareLock_;
+    std::condition_variable shareFree_;
+    IndexSnapshot snapshot_;
+    int32_t shareUsers_ = 0;
+    std::atomic<bool> cancelPasses_ { false };
     struct BuilderThread {
         std::thread thread;
         std::atomic<bool> finished { false };

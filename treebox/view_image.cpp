@@ -2,7 +2,9 @@
 // buffer byte for byte. The note store keeps it as the view file.
 #include "treebox/tree_item_store.h"
 
-#include "core/files/node_name.h"
+#include <QtEndian>
+
+#include <cstring>
 
 using namespace item_record;
 
@@ -10,57 +12,113 @@ namespace {
 
 constexpr int32_t kViewHeaderSize = 8;
 
-// Checks the records of an image: whole records up to the end, levels that
-// start at 0 and rise at most one step, valid node names. The number of
-// records, or -1.
-int32_t CheckViewRecords(const ByteBuffer& image, int32_t headerSize)
+// The number of records of a whole image when it is sound (whole records,
+// levels in order, as many records as the stored count); -1 otherwise. The
+// names are not judged: the box takes every name its inserts take, so that
+// every image it saves loads back.
+int32_t CheckedViewCount(const ByteBuffer& image, int32_t headerSize)
 {
-    const char* data = image.constData();
-    const bool aligned = (reinterpret_cast<quintptr>(data) & 1) == 0;
-    RecordWalker walk(image, headerSize, kViewHeaderSize);
-    int32_t count = 0;
-    int32_t previous = -1;
-    while (walk.NextStart() < image.size()) {
-        if (!walk.Next() || !walk.HeaderComplete())
-            return -1;
-        const int32_t level = walk.Level();
-        if (level < 0 || level > previous + 1)
-            return -1;
-        const qsizetype units = (walk.Marker() - walk.Start()) / 2;
-        const bool valid = aligned
-            ? IsValidNodeName(QStringView(reinterpret_cast<const char16_t*>(data + walk.Start()), units))
-            : IsValidNodeName(NameAt(data, walk.Start(), walk.Marker()));
-        if (!valid)
-            return -1;
-        previous = level;
-        ++count;
-    }
-    return count;
+    if (image.size() < kViewHeaderSize || image.size() > INT32_MAX)
+        return -1;
+    const int32_t stored = ReadInt32(image, 0);
+    if (stored < 0)
+        return -1;
+    const int32_t found
+        = CheckTreeRecords(image.constData(), int32_t(image.size()), kViewHeaderSize, headerSize);
+    return found == stored ? found : -1;
+}
+
+// Room for the changes to come, so that the first insert after a load does
+// not copy the whole buffer to grow it. Taken by growing the allocation in
+// place (no copy) where nobody shares it and its bytes start at its
+// beginning; room that no change uses stays virtual memory.
+void KeepRoomToGrow(ByteBuffer& bytes)
+{
+    const qsizetype wanted = bytes.size() + bytes.size() / 4 + 64 * 1024;
+    if (bytes.data_ptr().isShared() || bytes.data_ptr().freeSpaceAtBegin() > 0 || bytes.capacity() >= wanted)
+        return;
+    bytes.reserve(wanted);
 }
 
 } // namespace
 
 ByteBuffer TreeItemStore::SaveView()
 {
-    ByteBuffer image;
-    image.reserve(kViewHeaderSize + ItemBuffer.size());
-    AppendInt32(image, ItemCount);
-    AppendInt32(image, GetSelectedItem());
-    image.append(ItemBuffer);
+    const int32_t header[2] = { qToLittleEndian(ItemCount), qToLittleEndian(GetSelectedItem()) };
+    // A loaded buffer keeps room for the header in front of its records: the
+    // image is then the same storage seen from 8 bytes earlier, no copy. The
+    // room lies outside the buffer's bytes (the builders never read it), and
+    // is written only while no earlier image shares the storage, so that no
+    // image ever changes; the box's next change copies the buffer only if
+    // the image is still kept then.
+    ByteBuffer::DataPointer& items = ItemBuffer.data_ptr();
+    const bool buildersShare = snapshot_.Items.data_ptr().d_ptr() == items.d_ptr();
+    if (!ItemBuffer.isEmpty() && items.d_ptr() && items.d_ptr()->ref_.loadRelaxed() == (buildersShare ? 2 : 1)
+        && items.freeSpaceAtBegin() >= kViewHeaderSize) {
+        std::memcpy(items.data() - kViewHeaderSize, header, kViewHeaderSize);
+        ByteBuffer::DataPointer image = items; // one more reference to the storage
+        image.setBegin(image.data() - kViewHeaderSize);
+        image.size += kViewHeaderSize;
+        return ByteBuffer(std::move(image));
+    }
+    ByteBuffer image(kViewHeaderSize + ItemBuffer.size(), Qt::Uninitialized);
+    std::memcpy(image.data(), header, kViewHeaderSize);
+    if (!ItemBuffer.isEmpty())
+        std::memcpy(image.data() + kViewHeaderSize, ItemBuffer.constData(), size_t(ItemBuffer.size()));
     return image;
 }
 
 bool TreeItemStore::LoadView(const ByteBuffer& image, bool reselect)
 {
-    if (image.size() < kViewHeaderSize)
+    const int32_t count = CheckedViewCount(image, HeaderSize);
+    if (count < 0)
         return false;
-    const int32_t count = ReadInt32(image, 0);
-    int32_t selected = ReadInt32(image, 4);
-    if (CheckViewRecords(image, HeaderSize) != count)
+    // One copy, with the header's room kept in front (see SaveView).
+    ByteBuffer records;
+    records.reserve(image.size() + image.size() / 4 + 64 * 1024);
+    records.append(image);
+    records.remove(0, kViewHeaderSize);
+    AdoptViewRecords(std::move(records), count, ReadInt32(image, 4), reselect);
+    return true;
+}
+
+bool TreeItemStore::LoadView(ByteBuffer&& image, bool reselect)
+{
+    const int32_t count = CheckedViewCount(image, HeaderSize);
+    if (count < 0)
         return false;
+    const int32_t selected = ReadInt32(image, 4);
+    // Dropping the header of a buffer nobody shares moves no bytes.
+    KeepRoomToGrow(image);
+    image.remove(0, kViewHeaderSize);
+    AdoptViewRecords(std::move(image), count, selected, reselect);
+    return true;
+}
+
+bool TreeItemStore::BuildFromRecords(const ByteBuffer& records, int32_t selected)
+{
+    ByteBuffer shared = records; // shares the bytes; the first change copies them
+    return BuildFromRecords(std::move(shared), selected);
+}
+
+bool TreeItemStore::BuildFromRecords(ByteBuffer&& records, int32_t selected)
+{
+    if (records.size() > INT32_MAX)
+        return false;
+    const int32_t count = CheckTreeRecords(records.constData(), int32_t(records.size()), 0, HeaderSize);
+    if (count < 0)
+        return false;
+    KeepRoomToGrow(records);
+    AdoptViewRecords(std::move(records), count, selected, false);
+    return true;
+}
+
+void TreeItemStore::AdoptViewRecords(ByteBuffer&& records, int32_t count, int32_t selected, bool reselect)
+{
     if (selected < -1 || selected >= count)
         selected = -1;
-    ItemBuffer = image.sliced(kViewHeaderSize);
+    ReleaseSnapshot();
+    ItemBuffer = std::move(records);
     ItemCount = count;
     SelectedItem = selected;
     NoteChange();
@@ -70,5 +128,4 @@ bool TreeItemStore::LoadView(const ByteBuffer& image, bool reselect)
     Relayout(-1);
     if (reselect && selected != -1)
         FireSelectionChanged(selected, 0, 0);
-    return true;
 }

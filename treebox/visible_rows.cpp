@@ -3,18 +3,41 @@
 // records of a byte range.
 #include "treebox/tree_item_store.h"
 
+#include <QtEndian>
+
 #include <climits>
+#include <cstring>
 
 using namespace item_record;
 
 namespace {
 
-void AppendRowEntry(ByteBuffer& rows, int32_t item)
-{
-    rows.append('\x03');
-    rows.append('\x04');
-    AppendInt32(rows, item);
-}
+// Row entries written into room made beforehand: one row per item at most.
+class RowWriter {
+public:
+    RowWriter(ByteBuffer& rows, int32_t mostRows)
+        : rows_(rows)
+        , start_(rows.size())
+    {
+        rows.resize(start_ + qsizetype(mostRows) * 6 + 2); // and the closing 03 04
+        at_ = rows.data() + start_;
+    }
+    void Add(int32_t item)
+    {
+        at_[0] = 3;
+        at_[1] = 4;
+        const int32_t little = qToLittleEndian(item);
+        std::memcpy(at_ + 2, &little, 4);
+        at_ += 6;
+    }
+    // Gives back the room no row took.
+    void Finish() { rows_.truncate(at_ - rows_.data()); }
+
+private:
+    ByteBuffer& rows_;
+    qsizetype start_;
+    char* at_;
+};
 
 } // namespace
 
@@ -47,8 +70,7 @@ int32_t TreeItemStore::CollectVisibleRows(int32_t start, TreeItemLocator& locato
     int32_t end = ItemCount; // the first item after the rows' range
     int32_t from = 0;
     if (wholeList) {
-        rows.clear();
-        rows.reserve(qsizetype(ItemCount) * 6 + 2);
+        rows.truncate(0); // keeps the room of the list before
     } else {
         SubtreeRange range;
         const int32_t descendants = GetSubtreeRange(start, locator, range, false);
@@ -59,10 +81,11 @@ int32_t TreeItemStore::CollectVisibleRows(int32_t start, TreeItemLocator& locato
         from = range[0];
     }
     int32_t count = 0;
+    RowWriter writer(rows, end - first);
     if (NavigationCachesUsable(SubtreeEndCache)) {
         // Collapsed subtrees are skipped in one step.
         for (int32_t item = first; item < end;) {
-            AppendRowEntry(rows, item);
+            writer.Add(item);
             ++count;
             const int32_t last = CachedRecordEnd(item);
             const uint8_t state = ReadByte(ItemBuffer, int64_t(last) - HeaderSize + 1 + kStateOffset);
@@ -77,12 +100,13 @@ int32_t TreeItemStore::CollectVisibleRows(int32_t start, TreeItemLocator& locato
             if (level > hiddenBelow)
                 continue;
             hiddenBelow = INT_MAX;
-            AppendRowEntry(rows, item);
+            writer.Add(item);
             ++count;
             if (!IsExpandedState(ReadByte(ItemBuffer, int64_t(walk.HeaderStart()) + kStateOffset)))
                 hiddenBelow = level;
         }
     }
+    writer.Finish();
     if (wholeList)
         rows.append("\x03\x04", 2);
     return count;
@@ -126,6 +150,7 @@ int32_t TreeItemStore::CountItemsInRange(const TreeItemLocator& range)
 
 void TreeItemStore::Clear()
 {
+    ReleaseSnapshot();
     ItemBuffer.clear();
     ItemCount = 0;
     TopItem = 0;

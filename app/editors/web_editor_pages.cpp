@@ -8,7 +8,6 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPointer>
 #include <QUrl>
 
 namespace {
@@ -89,12 +88,12 @@ void WebEditorPages::OnRenderProcessGone(PageState& page)
     page.ready = false;
     page.holdsNote = false;
     // Deferred: the engine is still reporting the crash.
-    QPointer<BrowserBox> browser = page.browser;
+    const std::weak_ptr<bool> alive = alive_;
     const int32_t type = page.type;
     QMetaObject::invokeMethod(
         page.browser,
-        [this, browser, type] {
-            if (browser)
+        [this, alive, type] {
+            if (!alive.expired())
                 PageCrashed.Fire(type);
         },
         Qt::QueuedConnection);

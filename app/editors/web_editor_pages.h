@@ -10,6 +10,8 @@
 #include "platform/event_slot.h"
 #include "platform/runtime_types.h"
 
+#include <memory>
+
 // Node types whose text lives in a web editor page.
 namespace WebEditorType {
 constexpr int32_t Html = 1;
@@ -99,4 +101,5 @@ private:
 
     Text programFolder_;
     PageState pages_[2];
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true); // watched by deferred calls
 };

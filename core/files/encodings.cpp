@@ -5,7 +5,16 @@
 #include "platform/codepage.h"
 #include "platform/files.h"
 
+#include <QtEndian>
+
+#include <array>
+#include <cstring>
+#include <functional>
+#include <optional>
 #include <utility>
+
+// UTF-16LE bytes and Text share their layout on the machines the program runs on.
+static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "text bytes are copied as native UTF-16");
 
 const Text CodePageTable = QStringLiteral("\r\n"
                                           "708,ASMO-708,阿拉伯字符 (ASMO 708)\r\n"
@@ -64,6 +73,56 @@ bool IsContinuation(unsigned char b)
     return (b & 0xC0) == 0x80;
 }
 
+// What LooksLikeUtf8 counts: ASCII bytes, valid sequences and invalid bytes.
+struct Utf8Counts {
+    qsizetype ascii = 0, valid = 0, invalid = 0;
+};
+
+Utf8Counts CountUtf8(const ByteBuffer& bytes)
+{
+    const unsigned char* data = Data(bytes);
+    const qsizetype size = bytes.size();
+    Utf8Counts c;
+    qsizetype i = 0;
+    while (i < size) {
+        // Runs of ASCII go eight bytes at a time.
+        if (i + 8 <= size) {
+            quint64 word;
+            std::memcpy(&word, data + i, 8);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                c.ascii += 8;
+                i += 8;
+                continue;
+            }
+        }
+        const unsigned char b = data[i];
+        if (b < 0x80) {
+            ++c.ascii;
+            i += 1;
+        } else if (i + 1 < size && (b & 0xE0) == 0xC0 && IsContinuation(data[i + 1])) {
+            ++c.valid;
+            i += 2;
+        } else if (i + 2 < size && (b & 0xF0) == 0xE0 && IsContinuation(data[i + 1])
+            && IsContinuation(data[i + 2])) {
+            ++c.valid;
+            i += 3;
+        } else if (i + 3 < size && (b & 0xF8) == 0xF0 && IsContinuation(data[i + 1])
+            && IsContinuation(data[i + 2]) && IsContinuation(data[i + 3])) {
+            ++c.valid; // emoji and other characters beyond the first plane
+            i += 4;
+        } else {
+            ++c.invalid;
+            i += 1;
+        }
+    }
+    return c;
+}
+
+bool Utf8Verdict(const Utf8Counts& c, qsizetype size)
+{
+    return c.ascii != size && c.valid > c.invalid;
+}
+
 // A unit of text in CJK scripts: what a note without any Latin-1 character
 // (no blank, digit or line break) is made of. Hangul and the private-use area
 // are left out: Chinese text in GBK read as UTF-16 lands there.
@@ -77,23 +136,21 @@ bool IsCjkTextUnit(char16_t unit)
         || (unit >= 0x2030 && unit <= 0x203B); // per mille, reference mark
 }
 
-// Whether bytes without any zero byte hold UTF-16LE text: every unit is a CJK
-// text unit or half of a proper surrogate pair. Pure ASCII stays ANSI text.
-bool LooksLikeCjkUtf16(const ByteBuffer& bytes)
+char16_t UnitAt(const unsigned char* data, qsizetype i, bool bigEndian)
+{
+    return bigEndian ? char16_t(data[i] << 8 | data[i + 1]) : char16_t(data[i] | data[i + 1] << 8);
+}
+
+// Whether bytes without any zero byte hold UTF-16 text of the byte order:
+// every unit is a CJK text unit or half of a proper surrogate pair.
+bool LooksLikeCjkUtf16(const ByteBuffer& bytes, bool bigEndian)
 {
     const qsizetype size = bytes.size();
-    if (size < 2 || size % 2 != 0)
-        return false;
     const unsigned char* data = Data(bytes);
-    bool nonAscii = false;
-    for (qsizetype i = 0; i < size; ++i)
-        nonAscii = nonAscii || data[i] >= 0x80;
-    if (!nonAscii)
-        return false;
-    for (qsizetype i = 0; i < size; i += 2) {
-        const char16_t unit = char16_t(data[i] | data[i + 1] << 8);
+    for (qsizetype i = 0; i + 1 < size; i += 2) {
+        const char16_t unit = UnitAt(data, i, bigEndian);
         if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < size) {
-            const char16_t low = char16_t(data[i + 2] | data[i + 3] << 8);
+            const char16_t low = UnitAt(data, i + 2, bigEndian);
             if (low >= 0xDC00 && low <= 0xDFFF) {
                 i += 2;
                 continue;
@@ -105,43 +162,140 @@ bool LooksLikeCjkUtf16(const ByteBuffer& bytes)
     return true;
 }
 
-// UTF-16 told from the whole buffer: the byte order whose high bytes hold the
-// zero bytes (ASCII and line breaks), or CJK units throughout. Empty when the
-// bytes are not UTF-16.
-Text DetectUtf16(const ByteBuffer& bytes)
+// How plausible one UTF-16 unit is in a text: line breaks, ASCII, CJK and
+// its punctuation score high; controls, unassigned code points, lone
+// surrogates and private use count against. An ideograph whose low byte is
+// zero scores less than one whose low byte is not: ASCII read in the wrong
+// byte order gives nothing else.
+int8_t UnitScore(char16_t unit)
 {
-    const unsigned char* data = Data(bytes);
-    if (data[1] == 0)
-        return QStringLiteral("UTF-16");
-    if (data[0] == 0)
-        return QStringLiteral("UTF-16BE");
-    // UTF-8 text with a stray zero byte stays UTF-8; real UTF-16 text almost
-    // never holds more valid UTF-8 sequences than invalid bytes.
-    if (bytes.size() % 2 != 0 || LooksLikeUtf8(bytes))
-        return Text();
-    qsizetype evenZeros = 0;
-    qsizetype oddZeros = 0;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (data[i] == 0)
-            ++(i % 2 ? oddZeros : evenZeros);
+    if (unit == 0x09 || unit == 0x0A || unit == 0x0D || (unit >= 0x20 && unit <= 0x7E))
+        return 2;
+    if (unit >= 0x4E00 && unit <= 0x9FFF)
+        return (unit & 0xFF) == 0 ? 1 : 3;
+    if (unit == 0x3000)
+        return 1;
+    if ((unit >= 0x3001 && unit <= 0x303F) || (unit >= 0xFF01 && unit <= 0xFF5E)
+        || (unit >= 0x2010 && unit <= 0x2027) || (unit >= 0x2030 && unit <= 0x203B))
+        return 3;
+    if (unit >= 0x3040 && unit <= 0x30FF)
+        return 2;
+    if (unit >= 0xD800 && unit <= 0xDFFF)
+        return 0; // pairs are judged apart
+    switch (QChar::category(char32_t(unit))) {
+    case QChar::Other_Control:
+    case QChar::Other_NotAssigned:
+        return -8;
+    case QChar::Other_PrivateUse:
+        return -4;
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Lowercase:
+        return unit < 0x0250 ? 1 : 0;
+    default:
+        return (unit >= 0xAC00 && unit <= 0xD7A3) ? 1 : 0;
     }
-    if (oddZeros > 0 && oddZeros >= evenZeros)
-        return QStringLiteral("UTF-16");
-    if (evenZeros > 0)
-        return QStringLiteral("UTF-16BE");
-    if (LooksLikeCjkUtf16(bytes))
-        return QStringLiteral("UTF-16");
-    return Text();
 }
 
-ByteBuffer DropLeading(const ByteBuffer& bytes, int32_t count)
+const std::array<int8_t, 0x10000>& UnitScores()
 {
-    return count > 0 ? bytes.mid(count) : bytes;
+    static const std::array<int8_t, 0x10000> scores = [] {
+        std::array<int8_t, 0x10000> table {};
+        for (uint32_t unit = 0; unit < 0x10000; ++unit)
+            table[unit] = UnitScore(char16_t(unit));
+        return table;
+    }();
+    return scores;
+}
+
+// The units read for the byte-order decision: enough of any real text.
+constexpr qsizetype kScoredBytes = 64 * 1024;
+
+// The plausibility of the first kScoredBytes bytes read little-endian and
+// big-endian.
+std::pair<int64_t, int64_t> ByteOrderScores(const ByteBuffer& bytes)
+{
+    const std::array<int8_t, 0x10000>& scores = UnitScores();
+    const unsigned char* data = Data(bytes);
+    const qsizetype end = qMin(bytes.size(), kScoredBytes) & ~qsizetype(1);
+    int64_t little = 0;
+    int64_t big = 0;
+    auto pairScore = [&](qsizetype i, bool bigEndian) -> int {
+        const char16_t unit = UnitAt(data, i, bigEndian);
+        if (unit >= 0xD800 && unit <= 0xDBFF)
+            return i + 3 < end && (UnitAt(data, i + 2, bigEndian) & 0xFC00) == 0xDC00 ? 1 : -8;
+        if (unit >= 0xDC00 && unit <= 0xDFFF)
+            return i >= 2 && (UnitAt(data, i - 2, bigEndian) & 0xFC00) == 0xD800 ? 1 : -8;
+        return scores[unit];
+    };
+    for (qsizetype i = 0; i < end; i += 2) {
+        little += pairScore(i, false);
+        big += pairScore(i, true);
+    }
+    return { little, big };
+}
+
+// UTF-16 told from the whole buffer; empty when the bytes are not UTF-16. A
+// zero first or second byte means UTF-16; so do other zero bytes, unless the
+// bytes look like UTF-8 or their count is odd; without zero bytes, every unit
+// being a CJK character of one byte order does. The byte order is the one
+// whose reading gives the more plausible text; on a tie, the one where the
+// zero bytes are the high bytes.
+Text DetectUtf16(const ByteBuffer& bytes, const std::function<const Utf8Counts&()>& utf8)
+{
+    const unsigned char* data = Data(bytes);
+    const qsizetype size = bytes.size();
+    const Text little = QStringLiteral("UTF-16");
+    const Text big = QStringLiteral("UTF-16BE");
+    auto byScore = [&](bool tieBig) {
+        const auto [l, b] = ByteOrderScores(bytes);
+        return l > b ? little : b > l ? big : tieBig ? big : little;
+    };
+    if (data[1] == 0 || data[0] == 0)
+        return byScore(data[1] != 0);
+    // UTF-8 text with a stray zero byte stays UTF-8; real UTF-16 text almost
+    // never holds more valid UTF-8 sequences than invalid bytes.
+    if (size % 2 != 0 || Utf8Verdict(utf8(), size))
+        return Text();
+    if (std::memchr(data, 0, size_t(size))) {
+        qsizetype evenZeros = 0;
+        qsizetype oddZeros = 0;
+        const auto [l, b] = ByteOrderScores(bytes);
+        if (l != b)
+            return l > b ? little : big;
+        for (qsizetype i = 0; i < size; ++i) {
+            if (data[i] == 0)
+                ++(i % 2 ? oddZeros : evenZeros);
+        }
+        return oddZeros >= evenZeros ? little : big;
+    }
+    if (utf8().ascii == size)
+        return Text(); // pure ASCII stays ANSI text
+    const bool asLittle = LooksLikeCjkUtf16(bytes, false);
+    const bool asBig = LooksLikeCjkUtf16(bytes, true);
+    if (asLittle && asBig)
+        return byScore(false);
+    return asLittle ? little : asBig ? big : Text();
+}
+
+// Drops the first count bytes; a buffer nobody shares loses them without a copy.
+void DropLeading(ByteBuffer& bytes, int32_t count)
+{
+    if (count <= 0)
+        return;
+    if (count < bytes.size())
+        bytes.remove(0, count);
+    else
+        bytes = bytes.mid(count);
 }
 
 ByteBuffer TextToUtf16Bytes(const Text& text)
 {
-    return TextToCharsetBytes(text, QStringLiteral("UTF-16LE"));
+    return ByteBuffer(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+Text Utf16BytesToText(const ByteBuffer& bytes)
+{
+    return Text(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
 }
 
 // A converter's result: empty bytes (never the absent mark) when nothing came out.
@@ -164,34 +318,7 @@ Text ResolveAlias(const Text& name, const Text& ansiOverride, const Text& ansiNa
 
 bool LooksLikeUtf8(const ByteBuffer& bytes)
 {
-    const unsigned char* data = Data(bytes);
-    const qsizetype size = bytes.size();
-    qsizetype ascii = 0, valid = 0, invalid = 0;
-    qsizetype i = 0;
-    while (i < size) {
-        const unsigned char b = data[i];
-        if (b < 0x80) {
-            ++ascii;
-            i += 1;
-        } else if (i + 1 < size && (b & 0xE0) == 0xC0 && IsContinuation(data[i + 1])) {
-            ++valid;
-            i += 2;
-        } else if (i + 2 < size && (b & 0xF0) == 0xE0 && IsContinuation(data[i + 1])
-            && IsContinuation(data[i + 2])) {
-            ++valid;
-            i += 3;
-        } else if (i + 3 < size && (b & 0xF8) == 0xF0 && IsContinuation(data[i + 1])
-            && IsContinuation(data[i + 2]) && IsContinuation(data[i + 3])) {
-            ++valid; // emoji and other characters beyond the first plane
-            i += 4;
-        } else {
-            ++invalid;
-            i += 1;
-        }
-    }
-    if (ascii == size)
-        return false;
-    return valid > invalid;
+    return Utf8Verdict(CountUtf8(bytes), bytes.size());
 }
 
 Text SniffHtmlCharset(const Text& html)
@@ -269,17 +396,24 @@ Text DetectTextEncoding(const ByteBuffer& bytes, bool sniffHtml, int32_t& bomLen
         bomLength = 2;
         return QStringLiteral("UTF-16BE");
     }
+    // The bytes are counted as UTF-8 once, when first asked.
+    std::optional<Utf8Counts> counts;
+    auto utf8 = [&]() -> const Utf8Counts& {
+        if (!counts)
+            counts = CountUtf8(bytes);
+        return *counts;
+    };
     Text result;
     if (bytes.size() > 1)
-        result = DetectUtf16(bytes);
+        result = DetectUtf16(bytes, utf8);
     if (result.isEmpty() && sniffHtml) {
         result = SniffHtmlCharset(AnsiBytesToText(bytes));
         const Text upper = AsciiUpper(result);
-        if ((upper == u"GBK" || upper == u"GB2312") && LooksLikeUtf8(bytes))
+        if ((upper == u"GBK" || upper == u"GB2312") && Utf8Verdict(utf8(), bytes.size()))
             result = QStringLiteral("UTF-8");
     }
     if (result.isEmpty()) {
-        if (LooksLikeUtf8(bytes))
+        if (Utf8Verdict(utf8(), bytes.size()))
             result = QStringLiteral("UTF-8");
         else if (!ansiOverride.isEmpty())
             result = ansiOverride;
@@ -300,13 +434,13 @@ void ConvertTextBytes(
     const Text from = AsciiUpper(source);
     const Text to = AsciiUpper(target);
     if (from == to) {
-        bytes = DropLeading(bytes, dropCount);
+        DropLeading(bytes, dropCount);
         return;
     }
     const Text direct = ansiName + QStringLiteral("|UTF-8|UTF-16|UTF-16LE|UTF-16BE");
     const Text bar = QStringLiteral("|");
     if (TextInList(from, direct, bar) && TextInList(to, direct, bar)) {
-        bytes = DropLeading(bytes, dropCount);
+        DropLeading(bytes, dropCount);
         const bool toUtf8 = to == u"UTF-8";
         const bool toAnsi = to == ansiName;
         const bool toBigEndian = to == u"UTF-16BE";
@@ -342,7 +476,8 @@ void ConvertTextBytes(
         return;
     }
     // Any other charset: decoded and encoded again by name, without a mark.
-    const Text text = CharsetBytesToText(DropLeading(bytes, dropCount), source);
+    DropLeading(bytes, dropCount);
+    const Text text = CharsetBytesToText(bytes, source);
     bytes = Present(TextToCharsetBytes(text, target));
 }
 
@@ -358,34 +493,38 @@ ByteBuffer Utf8BytesToAnsi(const ByteBuffer& bytes)
 
 ByteBuffer AnsiBytesToUtf16(const ByteBuffer& bytes)
 {
+    if (std::optional<ByteBuffer> decoded = CharsetBytesToUtf16LeInOnePass(bytes, QStringLiteral("ANSI")))
+        return Present(*decoded);
     return Present(TextToUtf16Bytes(AnsiBytesToText(bytes)));
 }
 
 ByteBuffer Utf16BytesToAnsi(const ByteBuffer& bytes)
 {
-    return Present(TextToAnsiBytes(CharsetBytesToText(bytes, QStringLiteral("UTF-16LE"))));
+    return Present(TextToAnsiBytes(Utf16BytesToText(bytes)));
 }
 
 ByteBuffer Utf8BytesToUtf16(const ByteBuffer& bytes)
 {
+    if (std::optional<ByteBuffer> decoded = CharsetBytesToUtf16LeInOnePass(bytes, QStringLiteral("UTF-8")))
+        return Present(*decoded);
     return Present(TextToUtf16Bytes(CharsetBytesToText(bytes, QStringLiteral("UTF-8"))));
 }
 
 ByteBuffer Utf16BytesToUtf8(const ByteBuffer& bytes)
 {
-    return Present(
-        TextToCharsetBytes(CharsetBytesToText(bytes, QStringLiteral("UTF-16LE")), QStringLiteral("UTF-8")));
+    return Present(TextToCharsetBytes(Utf16BytesToText(bytes), QStringLiteral("UTF-8")));
 }
 
 void SwapUtf16ByteOrder(ByteBuffer& bytes)
 {
-    ByteBuffer swapped(bytes.size(), '\0');
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const qsizetype to = i % 2 == 0 ? i + 1 : i - 1;
-        if (to < bytes.size())
-            swapped[to] = bytes[i];
-    }
-    bytes = swapped;
+    const qsizetype size = bytes.size();
+    if (size == 0)
+        return;
+    char* data = bytes.data();
+    for (qsizetype i = 0; i + 1 < size; i += 2)
+        std::swap(data[i], data[i + 1]);
+    if (size % 2 != 0)
+        data[size - 1] = 0;
 }
 
 void LoadTextFileAsUtf16(ByteBuffer& bytes, const Text& path, Text& encoding, bool& hasBom,

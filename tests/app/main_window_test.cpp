@@ -25,7 +25,7 @@
 namespace {
 
 // A stand-in editor page that keeps its document in a text area and offers
-// the pages' script interface. hang makes every document read take 3 s, far
+// the pages' script interface. hang makes every document read take 10 s, far
 // past the time the program waits; neverReady keeps isReady from saying 1.
 QByteArray StandInPage(const char* object, const char* getName, const char* setName, const char* defaultMode,
     bool hang = false, bool neverReady = false)
@@ -51,7 +51,7 @@ window.OBJECT = {
         .replace("SET", setName)
         .replace("DEFAULT", defaultMode);
     page.replace("READY", neverReady ? "0" : "1");
-    page.replace("HANG", hang ? "const until = Date.now() + 3000; while (Date.now() < until) {}" : "");
+    page.replace("HANG", hang ? "const until = Date.now() + 10000; while (Date.now() < until) {}" : "");
     return page;
 }
 
@@ -227,6 +227,7 @@ TEST_F(MainWindowTest, AnUnresponsivePageNeverCausesASave)
     }
     WritePages(true, false);
     auto window = OpenWindow();
+    window->WebEditors.DocumentReadTimeoutMs = 1000;
     const int32_t node = FirstNodeOfType(*window, 1);
     window->NoteTreeBox.SelectItem(node);
     ASSERT_EQ(window->OpenNodeFilled, 1);

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -228,6 +229,24 @@ TEST_F(WebEditorPagesTest, APageIsNeverReplacedByAnotherAddress)
     ScriptStatus status;
     EXPECT_EQ(Pages().GetWebEditorText(WebEditorType::Markdown, &status), QStringLiteral("留在这里"));
     EXPECT_EQ(status, ScriptStatus::Answered);
+}
+
+TEST(WebEditorPagesElsewhereTest, PagesWorkFromAProgramFolderWithChineseAndBlanksInItsPath)
+{
+    TempFolder temp;
+    const QString editor = temp.NativePathOf(QStringLiteral("笔记 程序/editor"));
+    ASSERT_TRUE(QDir().mkpath(editor));
+    for (const char* name : { "md.html", "md.js", "md.css" })
+        ASSERT_TRUE(QFile::copy(QStringLiteral(NOTES_PROGRAM_DIR "/editor/") + QLatin1String(name),
+            editor + QLatin1Char('/') + QLatin1String(name)));
+    BrowserBox html;
+    BrowserBox markdown;
+    WebEditorPages pages(html, markdown, temp.ProgramPathOf(QStringLiteral("笔记 程序")) + QLatin1Char('\\'));
+    pages.ScriptTimeoutMs = 10000;
+    pages.ReadyTimeoutMs = 60000;
+    ASSERT_TRUE(pages.LoadWebEditor(QStringLiteral("搬过家的笔记"), WebEditorType::Markdown));
+    ScriptStatus status;
+    EXPECT_EQ(pages.GetWebEditorText(WebEditorType::Markdown, &status), QStringLiteral("搬过家的笔记"));
 }
 
 TEST(WebEditorPagesMissingTest, AMissingPageIsGivenUpOnAndNeverSaved)

@@ -1,6 +1,9 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "core/files/encodings.h"
+#include "platform/codepage.h"
 #include "platform/files.h"
 #include "tests/support/temp_folder.h"
 
@@ -290,5 +293,88 @@ TEST(Encodings, TrimTextBytes)
         const ByteBuffer trimmed = TrimTextBytes(c.input);
         EXPECT_EQ(trimmed, c.expected) << c.input.toHex().constData();
         EXPECT_FALSE(IsAbsent(trimmed));
+    }
+}
+
+namespace {
+
+ByteBuffer Swapped(ByteBuffer bytes)
+{
+    SwapUtf16ByteOrder(bytes);
+    return bytes;
+}
+
+} // namespace
+
+// Real paragraphs in every form a file of them takes. Chinese prose often
+// holds characters with a zero low byte (一 U+4E00, 开 U+5F00, 言 U+8A00, the
+// ideographic space U+3000), so the byte order is told by which reading is
+// plausible text, not by where the zero bytes lie.
+TEST(Encodings, ChineseAndEnglishProseInEveryForm)
+{
+    const Text texts[] = {
+        u"一年之计在于春，一日之计在于晨。开春以后，我们一起去山里走一走。\n"_qs,
+        u"\u3000\u3000言多必失，这是老人常说的一句话。他开口之前，总要想一想。\r\n"_qs,
+        u"今天开会讨论了下一季度的计划：一、开发新功能；二、修复旧问题。会议于下午三点开始，一直开到六点。"_qs,
+        u"笔记本里记着一些零散的想法：读书、写字、散步，还有一个没写完的故事开头。\n"_qs,
+        u"会议记录 2024-05-01\n参加人员：张三、李四\nTODO: 整理一下资料\n"_qs,
+        u"中文笔记，“引号”…"_qs,
+        u"The quick brown fox jumps over the lazy dog.\nIt was a bright cold day in April.\n"_qs,
+        u"Don’t forget: the meeting starts at 10 o’clock.\r\n"_qs,
+    };
+    for (const Text& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+        struct Form {
+            const char* what;
+            ByteBuffer bytes;
+            const char* encoding;
+        };
+        const Form forms[] = {
+            { "UTF-16LE", Utf16(text), "UTF-16" },
+            { "UTF-16BE", Swapped(Utf16(text)), "UTF-16BE" },
+            // Bytes that are all ASCII stay ANSI text, also when written as UTF-8.
+            { "GBK", TextToCharsetBytes(text, u"GBK"_qs), "GBK" },
+            { "UTF-8", text.toUtf8(), ascii ? "GBK" : "UTF-8" },
+        };
+        for (const Form& form : forms) {
+            int32_t bomLength = 0;
+            EXPECT_EQ(
+                DetectTextEncoding(form.bytes, false, bomLength, Text()), QString::fromLatin1(form.encoding))
+                << form.what;
+            Text encoding;
+            bool bom = true;
+            ByteBuffer bytes = form.bytes;
+            Text none;
+            LoadTextFileAsUtf16(bytes, Text(), encoding, bom, nullptr, none);
+            EXPECT_EQ(bytes, Utf16(text)) << form.what;
+            EXPECT_FALSE(bom) << form.what;
+        }
+    }
+    // Where the zero bytes already told it right: ASCII with a zero high byte.
+    int32_t bomLength = 0;
+    EXPECT_EQ(DetectTextEncoding(Hex("480069000a00"), false, bomLength, Text()), u"UTF-16"_qs);
+    EXPECT_EQ(DetectTextEncoding(Hex("00480069000a"), false, bomLength, Text()), u"UTF-16BE"_qs);
+    // 千一一 and a line feed, little-endian: read as such, not big-endian; in
+    // big-endian, read as that. (Its GBK bytes are valid UTF-8 as well, and
+    // are read as UTF-8.)
+    EXPECT_EQ(DetectTextEncoding(Hex("4353004E004E0A00"), false, bomLength, Text()), u"UTF-16"_qs);
+    EXPECT_EQ(DetectTextEncoding(Hex("53434E004E00000A"), false, bomLength, Text()), u"UTF-16BE"_qs);
+}
+
+// The one-pass decoders give what decoding to text and writing it out gives,
+// malformed bytes included.
+TEST(Encodings, DirectDecodingMatchesTheCharsetConversions)
+{
+    const ByteBuffer inputs[] = {
+        u"中文 note 😀"_qs.toUtf8(),
+        Hex("E4B8") + Hex("41FF80C0AFEDA080F4908080"),
+        Hex("D6D0CEC4") + Hex("81") + Hex("FF41") + Hex("8130"),
+        QByteArray("plain"),
+    };
+    for (const ByteBuffer& bytes : inputs) {
+        EXPECT_EQ(Utf8BytesToUtf16(bytes), Utf16(CharsetBytesToText(bytes, u"UTF-8"_qs)))
+            << bytes.toHex().constData();
+        EXPECT_EQ(AnsiBytesToUtf16(bytes), Utf16(AnsiBytesToText(bytes))) << bytes.toHex().constData();
     }
 }

@@ -241,6 +241,31 @@ TEST_F(ColourPickerTest, ThePaletteFollowsTheMousePinsAndPicks)
     EXPECT_EQ(result, HslToColour(3 * 240 / 29, 240, 10 * 240 / 29));
 }
 
+TEST_F(ColourPickerTest, HoveringAGapRedrawsTheEnlargedCellAndKeepsTheFields)
+{
+    Fields onCell;
+    Fields inGap;
+    int32_t shownRow = 0;
+    QRgb gapPixel = 0;
+    Pick(0x0000FF, [&](Picker* p) {
+        MoveOver(p, 8, 8);
+        onCell = FieldsOf(p);
+        const QRectF cell = p->CellRect(8, 8);
+        const int x = int(cell.left() + cell.width()) + 1;
+        const int y = int(cell.center().y());
+        p->HoverAt(x, y);
+        inGap = FieldsOf(p);
+        shownRow = p->ShownHoverRow;
+        gapPixel = p->PaletteView.Canvas().pixel(x, y);
+        p->close();
+    });
+    EXPECT_EQ(inGap.esl, onCell.esl);
+    EXPECT_EQ(inGap.hex, onCell.hex);
+    EXPECT_EQ(shownRow, -1);
+    // The enlarged border that reached into the gap is gone.
+    EXPECT_EQ(gapPixel, ColourFromBgr(SystemButtonFaceColour()).rgb());
+}
+
 TEST_F(ColourPickerTest, TheSliderSetsThePalettesSaturation)
 {
     Text label;

@@ -22,12 +22,19 @@ using InfoBox = rg_TovrinXinXiKuangLei;
 
 const Text Section = QStringLiteral("输入框测试");
 
-QStringList ItemsOf(const InputPickList& list)
+QStringList ItemsOf(const rg_TovrinZuGeKuang1& list)
 {
     QStringList items;
     for (int32_t i = 0; i < list.ItemCount(); ++i)
         items.append(list.GetItemText(i));
     return items;
+}
+
+// A choice in the list, as a click on its item makes it.
+void Choose(rg_TovrinZuGeKuang1& list, int32_t index)
+{
+    list.SelectItem(index);
+    list.FireSelectionChanged();
 }
 
 // The title bar's close box.
@@ -147,6 +154,21 @@ TEST_F(InputBoxTest, ClosingAnEditedBoxAsksFirst)
     EXPECT_EQ(result, Text());
 }
 
+TEST_F(InputBoxTest, TheInitialTextMinusOneLeavesTheFieldEmptyAndShowsTheSpareField)
+{
+    bool spareShown = false;
+    Text field = QStringLiteral("x");
+    AnswerNextDialog<Box>([&](Box* box) {
+        spareShown = !box->SpareField.isHidden();
+        field = box->TextField.GetText();
+        Click(&box->CancelButton);
+    });
+    Text result;
+    ShowInputBox(QStringLiteral("-1"), Text(), Text(), &result, Text(), Text(), Text());
+    EXPECT_TRUE(spareShown);
+    EXPECT_EQ(field, Text());
+}
+
 TEST_F(InputBoxTest, AVeryLongTextIsShownWithoutWrapping)
 {
     int32_t shortWrap = -1;
@@ -180,9 +202,9 @@ TEST_F(InputBoxTest, OwnInstructionsAreAddedChangedAndDeletedInTheSettings)
     Text refusal;
     QStringList afterDeletes;
     AnswerNextDialog<Box>([&](Box* box) {
-        InputPickList& list = box->PickList;
+        rg_TovrinZuGeKuang1& list = box->PickList;
         initialItems = ItemsOf(list);
-        list.SelectItem(0);
+        Choose(list, 0);
         chosen = box->TextField.GetText();
 
         box->TextField.SetText(QStringLiteral("【我的】自己的指令"));
@@ -193,26 +215,26 @@ TEST_F(InputBoxTest, OwnInstructionsAreAddedChangedAndDeletedInTheSettings)
         afterAdds = ItemsOf(list);
         storedAfterAdds = StoredOwn();
 
-        list.SelectItem(0);
+        Choose(list, 0);
         box->TextField.SetText(QStringLiteral("改了"));
         Click(&box->ModifyButton);
-        list.SelectItem(1);
+        Choose(list, 1);
         box->TextField.SetText(QStringLiteral("改二"));
         Click(&box->ModifyButton);
         afterModify = ItemsOf(list);
         storedAfterModify = StoredOwn();
 
         // A caller's item cannot be changed.
-        list.SelectItem(4);
+        Choose(list, 4);
         AnswerNextModal<QMessageBox>([&refusal](QMessageBox* m) {
             refusal = m->text();
             m->accept();
         });
         Click(&box->ModifyButton);
 
-        list.SelectItem(0);
+        Choose(list, 0);
         Click(&box->DeleteButton);
-        list.SelectItem(0);
+        Choose(list, 0);
         Click(&box->DeleteButton);
         afterDeletes = ItemsOf(list);
         box->TextField.SetText(Text());

@@ -127,6 +127,34 @@ TEST_F(MessageBoxTest, DefaultButtonBitsBoldOnlyAButtonOfTheSet)
     }
 }
 
+TEST_F(MessageBoxTest, AFontSizeScalesIconAndButtonsAndTopMostStaysOnTop)
+{
+    QSize icon;
+    int buttonHeight = 0;
+    Text buttonFont;
+    bool onTop = true;
+    AnswerNextDialog<Box>([&](Box* box) {
+        icon = box->IconSurface.size();
+        buttonHeight = box->Buttons.front()->height();
+        buttonFont = box->Buttons.front()->FontSpec;
+        onTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        box->close();
+    });
+    ShowInfoBoxEx(QStringLiteral("大字"), 0, Text(), Text(), nullptr, 30);
+    const double dpi = DpiFactor();
+    EXPECT_EQ(icon, QSize(RoundByDpi(67) * 30 / 15, RoundByDpi(67) * 30 / 15));
+    EXPECT_EQ(buttonHeight, int32_t(120 * dpi));
+    EXPECT_EQ(buttonFont, QStringLiteral("微软雅黑, 30, 0, 0, 0, 0, 0"));
+    EXPECT_FALSE(onTop);
+
+    AnswerNextDialog<Box>([&](Box* box) {
+        onTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        box->close();
+    });
+    ShowInfoBox(QStringLiteral("置顶"), 0x10040, Text());
+    EXPECT_TRUE(onTop);
+}
+
 TEST_F(MessageBoxTest, CustomCaptionsReplaceTheSetsCaptions)
 {
     struct Case {

@@ -202,6 +202,10 @@ TEST(TipBoxPicture, ScreenshotOnTheXServer)
         QCursor::setPos(anchor.mapToGlobal(QPoint(30, 10)));
         ShowDrawnTipBox(
             &window, &anchor, QStringLiteral("已找到 3 处，按回车键继续查找下一处"), 0x40, 2, 0, 0);
+        // Other tests on the same X server move the pointer: the tip stays
+        // for its picture.
+        ASSERT_NE(Tip::Current(), nullptr);
+        Tip::Current()->PollTimer.SetInterval(0);
         QTest::qWait(300);
         const QPixmap shot = window.screen()->grabWindow(window.winId());
         if (Tip* tip = Tip::Current())

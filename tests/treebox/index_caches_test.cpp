@@ -68,7 +68,7 @@ TEST(IndexCaches, ItemOffsetsAndLookupByOffset)
     EXPECT_EQ(box.GetCachedParent(-1), -1);
 }
 
-TEST(IndexCaches, RenamingRebuildsOnlyWhenTheLengthChanges)
+TEST(IndexCaches, RenamingKeepsTheCachesInStep)
 {
     TreeItemStore box;
     Fill(box, { { "A", 0 }, { "B", 1 }, { "C", 0 } });
@@ -78,13 +78,10 @@ TEST(IndexCaches, RenamingRebuildsOnlyWhenTheLengthChanges)
     EXPECT_EQ(box.GetItemText(1), "X");
     box.AutoRedraw = 0;
     EXPECT_EQ(box.SetItem(1, Text("longer")), 1);
-    EXPECT_FALSE(box.IsCacheUsable(box.SiblingIndexCache));
+    EXPECT_TRUE(CachesMatchABuild(box));
     EXPECT_EQ(box.GetNextSibling(0), 2);
-    box.AutoRedraw = 1;
-    box.Relayout(-1);
-    box.WaitForIndexTasks();
-    EXPECT_TRUE(box.IsCacheUsable(box.SiblingIndexCache));
     EXPECT_EQ(box.GetItemText(2), "C");
+    EXPECT_EQ(box.GetCachedItemOffset(2), 36 + 12 + 4 + 30);
 }
 
 TEST(IndexCaches, InvalidateThenRelayoutRebuilds)
@@ -103,7 +100,7 @@ TEST(IndexCaches, InvalidateThenRelayoutRebuilds)
 
 // A removal followed by an insertion of the same size keeps the buffer's
 // length; caches keyed by the length alone would then answer for the old tree.
-TEST(IndexCaches, SameLengthChangesMakeCachesStale)
+TEST(IndexCaches, SameLengthChangesKeepTheCachesRight)
 {
     TreeItemStore box;
     box.AutoRedraw = 0;
@@ -114,7 +111,7 @@ TEST(IndexCaches, SameLengthChangesMakeCachesStale)
     box.RemoveSubtree(1, locator, true, true);
     box.InsertChildItem(-1, "D", 0, 0, false);
     ASSERT_EQ(box.ItemBuffer.size(), length);
-    EXPECT_FALSE(box.IsCacheUsable(box.ParentIndexCache));
+    EXPECT_TRUE(CachesMatchABuild(box));
     EXPECT_EQ(box.GetParentItem(1), -1);
     EXPECT_EQ(box.GetItemCount(0), 0);
 }

@@ -179,7 +179,7 @@ TEST(SetExpanded, AHiddenItemMarksTheRowListStale)
     box.AutoRedraw = 0;
     EXPECT_EQ(box.SetExpanded(1, true, true), 1);
     EXPECT_EQ(box.VisibleRowListKey, -1);
-    EXPECT_FALSE(box.IsCacheUsable(box.ItemOffsetCache));
+    EXPECT_TRUE(box.IsCacheUsable(box.ItemOffsetCache));
     box.AutoRedraw = 1;
     box.Relayout(-1);
     EXPECT_EQ(box.VisibleRowList, Rows({ 0 }));

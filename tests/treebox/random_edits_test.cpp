@@ -194,6 +194,10 @@ public:
             // The row list is kept in step by splicing on expand and collapse.
             ASSERT_EQ(Hex(box_.VisibleRowList), Hex(RowList(model_.Visible(0, model_.Count()), true)))
                 << what;
+            // Caches that stayed usable through the edit were kept in step by it.
+            if (AllUsable()) {
+                ASSERT_TRUE(CachesMatchABuild(box_)) << what;
+            }
             CheckQueries(what);
         }
     }
@@ -209,8 +213,53 @@ private:
         return name;
     }
     int32_t AnyItem() { return model_.Count() == 0 ? -1 : Pick(-1, model_.Count() - 1); }
+    bool AllUsable()
+    {
+        return box_.IsCacheUsable(box_.ItemOffsetCache) && box_.IsCacheUsable(box_.ParentIndexCache)
+            && box_.IsCacheUsable(box_.SiblingIndexCache) && box_.IsCacheUsable(box_.SubtreeEndCache);
+    }
+    std::vector<ItemSpec> RandomTree(int32_t count)
+    {
+        std::vector<ItemSpec> items;
+        for (int32_t i = 0; i < count; ++i) {
+            const int32_t level = i == 0 ? 0 : Pick(0, items.back().level + 1);
+            items.push_back(ItemSpec { RandomName(), level, uint8_t(Pick(0, 3)) });
+        }
+        return items;
+    }
 
     std::string Edit()
+    {
+        switch (Pick(0, 15)) {
+        case 0: {
+            // A whole new tree in one pass; broken records change nothing.
+            std::vector<ItemSpec> items = RandomTree(Pick(0, 30));
+            const int32_t selected = Pick(-2, int32_t(items.size()));
+            if (!items.empty() && Pick(0, 2) == 0) {
+                std::vector<ItemSpec> broken = items;
+                const int32_t at = Pick(0, int32_t(broken.size()) - 1);
+                broken[size_t(at)].level = at == 0 ? 1 : broken[size_t(at) - 1].level + 2;
+                EXPECT_FALSE(box_.BuildFromRecords(RecordsOf(broken), selected));
+                return "refused bulk build";
+            }
+            EXPECT_TRUE(box_.BuildFromRecords(RecordsOf(items), selected));
+            model_.items = items;
+            model_.selected = selected >= 0 && selected < int32_t(items.size()) ? selected : -1;
+            return "bulk build";
+        }
+        case 1: {
+            // Builders start for the current items, and the next edit comes
+            // while they run (it stops them first).
+            box_.InvalidateCaches();
+            box_.StartIndexTasks();
+            return "builders running, then " + SingleEdit();
+        }
+        default:
+            return SingleEdit();
+        }
+    }
+
+    std::string SingleEdit()
     {
         const int32_t n = model_.Count();
         const int32_t a = AnyItem();
@@ -498,8 +547,8 @@ private:
 
 TEST(TreeRandomEdits, EveryQueryMatchesTheModelScanningAndCached)
 {
-    for (quint32 seed = 1; seed <= 30 && !HasFailure(); ++seed) {
+    for (quint32 seed = 1; seed <= 40 && !HasFailure(); ++seed) {
         SCOPED_TRACE(seed);
-        RandomEdits(seed).Run(20);
+        RandomEdits(seed).Run(30);
     }
 }

@@ -238,17 +238,34 @@ TEST(SubtreeOperations, MoveRefusesOverlapAndBrokenLevels)
     EXPECT_EQ(box.SelectedItem, 5);
 }
 
-TEST(SubtreeOperations, MoveMarksCachesStaleAndRevealsTheItem)
+TEST(SubtreeOperations, MoveKeepsTheCachesRightAndRevealsTheItem)
 {
     TreeItemStore box;
     Fill(box, { { "A", 0 }, { "B", 1 }, { "C", 1 }, { "D", 0 } });
     ASSERT_TRUE(UseCaches(box));
     box.AutoRedraw = 0;
     EXPECT_EQ(box.MoveSubtree(2, 1, false), 1);
-    EXPECT_FALSE(box.IsCacheUsable(box.SiblingIndexCache));
+    EXPECT_TRUE(CachesMatchABuild(box));
     EXPECT_EQ(NamesOf(box), Names({ "A", "C", "B", "D" }));
     EXPECT_EQ(box.GetNextSibling(1), 2);
     EXPECT_EQ(box.GetItemState(0), 2);
+}
+
+// A move that puts a subtree right before a deeper item takes that item in
+// as its child: the caches cannot follow and are built again.
+TEST(SubtreeOperations, AMoveThatTakesInItemsRebuildsTheCaches)
+{
+    TreeItemStore box;
+    Fill(box, { { "A", 0 }, { "B", 1 }, { "C", 0 } });
+    ASSERT_TRUE(UseCaches(box));
+    box.AutoRedraw = 0;
+    EXPECT_EQ(box.MoveSubtree(2, 1, false), 1);
+    EXPECT_EQ(NamesOf(box), Names({ "A", "C", "B" }));
+    EXPECT_FALSE(box.IsCacheUsable(box.ParentIndexCache));
+    EXPECT_EQ(box.GetParentItem(2), 1);
+    ASSERT_TRUE(UseCaches(box));
+    EXPECT_TRUE(CachesMatchABuild(box));
+    EXPECT_EQ(box.GetParentItem(2), 1);
 }
 
 TEST(SubtreeOperations, ShiftSubtreeLevel)

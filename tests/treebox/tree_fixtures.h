@@ -82,6 +82,35 @@ inline bool UseCaches(TreeItemStore& box)
         && box.IsCacheUsable(box.SiblingIndexCache) && box.IsCacheUsable(box.SubtreeEndCache);
 }
 
+// Whether every cache is usable and holds what a fresh build of the current
+// items gives (an empty box needs no entries).
+inline ::testing::AssertionResult CachesMatchABuild(TreeItemStore& box)
+{
+    if (box.ItemCount == 0)
+        return ::testing::AssertionSuccess();
+    const IndexSnapshot snapshot { box.ItemBuffer, box.ItemCount, box.HeaderSize, 0 };
+    for (IndexCacheKind kind : { IndexCacheKind::ItemOffsets, IndexCacheKind::SubtreeEnds,
+             IndexCacheKind::Parents, IndexCacheKind::Siblings }) {
+        TreeIndexCache& cache = kind == IndexCacheKind::ItemOffsets ? box.ItemOffsetCache
+            : kind == IndexCacheKind::SubtreeEnds                   ? box.SubtreeEndCache
+            : kind == IndexCacheKind::Parents                       ? box.ParentIndexCache
+                                                                    : box.SiblingIndexCache;
+        if (!box.IsCacheUsable(cache))
+            return ::testing::AssertionFailure() << "cache " << int(kind) << " is not usable";
+        BuiltIndex built;
+        if (!BuildIndexEntries(
+                kind, snapshot, [] { return false; }, built))
+            return ::testing::AssertionFailure() << "the items break the tree's rules";
+        if (cache.Entries != built.Entries || cache.NextEntries != built.NextEntries)
+            return ::testing::AssertionFailure()
+                << "cache " << int(kind) << " holds " << cache.Entries.toHex(' ').toStdString() << " / "
+                << cache.NextEntries.toHex(' ').toStdString() << ", a build gives "
+                << built.Entries.toHex(' ').toStdString() << " / "
+                << built.NextEntries.toHex(' ').toStdString();
+    }
+    return ::testing::AssertionSuccess();
+}
+
 // Hex text of bytes, for comparing images.
 inline std::string Hex(const ByteBuffer& bytes)
 {

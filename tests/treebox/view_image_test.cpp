@@ -124,11 +124,6 @@ TEST(ViewImage, DamagedImagesAreRefusedWhole)
         item_record::WriteInt32(changed, 0, count);
         return changed;
     };
-    auto withName = [&](const Text& name) {
-        TreeItemStore b;
-        Fill(b, { { "A", 0 }, { name, 1 } });
-        return b.SaveView();
-    };
     struct Case {
         const char* what;
         ByteBuffer image;
@@ -153,11 +148,9 @@ TEST(ViewImage, DamagedImagesAreRefusedWhole)
                 Fill(b, { { "A", 0 } });
                 return b.SaveView();
             }() },
-        { "empty name", withName("") },
-        { "name with a separator", withName("a\\b") },
-        { "name ..", withName("..") },
-        { "name with a control character", withName(QString::fromUtf16(u"a\u0007")) },
-        { "name with a colon", withName("a:b") },
+        // A stored count of -1 and a body that is no record.
+        { "nine bytes", FromHex("ffffffffffffffff41") },
+        { "negative count without records", FromHex("ffffffffffffffff") },
     };
     for (const Case& c : cases) {
         TreeItemStore box;
@@ -172,6 +165,43 @@ TEST(ViewImage, DamagedImagesAreRefusedWhole)
     }
 }
 
+// Every name an insert or a rename takes comes back from the saved image:
+// the box judges only the records' structure.
+TEST(ViewImage, EveryNameTheBoxTakesLoadsBack)
+{
+    const Text names[] = { "", "a\\b", "..", QString::fromUtf16(u"a\u0007"), "x:y", "名", "a/b" };
+    for (const Text& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        TreeItemStore box;
+        ASSERT_EQ(box.InsertChildItem(-1, "A", 0, 0, false), 0);
+        ASSERT_EQ(box.InsertChildItem(0, "B", 0, 0, false), 1);
+        ASSERT_EQ(box.SetItem(1, name), 1);
+        ASSERT_EQ(box.InsertSiblingItem(0, name, 0, 0, true), 2);
+        const ByteBuffer image = box.SaveView();
+        TreeItemStore loaded;
+        ASSERT_TRUE(loaded.LoadView(image, false));
+        EXPECT_EQ(loaded.GetItemText(1), name);
+        EXPECT_EQ(loaded.GetItemText(2), name);
+        EXPECT_EQ(loaded.SaveView(), image);
+    }
+}
+
+// Taking the image over gives the same box as loading a copy of it.
+TEST(ViewImage, LoadingATakenImageMatchesLoadingACopy)
+{
+    TreeItemStore box;
+    Fill(box, { { "A", 0 }, { "B", 1 }, { "C", 0 } });
+    box.SelectedItem = 1;
+    const ByteBuffer image = box.SaveView();
+    TreeItemStore taken;
+    ByteBuffer owned(image.constData(), image.size());
+    ASSERT_TRUE(taken.LoadView(std::move(owned), false));
+    EXPECT_EQ(taken.SaveView(), image);
+    EXPECT_EQ(taken.GetParentItem(1), 0);
+    EXPECT_FALSE(taken.LoadView(ByteBuffer("\xff\xff\xff\xff\xff\xff\xff\xff\x41", 9), false));
+    EXPECT_EQ(taken.SaveView(), image);
+}
+
 TEST(ViewImage, SelectionOutsideTheLoadedItemsBecomesNone)
 {
     TreeItemStore box;
@@ -183,4 +213,41 @@ TEST(ViewImage, SelectionOutsideTheLoadedItemsBecomesNone)
     ASSERT_TRUE(box.LoadView(image, true));
     EXPECT_EQ(box.SelectedItem, -1);
     EXPECT_EQ(events, 0);
+}
+
+// A loaded box saves its image without copying the records; keeping that
+// image while the box changes leaves the image as it was.
+TEST(ViewImage, SavedImageSharesTheLoadedBufferAndStaysAsSaved)
+{
+    TreeItemStore source;
+    Fill(source, { { "A", 0 }, { "B", 1 }, { "C", 0 } });
+    source.SelectedItem = 2;
+    const ByteBuffer original = source.SaveView();
+    for (bool taken : { false, true }) {
+        TreeItemStore box;
+        if (taken)
+            ASSERT_TRUE(box.LoadView(ByteBuffer(original.constData(), original.size()), false));
+        else
+            ASSERT_TRUE(box.LoadView(original, false));
+        const ByteBuffer image = box.SaveView();
+        EXPECT_EQ(image, original);
+        EXPECT_EQ(image.constData() + 8, box.ItemBuffer.constData());
+        box.SelectedItem = 0;
+        EXPECT_EQ(box.SetItem(1, Text("renamed")), 1);
+        box.InsertChildItem(-1, "D", 0, 0, false);
+        EXPECT_EQ(image, original);
+        EXPECT_EQ(box.GetItemText(1), "renamed");
+        const ByteBuffer second = box.SaveView();
+        EXPECT_EQ(item_record::ReadInt32(second, 0), 4);
+        EXPECT_EQ(item_record::ReadInt32(second, 4), 0);
+        // A second image while the first is kept: each says what it said.
+        box.SelectedItem = 1;
+        const ByteBuffer third = box.SaveView();
+        EXPECT_EQ(item_record::ReadInt32(second, 4), 0);
+        EXPECT_EQ(item_record::ReadInt32(third, 4), 1);
+        EXPECT_EQ(second.mid(8), third.mid(8));
+        TreeItemStore again;
+        ASSERT_TRUE(again.LoadView(third, false));
+        EXPECT_EQ(again.SaveView(), third);
+    }
 }

@@ -2,8 +2,8 @@
 // The test starts this test program again on the X server (the suite itself
 // runs on the offscreen platform) and saves the picture beside the test
 // programs as demo_window.png.
-#include "treebox/tree_box.h"
 #include "widgets/combo/combo_box.h"
+#include "treebox/tree_box.h"
 #include "widgets/controls/check_box.h"
 #include "widgets/controls/drawn_button.h"
 #include "widgets/controls/scroll_bar.h"
@@ -193,7 +193,7 @@ public:
         tree.DropFeedbackMode = 2;
         tree.CountSuffixLevel = 0;
         tree.AutoRedraw = 0;
-        tree.CreateWindow(this, 650, 350, 300, 380);
+        tree.CreateWindow(this, 10, 350, 300, 380);
         for (const int32_t icon : { 508, 509, 510 })
             tree.AddImage(LoadPackIcon(icon, 16, 16, false));
         for (int32_t book = 0; book < 30; ++book) {
@@ -228,8 +228,8 @@ public:
     rg_TovrinGunDongTiao1 vertical;
     Painter icons;
     Painter shortened;
-    rg_TovrinShuXingKuang tree;
     std::unique_ptr<ComboPathAndEditor> controls;
+    rg_TovrinShuXingKuang tree;
 };
 
 TEST(DemoWindow, ScreenshotOnTheXServer)
@@ -274,7 +274,7 @@ TEST(DemoWindow, ScreenshotOnTheXServer)
     int selection = 0;
     int mark = 0;
     for (int y = 350; y < 730; ++y) {
-        for (int x = 650; x < 950; ++x) {
+        for (int x = 10; x < 310; ++x) {
             selection += shot.pixel(x, y) == ColourFromBgr(0xC06000).rgb() ? 1 : 0;
             mark += shot.pixel(x, y) == ColourFromBgr(0xC0C0C0).rgb() ? 1 : 0;
         }
@@ -283,7 +283,7 @@ TEST(DemoWindow, ScreenshotOnTheXServer)
     EXPECT_GT(mark, 50);
     int bar = 0;
     for (int y = 350; y < 730; ++y)
-        bar += shot.pixel(940, y) == ColourFromBgr(0xECECEC).rgb() ? 1 : 0;
+        bar += shot.pixel(300, y) == ColourFromBgr(0xECECEC).rgb() ? 1 : 0;
     EXPECT_GT(bar, 50);
 }
 
