@@ -614,6 +614,9 @@ TEST_F(MainWindowTest, RoutingHandlersServeOnlyTheirControl)
     // A web message of the preview is ignored; the editors' wait in one member.
     window->OnWebMessage(&window->PreviewBrowser, QStringLiteral("{\"a\":1}"));
     EXPECT_TRUE(window->PendingWebMessage.isEmpty());
+    // Messages come only from the program's own pages, once they are loaded.
+    window->NoteTreeBox.SelectItem(FirstNodeOfType(*window, 2));
+    ASSERT_TRUE(WaitUntil([&] { return window->OpenNodeFilled == 1 && window->OpenNodeType == 2; }));
     bool answered = false;
     AnswerNextDialog<rg_TovrinXinXiKuangLei>([&answered](rg_TovrinXinXiKuangLei* box) {
         answered = true;
