@@ -335,6 +335,24 @@ public:
     int32_t OnNavigationStarting(BrowserBox* browser, const Text& address);
     int32_t OnNewWindowRequested(const Text& address);
 
+    // --- note tools: menu and button commands, page messages, rename and drag ---
+    // Gives the selected node the document type (0 plain, 1 HTML, 2 Markdown).
+    void ChangeSelectedNodeType(int32_t type);
+    // Adds a node of the type beside or below the selected one (flag 1: right click).
+    void AddNodeFromButton(int32_t type, int32_t flag);
+    // A page message (kind 0 Markdown, 1 HTML) as the page sent it.
+    void HandleWebMessage(int32_t kind, const Text& message);
+    int32_t OnNoteTreeRenamed(QObject* sender, int32_t item, const Text& oldName, const Text& newName);
+    int32_t OnNoteTreeDragOver(
+        QObject* sender, const rg_TovrinShuXingKuangZuoBiao& source, const rg_TovrinShuXingKuangZuoBiao& hit);
+    int32_t OnNoteTreeDrop(
+        QObject* sender, const rg_TovrinShuXingKuangZuoBiao& source, const rg_TovrinShuXingKuangZuoBiao& hit);
+    void ToggleItemUnderDrag(int32_t item);
+    // Messages of the editor pages waiting for their turn: kind and text.
+    QList<QPair<int32_t, Text>> WebMessageQueue;
+    int32_t HoverToggleItem = 0;
+    uint64_t HoverToggleTick = 0;
+
 protected:
     void CreateControls() override;
     void BindEvents() override;
@@ -353,8 +371,8 @@ private:
     void OnCreated();
     void OnWindowReady();
     // Hands work to the window's event loop, to run after the callback that posts it.
-    void PostDeferredWork(int32_t kind);
-    void OnDeferredWork(int32_t kind);
+    void PostDeferredWork(int32_t kind, int32_t item = 0);
+    void OnDeferredWork(int32_t kind, int32_t item = 0);
     void OnPageCrashed(int32_t type);
     void ShowTrayIcon(bool show);
     // Tells the user of a failed save or load in the title, once until the
@@ -364,6 +382,7 @@ private:
     // Reads the open node again from its file into its editor, saving nothing.
     void ReopenOpenNode();
     int32_t SaveOpenNodeTo(Text& path);
+    bool handlingWebMessage_ = false; // a page message is being handled
     bool switching_ = false; // a change of selection is saving and loading
     bool saving_ = false; // the open node is being saved
     bool reselectPending_ = false; // the selection changed while switching

@@ -71,6 +71,16 @@ void rg_ZhuChuangKouLei::BindEvents()
         browser->NewWindowRequested.Bind(
             this, [this](const Text& address) { return OnNewWindowRequested(address); });
     }
+    NoteTreeBox.OnAfterRename(
+        this, [this](TreeBoxControl* sender, int32_t item, const Text& oldName, const Text& newName) {
+            return OnNoteTreeRenamed(sender, item, oldName, newName);
+        });
+    NoteTreeBox.OnDragHover(this, [this](TreeBoxControl* sender, const auto& source, const auto& hit) {
+        return OnNoteTreeDragOver(sender, source, hit);
+    });
+    NoteTreeBox.OnDrop(this, [this](TreeBoxControl* sender, const auto& source, const auto& hit) {
+        return OnNoteTreeDrop(sender, source, hit);
+    });
     // The editor pages keep themselves (WebEditorPages); the preview keeps its page.
     PreviewBrowser.NavigationStarting.Bind(
         this, [this](const Text& address) { return OnNavigationStarting(&PreviewBrowser, address); });
@@ -257,37 +267,10 @@ int32_t rg_ZhuChuangKouLei::OnPathTextChanging(QObject* sender, const Text& oldT
     return 0;
 }
 
-int32_t rg_ZhuChuangKouLei::OnWebMessage(QObject* sender, const Text& text)
-{
-    if (sender == &MarkdownBrowser) {
-        PendingWebMessage = text;
-        PostDeferredWork(DeferredWorkKind::MarkdownWebMessage);
-    } else if (sender == &HtmlBrowser) {
-        PendingWebMessage = text;
-        PostDeferredWork(DeferredWorkKind::HtmlWebMessage);
-    }
-    return 0;
-}
-
-void rg_ZhuChuangKouLei::PostDeferredWork(int32_t kind)
+void rg_ZhuChuangKouLei::PostDeferredWork(int32_t kind, int32_t item)
 {
     QMetaObject::invokeMethod(
-        this, [this, kind] { OnDeferredWork(kind); }, Qt::QueuedConnection);
-}
-
-void rg_ZhuChuangKouLei::OnDeferredWork(int32_t kind)
-{
-    // The page messages (pick a file to insert) are answered by the tools of
-    // the editor pages; path-box navigation selects the node the path names.
-    if (kind == DeferredWorkKind::PathBoxNavigation)
-        NoteTreeBox.SelectItemByPath(PathBox.PathText, false);
-}
-
-int32_t rg_ZhuChuangKouLei::OnNewWindowRequested(const Text& address)
-{
-    Text target = address;
-    OpenUrlOrPath(target);
-    return 1;
+        this, [this, kind, item] { OnDeferredWork(kind, item); }, Qt::QueuedConnection);
 }
 
 // The preview never leaves its page: any other address opens outside the
@@ -325,59 +308,6 @@ int32_t rg_ZhuChuangKouLei::OnTimer(PlatformTimer* timer)
         TreeSaveTimer.SetInterval(0);
         NoteStore.SaveTreeViews(0);
     }
-    return 0;
-}
-
-int32_t rg_ZhuChuangKouLei::OnButtonClick(QObject* sender, int32_t)
-{
-    if (sender == &FindMenuButton) {
-        ShowButtonMenu(sender);
-        return 0;
-    }
-    if (sender == &BackupButton) {
-        BackupNotes(1);
-        return 0;
-    }
-    if (sender == &PreviewButton) {
-        RefreshPreview();
-        ShowActiveEditor();
-        return 0;
-    }
-    const std::pair<rg_TovrinAnNiu1*, QWidget*> panels[] = { { &FindPanelButton, &FindPanel },
-        { &ReadAloudButton, &ReadAloudPanel }, { &FontButton, &FontPanel } };
-    for (const auto& [toggle, panel] : panels) {
-        if (sender != toggle)
-            continue;
-        if (toggle->Checked) {
-            LayOutControls(1);
-            panel->show();
-            if (toggle == &FindPanelButton)
-                FindTextCombo.setFocus();
-            else if (toggle == &ReadAloudButton)
-                FillVoiceList();
-            else
-                FillFontList();
-        } else {
-            panel->hide();
-            LayOutControls(1);
-        }
-        return 0;
-    }
-    if (sender == &TrayButton)
-        ShowTrayIcon(TrayButton.Checked != 0);
-    else if (sender == &TopMostButton) {
-        const bool visible = isVisible();
-        setWindowFlag(Qt::WindowStaysOnTopHint, TopMostButton.Checked != 0);
-        if (visible)
-            show();
-    }
-    return 0;
-}
-
-int32_t rg_ZhuChuangKouLei::OnButtonRightClick(QObject* sender)
-{
-    if (sender == &CalculateButton)
-        ShowButtonMenu(sender);
     return 0;
 }
 

@@ -39,10 +39,12 @@ Text DefaultExtensionOfFilter(const Text& filter)
     return extension;
 }
 
-int32_t ShowFileDialog(
-    QWidget* owner, Text& path, const Text& filter, const Text& initialFolder, int32_t save)
+int32_t ShowFileDialog(QWidget* owner, Text& path, const Text& filter, const Text& initialFolder,
+    int32_t save, const Text& title)
 {
     QFileDialog dialog(owner);
+    if (!title.isEmpty())
+        dialog.setWindowTitle(title);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(save != 0 ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save != 0 ? QFileDialog::AnyFile : QFileDialog::ExistingFile);

@@ -9,9 +9,10 @@ class QWidget;
 // path holds the proposed file name on the way in and the chosen path on the
 // way out. The default extension is the first pattern's ("txt" when it has
 // none or it is "*"). Returns 1 when the user confirmed, else 0 (path
-// unchanged); either way the outcome becomes GetLastDialogPath.
-int32_t ShowFileDialog(
-    QWidget* owner, Text& path, const Text& filter, const Text& initialFolder, int32_t save);
+// unchanged); either way the outcome becomes GetLastDialogPath. A non-empty
+// title replaces the dialog's own.
+int32_t ShowFileDialog(QWidget* owner, Text& path, const Text& filter, const Text& initialFolder,
+    int32_t save, const Text& title = Text());
 
 // Shows the open dialog titled title over owner, in which several existing
 // files may be chosen; paths receives them. Returns their number (0 when

@@ -4,8 +4,10 @@
 #include "app/mainwindow/main_window.h"
 
 #include "core/globals/program_globals.h"
+#include "dialogs/message_box.h"
 #include "platform/dpi_scale.h"
 #include "platform/files.h"
+#include "tests/dialogs/dialog_test_support.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/web_page.h"
 
@@ -623,8 +625,17 @@ TEST_F(MainWindowTest, RoutingHandlersServeOnlyTheirControl)
     // A web message of the preview is ignored; the editors' wait in one member.
     window->OnWebMessage(&window->PreviewBrowser, QStringLiteral("{\"a\":1}"));
     EXPECT_TRUE(window->PendingWebMessage.isEmpty());
+    // Messages come only from the program's own pages, once they are loaded.
+    window->NoteTreeBox.SelectItem(FirstNodeOfType(*window, 2));
+    ASSERT_TRUE(WaitUntil([&] { return window->OpenNodeFilled == 1 && window->OpenNodeType == 2; }));
+    bool answered = false;
+    AnswerNextDialog<rg_TovrinXinXiKuangLei>([&answered](rg_TovrinXinXiKuangLei* box) {
+        answered = true;
+        box->close();
+    });
     window->OnWebMessage(&window->MarkdownBrowser, QStringLiteral("{\"b\":2}"));
     EXPECT_EQ(window->PendingWebMessage, QStringLiteral("{\"b\":2}"));
+    EXPECT_TRUE(WaitUntil([&] { return answered; }));
 
     // The path box: a segment selects its node; a typed path that names no
     // node, or the same path, is refused; one that names a node is taken.

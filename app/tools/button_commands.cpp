@@ -1,0 +1,121 @@
+// The commands of the main window's buttons, on the left and the right
+// click: panels, always on top, the notification-area icon, adding and
+// deleting nodes, the open node's content, the find box and the help box.
+#include "app/mainwindow/main_window.h"
+
+#include "core/globals/program_globals.h"
+#include "dialogs/input_box.h"
+#include "platform/clipboard.h"
+#include "platform/window_helpers.h"
+#include "widgets/windows/title_helpers.h"
+
+namespace {
+const Text HomePageAddress = QStringLiteral("https://calvenor.example/");
+constexpr int32_t ControlKey = 0x11;
+} // namespace
+
+int32_t rg_ZhuChuangKouLei::OnButtonClick(QObject* sender, int32_t flag)
+{
+    if (sender == &PreviewButton) {
+        RefreshPreview();
+        ShowActiveEditor();
+        return 0;
+    }
+    const std::pair<rg_TovrinAnNiu1*, QWidget*> panels[] = { { &FindPanelButton, &FindPanel },
+        { &ReadAloudButton, &ReadAloudPanel }, { &FontButton, &FontPanel } };
+    for (const auto& [toggle, panel] : panels) {
+        if (sender != toggle)
+            continue;
+        if (toggle->Checked) {
+            LayOutControls(1);
+            panel->show();
+            if (toggle == &FindPanelButton)
+                FindTextCombo.setFocus();
+            else if (toggle == &ReadAloudButton)
+                FillVoiceList();
+            else
+                FillFontList();
+        } else {
+            panel->hide();
+            LayOutControls(1);
+        }
+        return 0;
+    }
+
+    if (sender == &TrayButton) {
+        ShowTrayIcon(TrayButton.Checked != 0);
+    } else if (sender == &TopMostButton) {
+        const bool visible = isVisible();
+        setWindowFlag(Qt::WindowStaysOnTopHint, TopMostButton.Checked != 0);
+        if (visible)
+            show();
+    } else if (sender == &HelpButton) {
+        ShowInputBox(ProductDescription, Text(), Text(), nullptr, Text(), Text(), Text(), nullptr);
+    } else if (sender == &HomePageButton) {
+        Text address = HomePageAddress;
+        OpenUrlOrPath(address);
+    } else if (sender == &NewTextNodeButton) {
+        AddNodeFromButton(0, flag);
+    } else if (sender == &NewHtmlNodeButton) {
+        AddNodeFromButton(1, flag);
+    } else if (sender == &NewMarkdownNodeButton) {
+        AddNodeFromButton(2, flag);
+    } else if (sender == &DeleteButton) {
+        NoteStore.DeleteNode(0);
+    } else if (sender == &ClearContentButton || sender == &PasteContentButton) {
+        const Text text = sender == &PasteContentButton ? GetClipboardText() : Text();
+        if (PendingNodeType == 0)
+            SetPlainText(&text, 0);
+        else if (PendingNodeType == 1 || PendingNodeType == 2)
+            LoadWebEditor(text, PendingNodeType);
+    } else if (sender == &CopyContentButton) {
+        if (PendingNodeType == 0)
+            SetClipboardText(PlainEditor.text());
+        else if (PendingNodeType == 1 || PendingNodeType == 2)
+            SetClipboardText(GetWebEditorText(PendingNodeType));
+    } else if (sender == &PasteFindTextButton) {
+        FindTextCombo.SelectByText(GetClipboardText());
+    } else if (sender == &FindMenuButton) {
+        ShowButtonMenu(sender);
+    } else if (sender == &BackupButton) {
+        BackupNotes(1);
+    } else if (sender == &FindInContentButton) {
+        FindInOpenEditorCommand(&FindInContentButton, flag);
+    } else if (sender == &FindInNamesButton) {
+        FindInNotesCommand(&FindInNamesButton, flag, 0);
+    } else if (sender == &FindButton) {
+        FindInNotesCommand(&FindButton, flag, 1);
+    } else if (sender == &StartReadingButton) {
+        StartOrPauseReading();
+    } else if (sender == &StopReadingButton) {
+        StopReading(flag == 0);
+    }
+    return 0;
+}
+
+int32_t rg_ZhuChuangKouLei::OnButtonRightClick(QObject* sender)
+{
+    if (sender == &CalculateButton) {
+        ShowButtonMenu(sender);
+    } else if (sender == &StartReadingButton) {
+        SaveReadingToWaveFile();
+    } else if (sender == &FindButton || sender == &FindInNamesButton || sender == &FindInContentButton
+        || sender == &NewTextNodeButton || sender == &NewMarkdownNodeButton || sender == &NewHtmlNodeButton) {
+        OnButtonClick(sender, 1);
+    } else if (sender == &DeleteButton) {
+        NoteStore.DeleteNode(1);
+    }
+    return 0;
+}
+
+void rg_ZhuChuangKouLei::AddNodeFromButton(int32_t type, int32_t flag)
+{
+    const bool ctrl = IsKeyDown(ControlKey);
+    const int32_t position = flag == 0 ? (ctrl ? 0 : 1) : (ctrl ? 2 : 3);
+    const int32_t item = NoteStore.AddNodeAtSelection(type, position);
+    if (item >= 0)
+        NoteTreeBox.SelectItem(item);
+    if (type != 0)
+        NewNodeTypePanel.hide();
+    TreeSaveTimer.SetInterval(1000);
+}

@@ -1,0 +1,235 @@
+// Messages of the editor pages: a page asks for a local picture, media file
+// or any file; the program copies the chosen file below editor\filedata\ and
+// tells the asking page the copy's path. Also the window's deferred work and
+// the links a page wants to open in a new window.
+#include "app/mainwindow/main_window.h"
+
+#include "core/files/file_dialog.h"
+#include "core/globals/title_tip.h"
+#include "core/texts/text_utils.h"
+#include "dialogs/message_box.h"
+#include "platform/files.h"
+#include "platform/message_loop.h"
+#include "services/json/lenient_json.h"
+#include "widgets/windows/title_helpers.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+#include <QWebEngineView>
+
+#include <optional>
+
+namespace {
+
+const Text ImageFilter = QStringLiteral("图片文件(*.jpg;*.jpeg;*.png;*.bmp;*.gif;*.webp;*.svg;*.avif)|"
+                                        "*.jpg;*.jpeg;*.png;*.bmp;*.gif;*.webp;*.svg;*.avif");
+const Text VideoFilter
+    = QStringLiteral("视频文件|*.mp4;*.webm;*.ogg;*.mov;*.avi;*.mkv;*.m3u8;*.mpeg;*.rmvb;*.rm|所有文件|*.*");
+const Text AudioFilter = QStringLiteral("音频文件|*.mp3;*.wav;*.ogg;*.aac;*.flac;*.m4a|所有文件|*.*");
+const Text AllFilesFilter = QStringLiteral("所有文件(*.*)|*.*");
+
+// The request a page may make, and how it is answered.
+struct PageRequest {
+    Text Title;
+    Text Filter;
+    Text FolderKind;
+    Text ReplyAction;
+    Text FailureText;
+};
+
+// The page's own file the message must come from: a message of a page that
+// navigated elsewhere is not the program's.
+bool IsOwnEditorPage(BrowserBox& browser, const Text& programFolder, const Text& pageName)
+{
+    if (!browser.WebView())
+        return false;
+    QUrl url = browser.WebView()->url();
+    url.setFragment(QString());
+    url.setQuery(QString());
+    if (!url.isLocalFile())
+        return false;
+    const QString expected
+        = QDir::cleanPath(ToNativePath(programFolder + QStringLiteral("editor\\") + pageName));
+    return QDir::cleanPath(url.toLocalFile()) == expected;
+}
+
+// A file name that stays one name: not empty, no separators, not "." or "..".
+bool IsBareFileName(const Text& name)
+{
+    return !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..")
+        && !name.contains(u'\\') && !name.contains(u'/') && !name.contains(u':') && !name.contains(QChar(0));
+}
+
+// The string member of a parsed message, or nothing when it is not a string.
+std::optional<Text> StringMember(const QJsonObject& object, const QString& name)
+{
+    const QJsonValue value = object.value(name);
+    if (!value.isString())
+        return std::nullopt;
+    return value.toString();
+}
+
+} // namespace
+
+int32_t rg_ZhuChuangKouLei::OnWebMessage(QObject* sender, const Text& text)
+{
+    int32_t kind = -1;
+    if (sender == &MarkdownBrowser
+        && IsOwnEditorPage(MarkdownBrowser, ProgramFolderPath, QStringLiteral("md.html")))
+        kind = DeferredWorkKind::MarkdownWebMessage;
+    else if (sender == &HtmlBrowser
+        && IsOwnEditorPage(HtmlBrowser, ProgramFolderPath, QStringLiteral("html.html")))
+        kind = DeferredWorkKind::HtmlWebMessage;
+    if (kind < 0)
+        return 0;
+    // Each message waits for its own turn: a second one before the first is
+    // handled must not overwrite it.
+    PendingWebMessage = text;
+    WebMessageQueue.append({ kind, text });
+    PostDeferredWork(kind);
+    return 0;
+}
+
+void rg_ZhuChuangKouLei::OnDeferredWork(int32_t kind, int32_t item)
+{
+    if (kind == DeferredWorkKind::MarkdownWebMessage || kind == DeferredWorkKind::HtmlWebMessage) {
+        // One message at a time, in the order they came: a dialog's loop must
+        // not start the next one on top of it.
+        if (handlingWebMessage_)
+            return;
+        handlingWebMessage_ = true;
+        while (!WebMessageQueue.isEmpty()) {
+            const auto [messageKind, text] = WebMessageQueue.takeFirst();
+            HandleWebMessage(messageKind, text);
+        }
+        handlingWebMessage_ = false;
+    } else if (kind == DeferredWorkKind::PathBoxNavigation) {
+        NoteTreeBox.SelectItemByPath(PathBox.PathText, false);
+    } else if (kind == DeferredWorkKind::DragHover) {
+        ToggleItemUnderDrag(item);
+    }
+}
+
+void rg_ZhuChuangKouLei::HandleWebMessage(int32_t kind, const Text& message)
+{
+    BrowserBox& asking = kind == DeferredWorkKind::HtmlWebMessage ? HtmlBrowser : MarkdownBrowser;
+    const Text unknownTitle = QStringLiteral("浏览器未知请求：");
+
+    // The message is checked strictly: it comes from a page, which shows
+    // documents that may hold anything.
+    QJsonParseError error {};
+    const QJsonDocument document = QJsonDocument::fromJson(message.toUtf8(), &error);
+    const QJsonObject request = document.isObject() ? document.object() : QJsonObject();
+    const Text action = StringMember(request, QStringLiteral("action")).value_or(Text());
+
+    PageRequest what;
+    if (action == QStringLiteral("selectLocalImage")) {
+        what = { QStringLiteral("选择本地图片文件："), ImageFilter, QStringLiteral("img"),
+            QStringLiteral("localImageSelected"), QStringLiteral("复制图片到软件目录下失败:\r\n") };
+    } else if (action == QStringLiteral("selectLocalMedia")) {
+        // The media kind names the copy's folder, so only the known kinds pass.
+        const Text mediaType = StringMember(request, QStringLiteral("mediaType")).value_or(Text());
+        if (mediaType != QStringLiteral("image") && mediaType != QStringLiteral("video")
+            && mediaType != QStringLiteral("audio")) {
+            ShowInfoBox(message, 64, unknownTitle);
+            return;
+        }
+        const Text filter = mediaType == QStringLiteral("video") ? VideoFilter
+            : mediaType == QStringLiteral("image")               ? ImageFilter
+                                                                 : AudioFilter;
+        what = { QStringLiteral("选择本地媒体文件："), filter, mediaType,
+            QStringLiteral("localMediaSelected"), QStringLiteral("复制图片到软件目录下失败:\r\n") };
+    } else if (action == QStringLiteral("selectLocalFileForLink")) {
+        what = { QStringLiteral("选择本地文件作为附件链接："), AllFilesFilter, QStringLiteral("all"),
+            QStringLiteral("localFileSelectedForLink"), QStringLiteral("复制文件到软件目录下失败:\r\n") };
+    } else {
+        ShowInfoBox(message, 64, unknownTitle);
+        return;
+    }
+
+    Text chosen;
+    if (ShowFileDialog(this, chosen, what.Filter, Text(), 0, what.Title) == 0)
+        return;
+    const Text source = GetLastDialogPath();
+    const Text editorFolder = ProgramFolderPath + QStringLiteral("editor\\");
+    const QString filedataNative = QDir::cleanPath(ToNativePath(editorFolder + QStringLiteral("filedata")));
+    const QString sourceNative = QDir::cleanPath(ToNativePath(source));
+
+    Text relative;
+    if (sourceNative.startsWith(filedataNative + u'/')) {
+        // Already an inserted file: its own path, nothing copied.
+        relative = ToProgramPath(QDir(ToNativePath(editorFolder)).relativeFilePath(sourceNative));
+    } else {
+        const Text name = GetPathFileName(ToProgramPath(sourceNative));
+        if (!IsBareFileName(name)) {
+            ShowInfoBox(what.FailureText + name, 64, QStringLiteral("信息:"));
+            return;
+        }
+        const QDateTime now = QDateTime::currentDateTime();
+        relative = QStringLiteral("filedata\\") + what.FolderKind + u'\\'
+            + now.toString(QStringLiteral("yyyyMM")) + u'\\' + now.toString(QStringLiteral("dd")) + u'\\'
+            + QString::number(now.toSecsSinceEpoch()) + u'_' + name;
+        const Text target = editorFolder + relative;
+        const QString targetNative = ToNativePath(ToLongPath(target));
+        bool copied = CreateFolderPath(ToLongPath(editorFolder + GetPathFolder(relative)));
+        if (copied) {
+            QFile::remove(targetNative);
+            copied = QFile::copy(sourceNative, targetNative);
+        }
+        if (!copied) {
+            ShowInfoBox(what.FailureText + relative, 64, QStringLiteral("信息:"));
+            return;
+        }
+    }
+
+    QJsonObject reply = request;
+    reply.insert(QStringLiteral("action"), what.ReplyAction);
+    reply.insert(QStringLiteral("path"), Text(relative).replace(u'\\', u'/'));
+    asking.PostWebMessageAsString(QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact)));
+}
+
+// A link that asks for a new window opens outside the program: web and mail
+// addresses in their handlers, local documents in their applications;
+// nothing is run.
+int32_t rg_ZhuChuangKouLei::OnNewWindowRequested(const Text& address)
+{
+    const QUrl url(address);
+    const QString scheme = url.scheme().toLower();
+    Text target;
+    if (scheme == QStringLiteral("file"))
+        target = ToProgramPath(url.toLocalFile());
+    else if (scheme == QStringLiteral("http") || scheme == QStringLiteral("https")
+        || scheme == QStringLiteral("mailto"))
+        target = address;
+    if (target.isEmpty() || (scheme == QStringLiteral("file") && !FileExists(target)))
+        return 1;
+    QMetaObject::invokeMethod(
+        this, [target]() mutable { OpenUrlOrPath(target); }, Qt::QueuedConnection);
+    return 1;
+}
+
+// The pointer rests on an item's expand box during a drag: after half a
+// second, if it is still there, the item opens or closes.
+void rg_ZhuChuangKouLei::ToggleItemUnderDrag(int32_t item)
+{
+    WaitPumpingMessages(500, nullptr);
+    TreeBoxControl& tree = NoteTreeBox;
+    if (!tree.Dragging || tree.LastDragHit.Item != item || tree.LastDragHit.Part != RowPart::ExpandBox)
+        return;
+    const uint64_t now = uint64_t(QDateTime::currentMSecsSinceEpoch());
+    if (item == HoverToggleItem && HoverToggleTick != 0 && now - HoverToggleTick <= 300)
+        return;
+    HoverToggleItem = item;
+    HoverToggleTick = now;
+    const bool expanded = tree.GetItemState(item) > 1;
+    ShowTitleCountdownTip((expanded ? Texts.Collapse : Texts.Expand) + Texts.Node + QStringLiteral("：")
+            + tree.GetItemPath(item),
+        Text());
+    tree.SetExpanded(item, false, true);
+}

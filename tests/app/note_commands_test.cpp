@@ -1,0 +1,667 @@
+// The note tools of the real main window: the popup menus' commands, the
+// buttons on the left and right click, files inserted into web notes through
+// the pages' messages, renaming in place and moving nodes by dragging.
+#include "app/mainwindow/main_window.h"
+
+#include "core/globals/program_globals.h"
+#include "dialogs/input_box.h"
+#include "dialogs/message_box.h"
+#include "platform/clipboard.h"
+#include "platform/files.h"
+#include "tests/dialogs/dialog_test_support.h"
+#include "tests/support/modal_answer.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/web_page.h"
+
+#include <QAbstractButton>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QSystemTrayIcon>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using Box = rg_TovrinXinXiKuangLei;
+
+// A stand-in editor page with the pages' script interface that also keeps
+// every message the program sends it in window.received.
+QByteArray StandInPage(const char* object, const char* getName, const char* setName)
+{
+    QByteArray page = R"(<!doctype html><html><head><meta charset="utf-8"></head><body>
+<textarea id="doc"></textarea><script>
+const doc = document.getElementById('doc');
+let mode = 'design';
+window.received = [];
+(function listen() {
+  if (window.chrome && window.chrome.webview)
+    window.chrome.webview.addEventListener('message', e => window.received.push(e.data));
+  else
+    setTimeout(listen, 20);
+})();
+window.OBJECT = {
+  isReady() { return 1; },
+  GET() { return doc.value; },
+  SET(v) { doc.value = v; },
+  getMode() { return mode; },
+  setMode(m) { mode = m; },
+  getSelectedText() { return doc.value.substring(doc.selectionStart, doc.selectionEnd); },
+  getTextAfterCursor() { return doc.value.substring(doc.selectionEnd); },
+  getSelectionRange() { return { start: doc.selectionStart, end: doc.selectionEnd }; },
+  setSelectionRange(r) { doc.focus(); doc.setSelectionRange(r.start, r.end); },
+};
+</script></body></html>)";
+    return page.replace("OBJECT", object).replace("GET", getName).replace("SET", setName);
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// What the next message box showed: its text and its title.
+struct SeenBox {
+    Text Message;
+    Text Title;
+    bool Shown = false;
+};
+
+// Answers the next message box with its first button and keeps what it showed.
+std::shared_ptr<SeenBox> AnswerNextBox(int32_t button = InfoBoxButton::Ok)
+{
+    auto seen = std::make_shared<SeenBox>();
+    AnswerNextDialog<Box>([seen, button](Box* box) {
+        seen->Message = box->Message;
+        seen->Title = box->windowTitle();
+        seen->Shown = true;
+        if (rg_TovrinAnNiu1* b = box->ButtonById(button))
+            QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        else
+            box->close();
+    });
+    return seen;
+}
+
+// Answers the next count message boxes in turn and keeps their texts.
+void AnswerBoxes(std::shared_ptr<QStringList> texts, int count, QList<Box*> answered = {})
+{
+    if (count == 0)
+        return;
+    AnswerNextDialog<Box>(
+        [texts, count, answered](Box* box) {
+            texts->append(box->Message);
+            AnswerBoxes(texts, count - 1, answered + QList<Box*> { box });
+            box->close();
+        },
+        answered);
+}
+
+// Answers the note store's next prompt with its OK (or only) button.
+std::shared_ptr<bool> AnswerStorePrompt(bool accept = true)
+{
+    auto shown = std::make_shared<bool>(false);
+    AnswerNextModal<QMessageBox>([shown, accept](QMessageBox* box) {
+        *shown = true;
+        QAbstractButton* ok = box->button(QMessageBox::Ok);
+        if (accept && ok)
+            ok->click();
+        else
+            box->reject();
+    });
+    return shown;
+}
+
+void ChooseFileInNextDialog(const QString& nativePath, QString* title = nullptr)
+{
+    AnswerNextModal<QFileDialog>([nativePath, title](QFileDialog* dialog) {
+        if (title)
+            *title = dialog->windowTitle();
+        dialog->selectFile(nativePath);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+}
+
+class NoteCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        WriteFile(folder.NativePathOf(QStringLiteral("editor/html.html")),
+            StandInPage("HtmlEditor", "getHTML", "setHTML"));
+        WriteFile(folder.NativePathOf(QStringLiteral("editor/md.html")),
+            StandInPage("MarkdownEditor", "getMarkdown", "setMarkdown"));
+    }
+
+    void TearDown() override
+    {
+        for (Box* box : OpenDialogsOf<Box>())
+            box->DestroyWindow();
+    }
+
+    Text Root() const { return folder.ProgramPath() + QStringLiteral("\\"); }
+
+    std::unique_ptr<rg_ZhuChuangKouLei> OpenWindow()
+    {
+        auto window = std::make_unique<rg_ZhuChuangKouLei>(Root());
+        window->WebEditors.ReadyTimeoutMs = 30000;
+        window->CreateAsMainWindow();
+        EXPECT_TRUE(WaitUntil([&] { return window->IsReady() && !window->StartupTimer.IsRunning(); }));
+        return window;
+    }
+
+    // The index of the item with the path, -1 when none.
+    static int32_t ItemOf(rg_ZhuChuangKouLei& window, const Text& path)
+    {
+        TreeBoxControl& tree = window.NoteTreeBox;
+        for (int32_t i = 0; i < tree.GetItemCount(-1); ++i)
+            if (tree.GetItemPath(i) == path)
+                return i;
+        return -1;
+    }
+
+    // Opens the node with the path in the real tree.
+    static int32_t Open(rg_ZhuChuangKouLei& window, const Text& path)
+    {
+        const int32_t item = ItemOf(window, path);
+        EXPECT_GE(item, 0) << path.toStdString();
+        window.NoteTreeBox.SelectItem(item);
+        EXPECT_TRUE(WaitUntil([&] { return window.OpenNodePath == path && window.OpenNodeFilled == 1; }));
+        return item;
+    }
+
+    // The messages the page received, as the page holds them.
+    static QJsonArray Received(BrowserBox& page)
+    {
+        const Text json = page.ExecuteScriptSync(QStringLiteral("JSON.stringify(window.received)"), 5000);
+        const QJsonDocument wrapped = QJsonDocument::fromJson((QStringLiteral("[") + json + u']').toUtf8());
+        return QJsonDocument::fromJson(wrapped.array().at(0).toString().toUtf8()).array();
+    }
+
+    static bool StoreFileExists(const Text& root, const Text& nodePath, const char* extension)
+    {
+        return FileExists(root + QStringLiteral("元库\\") + nodePath + QString::fromLatin1(extension));
+    }
+
+    TempFolder folder;
+};
+
+// ---- Page messages and inserted files ---------------------------------------
+
+TEST_F(NoteCommandsTest, APictureChosenFromEitherPageIsCopiedBelowFiledataAndTheAskingPageIsTold)
+{
+    auto window = OpenWindow();
+    TempFolder outside;
+    const QString cat = outside.NativePathOf(QStringLiteral("cat.png"));
+    WriteFile(cat, QByteArray("PNG-BYTES"));
+
+    struct Case {
+        BrowserBox* page;
+        int32_t type;
+    };
+    for (const Case c : { Case { &window->MarkdownBrowser, 2 }, Case { &window->HtmlBrowser, 1 } }) {
+        SCOPED_TRACE(c.type);
+        Open(*window, c.type == 2 ? QStringLiteral("Calvenor\\MD") : QStringLiteral("Calvenor\\网页"));
+        const int32_t before = Received(*c.page).size();
+        QString title;
+        ChooseFileInNextDialog(cat, &title);
+        const qint64 earliest = QDateTime::currentSecsSinceEpoch();
+        // Posted by the page itself, as the editors do.
+        c.page->ExecuteScriptSync(QStringLiteral(
+            "window.chrome.webview.postMessage(JSON.stringify({action:'selectLocalImage',id:7}))"));
+        ASSERT_TRUE(WaitUntil([&] { return Received(*c.page).size() > before; }, 20000));
+        EXPECT_EQ(title, QStringLiteral("选择本地图片文件："));
+
+        const QJsonObject reply
+            = QJsonDocument::fromJson(Received(*c.page).last().toString().toUtf8()).object();
+        EXPECT_EQ(reply.value(QStringLiteral("action")).toString(), QStringLiteral("localImageSelected"));
+        EXPECT_EQ(reply.value(QStringLiteral("id")).toInt(), 7);
+        const QString path = reply.value(QStringLiteral("path")).toString();
+        const QRegularExpression shape(QStringLiteral("^filedata/img/(\\d{6})/(\\d{2})/(\\d+)_cat\\.png$"));
+        const QRegularExpressionMatch match = shape.match(path);
+        ASSERT_TRUE(match.hasMatch()) << path.toStdString();
+        const QDateTime now = QDateTime::currentDateTime();
+        EXPECT_EQ(match.captured(1), now.toString(QStringLiteral("yyyyMM")));
+        EXPECT_EQ(match.captured(2), now.toString(QStringLiteral("dd")));
+        EXPECT_GE(match.captured(3).toLongLong(), earliest);
+        QFile copy(folder.NativePathOf(QStringLiteral("editor/") + path));
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), QByteArray("PNG-BYTES"));
+    }
+    // The Markdown page got only its own answer.
+    EXPECT_EQ(Received(window->MarkdownBrowser).size(), 1);
+
+    // A file that already is an inserted file keeps its path; nothing is copied.
+    const QString inserted = folder.NativePathOf(QStringLiteral("editor/filedata/all/202001/02/5_doc.txt"));
+    WriteFile(inserted, QByteArray("x"));
+    ChooseFileInNextDialog(inserted);
+    window->OnWebMessage(
+        &window->MarkdownBrowser, QStringLiteral("{\"action\":\"selectLocalFileForLink\",\"n\":\"k\"}"));
+    ASSERT_TRUE(WaitUntil([&] { return Received(window->MarkdownBrowser).size() == 2; }, 20000));
+    const QJsonObject reply
+        = QJsonDocument::fromJson(Received(window->MarkdownBrowser).last().toString().toUtf8()).object();
+    EXPECT_EQ(reply.value(QStringLiteral("action")).toString(), QStringLiteral("localFileSelectedForLink"));
+    EXPECT_EQ(
+        reply.value(QStringLiteral("path")).toString(), QStringLiteral("filedata/all/202001/02/5_doc.txt"));
+    EXPECT_EQ(reply.value(QStringLiteral("n")).toString(), QStringLiteral("k"));
+    EXPECT_FALSE(QDir(folder.NativePathOf(QStringLiteral("editor/filedata/all")))
+                     .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                     .contains(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMM"))));
+}
+
+TEST_F(NoteCommandsTest, MediaGoesBelowItsKindAndTheReplyReachesThePageThatAsked)
+{
+    auto window = OpenWindow();
+    Open(*window, QStringLiteral("Calvenor\\MD"));
+    TempFolder outside;
+    const QString clip = outside.NativePathOf(QStringLiteral("clip.mp4"));
+    WriteFile(clip, QByteArray("VIDEO"));
+    ChooseFileInNextDialog(clip);
+    window->OnWebMessage(&window->MarkdownBrowser,
+        QStringLiteral("{\"action\":\"selectLocalMedia\",\"mediaType\":\"video\"}"));
+    ASSERT_TRUE(WaitUntil([&] { return Received(window->MarkdownBrowser).size() == 1; }, 20000));
+    const QJsonObject reply
+        = QJsonDocument::fromJson(Received(window->MarkdownBrowser).last().toString().toUtf8()).object();
+    EXPECT_EQ(reply.value(QStringLiteral("action")).toString(), QStringLiteral("localMediaSelected"));
+    EXPECT_TRUE(reply.value(QStringLiteral("path")).toString().startsWith(QStringLiteral("filedata/video/")));
+    EXPECT_EQ(Received(window->HtmlBrowser).size(), 0);
+}
+
+TEST_F(NoteCommandsTest, UnknownAndHostileMessagesAreRefusedAndNothingIsWritten)
+{
+    auto window = OpenWindow();
+    Open(*window, QStringLiteral("Calvenor\\MD"));
+    // Unknown action: the whole message under "浏览器未知请求：".
+    auto seen = AnswerNextBox();
+    const Text unknown = QStringLiteral("{\"action\":\"formatDisk\"}");
+    window->OnWebMessage(&window->HtmlBrowser, unknown);
+    ASSERT_TRUE(WaitUntil([&] { return seen->Shown; }));
+    EXPECT_EQ(seen->Message, unknown);
+    EXPECT_EQ(seen->Title, QStringLiteral("浏览器未知请求："));
+
+    // A media kind that is no known kind never becomes a folder.
+    for (const char* message : { "{\"action\":\"selectLocalMedia\",\"mediaType\":\"../x\"}",
+             "{\"action\":\"selectLocalMedia\",\"mediaType\":\"a/b\"}", "not json", "[1,2]" }) {
+        SCOPED_TRACE(message);
+        auto refused = AnswerNextBox();
+        window->OnWebMessage(&window->MarkdownBrowser, QString::fromUtf8(message));
+        ASSERT_TRUE(WaitUntil([&] { return refused->Shown; }));
+        EXPECT_EQ(refused->Title, QStringLiteral("浏览器未知请求："));
+    }
+    EXPECT_FALSE(QDir(folder.NativePathOf(QStringLiteral("editor/filedata"))).exists());
+    EXPECT_FALSE(QDir(folder.NativePathOf(QStringLiteral("x"))).exists());
+
+    // The preview's messages are not the editors': no dialog, no queue.
+    window->OnWebMessage(&window->PreviewBrowser, QStringLiteral("{\"action\":\"selectLocalImage\"}"));
+    EXPECT_TRUE(window->WebMessageQueue.isEmpty());
+
+    // Two messages that arrive before their handling are both handled, in turn.
+    auto texts = std::make_shared<QStringList>();
+    AnswerBoxes(texts, 2);
+    window->OnWebMessage(&window->MarkdownBrowser, QStringLiteral("{\"action\":\"one\"}"));
+    window->OnWebMessage(&window->HtmlBrowser, QStringLiteral("{\"action\":\"two\"}"));
+    EXPECT_EQ(window->WebMessageQueue.size(), 2);
+    ASSERT_TRUE(WaitUntil([&] { return texts->size() == 2; }));
+    EXPECT_EQ(*texts,
+        QStringList({ QStringLiteral("{\"action\":\"one\"}"), QStringLiteral("{\"action\":\"two\"}") }));
+}
+
+// ---- Menu commands ------------------------------------------------------------
+
+TEST_F(NoteCommandsTest, TypeChangeSavesReloadsAndWritesTheTypeAtOnce)
+{
+    const Text root = Root();
+    auto window = OpenWindow();
+    const Text path = QStringLiteral("Calvenor\\文本2"); // plain text with children
+    const int32_t item = Open(*window, path);
+    window->PlainEditor.SetText(QStringLiteral("# 标题"));
+    window->OnMenuCommand(MenuCommand::ToMarkdown);
+    EXPECT_EQ(window->OpenNodeType, 2);
+    EXPECT_EQ(window->NoteTreeBox.GetItemData(item), 2);
+    EXPECT_EQ(window->NoteTreeBox.GetItemImage(item), 6);
+    EXPECT_EQ(window->GetWebEditorText(2), QStringLiteral("# 标题"));
+    Text nodePath = path;
+    EXPECT_EQ(
+        rg_ShuBiJiLei::NodeMetaGetInt(window->NoteStore.ReadNodeMeta(nodePath), rg_ShuBiJiLei::MetaTypeKey),
+        2);
+    // Again: nothing happens.
+    window->OnMenuCommand(MenuCommand::ToMarkdown);
+    EXPECT_EQ(window->OpenNodeType, 2);
+    window->OnMenuCommand(MenuCommand::ToHtml);
+    EXPECT_EQ(window->NoteTreeBox.GetItemImage(item), 4);
+    EXPECT_EQ(window->GetWebEditorText(1), QStringLiteral("# 标题"));
+    window->close();
+    auto again = OpenWindow();
+    EXPECT_EQ(again->NoteTreeBox.GetItemData(ItemOf(*again, path)), 1);
+}
+
+TEST_F(NoteCommandsTest, NodeOperationsTogglesAndOptionsOfTheMenus)
+{
+    const Text root = Root();
+    auto window = OpenWindow();
+    TreeBoxControl& tree = window->NoteTreeBox;
+
+    // Move: the view is saved 5 s after the last move.
+    Open(*window, QStringLiteral("Calvenor\\MD"));
+    window->OnMenuCommand(MenuCommand::MoveUp);
+    EXPECT_EQ(tree.GetItemText(1), QStringLiteral("MD"));
+    EXPECT_EQ(window->TreeSaveTimer.Interval(), 5000);
+    window->OnMenuCommand(MenuCommand::MoveDown);
+    EXPECT_EQ(tree.GetItemText(2), QStringLiteral("MD"));
+
+    // Cut and paste through the real tree: the files follow.
+    Open(*window, QStringLiteral("Calvenor\\网页"));
+    window->OnMenuCommand(MenuCommand::Cut);
+    tree.SelectItem(ItemOf(*window, QStringLiteral("Calvenor\\MD2")));
+    window->OnMenuCommand(MenuCommand::PasteAsFirstChild);
+    EXPECT_GE(ItemOf(*window, QStringLiteral("Calvenor\\MD2\\网页")), 0);
+    EXPECT_EQ(ItemOf(*window, QStringLiteral("Calvenor\\网页")), -1);
+    EXPECT_TRUE(StoreFileExists(root, QStringLiteral("Calvenor\\MD2\\网页"), ".json"));
+    EXPECT_FALSE(StoreFileExists(root, QStringLiteral("Calvenor\\网页"), ".json"));
+
+    // Copy and paste as the last child of another node.
+    Open(*window, QStringLiteral("Calvenor\\文本"));
+    window->OnMenuCommand(MenuCommand::Copy);
+    tree.SelectItem(ItemOf(*window, QStringLiteral("Calvenor\\文本2")));
+    window->OnMenuCommand(MenuCommand::PasteAsLastChild);
+    EXPECT_GE(ItemOf(*window, QStringLiteral("Calvenor\\文本")), 0);
+    EXPECT_GE(ItemOf(*window, QStringLiteral("Calvenor\\文本2\\文本")), 0);
+    EXPECT_TRUE(StoreFileExists(root, QStringLiteral("Calvenor\\文本2\\文本"), ".json"));
+
+    // Recycle tree: shown and hidden with the check mark; the editors take
+    // the width back.
+    const int32_t fullWidth = window->PlainEditor.width();
+    window->OnMenuCommand(MenuCommand::ShowRecycleTree);
+    EXPECT_TRUE(window->TreeMenu.IsItemChecked(MenuCommand::ShowRecycleTree));
+    EXPECT_TRUE(window->RecycleTreeBox.isVisible());
+    EXPECT_LT(window->PlainEditor.width(), fullWidth);
+    window->OnMenuCommand(MenuCommand::ShowRecycleTree);
+    EXPECT_FALSE(window->RecycleTreeBox.isVisible());
+    EXPECT_EQ(window->PlainEditor.width(), fullWidth);
+
+    // Path box.
+    const bool pathShown = window->TreeMenu.IsItemChecked(MenuCommand::ShowPathBox);
+    window->OnMenuCommand(MenuCommand::ShowPathBox);
+    EXPECT_EQ(window->PathBox.isVisible(), !pathShown);
+    EXPECT_EQ(window->TreeMenu.IsItemChecked(MenuCommand::ShowPathBox), !pathShown);
+    window->OnMenuCommand(MenuCommand::ShowPathBox);
+    EXPECT_EQ(window->PathBox.isVisible(), pathShown);
+
+    // Option check marks.
+    for (auto [menu, id] : { std::pair<PlatformMenu*, int32_t> { &window->FindMenu, MenuCommand::IgnoreCase },
+             { &window->CalcMenu, MenuCommand::ComputeOnEquals },
+             { &window->CalcMenu, MenuCommand::ComputeOnEnter },
+             { &window->CalcMenu, MenuCommand::NoNewLineOnEnter },
+             { &window->CalcMenu, MenuCommand::CtrlEnterSkipsCompute } }) {
+        const bool before = menu->IsItemChecked(id);
+        window->OnMenuCommand(id);
+        EXPECT_EQ(menu->IsItemChecked(id), !before) << id;
+    }
+
+    // Rename starts the in-place edit on the selected node.
+    window->OnMenuCommand(MenuCommand::Rename);
+    EXPECT_EQ(tree.Renaming, 1);
+    tree.setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+
+    // The expression help in its own box.
+    window->Texts.ExpressionHelp = QStringLiteral("帮助文字");
+    auto help = AnswerNextBox();
+    window->OnMenuCommand(MenuCommand::ExpressionHelp);
+    EXPECT_TRUE(help->Shown);
+    EXPECT_EQ(help->Message, QStringLiteral("帮助文字"));
+
+    // Delete into the recycle store, then restore it by cut and paste.
+    const Text deleted = QStringLiteral("Calvenor\\MD");
+    Open(*window, deleted);
+    window->OnButtonClick(&window->DeleteButton, 0);
+    EXPECT_EQ(ItemOf(*window, deleted), -1);
+    ASSERT_EQ(window->RecycleTreeBox.GetItemCount(-1), 1);
+    window->RecycleTreeBox.SelectItem(0);
+    window->OnMenuCommand(MenuCommand::RecycleCut);
+    EXPECT_EQ(window->NoteStore.PasteMarkSource, 1);
+    tree.SelectItem(ItemOf(*window, QStringLiteral("Calvenor")));
+    window->OnMenuCommand(MenuCommand::PasteAsLastChild);
+    EXPECT_GE(ItemOf(*window, deleted), 0);
+    EXPECT_EQ(window->RecycleTreeBox.GetItemCount(-1), 0);
+
+    // Unknown ids do nothing.
+    for (int32_t id : { 62900, 62910, 62924, 62940, 62950, 1 })
+        EXPECT_EQ(window->OnMenuCommand(id), 0);
+}
+
+// ---- Buttons ------------------------------------------------------------------
+
+TEST_F(NoteCommandsTest, NewNodeButtonsOnLeftAndRightClick)
+{
+    auto window = OpenWindow();
+    TreeBoxControl& tree = window->NoteTreeBox;
+    const Text anchor = QStringLiteral("Calvenor\\文本2");
+    Open(*window, anchor);
+    const int32_t level = tree.GetItemLevel(ItemOf(*window, anchor));
+
+    // Left click: a plain first child, selected and open.
+    window->OnButtonClick(&window->NewTextNodeButton, 0);
+    int32_t added = tree.GetSelectedItem();
+    EXPECT_EQ(tree.GetItemLevel(added), level + 1);
+    EXPECT_EQ(added, ItemOf(*window, anchor) + 1);
+    EXPECT_EQ(tree.GetItemData(added), 0);
+    EXPECT_EQ(window->TreeSaveTimer.Interval(), 1000);
+
+    // Right click on "HTML": a sibling before, and the type panel hides.
+    Open(*window, anchor);
+    window->NewNodeTypePanel.show();
+    window->OnButtonRightClick(&window->NewHtmlNodeButton);
+    added = tree.GetSelectedItem();
+    EXPECT_EQ(tree.GetItemLevel(added), level);
+    EXPECT_EQ(added + 1, ItemOf(*window, anchor));
+    EXPECT_EQ(tree.GetItemData(added), 1);
+    EXPECT_FALSE(window->NewNodeTypePanel.isVisible());
+    EXPECT_EQ(window->OpenNodeType, 1);
+
+    window->OnButtonRightClick(&window->NewMarkdownNodeButton);
+    EXPECT_EQ(tree.GetItemData(tree.GetSelectedItem()), 2);
+    EXPECT_EQ(tree.GetItemLevel(tree.GetSelectedItem()), level);
+
+    // Right click on "删除": deleted for good after the confirmation.
+    const Text gone = tree.GetItemPath(-1);
+    auto confirm = AnswerStorePrompt();
+    window->OnButtonRightClick(&window->DeleteButton);
+    EXPECT_TRUE(*confirm);
+    EXPECT_EQ(ItemOf(*window, gone), -1);
+    EXPECT_EQ(window->RecycleTreeBox.GetItemCount(-1), 0);
+}
+
+TEST_F(NoteCommandsTest, ContentButtonsPanelsTopMostTrayAndHelp)
+{
+    auto window = OpenWindow();
+    // Plain node: copy, clear, paste.
+    Open(*window, QStringLiteral("Calvenor\\文本"));
+    window->PlainEditor.SetText(QStringLiteral("纯文本"));
+    window->OnButtonClick(&window->CopyContentButton, 0);
+    EXPECT_EQ(GetClipboardText(), QStringLiteral("纯文本"));
+    window->OnButtonClick(&window->ClearContentButton, 0);
+    EXPECT_EQ(window->PlainEditor.GetText(), Text());
+    SetClipboardText(QStringLiteral("剪贴板"));
+    window->OnButtonClick(&window->PasteContentButton, 0);
+    EXPECT_EQ(window->PlainEditor.GetText(), QStringLiteral("剪贴板"));
+
+    // Markdown node: paste replaces the page's whole document.
+    Open(*window, QStringLiteral("Calvenor\\MD"));
+    window->LoadWebEditor(QStringLiteral("旧"), 2);
+    window->OnButtonClick(&window->PasteContentButton, 0);
+    EXPECT_EQ(window->GetWebEditorText(2), QStringLiteral("剪贴板"));
+    window->OnButtonClick(&window->ClearContentButton, 0);
+    EXPECT_EQ(window->GetWebEditorText(2), Text());
+    window->LoadWebEditor(QStringLiteral("网页内容"), 2);
+    window->OnButtonClick(&window->CopyContentButton, 0);
+    EXPECT_EQ(GetClipboardText(), QStringLiteral("网页内容"));
+
+    // The clipboard into the find box.
+    SetClipboardText(QStringLiteral("找我"));
+    window->OnButtonClick(&window->PasteFindTextButton, 0);
+    EXPECT_EQ(window->FindTextCombo.GetText(), QStringLiteral("找我"));
+
+    // Panels: checked shows, unchecked hides.
+    for (auto [toggle, panel] :
+        { std::pair<rg_TovrinAnNiu1*, QWidget*> { &window->FindPanelButton, &window->FindPanel },
+            { &window->ReadAloudButton, &window->ReadAloudPanel },
+            { &window->FontButton, &window->FontPanel } }) {
+        toggle->Checked = 1;
+        window->OnButtonClick(toggle, 0);
+        EXPECT_TRUE(panel->isVisible());
+        toggle->Checked = 0;
+        window->OnButtonClick(toggle, 0);
+        EXPECT_FALSE(panel->isVisible());
+    }
+
+    // Always on top.
+    window->TopMostButton.Checked = 1;
+    window->OnButtonClick(&window->TopMostButton, 0);
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    window->TopMostButton.Checked = 0;
+    window->OnButtonClick(&window->TopMostButton, 0);
+    EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+
+    // Tray icon on and off.
+    window->TrayButton.Checked = 1;
+    window->OnButtonClick(&window->TrayButton, 0);
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        EXPECT_TRUE(window->IsTrayIconShown());
+    }
+    window->TrayButton.Checked = 0;
+    window->OnButtonClick(&window->TrayButton, 0);
+    EXPECT_FALSE(window->IsTrayIconShown());
+
+    // Help: the description, read-only, in the input box.
+    Text shown;
+    AnswerNextDialog<rg_TovrinShuRuKuangLei>([&shown](rg_TovrinShuRuKuangLei* box) {
+        shown = box->windowTitle();
+        box->close();
+    });
+    window->OnButtonClick(&window->HelpButton, 0);
+    EXPECT_FALSE(shown.isEmpty());
+
+    // Compute options open on the right click only; a left click does nothing.
+    EXPECT_EQ(window->OnButtonClick(&window->CalculateButton, 0), 0);
+}
+
+// ---- Rename and drag and drop ------------------------------------------------
+
+TEST_F(NoteCommandsTest, RenameInPlaceAndAClashIsRefused)
+{
+    const Text root = Root();
+    auto window = OpenWindow();
+    TreeBoxControl& tree = window->NoteTreeBox;
+    const int32_t item = Open(*window, QStringLiteral("Calvenor\\文本"));
+    window->PlainEditor.SetText(QStringLiteral("改名前"));
+
+    // A sibling's name, A to Z folded: refused, the files keep their names.
+    EXPECT_EQ(window->OnNoteTreeRenamed(&tree, item, QStringLiteral("文本"), QStringLiteral("md")), 1);
+    EXPECT_TRUE(StoreFileExists(root, QStringLiteral("Calvenor\\文本"), ".json"));
+
+    EXPECT_EQ(window->OnNoteTreeRenamed(&tree, item, QStringLiteral("文本"), QStringLiteral("新名")), 0);
+    EXPECT_EQ(window->OpenNodePath, QStringLiteral("Calvenor\\新名"));
+    EXPECT_EQ(window->PathBox.PathText, QStringLiteral("Calvenor\\新名"));
+    EXPECT_TRUE(StoreFileExists(root, QStringLiteral("Calvenor\\新名"), ".json"));
+    // Auto-save writes under the new name.
+    window->PlainEditor.SetText(QStringLiteral("改名后"));
+    window->OnTimer(&window->AutoSaveTimer);
+    EXPECT_TRUE(StoreFileExists(root, QStringLiteral("Calvenor\\新名"), ".txt"));
+    EXPECT_FALSE(StoreFileExists(root, QStringLiteral("Calvenor\\文本"), ".txt"));
+    // Other trees' renames are not the note tree's.
+    EXPECT_EQ(window->OnNoteTreeRenamed(&window->RecycleTreeBox, 0, Text(), QStringLiteral("x")), 0);
+    // The new name is in the view the next start reads.
+    window->close();
+    auto again = OpenWindow();
+    EXPECT_GE(ItemOf(*again, QStringLiteral("Calvenor\\新名")), 0);
+}
+
+TEST_F(NoteCommandsTest, DraggingShowsWhereTheNodeLandsAndTheDropMovesItsFiles)
+{
+    const Text root = Root();
+    auto window = OpenWindow();
+    TreeBoxControl& tree = window->NoteTreeBox;
+    const Text title = window->windowTitle();
+    rg_TovrinShuXingKuangZuoBiao source;
+    rg_TovrinShuXingKuangZuoBiao hit;
+    const int32_t md = ItemOf(*window, QStringLiteral("Calvenor\\MD"));
+    hit.Item = md;
+    hit.Part = RowPart::Item;
+    const char* zones[] = { "同级前面", "作为子级", "同级后面", "同级后面" };
+    for (int32_t zone = 0; zone < 4; ++zone) {
+        hit.Zone = zone;
+        window->OnNoteTreeDragOver(&tree, source, hit);
+        EXPECT_TRUE(window->windowTitle().endsWith(
+            QStringLiteral("将拖动到的节点：Calvenor\\MD {") + QString::fromUtf8(zones[zone]) + u'}'))
+            << window->windowTitle().toStdString();
+    }
+    hit.Part = RowPart::Elsewhere;
+    window->OnNoteTreeDragOver(&tree, source, hit);
+    EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral("请移动到节点上面")));
+    hit.Item = -1;
+    window->OnNoteTreeDragOver(&tree, source, hit);
+    EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral("当前移动位置没有节点")));
+
+    // Drop "文本" onto the middle of "MD": it becomes MD's first child with its files.
+    const int32_t text = Open(*window, QStringLiteral("Calvenor\\文本"));
+    window->PlainEditor.SetText(QStringLiteral("拖动的内容"));
+    source.Item = text;
+    hit.Item = ItemOf(*window, QStringLiteral("Calvenor\\MD"));
+    hit.Part = RowPart::Item;
+    hit.Zone = DropZone::Onto;
+    window->OnNoteTreeDrop(&tree, source, hit);
+    EXPECT_EQ(window->windowTitle(), title);
+    EXPECT_EQ(ItemOf(*window, QStringLiteral("Calvenor\\文本")), -1);
+    const int32_t moved = ItemOf(*window, QStringLiteral("Calvenor\\MD\\文本"));
+    ASSERT_GE(moved, 0);
+    EXPECT_TRUE(StoreFileExists(root, QStringLiteral("Calvenor\\MD\\文本"), ".txt"));
+    EXPECT_FALSE(StoreFileExists(root, QStringLiteral("Calvenor\\文本"), ".txt"));
+    // Nothing is written under the old path afterwards.
+    window->OnTimer(&window->AutoSaveTimer);
+    tree.SelectItem(ItemOf(*window, QStringLiteral("Calvenor\\MD2")));
+    EXPECT_FALSE(StoreFileExists(root, QStringLiteral("Calvenor\\文本"), ".txt"));
+    EXPECT_FALSE(StoreFileExists(root, QStringLiteral("Calvenor\\文本"), ".json"));
+
+    // A drop on its own row, or on the expand box, moves nothing.
+    const int32_t count = tree.GetItemCount(-1);
+    source.Item = hit.Item = ItemOf(*window, QStringLiteral("Calvenor\\MD2"));
+    window->OnNoteTreeDrop(&tree, source, hit);
+    hit.Part = RowPart::ExpandBox;
+    hit.Item = md;
+    window->OnNoteTreeDrop(&tree, source, hit);
+    EXPECT_EQ(tree.GetItemCount(-1), count);
+    EXPECT_GE(ItemOf(*window, QStringLiteral("Calvenor\\MD2")), 0);
+
+    // A refused drop (into its own subtree) keeps the node open with its edits.
+    const Text parentPath = QStringLiteral("Calvenor\\MD2");
+    const int32_t parent = Open(*window, parentPath);
+    window->LoadWebEditor(QStringLiteral("未保存的修改"), 2);
+    source.Item = parent;
+    hit.Item = ItemOf(*window, QStringLiteral("Calvenor\\MD2\\子文本"));
+    hit.Part = RowPart::Item;
+    hit.Zone = DropZone::Onto;
+    // The store asks whether to paste a copy instead; no.
+    auto refused = AnswerStorePrompt(false);
+    window->OnNoteTreeDrop(&tree, source, hit);
+    EXPECT_TRUE(*refused);
+    EXPECT_EQ(window->OpenNodePath, parentPath);
+    EXPECT_EQ(window->GetWebEditorText(2), QStringLiteral("未保存的修改"));
+    window->LoadWebEditor(QStringLiteral("之后的修改"), 2);
+    window->OnTimer(&window->AutoSaveTimer);
+    const ByteBuffer saved
+        = ReadWholeFile(root + QStringLiteral("元库\\") + parentPath + QStringLiteral(".txt"));
+    EXPECT_EQ(Text(reinterpret_cast<const QChar*>(saved.constData()), saved.size() / 2),
+        QStringLiteral("之后的修改"));
+}
+
+} // namespace
