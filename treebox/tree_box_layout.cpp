@@ -46,12 +46,12 @@ void rg_TovrinShuXingKuang::ApplyRowFont(bool bold, bool underline)
     font.AssignFrom(rowFont_);
     font.Bold = bold ? 1 : 0;
     font.Underline = underline ? 1 : 0;
-    const Text spec = font.ToSpecText();
-    if (spec == appliedFontSpec_)
+    const Text fontText = font.ToSpecText();
+    if (fontText == appliedFontSpec_)
         return;
-    appliedFontSpec_ = spec;
+    appliedFontSpec_ = fontText;
     // A face or size that cannot be used falls back to the default font.
-    DrawingSurface.setFont(ControlFontFromSpecText(spec, QApplication::font(), logicalDpiY()).Font);
+    DrawingSurface.setFont(ControlFontFromSpecText(fontText, QApplication::font(), logicalDpiY()).Font);
 }
 
 void rg_TovrinShuXingKuang::ComputeGeometry()
