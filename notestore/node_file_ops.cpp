@@ -6,9 +6,9 @@
 
 #include "core/files/file_helpers.h"
 #include "platform/files.h"
+#include "platform/folder_search.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 
 namespace {
@@ -73,28 +73,18 @@ bool rg_ShuBiJiLei::CopyFolderTree(const Text& source, const Text& target)
         return false;
     // The whole source is listed before anything is written, so a target
     // inside the source is never copied into itself.
-    const QString nativeSource = ToNativePath(source);
-    QStringList folders;
-    QStringList files;
-    QDirIterator it(nativeSource, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        const QString relative = info.filePath().mid(nativeSource.size() + 1);
-        if (info.isDir() && !info.isSymLink())
-            folders.append(relative);
-        else
-            files.append(relative);
-    }
+    TextArray folders;
+    TextArray files;
+    if (!ListFolderTree(source, folders, files))
+        return false;
     if (!CreateFolderPath(target))
         return false;
-    for (const QString& folder : folders) {
-        if (!CreateFolderPath(target + u'\\' + ToProgramPath(folder)))
+    for (const Text& folder : folders) {
+        if (!CreateFolderPath(target + u'\\' + folder))
             return false;
     }
-    for (const QString& file : files) {
-        if (!CopyOneFile(source + u'\\' + ToProgramPath(file), target + u'\\' + ToProgramPath(file)))
+    for (const Text& file : files) {
+        if (!CopyOneFile(source + u'\\' + file, target + u'\\' + file))
             return false;
     }
     return true;

@@ -81,3 +81,22 @@ Text CanonicalFolderPath(const Text& folder)
     const QString canonical = QFileInfo(ToNativePath(folder)).canonicalFilePath();
     return canonical.isEmpty() ? Text() : ToProgramPath(canonical);
 }
+
+bool ListFolderTree(const Text& folder, TextArray& folders, TextArray& files)
+{
+    const QString native = ToNativePath(folder);
+    if (!QFileInfo(native).isDir())
+        return false;
+    QDirIterator it(native, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        const Text relative = ToProgramPath(info.filePath().mid(native.size() + 1));
+        if (info.isDir() && !info.isSymLink())
+            folders.append(relative);
+        else
+            files.append(relative);
+    }
+    return true;
+}

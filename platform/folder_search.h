@@ -27,3 +27,10 @@ bool MatchesWildcard(const Text& name, const Text& pattern);
 // The path of a folder with every link resolved, in program form; empty when
 // it does not exist. Two paths that reach one folder give the same text.
 Text CanonicalFolderPath(const Text& folder);
+
+// Every sub-folder and file below folder (a program path), hidden ones
+// included, as paths relative to it in program form. A link is listed as a
+// file and never followed. Listing the whole
+// tree before anything is written lets a copy land inside its own source.
+// False when folder is not a folder.
+bool ListFolderTree(const Text& folder, TextArray& folders, TextArray& files);

@@ -12,12 +12,12 @@
 #include "core/texts/dates.h"
 #include "core/texts/text_utils.h"
 #include "platform/files.h"
+#include "platform/folder_search.h"
 #include "widgets/dialog_hooks.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -74,32 +74,23 @@ bool CopyStoreToFreshFolder(const Text& source, const Text& target)
     if (PathExists(ToLongPath(target)) || !QFileInfo(nativeSource).isDir())
         return false;
     // Everything is listed before anything is written.
-    QStringList folders;
-    QStringList files;
-    QDirIterator it(nativeSource, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        const QString relative = info.filePath().mid(nativeSource.size() + 1);
-        if (info.isDir() && !info.isSymLink())
-            folders.append(relative);
-        else
-            files.append(relative);
-    }
+    TextArray folders;
+    TextArray files;
+    if (!ListFolderTree(source, folders, files))
+        return false;
     if (!CreateFolderPath(ToLongPath(target)))
         return false;
-    for (const QString& folder : folders)
-        if (!CreateFolderPath(ToLongPath(target + QLatin1Char('\\') + ToProgramPath(folder))))
+    for (const Text& folder : folders)
+        if (!CreateFolderPath(ToLongPath(target + QLatin1Char('\\') + folder)))
             return false;
-    for (const QString& file : files) {
-        QFile in(nativeSource + QLatin1Char('/') + file);
+    for (const Text& file : files) {
+        QFile in(ToNativePath(ToLongPath(source + QLatin1Char('\\') + file)));
         if (!in.open(QIODevice::ReadOnly))
             return false;
         const ByteBuffer bytes = in.readAll();
         if (in.error() != QFileDevice::NoError || bytes.size() != in.size())
             return false;
-        QFile out(ToNativePath(ToLongPath(target + QLatin1Char('\\') + ToProgramPath(file))));
+        QFile out(ToNativePath(ToLongPath(target + QLatin1Char('\\') + file)));
         if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
             || (!bytes.isEmpty() && out.write(bytes) != bytes.size()))
             return false;

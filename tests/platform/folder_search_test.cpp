@@ -55,3 +55,28 @@ TEST(FolderSearch, ReportsEntriesAndCanonicalPaths)
         CanonicalFolderPath(dir.ProgramPathOf(QStringLiteral("real"))));
     EXPECT_EQ(CanonicalFolderPath(dir.ProgramPathOf(QStringLiteral("missing"))), Text());
 }
+
+TEST(FolderSearch, ListsAWholeTreeWithoutFollowingLinks)
+{
+    TempFolder dir;
+    const Text root = dir.ProgramPathOf(QStringLiteral("元库"));
+    ASSERT_TRUE(CreateFolderPath(root + QStringLiteral("\\笔记\\子笔记")));
+    ASSERT_TRUE(WriteFileAtomic(root + QStringLiteral("\\笔记.txt"), "a"));
+    ASSERT_TRUE(WriteFileAtomic(root + QStringLiteral("\\笔记\\子笔记\\.hidden"), "b"));
+    ASSERT_TRUE(CreateFolderPath(dir.ProgramPathOf(QStringLiteral("outside"))));
+    ASSERT_TRUE(WriteFileAtomic(dir.ProgramPathOf(QStringLiteral("outside\\x.txt")), "c"));
+    ASSERT_TRUE(QFile::link(ToNativePath(dir.ProgramPathOf(QStringLiteral("outside"))),
+        ToNativePath(root + QStringLiteral("\\link"))));
+
+    TextArray folders;
+    TextArray files;
+    ASSERT_TRUE(ListFolderTree(root, folders, files));
+    folders.sort();
+    files.sort();
+    EXPECT_EQ(folders, TextArray({ QStringLiteral("笔记"), QStringLiteral("笔记\\子笔记") }));
+    EXPECT_EQ(files,
+        TextArray(
+            { QStringLiteral("link"), QStringLiteral("笔记.txt"), QStringLiteral("笔记\\子笔记\\.hidden") }));
+
+    EXPECT_FALSE(ListFolderTree(root + QStringLiteral("\\笔记.txt"), folders, files));
+}
