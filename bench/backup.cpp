@@ -2,6 +2,7 @@
 // folder, and the window's longest stall while it runs (a timer ticks every
 // 10 ms; the longest gap between ticks is reported).
 #include "app/mainwindow/main_window.h"
+#include "bench/bench_support.h"
 #include "platform/application.h"
 #include "platform/files.h"
 #include "platform/network_library.h"
@@ -20,18 +21,7 @@
 
 namespace {
 
-void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(bytes);
-}
-
-QByteArray Utf16(const QString& text)
-{
-    return QByteArray(reinterpret_cast<const char*>(text.constData()), text.size() * 2);
-}
+using namespace bench_support;
 
 // 100 top-level notes of 99 children each, about 2 KB of text apiece.
 class BenchFolder {

@@ -6,6 +6,7 @@
 // The editor pages are the program folder's own (built beside this program
 // in ../program/editor) when they are there, else small stand-ins.
 #include "app/mainwindow/main_window.h"
+#include "bench/bench_support.h"
 #include "platform/application.h"
 #include "platform/files.h"
 #include "platform/network_library.h"
@@ -23,17 +24,7 @@
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& condition, int limitMs = 60000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using namespace bench_support;
 
 QByteArray StandInPage(const char* object, const char* getName, const char* setName)
 {
@@ -44,19 +35,6 @@ window.OBJECT = { isReady() { return 1; }, GET() { return d.value; }, SET(v) { d
   setSelectionRange(r) { d.setSelectionRange(r.start, r.end); } };
 </script>)";
     return page.replace("OBJECT", object).replace("GET", getName).replace("SET", setName);
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(bytes);
-}
-
-QByteArray Utf16(const QString& text)
-{
-    return QByteArray(reinterpret_cast<const char*>(text.constData()), text.size() * 2);
 }
 
 // A program folder whose store holds 100 top-level notes of 99 children

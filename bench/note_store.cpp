@@ -7,6 +7,7 @@
 // its metadata and a text of 2 to 5 KB of Chinese and English prose.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_support.h"
 #include "core/files/file_helpers.h"
 #include "notestore/note_store.h"
 #include "notestore/store_prompts.h"
@@ -21,6 +22,8 @@
 #include <memory>
 
 namespace {
+
+using namespace bench_support;
 
 const QString kChinese = QStringLiteral(
     "清晨的雾还没有散，河边的柳树只露出淡淡的影子。老人推着小车沿着石板路慢慢走过，车上放着刚出炉的烧饼，"
@@ -39,11 +42,6 @@ QString NodeText(int n)
     while (text.size() < target)
         text += (n + text.size()) % 2 ? kChinese + QStringLiteral("\r\n") : kEnglish + QStringLiteral("\r\n");
     return text;
-}
-
-QByteArray Utf16(const QString& text)
-{
-    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
 }
 
 QString StoreFolder(int count)

@@ -2,6 +2,7 @@
 // 100 MB of UTF-16LE text) beside ripgrep over the same folder, and a
 // calculation on Enter in a plain note of 10^5 lines.
 #include "app/mainwindow/main_window.h"
+#include "bench/bench_support.h"
 #include "platform/files.h"
 
 #include <QApplication>
@@ -18,32 +19,9 @@
 
 namespace {
 
+using namespace bench_support;
+
 using Sci = QsciScintillaBase;
-
-bool WaitFor(const std::function<bool()>& condition, int limitMs = 120000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(bytes);
-}
-
-QByteArray Utf16(const QString& text)
-{
-    return QByteArray(reinterpret_cast<const char*>(text.constData()), text.size() * 2);
-}
 
 // 100 top-level notes of 99 children each, every note about 10 KB of
 // UTF-16LE text; the searched word only in the last note.
@@ -161,7 +139,7 @@ int main(int argc, char** argv)
     Folder = &folder;
     auto window = std::make_unique<rg_ZhuChuangKouLei>(folder.ProgramFolder());
     window->CreateAsMainWindow();
-    WaitFor([&] { return window->IsReady(); });
+    WaitFor([&] { return window->IsReady(); }, 120000);
     Window = window.get();
     // The first start rebuilt the tree from the folders; select a plain note.
     window->NoteTreeBox.SelectItem(1);

@@ -1,0 +1,45 @@
+#pragma once
+// Small helpers the benchmarks share to build program folders and wait for
+// the window.
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+
+#include <functional>
+
+namespace bench_support {
+
+// Writes bytes to path, making its folders; the benchmarks' fixtures need no
+// atomic write.
+inline void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+}
+
+// The text as UTF-16LE bytes without a mark, the form of the store's files.
+inline QByteArray Utf16(const QString& text)
+{
+    return QByteArray(reinterpret_cast<const char*>(text.constData()), text.size() * 2);
+}
+
+// Lets events flow until condition holds; false after limitMs.
+inline bool WaitFor(const std::function<bool()>& condition, int limitMs = 60000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+} // namespace bench_support
