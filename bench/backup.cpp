@@ -95,16 +95,5 @@ BENCHMARK(CopyRecursiveOf10kNotes)->Unit(benchmark::kMillisecond)->Iterations(3)
 
 int main(int argc, char** argv)
 {
-    NetworkLibraryScope networkLibrary;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    PrepareApplicationEnvironment();
-    QApplication application(argc, argv);
-    ConfigureApplication(application);
-    BenchFolder folder;
-    Folder = &folder;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench_support::RunWithFixture(argc, argv, Folder);
 }

@@ -1,6 +1,10 @@
 #pragma once
 // Small helpers the benchmarks share to build program folders and wait for
 // the window.
+#include "platform/application.h"
+#include "platform/network_library.h"
+
+#include <QApplication>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
@@ -8,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+
+#include <benchmark/benchmark.h>
 
 #include <functional>
 
@@ -40,6 +46,26 @@ inline bool WaitFor(const std::function<bool()>& condition, int limitMs = 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     return true;
+}
+
+// Runs the benchmarks inside the program's application set-up (offscreen
+// unless a platform is named), with one fixture made after the application
+// and reachable through slot while they run.
+template <class Fixture> int RunWithFixture(int argc, char** argv, Fixture*& slot)
+{
+    NetworkLibraryScope networkLibrary;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    PrepareApplicationEnvironment();
+    QApplication application(argc, argv);
+    ConfigureApplication(application);
+    Fixture fixture;
+    slot = &fixture;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    slot = nullptr;
+    return 0;
 }
 
 } // namespace bench_support

@@ -214,16 +214,5 @@ BENCHMARK(MemoryWithThreeBrowsers)->Iterations(1)->Unit(benchmark::kMillisecond)
 
 int main(int argc, char** argv)
 {
-    NetworkLibraryScope networkLibrary;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    PrepareApplicationEnvironment();
-    QApplication application(argc, argv);
-    ConfigureApplication(application);
-    BenchFolder folder;
-    Folder = &folder;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench_support::RunWithFixture(argc, argv, Folder);
 }

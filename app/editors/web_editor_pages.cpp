@@ -203,24 +203,23 @@ Text WebEditorPages::SelectionHtmlToText(const Text& html)
     return text;
 }
 
+// A page call that gives text: the HTML page in design mode answers with
+// markup (asked with "true"), which is turned into its plain text.
+Text WebEditorPages::ReadPlainText(int32_t type, const Text& function)
+{
+    if (type == WebEditorType::Html && IsWebEditorAltMode(type) != 1)
+        return SelectionHtmlToText(Read(Page(type), function + QStringLiteral("(true);")));
+    return Read(Page(type), function + QStringLiteral("();"));
+}
+
 Text WebEditorPages::GetWebSelectedText(int32_t type)
 {
-    if (type == WebEditorType::Html) {
-        if (IsWebEditorAltMode(type) == 1)
-            return Read(Page(type), QStringLiteral("getSelectedText();"));
-        return SelectionHtmlToText(Read(Page(type), QStringLiteral("getSelectedText(true);")));
-    }
-    return Read(Page(type), QStringLiteral("getSelectedText();"));
+    return ReadPlainText(type, QStringLiteral("getSelectedText"));
 }
 
 Text WebEditorPages::GetWebTextAfterCursor(int32_t type)
 {
-    if (type == WebEditorType::Html) {
-        if (IsWebEditorAltMode(type) == 1)
-            return Read(Page(type), QStringLiteral("getTextAfterCursor();"));
-        return SelectionHtmlToText(Read(Page(type), QStringLiteral("getTextAfterCursor(true);")));
-    }
-    return Read(Page(type), QStringLiteral("getTextAfterCursor();"));
+    return ReadPlainText(type, QStringLiteral("getTextAfterCursor"));
 }
 
 Text WebEditorPages::GetWebSelectionRangeText(int32_t type)

@@ -96,6 +96,7 @@ private:
     Text Read(PageState& page, const Text& call, int32_t keepQuotes = 0, int timeoutMs = 0,
         ScriptStatus* status = nullptr);
     ScriptStatus Run(PageState& page, const Text& call, int timeoutMs = 0);
+    Text ReadPlainText(int32_t type, const Text& function);
     bool OnNavigationStarting(PageState& page, const Text& address);
     void OnRenderProcessGone(PageState& page);
 
