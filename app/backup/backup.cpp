@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QThreadPool>
 
 #include <cmath>
 
@@ -60,6 +61,36 @@ bool DeleteBackupFolder(const Text& backupRoot, const Text& name)
     if (info.isSymLink() || !info.isDir())
         return QFile::remove(native);
     return QDir(native).removeRecursively();
+}
+
+// A backup that has been replaced or pruned takes seconds to delete, so it
+// is deleted off the window's thread. It first gets a name of its own, so
+// that no later backup can meet it half deleted; what an interrupted
+// deletion leaves behind goes at the next backup.
+const QRegularExpression& DoomedBackupName()
+{
+    static const QRegularExpression pattern(QStringLiteral("^元库(_[0-9]{14})?\\.删除[0-9]+$"));
+    return pattern;
+}
+
+bool DeleteBackupFolderLater(const Text& backupRoot, const Text& name)
+{
+    const Text doomed = name + QStringLiteral(".删除") + QString::number(QDateTime::currentMSecsSinceEpoch());
+    QDir dir(ToNativePath(ToLongPath(backupRoot)));
+    if (!dir.exists(name))
+        return DeleteBackupFolder(backupRoot, name); // missing, or a broken link
+    if (!dir.rename(name, doomed))
+        return DeleteBackupFolder(backupRoot, name);
+    QThreadPool::globalInstance()->start([backupRoot, doomed] { DeleteBackupFolder(backupRoot, doomed); });
+    return true;
+}
+
+void DeleteLeftoverBackupFolders(const Text& backupRoot)
+{
+    const QDir dir(ToNativePath(ToLongPath(backupRoot)));
+    for (const QString& entry : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
+        if (DoomedBackupName().match(entry).hasMatch())
+            DeleteBackupFolderLater(backupRoot, entry);
 }
 
 } // namespace
@@ -122,6 +153,7 @@ bool rg_ZhuChuangKouLei::BackupNotes(int32_t manual)
         const Text fresh = QStringLiteral("元库.新");
         const Text old = QStringLiteral("元库.旧");
         DeleteBackupFolder(backupRoot, fresh);
+        DeleteLeftoverBackupFolders(backupRoot);
         bool good
             = CreateFolderPath(ToLongPath(backupRoot)) && CopyStoreToFreshFolder(store, backupRoot + fresh);
         if (good) {
@@ -131,7 +163,7 @@ bool rg_ZhuChuangKouLei::BackupNotes(int32_t manual)
             good = (!hadOld || dir.rename(QStringLiteral("元库"), old))
                 && dir.rename(fresh, QStringLiteral("元库"));
             if (good)
-                DeleteBackupFolder(backupRoot, old);
+                DeleteBackupFolderLater(backupRoot, old);
             else if (hadOld && !dir.exists(QStringLiteral("元库")))
                 dir.rename(old, QStringLiteral("元库")); // the earlier backup back in its place
         }
@@ -161,6 +193,7 @@ bool rg_ZhuChuangKouLei::BackupNotes(int32_t manual)
             list.removeAt(i);
 
     SaveAll(1);
+    DeleteLeftoverBackupFolders(backupRoot);
     rg_TovrinRiJiShiJianLei stamp;
     stamp.SetFromVariantTime(nowDays);
     const Text name = QStringLiteral("元库_") + stamp.FormatCompact();
@@ -178,7 +211,7 @@ bool rg_ZhuChuangKouLei::BackupNotes(int32_t manual)
     // The new backup is whole: now the oldest ones may go.
     const int32_t keep = std::max(1, BackupKeepCount);
     for (qsizetype attempts = list.size() - keep + 1, i = 0; attempts > 0; --attempts) {
-        if (DeleteBackupFolder(backupRoot, list[i]))
+        if (DeleteBackupFolderLater(backupRoot, list[i]))
             list.removeAt(i);
         else
             ++i;

@@ -135,7 +135,10 @@ bool WebEditorPages::WaitUntilReady(PageState& page)
         page.browser->SetAddress(address);
     QElapsedTimer clock;
     clock.start();
-    while (Read(page, QStringLiteral("isReady();")) != QStringLiteral("1")) {
+    // Until the page's script has run its editor object is not there yet.
+    const Text poll = QStringLiteral("(typeof ") + page.object + QStringLiteral(" === 'object' && ")
+        + page.object + QStringLiteral(".isReady()) ? 1 : 0");
+    while (page.browser->ExecuteScriptSync(poll, ScriptTimeoutMs, nullptr) != QStringLiteral("1")) {
         if (clock.elapsed() > ReadyTimeoutMs)
             return false;
         WaitPumpingMessages(10, nullptr);

@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSlider>
+#include <QThreadPool>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -377,6 +378,7 @@ TEST_F(WindowOptionsTest, AutomaticBackupsRotateKeepingThreeAndFailuresKeepTheOl
     EXPECT_EQ(now[1], old[3]);
     EXPECT_FALSE(QFile::exists(Native(QStringLiteral("备份/") + old[0])));
     EXPECT_FALSE(QFile::exists(Native(QStringLiteral("备份/") + old[1])));
+    QThreadPool::globalInstance()->waitForDone(); // the pruned folders are deleted off the window's thread
 
     // Not due yet: nothing happens.
     EXPECT_FALSE(window->BackupNotes(0));
@@ -421,6 +423,19 @@ TEST_F(WindowOptionsTest, ManualBackupCopiesTheStoreAndTellsTheUser)
     EXPECT_EQ(ReadBytes(Native(QStringLiteral("备份/元库/旧.txt"))), QByteArray("old"));
     EXPECT_FALSE(QFile::exists(Native(QStringLiteral("备份/元库.新"))));
     QFile::remove(Native(QStringLiteral("元库/坏.txt")));
+
+    // The next good backup replaces the earlier one whole; the replaced copy
+    // and what an interrupted deletion left behind are deleted, other
+    // folders are left alone.
+    WriteBytes(Native(QStringLiteral("备份/元库.删除1700000000000/a.txt")), "x");
+    WriteBytes(Native(QStringLiteral("备份/元库.删除别的/a.txt")), "x");
+    EXPECT_TRUE(window->BackupNotes(1));
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_FALSE(QFile::exists(Native(QStringLiteral("备份/元库/旧.txt"))));
+    EXPECT_TRUE(QFile::exists(Native(QStringLiteral("备份/元库/树视图.tree"))));
+    QStringList left = QDir(Native(QStringLiteral("备份"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    left.sort();
+    EXPECT_EQ(left, QStringList({ QStringLiteral("元库"), QStringLiteral("元库.删除别的") }));
     window->close();
 }
 
