@@ -128,6 +128,7 @@ void rg_ZhuChuangKouLei::SetUpToolbarButton(rg_TovrinAnNiu1& button, const Text&
     if (fontThirteen)
         button.SetFont(FontThirteen);
     button.SetBackColourNormal(DefaultColour);
+    button.SetBorderColour(DefaultColour); // flat: the border takes the window's background
     button.SetBackColourHover(0xFFD9AE);
     button.SetHoverTextColour(0x800000);
     if (toggle) {
