@@ -177,7 +177,8 @@ TEST_F(StoreCrash, KilledNodeOperationsNeverLoseOrHideANote)
                     store_->MoveNode(-1, int32_t(ops.bounded(4)));
                     break;
                 case 2:
-                    if (count > 4)
+                    // Keep a few nodes listed, so that every round has work.
+                    if (count - 1 - notes_->GetItemCount(item) >= 4)
                         store_->DeleteNode(0);
                     break;
                 case 3:
