@@ -5,18 +5,24 @@
 #include "tests/app/main_window_support.h"
 
 #include "core/texts/text_utils.h"
+#include "platform/folder_search.h"
 #include "widgets/dialog_hooks.h"
 
 #include <QDateTime>
-#include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
 
 #include <set>
+
+#if defined(NOTES_HAVE_XCB)
+#include <unistd.h>
+#include <xcb/xcb.h>
+#endif
 
 namespace {
 
@@ -90,14 +96,15 @@ protected:
     QStringList tips;
 };
 
-// Every file and folder below the folder, as "\"-separated paths relative to it.
-std::set<Text> FilesBelow(const QString& folder, QDir::Filters kind)
+// The files (or the folders) below a folder, as paths relative to it in the
+// program's "\"-separated form.
+std::set<Text> FilesBelow(const QString& folder, bool folders = false)
 {
-    std::set<Text> found;
-    QDirIterator it(folder, kind | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        found.insert(QDir(folder).relativeFilePath(it.next()).replace(u'/', u'\\'));
-    return found;
+    TextArray folderList;
+    TextArray fileList;
+    ListFolderTree(QString(folder).replace(u'/', u'\\'), folderList, fileList);
+    const TextArray& list = folders ? folderList : fileList;
+    return std::set<Text>(list.begin(), list.end());
 }
 
 // The paths of the tree's items, in their order.
@@ -309,7 +316,7 @@ TEST_F(EndToEndTest, AUserWritesNotesOfEveryKindFindsMovesDeletesRestoresQuitsAn
     ClickControl(window->DeleteButton);
     ASSERT_EQ(ItemOfPath(tree, htmlNote), -1);
     ASSERT_EQ(window->RecycleTreeBox.GetItemCount(-1), 1);
-    const std::set<Text> recycled = FilesBelow(folder.NativePathOf(QStringLiteral("回收库")), QDir::Files);
+    const std::set<Text> recycled = FilesBelow(folder.NativePathOf(QStringLiteral("回收库")));
     EXPECT_EQ(std::count_if(recycled.begin(), recycled.end(),
                   [&](const Text& f) {
                       return f.endsWith(u'\\' + GetPathFileName(htmlNote) + QStringLiteral(".txt"));
@@ -363,8 +370,8 @@ TEST_F(EndToEndTest, AUserWritesNotesOfEveryKindFindsMovesDeletesRestoresQuitsAn
     for (const Text& note : { plainNote, movedNote, htmlNote })
         wantFiles.insert(note + QStringLiteral(".txt"));
     const QString store = folder.NativePathOf(QStringLiteral("元库"));
-    EXPECT_EQ(FilesBelow(store, QDir::Files), wantFiles);
-    EXPECT_EQ(FilesBelow(store, QDir::Dirs), wantFolders);
+    EXPECT_EQ(FilesBelow(store), wantFiles);
+    EXPECT_EQ(FilesBelow(store, true), wantFolders);
     // The plain note as the store writes it: UTF-16LE without a mark.
     EXPECT_EQ(ReadWholeFile(Root() + QStringLiteral("元库\\") + plainNote + QStringLiteral(".txt")),
         ByteBuffer(reinterpret_cast<const char*>(plainText.utf16()), plainText.size() * 2));
@@ -380,7 +387,7 @@ TEST_F(EndToEndTest, AUserWritesNotesOfEveryKindFindsMovesDeletesRestoresQuitsAn
     }
     EXPECT_TRUE(FileExists(Root() + QStringLiteral("软件配置.ini")));
     EXPECT_TRUE(FileExists(Root() + QStringLiteral("回收库\\树视图.tree")));
-    EXPECT_TRUE(FilesBelow(folder.NativePathOf(QStringLiteral("回收库")), QDir::Dirs).empty());
+    EXPECT_TRUE(FilesBelow(folder.NativePathOf(QStringLiteral("回收库")), true).empty());
     window.reset();
 
     // ---- 6. The next start: the same tree, the same open note ----
@@ -404,5 +411,174 @@ TEST_F(EndToEndTest, AUserWritesNotesOfEveryKindFindsMovesDeletesRestoresQuitsAn
     EXPECT_EQ(again->GetWebEditorText(1), htmlText);
     EXPECT_TRUE(again->close());
 }
+
+// ---- The program itself, as a process of its own ----------------------------
+
+#if defined(NOTES_HAVE_XCB)
+
+// The X display of the test, spoken to as a window manager does.
+class XDisplay {
+public:
+    XDisplay() { connection_ = xcb_connect(nullptr, nullptr); }
+    ~XDisplay() { xcb_disconnect(connection_); }
+    bool IsOpen() const { return xcb_connection_has_error(connection_) == 0; }
+
+    // The shown top-level window of the process whose title contains the
+    // text; 0 when there is none.
+    xcb_window_t FindWindow(qint64 processId, const QString& titlePart)
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        xcb_query_tree_reply_t* tree
+            = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, screen->root), nullptr);
+        if (tree == nullptr)
+            return 0;
+        xcb_window_t found = 0;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree) && found == 0; ++i) {
+            xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+                connection_, xcb_get_window_attributes(connection_, children[i]), nullptr);
+            const bool shown = attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+            free(attributes);
+            const QByteArray processProperty = Property(children[i], "_NET_WM_PID", XCB_ATOM_CARDINAL);
+            if (shown && processProperty.size() == 4
+                && *reinterpret_cast<const quint32*>(processProperty.constData()) == quint32(processId)
+                && QString::fromUtf8(Property(children[i], "_NET_WM_NAME", Atom("UTF8_STRING")))
+                       .contains(titlePart))
+                found = children[i];
+        }
+        free(tree);
+        return found;
+    }
+
+    // Asks the window to close, as the close button of a window frame does.
+    void RequestClose(xcb_window_t window)
+    {
+        xcb_client_message_event_t event {};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = Atom("WM_PROTOCOLS");
+        event.data.data32[0] = Atom("WM_DELETE_WINDOW");
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(
+            connection_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+        xcb_flush(connection_);
+    }
+
+private:
+    xcb_atom_t Atom(const char* name)
+    {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection_, xcb_intern_atom(connection_, 0, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return atom;
+    }
+
+    QByteArray Property(xcb_window_t window, const char* name, xcb_atom_t type)
+    {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, window, Atom(name), type, 0, 1024), nullptr);
+        QByteArray value;
+        if (reply != nullptr)
+            value = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
+                xcb_get_property_value_length(reply));
+        free(reply);
+        return value;
+    }
+
+    xcb_connection_t* connection_ = nullptr;
+};
+
+// The built program started from a fresh copy of its folder on the test's X
+// display fills its store with the sample tree, and a close of its window
+// ends it with everything saved and exit code 0.
+TEST(EndToEndProgramTest, TheProgramStartsOnAFreshFolderAndEndsWhenItsWindowIsClosed)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "no X display";
+    XDisplay display;
+    ASSERT_TRUE(display.IsOpen());
+
+    // A fresh copy of the program folder. The program file is hard-linked
+    // where the file system allows it: the program finds its folder through
+    // its own file, so a symbolic link would lead it back to the build.
+    TempFolder copy;
+    const QString built = QStringLiteral(NOTES_PROGRAM_DIR);
+    TextArray folders;
+    TextArray files;
+    ASSERT_TRUE(ListFolderTree(QString(built).replace(u'/', u'\\'), folders, files));
+    for (const Text& sub : folders)
+        ASSERT_TRUE(QDir().mkpath(copy.NativePathOf(sub)));
+    const QString program = copy.NativePathOf(QStringLiteral("notes"));
+    for (const Text& file : files) {
+        const QString source = built + u'/' + QString(file).replace(u'\\', u'/');
+        const QString target = copy.NativePathOf(file);
+        const bool linked = target == program
+            && ::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0;
+        ASSERT_TRUE(linked || QFile::copy(source, target)) << file.toStdString();
+    }
+    ASSERT_TRUE(QFileInfo(program).isExecutable());
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // The X platform's GL driver is unloaded before the leak report at exit,
+    // so what it keeps for the process's life can be neither told apart nor
+    // suppressed; memory errors still end the program with a failure.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+        environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.setWorkingDirectory(copy.NativePath());
+    process.start(program, {});
+    ASSERT_TRUE(process.waitForStarted(30000));
+
+    // The store with the sample tree, then the shown window.
+    const QString store = copy.NativePathOf(QStringLiteral("元库"));
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return QFileInfo::exists(store + QStringLiteral("/树视图.tree"))
+                && QFileInfo::exists(store + QStringLiteral("/Calvenor/MD2/子网页.json"));
+        },
+        120000));
+    xcb_window_t window = 0;
+    EXPECT_TRUE(WaitUntil(
+        [&] { return (window = display.FindWindow(process.processId(), QStringLiteral("1.3.0.0"))) != 0; },
+        120000));
+    if (window == 0) {
+        process.kill();
+        process.waitForFinished(30000);
+        FAIL() << "the program's window did not show";
+    }
+    // Let the editor pages come up before the window is closed.
+    WaitUntil([] { return false; }, 2000);
+
+    display.RequestClose(window);
+    const bool ended = WaitUntil([&] { return process.state() == QProcess::NotRunning; }, 120000);
+    if (!ended) {
+        process.kill();
+        process.waitForFinished(30000);
+    }
+    ASSERT_TRUE(ended) << "the program did not end when its window was closed";
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+
+    // The store is whole: the view and every sample node's metadata, and the
+    // settings written on closing.
+    const std::set<Text> stored = FilesBelow(store);
+    for (const char* node : { "Calvenor", "Calvenor/文本", "Calvenor/MD", "Calvenor/网页", "Calvenor/文本2",
+             "Calvenor/文本2/子文本", "Calvenor/文本2/子MD", "Calvenor/MD2", "Calvenor/MD2/子文本",
+             "Calvenor/MD2/子网页" })
+        EXPECT_TRUE(stored.count(QString::fromUtf8(node).replace(u'/', u'\\') + QStringLiteral(".json")))
+            << node;
+    EXPECT_TRUE(stored.count(QStringLiteral("树视图.tree")));
+    const ByteBuffer settings = ReadWholeFile(copy.ProgramPathOf(QStringLiteral("软件配置.ini")));
+    ASSERT_TRUE(settings.startsWith("\xFF\xFE"));
+    EXPECT_TRUE(QString(reinterpret_cast<const QChar*>(settings.constData() + 2), (settings.size() - 2) / 2)
+                    .contains(QStringLiteral("[主界面]")));
+}
+
+#endif
 
 } // namespace
