@@ -1,8 +1,9 @@
 #pragma once
 // Shared by the tests of the real main window: a temporary program folder
-// with the program's editor pages, opening the window on it and waiting
-// until it is ready, finding nodes, reading node files, answering the file
-// dialog, and sending the mouse and keys to the window's controls.
+// with the program's editor pages and settings, opening the window on it and
+// waiting until it is ready, finding nodes, reading node files, answering
+// the file dialog and popup menus, where screenshots go, and sending the
+// mouse and keys to the window's controls.
 #include "app/mainwindow/main_window.h"
 
 #include "core/globals/program_globals.h"
@@ -12,12 +13,14 @@
 #include "tests/support/web_page.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -101,6 +104,13 @@ inline void ChooseFileInNextDialog(const QString& nativePath, QString* title = n
         dialog->selectFile(nativePath);
         static_cast<QDialog*>(dialog)->accept();
     });
+}
+
+// Where the screenshots go: the test's working folder in the build tree.
+inline QString ScreenshotPath(const QString& name)
+{
+    QDir().mkpath(QStringLiteral("screenshots"));
+    return QDir::current().absoluteFilePath(QStringLiteral("screenshots/") + name);
 }
 
 // ---- The mouse and the keys on the window's controls ------------------------
