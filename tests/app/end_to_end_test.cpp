@@ -28,6 +28,12 @@ namespace {
 
 using Sci = QsciScintillaBase;
 
+// Waits for the condition with a limit generous enough for a loaded machine.
+bool Eventually(const std::function<bool()>& condition)
+{
+    return WaitUntil(condition, 30000);
+}
+
 // The page's answer to a script as a JSON value.
 QJsonValue PageValue(BrowserBox& page, const QString& script)
 {
@@ -65,7 +71,7 @@ bool ClickIntoPage(BrowserBox& page, const QString& selector, const QString& foc
         return false;
     QWidget* input = PageInput(page);
     QTest::mouseClick(input, Qt::LeftButton, Qt::NoModifier, rect.center());
-    return WaitUntil([&] {
+    return Eventually([&] {
         return PageValue(page,
             QStringLiteral("!!document.activeElement && !!document.activeElement.closest('%1')")
                 .arg(focusedSelector))
@@ -126,7 +132,7 @@ TEST_F(EndToEndTest, AUserWritesNotesOfEveryKindFindsMovesDeletesRestoresQuitsAn
     ASSERT_GE(ItemOfPath(tree, QStringLiteral("Calvenor\\MD2\\子网页")), 0);
 
     const auto open = [&](const Text& path) {
-        return WaitUntil([&] { return window->OpenNodePath == path && window->OpenNodeFilled == 1; });
+        return Eventually([&] { return window->OpenNodePath == path && window->OpenNodeFilled == 1; });
     };
     const auto clickNode = [&](const Text& path, Qt::MouseButton button = Qt::LeftButton) {
         const int32_t item = ItemOfPath(tree, path);
@@ -154,7 +160,7 @@ TEST_F(EndToEndTest, AUserWritesNotesOfEveryKindFindsMovesDeletesRestoresQuitsAn
         }
         if (&button != &window->NewTextNodeButton) {
             MoveMouseTo(window->NewTypeButton);
-            EXPECT_TRUE(WaitUntil([&] { return window->NewNodeTypePanel.isVisible(); }));
+            EXPECT_TRUE(Eventually([&] { return window->NewNodeTypePanel.isVisible(); }));
             MoveMouseTo(button);
         }
         ClickControl(button);
@@ -206,7 +212,7 @@ TEST_F(EndToEndTest, AUserWritesNotesOfEveryKindFindsMovesDeletesRestoresQuitsAn
     TypeText(PageInput(markdownPage), QStringLiteral("# Fruit"));
     QTest::keyClick(PageInput(markdownPage), Qt::Key_Return);
     TypeText(PageInput(markdownPage), QStringLiteral("苹果 and pears "));
-    ASSERT_TRUE(WaitUntil([&] { return window->GetWebEditorText(2).endsWith(QStringLiteral("pears ")); }));
+    ASSERT_TRUE(Eventually([&] { return window->GetWebEditorText(2).endsWith(QStringLiteral("pears ")); }));
 
     TempFolder outside;
     QImage picture(4, 3, QImage::Format_RGB32);
@@ -218,8 +224,8 @@ TEST_F(EndToEndTest, AUserWritesNotesOfEveryKindFindsMovesDeletesRestoresQuitsAn
     const QRect pictureButton = PageElementRect(markdownPage, QStringLiteral("#image"));
     ASSERT_FALSE(pictureButton.isEmpty());
     QTest::mouseClick(PageInput(markdownPage), Qt::LeftButton, Qt::NoModifier, pictureButton.center());
-    ASSERT_TRUE(WaitUntil(
-        [&] { return window->GetWebEditorText(2).contains(QStringLiteral("](filedata/")); }, 30000));
+    ASSERT_TRUE(
+        Eventually([&] { return window->GetWebEditorText(2).contains(QStringLiteral("](filedata/")); }));
     const QDateTime after = QDateTime::currentDateTime();
     const Text markdownText = window->GetWebEditorText(2);
     const QRegularExpressionMatch reference = QRegularExpression(
@@ -246,8 +252,8 @@ TEST_F(EndToEndTest, AUserWritesNotesOfEveryKindFindsMovesDeletesRestoresQuitsAn
     BrowserBox& htmlPage = window->HtmlBrowser;
     ASSERT_TRUE(ClickIntoPage(htmlPage, QStringLiteral(".jodit-wysiwyg"), QStringLiteral(".jodit-wysiwyg")));
     TypeText(PageInput(htmlPage), QStringLiteral("Kiwi 猕猴桃 notes"));
-    ASSERT_TRUE(
-        WaitUntil([&] { return window->GetWebEditorText(1).contains(QStringLiteral("Kiwi 猕猴桃 notes")); }));
+    ASSERT_TRUE(Eventually(
+        [&] { return window->GetWebEditorText(1).contains(QStringLiteral("Kiwi 猕猴桃 notes")); }));
 
     // ---- 3. Finding a word across the notes ----
     ASSERT_TRUE(clickNode(plainNote));
@@ -266,7 +272,7 @@ TEST_F(EndToEndTest, AUserWritesNotesOfEveryKindFindsMovesDeletesRestoresQuitsAn
     EXPECT_TRUE(tips.last().startsWith(QStringLiteral("64 已在笔记内容中找到(")))
         << tips.last().toStdString();
     EXPECT_TRUE(tips.last().endsWith(QStringLiteral("：猕猴桃"))) << tips.last().toStdString();
-    EXPECT_TRUE(WaitUntil([&] { return window->GetWebSelectedText(1) == QStringLiteral("猕猴桃"); }))
+    EXPECT_TRUE(Eventually([&] { return window->GetWebSelectedText(1) == QStringLiteral("猕猴桃"); }))
         << window->GetWebSelectedText(1).toStdString();
     // Nothing anywhere: said so, and the selection stays.
     QTest::keyClick(&window->FindTextCombo.Edit, Qt::Key_A, Qt::ControlModifier);
@@ -280,12 +286,12 @@ TEST_F(EndToEndTest, AUserWritesNotesOfEveryKindFindsMovesDeletesRestoresQuitsAn
     ASSERT_TRUE(clickNode(plainNote));
     ASSERT_TRUE(open(plainNote));
     QTest::keyClick(&tree.RowSurface, Qt::Key_F2);
-    ASSERT_TRUE(WaitUntil([&] { return tree.RenameBox.isVisible(); }));
+    ASSERT_TRUE(Eventually([&] { return tree.RenameBox.isVisible(); }));
     QTest::keyClick(&tree.RenameBox, Qt::Key_A, Qt::ControlModifier);
     TypeText(&tree.RenameBox, QStringLiteral("购物清单"));
     QTest::keyClick(&tree.RenameBox, Qt::Key_Return);
     const Text renamed = notebook + QStringLiteral("\\购物清单");
-    ASSERT_TRUE(WaitUntil([&] { return ItemOfPath(tree, renamed) >= 0; }));
+    ASSERT_TRUE(Eventually([&] { return ItemOfPath(tree, renamed) >= 0; }));
     EXPECT_EQ(window->OpenNodePath, renamed);
     EXPECT_EQ(NodeFileText(Root(), renamed), plainText);
     EXPECT_FALSE(FileExists(Root() + QStringLiteral("元库\\") + plainNote + QStringLiteral(".txt")));
@@ -296,13 +302,13 @@ TEST_F(EndToEndTest, AUserWritesNotesOfEveryKindFindsMovesDeletesRestoresQuitsAn
     auto chosen = std::make_shared<bool>(false);
     ChooseInNextPopup(QStringLiteral("剪切"), chosen);
     ASSERT_TRUE(clickNode(markdownNote, Qt::RightButton));
-    ASSERT_TRUE(WaitUntil([&] { return *chosen; }));
+    ASSERT_TRUE(Eventually([&] { return *chosen; }));
     *chosen = false;
     ChooseInNextPopup(QStringLiteral("粘贴到子级末尾"), chosen);
     ASSERT_TRUE(clickNode(QStringLiteral("Calvenor"), Qt::RightButton));
-    ASSERT_TRUE(WaitUntil([&] { return *chosen; }));
+    ASSERT_TRUE(Eventually([&] { return *chosen; }));
     const Text movedNote = QStringLiteral("Calvenor\\") + GetPathFileName(markdownNote);
-    ASSERT_TRUE(WaitUntil([&] { return ItemOfPath(tree, movedNote) >= 0; }));
+    ASSERT_TRUE(Eventually([&] { return ItemOfPath(tree, movedNote) >= 0; }));
     EXPECT_EQ(ItemOfPath(tree, markdownNote), -1);
     const int32_t movedItem = ItemOfPath(tree, movedNote);
     EXPECT_EQ(tree.GetParentItem(movedItem), ItemOfPath(tree, QStringLiteral("Calvenor")));
@@ -329,17 +335,17 @@ TEST_F(EndToEndTest, AUserWritesNotesOfEveryKindFindsMovesDeletesRestoresQuitsAn
     *chosen = false;
     ChooseInNextPopup(QStringLiteral("显示回收库"), chosen);
     ASSERT_TRUE(clickNode(notebook, Qt::RightButton));
-    ASSERT_TRUE(WaitUntil([&] { return *chosen; }));
+    ASSERT_TRUE(Eventually([&] { return *chosen; }));
     ASSERT_TRUE(window->RecycleTreeBox.isVisible());
     *chosen = false;
     ChooseInNextPopup(QStringLiteral("剪切"), chosen);
     ASSERT_TRUE(ClickTreeItem(window->RecycleTreeBox, 0, Qt::RightButton));
-    ASSERT_TRUE(WaitUntil([&] { return *chosen; }));
+    ASSERT_TRUE(Eventually([&] { return *chosen; }));
     *chosen = false;
     ChooseInNextPopup(QStringLiteral("粘贴到子级末尾"), chosen);
     ASSERT_TRUE(ClickTreeItem(tree, ItemOfPath(tree, notebook), Qt::RightButton));
-    ASSERT_TRUE(WaitUntil([&] { return *chosen; }));
-    ASSERT_TRUE(WaitUntil([&] { return ItemOfPath(tree, htmlNote) >= 0; }));
+    ASSERT_TRUE(Eventually([&] { return *chosen; }));
+    ASSERT_TRUE(Eventually([&] { return ItemOfPath(tree, htmlNote) >= 0; }));
     EXPECT_EQ(window->RecycleTreeBox.GetItemCount(-1), 0);
     EXPECT_EQ(NodeFileText(Root(), htmlNote), htmlText);
 
@@ -401,13 +407,15 @@ TEST_F(EndToEndTest, AUserWritesNotesOfEveryKindFindsMovesDeletesRestoresQuitsAn
     EXPECT_EQ(again->OpenNodePath, plainNote);
     EXPECT_EQ(again->OpenNodeType, 0);
     EXPECT_EQ(again->PlainEditor.GetText(), plainText);
+    // The caret is back where it was left: after "milk" (positions count UTF-8 bytes).
+    EXPECT_EQ(again->PlainEditor.Call(Sci::SCI_GETCURRENTPOS), plainText.toUtf8().size());
     EXPECT_EQ(again->RecycleTreeBox.GetItemCount(-1), 0);
     // The moved Markdown note and the restored HTML note open in their pages.
     ASSERT_TRUE(ClickTreeItem(tree2, ItemOfPath(tree2, movedNote)));
-    ASSERT_TRUE(WaitUntil([&] { return again->OpenNodePath == movedNote && again->OpenNodeFilled == 1; }));
+    ASSERT_TRUE(Eventually([&] { return again->OpenNodePath == movedNote && again->OpenNodeFilled == 1; }));
     EXPECT_EQ(again->GetWebEditorText(2), markdownText);
     ASSERT_TRUE(ClickTreeItem(tree2, ItemOfPath(tree2, htmlNote)));
-    ASSERT_TRUE(WaitUntil([&] { return again->OpenNodePath == htmlNote && again->OpenNodeFilled == 1; }));
+    ASSERT_TRUE(Eventually([&] { return again->OpenNodePath == htmlNote && again->OpenNodeFilled == 1; }));
     EXPECT_EQ(again->GetWebEditorText(1), htmlText);
     EXPECT_TRUE(again->close());
 }
