@@ -137,7 +137,9 @@ TEST_F(EndToEndTest, AUserWritesNotesOfEveryKindFindsMovesDeletesRestoresQuitsAn
     const auto clickNode = [&](const Text& path, Qt::MouseButton button = Qt::LeftButton) {
         const int32_t item = ItemOfPath(tree, path);
         EXPECT_GE(item, 0) << path.toStdString();
-        EXPECT_NE(item, tree.GetSelectedItem()) << "a second click on the selected node renames it";
+        if (button == Qt::LeftButton) {
+            EXPECT_NE(item, tree.GetSelectedItem()) << "a second click on the selected node renames it";
+        }
         return item >= 0 && ClickTreeItem(tree, item, button);
     };
 
@@ -343,7 +345,7 @@ TEST_F(EndToEndTest, AUserWritesNotesOfEveryKindFindsMovesDeletesRestoresQuitsAn
     ASSERT_TRUE(Eventually([&] { return *chosen; }));
     *chosen = false;
     ChooseInNextPopup(QStringLiteral("粘贴到子级末尾"), chosen);
-    ASSERT_TRUE(ClickTreeItem(tree, ItemOfPath(tree, notebook), Qt::RightButton));
+    ASSERT_TRUE(clickNode(notebook, Qt::RightButton));
     ASSERT_TRUE(Eventually([&] { return *chosen; }));
     ASSERT_TRUE(Eventually([&] { return ItemOfPath(tree, htmlNote) >= 0; }));
     EXPECT_EQ(window->RecycleTreeBox.GetItemCount(-1), 0);
