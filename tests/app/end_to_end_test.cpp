@@ -510,18 +510,30 @@ TEST(EndToEndProgramTest, TheProgramStartsOnAFreshFolderAndEndsWhenItsWindowIsCl
     XDisplay display;
     ASSERT_TRUE(display.IsOpen());
 
-    // A fresh copy of the program folder. The program file is hard-linked
-    // where the file system allows it: the program finds its folder through
-    // its own file, so a symbolic link would lead it back to the build.
+    // A fresh copy of the program folder: what the build put there, without
+    // the notes, backups and settings of a run of the built program itself.
+    // The program file is hard-linked where the file system allows it: the
+    // program finds its folder through its own file, so a symbolic link
+    // would lead it back to the build.
     TempFolder copy;
-    const QString built = QStringLiteral(NOTES_PROGRAM_DIR);
+    const QString built = BuiltProgramFolder();
     TextArray folders;
     TextArray files;
     ASSERT_TRUE(ListFolderTree(QString(built).replace(u'/', u'\\'), folders, files));
-    for (const Text& sub : folders)
-        ASSERT_TRUE(QDir().mkpath(copy.NativePathOf(sub)));
+    const auto leftByARun = [](const Text& path) {
+        const Text top = path.section(u'\\', 0, 0);
+        return top == QStringLiteral("元库") || top == QStringLiteral("回收库")
+            || top == QStringLiteral("备份") || top == QStringLiteral("软件配置.ini");
+    };
+    for (const Text& sub : folders) {
+        if (!leftByARun(sub)) {
+            ASSERT_TRUE(QDir().mkpath(copy.NativePathOf(sub)));
+        }
+    }
     const QString program = copy.NativePathOf(QStringLiteral("notes"));
     for (const Text& file : files) {
+        if (leftByARun(file))
+            continue;
         const QString source = built + u'/' + QString(file).replace(u'\\', u'/');
         const QString target = copy.NativePathOf(file);
         const bool linked = target == program

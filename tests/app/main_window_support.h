@@ -43,10 +43,11 @@ inline void LoadProgramSettings(const Text& programFolder)
     ProgramConfig.LoadFile(programFolder + QStringLiteral("软件配置.ini"), false);
 }
 
-// The program folder that the build makes beside the test programs.
+// The program folder that the build makes (the program file, its editor
+// pages and its other files).
 inline QString BuiltProgramFolder()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/../program");
+    return QStringLiteral(NOTES_PROGRAM_DIR);
 }
 
 // Copies the program's editor pages, as the build writes them, into the
@@ -65,15 +66,13 @@ inline bool CopyProgramEditorPages(const TempFolder& folder)
 
 // Creates the main window on the program folder (with its trailing "\") and
 // waits until it is ready and past the one restore of the web selection
-// after start-up.
-inline std::unique_ptr<rg_ZhuChuangKouLei> OpenMainWindow(
-    const Text& programFolder, int readyTimeoutMs = 30000, int pageTimeoutMs = 30000)
+// after start-up; the editor pages get a generous time to become ready.
+inline std::unique_ptr<rg_ZhuChuangKouLei> OpenMainWindow(const Text& programFolder)
 {
     auto window = std::make_unique<rg_ZhuChuangKouLei>(programFolder);
-    window->WebEditors.ReadyTimeoutMs = pageTimeoutMs;
+    window->WebEditors.ReadyTimeoutMs = 30000;
     window->CreateAsMainWindow();
-    EXPECT_TRUE(
-        WaitUntil([&] { return window->IsReady() && !window->StartupTimer.IsRunning(); }, readyTimeoutMs));
+    EXPECT_TRUE(WaitUntil([&] { return window->IsReady() && !window->StartupTimer.IsRunning(); }, 30000));
     return window;
 }
 
