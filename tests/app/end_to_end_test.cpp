@@ -171,7 +171,7 @@ TEST_F(EndToEndTest, AUserWritesNotesOfEveryKindFindsMovesDeletesRestoresQuitsAn
         EXPECT_TRUE(open(path)) << path.toStdString();
         return path;
     };
-    const Text htmlNote = addNote(window->NewHtmlNodeButton);
+    Text htmlNote = addNote(window->NewHtmlNodeButton);
     const Text markdownNote = addNote(window->NewMarkdownNodeButton);
     Text plainNote = addNote(window->NewTextNodeButton);
     EXPECT_FALSE(window->NewNodeTypePanel.isVisible());
@@ -201,7 +201,7 @@ TEST_F(EndToEndTest, AUserWritesNotesOfEveryKindFindsMovesDeletesRestoresQuitsAn
     QTest::keyClick(&editor, Qt::Key_Return);
     TypeText(&editor, QStringLiteral("milk"));
     // The calculator ends its line with the note's "\r\n".
-    const Text plainText = QStringLiteral("购物 apples") + enter + QStringLiteral("12*3=36\r\nmilk");
+    Text plainText = QStringLiteral("购物 apples") + enter + QStringLiteral("12*3=36\r\nmilk");
     EXPECT_EQ(editor.GetText(), plainText);
 
     // The Markdown note, typed into its page, with a picture from the page's
@@ -351,11 +351,37 @@ TEST_F(EndToEndTest, AUserWritesNotesOfEveryKindFindsMovesDeletesRestoresQuitsAn
     EXPECT_EQ(window->RecycleTreeBox.GetItemCount(-1), 0);
     EXPECT_EQ(NodeFileText(Root(), htmlNote), htmlText);
 
-    // The plain note is the open one when the window closes, its caret
-    // after "milk".
+    // Drag the restored note with the mouse onto the middle of "Calvenor\文本":
+    // it becomes that node's first child, with its text.
+    const Text draggedNote = QStringLiteral("Calvenor\\文本\\") + GetPathFileName(htmlNote);
+    const QPoint from = TreeRowPoint(tree, ItemOfPath(tree, htmlNote));
+    const QPoint onto = TreeRowPoint(tree, ItemOfPath(tree, QStringLiteral("Calvenor\\文本")));
+    ASSERT_FALSE(from.isNull() || onto.isNull());
+    QTest::mousePress(&tree.RowSurface, Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(&tree.RowSurface, from + QPoint(0, 2));
+    QTest::mouseMove(&tree.RowSurface, onto - QPoint(0, 1));
+    QTest::mouseMove(&tree.RowSurface, onto);
+    EXPECT_TRUE(window->windowTitle().contains(QStringLiteral("将拖动到的节点：Calvenor\\文本 {作为子级}")))
+        << window->windowTitle().toStdString();
+    QTest::mouseRelease(&tree.RowSurface, Qt::LeftButton, Qt::NoModifier, onto);
+    ASSERT_TRUE(Eventually([&] { return ItemOfPath(tree, draggedNote) >= 0; }));
+    EXPECT_EQ(ItemOfPath(tree, htmlNote), -1);
+    EXPECT_EQ(ItemOfPath(tree, draggedNote), ItemOfPath(tree, QStringLiteral("Calvenor\\文本")) + 1);
+    EXPECT_EQ(NodeFileText(Root(), draggedNote), htmlText);
+    EXPECT_FALSE(FileExists(Root() + QStringLiteral("元库\\") + htmlNote + QStringLiteral(".txt")));
+    htmlNote = draggedNote;
+
+    // The plain note is the open one when the window closes: its caret is
+    // back after "milk", and a last line is typed that nothing has saved yet.
     ASSERT_TRUE(clickNode(plainNote));
     ASSERT_TRUE(open(plainNote));
     EXPECT_EQ(editor.GetText(), plainText);
+    EXPECT_EQ(editor.Call(Sci::SCI_GETCURRENTPOS), plainText.toUtf8().size());
+    QTest::keyClick(&editor, Qt::Key_Return);
+    TypeText(&editor, QStringLiteral("面包 bread"));
+    plainText += enter + QStringLiteral("面包 bread");
+    ASSERT_EQ(editor.GetText(), plainText);
+    EXPECT_NE(NodeFileText(Root(), plainNote), plainText);
 
     // ---- 5. Quitting: closing the window saves everything ----
     const TextArray paths = TreePaths(tree);
@@ -409,7 +435,7 @@ TEST_F(EndToEndTest, AUserWritesNotesOfEveryKindFindsMovesDeletesRestoresQuitsAn
     EXPECT_EQ(again->OpenNodePath, plainNote);
     EXPECT_EQ(again->OpenNodeType, 0);
     EXPECT_EQ(again->PlainEditor.GetText(), plainText);
-    // The caret is back where it was left: after "milk" (positions count UTF-8 bytes).
+    // The caret is back where it was left, at the end (positions count UTF-8 bytes).
     EXPECT_EQ(again->PlainEditor.Call(Sci::SCI_GETCURRENTPOS), plainText.toUtf8().size());
     EXPECT_EQ(again->RecycleTreeBox.GetItemCount(-1), 0);
     // The moved Markdown note and the restored HTML note open in their pages.
