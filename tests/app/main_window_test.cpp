@@ -1,15 +1,11 @@
 // The real main window on a temporary program folder: start-up on an empty
 // folder, the three editors, saving across switches, auto-save and restart,
 // the selection, pages that do not answer or crash, layout, and screenshots.
-#include "app/mainwindow/main_window.h"
+#include "tests/app/main_window_support.h"
 
-#include "core/globals/program_globals.h"
 #include "dialogs/message_box.h"
 #include "platform/dpi_scale.h"
-#include "platform/files.h"
 #include "tests/dialogs/dialog_test_support.h"
-#include "tests/support/temp_folder.h"
-#include "tests/support/web_page.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,21 +60,12 @@ void WriteFile(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
-// Where the screenshots go: the test's working folder in the build tree.
-QString ScreenshotPath(const QString& name)
-{
-    QDir().mkpath(QStringLiteral("screenshots"));
-    return QDir::current().absoluteFilePath(QStringLiteral("screenshots/") + name);
-}
-
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         // Each test is a fresh program run: no settings from an earlier one.
-        ProgramConfig.ClearSections();
-        ProgramConfig.KeyRegistry.clear();
-        ProgramConfig.FilePath.clear();
+        ForgetProgramSettings();
         WritePages(false, false);
     }
 
@@ -92,15 +79,7 @@ protected:
 
     Text ProgramFolderPath() const { return folder.ProgramPath() + QStringLiteral("\\"); }
 
-    std::unique_ptr<rg_ZhuChuangKouLei> OpenWindow()
-    {
-        auto window = std::make_unique<rg_ZhuChuangKouLei>(ProgramFolderPath());
-        window->WebEditors.ReadyTimeoutMs = 30000;
-        window->CreateAsMainWindow();
-        // Ready, and past the one restore of the web selection after start-up.
-        EXPECT_TRUE(WaitUntil([&] { return window->IsReady() && !window->StartupTimer.IsRunning(); }));
-        return window;
-    }
+    std::unique_ptr<rg_ZhuChuangKouLei> OpenWindow() { return OpenMainWindow(ProgramFolderPath()); }
 
     static int32_t FirstNodeOfType(rg_ZhuChuangKouLei& window, int32_t type)
     {
@@ -113,12 +92,7 @@ protected:
 
     static int32_t OtherNode(rg_ZhuChuangKouLei&, int32_t item) { return item == 0 ? 1 : 0; }
 
-    Text NodeFileText(const Text& nodePath) const
-    {
-        const ByteBuffer bytes = ReadWholeFile(
-            ProgramFolderPath() + QStringLiteral("元库\\") + nodePath + QStringLiteral(".txt"));
-        return Text(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
-    }
+    Text NodeFileText(const Text& nodePath) const { return ::NodeFileText(ProgramFolderPath(), nodePath); }
 
     TempFolder folder;
 };
@@ -482,27 +456,14 @@ class MainWindowRealPagesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ProgramConfig.ClearSections();
-        ProgramConfig.KeyRegistry.clear();
-        ProgramConfig.FilePath.clear();
-        const QString pages = QCoreApplication::applicationDirPath() + QStringLiteral("/../program/editor");
-        if (!QFileInfo::exists(pages + QStringLiteral("/md.html")))
+        ForgetProgramSettings();
+        if (!CopyProgramEditorPages(folder))
             GTEST_SKIP() << "the editor pages are not built";
-        QDir().mkpath(folder.NativePathOf(QStringLiteral("editor")));
-        for (const QFileInfo& file : QDir(pages).entryInfoList(QDir::Files))
-            QFile::copy(
-                file.absoluteFilePath(), folder.NativePathOf(QStringLiteral("editor/") + file.fileName()));
     }
 
     Text ProgramFolderPath() const { return folder.ProgramPath() + QStringLiteral("\\"); }
 
-    std::unique_ptr<rg_ZhuChuangKouLei> OpenWindow()
-    {
-        auto window = std::make_unique<rg_ZhuChuangKouLei>(ProgramFolderPath());
-        window->CreateAsMainWindow();
-        EXPECT_TRUE(WaitUntil([&] { return window->IsReady() && !window->StartupTimer.IsRunning(); }));
-        return window;
-    }
+    std::unique_ptr<rg_ZhuChuangKouLei> OpenWindow() { return OpenMainWindow(ProgramFolderPath()); }
 
     static int32_t NodeOfType(rg_ZhuChuangKouLei& window, int32_t type)
     {
@@ -512,12 +473,7 @@ protected:
         return -1;
     }
 
-    Text NodeFileText(const Text& nodePath) const
-    {
-        const ByteBuffer bytes = ReadWholeFile(
-            ProgramFolderPath() + QStringLiteral("元库\\") + nodePath + QStringLiteral(".txt"));
-        return Text(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
-    }
+    Text NodeFileText(const Text& nodePath) const { return ::NodeFileText(ProgramFolderPath(), nodePath); }
 
     // Lets the page paint before the window is photographed.
     static void Settle()

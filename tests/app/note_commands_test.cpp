@@ -1,23 +1,18 @@
 // The note tools of the real main window: the popup menus' commands, the
 // buttons on the left and right click, files inserted into web notes through
 // the pages' messages, renaming in place and moving nodes by dragging.
-#include "app/mainwindow/main_window.h"
+#include "tests/app/main_window_support.h"
 
-#include "core/globals/program_globals.h"
 #include "dialogs/input_box.h"
 #include "dialogs/message_box.h"
 #include "platform/clipboard.h"
 #include "platform/files.h"
 #include "tests/dialogs/dialog_test_support.h"
-#include "tests/support/modal_answer.h"
-#include "tests/support/temp_folder.h"
-#include "tests/support/web_page.h"
 
 #include <QAbstractButton>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -122,16 +117,6 @@ std::shared_ptr<bool> AnswerStorePrompt(bool accept = true)
     return shown;
 }
 
-void ChooseFileInNextDialog(const QString& nativePath, QString* title = nullptr)
-{
-    AnswerNextModal<QFileDialog>([nativePath, title](QFileDialog* dialog) {
-        if (title)
-            *title = dialog->windowTitle();
-        dialog->selectFile(nativePath);
-        static_cast<QDialog*>(dialog)->accept();
-    });
-}
-
 class NoteCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -150,23 +135,12 @@ protected:
 
     Text Root() const { return folder.ProgramPath() + QStringLiteral("\\"); }
 
-    std::unique_ptr<rg_ZhuChuangKouLei> OpenWindow()
-    {
-        auto window = std::make_unique<rg_ZhuChuangKouLei>(Root());
-        window->WebEditors.ReadyTimeoutMs = 30000;
-        window->CreateAsMainWindow();
-        EXPECT_TRUE(WaitUntil([&] { return window->IsReady() && !window->StartupTimer.IsRunning(); }));
-        return window;
-    }
+    std::unique_ptr<rg_ZhuChuangKouLei> OpenWindow() { return OpenMainWindow(Root()); }
 
     // The index of the item with the path, -1 when none.
     static int32_t ItemOf(rg_ZhuChuangKouLei& window, const Text& path)
     {
-        TreeBoxControl& tree = window.NoteTreeBox;
-        for (int32_t i = 0; i < tree.GetItemCount(-1); ++i)
-            if (tree.GetItemPath(i) == path)
-                return i;
-        return -1;
+        return ItemOfPath(window.NoteTreeBox, path);
     }
 
     // Opens the node with the path in the real tree.

@@ -3,13 +3,10 @@
 // in names, contents and the open editor with its tips and wrap-around,
 // reading aloud with the spoken word highlighted and saved as WAV, and the
 // font panel.
-#include "app/mainwindow/main_window.h"
+#include "tests/app/main_window_support.h"
 
 #include "app/tools/font_panel.h"
 #include "app/tools/reading_aloud.h"
-#include "platform/files.h"
-#include "tests/support/temp_folder.h"
-#include "tests/support/web_page.h"
 #include "widgets/dialog_hooks.h"
 
 #include <QDir>
@@ -41,13 +38,8 @@ class NoteToolsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const QString pages = QCoreApplication::applicationDirPath() + QStringLiteral("/../program/editor");
-        if (!QFileInfo::exists(pages + QStringLiteral("/md.html")))
+        if (!CopyProgramEditorPages(folder))
             GTEST_SKIP() << "the editor pages are not built";
-        QDir().mkpath(folder.NativePathOf(QStringLiteral("editor")));
-        for (const QFileInfo& file : QDir(pages).entryInfoList(QDir::Files))
-            QFile::copy(
-                file.absoluteFilePath(), folder.NativePathOf(QStringLiteral("editor/") + file.fileName()));
         RegisterTipBox([this](QWidget*, QWidget*, const Text& text, int32_t icon, int32_t, int32_t, int32_t,
                            int32_t) { tips.append(QString::number(icon) + QLatin1Char(' ') + text); });
     }
@@ -55,10 +47,7 @@ protected:
 
     std::unique_ptr<rg_ZhuChuangKouLei> OpenWindow()
     {
-        auto window = std::make_unique<rg_ZhuChuangKouLei>(folder.ProgramPath() + QStringLiteral("\\"));
-        window->CreateAsMainWindow();
-        EXPECT_TRUE(WaitUntil([&] { return window->IsReady() && !window->StartupTimer.IsRunning(); }, 30000));
-        return window;
+        return OpenMainWindow(folder.ProgramPath() + QStringLiteral("\\"));
     }
 
     // Adds a top-level node with its text and returns its item.

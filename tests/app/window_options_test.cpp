@@ -1,11 +1,7 @@
 // The real main window's popup menus, language packs, settings and backups
 // on a temporary program folder.
-#include "app/mainwindow/main_window.h"
+#include "tests/app/main_window_support.h"
 
-#include "core/globals/program_globals.h"
-#include "platform/files.h"
-#include "tests/support/temp_folder.h"
-#include "tests/support/web_page.h"
 #include "widgets/dialog_hooks.h"
 
 #include <QAction>
@@ -75,12 +71,6 @@ QByteArray ReadBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QString ScreenshotPath(const QString& name)
-{
-    QDir().mkpath(QStringLiteral("screenshots"));
-    return QDir::current().absoluteFilePath(QStringLiteral("screenshots/") + name);
-}
-
 // Every dotted key of the strings below a JSON object.
 void CollectKeys(const QJsonObject& object, const QString& prefix, std::set<QString>* keys)
 {
@@ -115,9 +105,7 @@ protected:
     void TearDown() override
     {
         RegisterTipBox(nullptr);
-        ProgramConfig.ClearSections();
-        ProgramConfig.KeyRegistry.clear();
-        ProgramConfig.FilePath.clear();
+        ForgetProgramSettings();
     }
 
     Text Folder() const { return folder.ProgramPath() + QStringLiteral("\\"); }
@@ -128,14 +116,8 @@ protected:
     // The start-up's part: the settings file is loaded before the window.
     std::unique_ptr<rg_ZhuChuangKouLei> OpenWindow()
     {
-        ProgramConfig.ClearSections();
-        ProgramConfig.KeyRegistry.clear();
-        ProgramConfig.LoadFile(Folder() + QStringLiteral("软件配置.ini"), false);
-        auto window = std::make_unique<rg_ZhuChuangKouLei>(Folder());
-        window->WebEditors.ReadyTimeoutMs = 30000;
-        window->CreateAsMainWindow();
-        EXPECT_TRUE(WaitUntil([&] { return window->IsReady() && !window->StartupTimer.IsRunning(); }));
-        return window;
+        LoadProgramSettings(Folder());
+        return OpenMainWindow(Folder());
     }
 
     // Collects the window's texts into the built-in pack, as a build of the

@@ -1,0 +1,632 @@
+// The program as a user meets it, from start to quit, on a fresh program
+// folder: the real main window with the program's editor pages, driven by
+// mouse clicks and typed keys on its controls and pages, and the store it
+// leaves on disk, read again by a second start.
+#include "tests/app/main_window_support.h"
+
+#include "core/texts/text_utils.h"
+#include "platform/folder_search.h"
+#include "widgets/dialog_hooks.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QWebEngineView>
+#include <gtest/gtest.h>
+
+#include <set>
+
+#if defined(NOTES_HAVE_XCB)
+#include <unistd.h>
+#include <xcb/xcb.h>
+#endif
+
+namespace {
+
+using Sci = QsciScintillaBase;
+
+// Waits for the condition with a limit generous enough for a loaded machine.
+bool Eventually(const std::function<bool()>& condition)
+{
+    return WaitUntil(condition, 30000);
+}
+
+// The page's answer to a script as a JSON value.
+QJsonValue PageValue(BrowserBox& page, const QString& script)
+{
+    const Text json = page.ExecuteScriptSync(script, 5000);
+    return QJsonDocument::fromJson((QStringLiteral("[") + json + u']').toUtf8()).array().at(0);
+}
+
+// The rectangle of the first element of the page that matches the selector,
+// in the web view's pixels; an empty rectangle when there is none.
+QRect PageElementRect(BrowserBox& page, const QString& selector)
+{
+    const QJsonObject box = PageValue(page,
+        QStringLiteral("(() => { const e = document.querySelector('%1'); if (!e) return null;"
+                       " const r = e.getBoundingClientRect();"
+                       " return { x: r.x, y: r.y, w: r.width, h: r.height }; })()")
+            .arg(selector))
+                                .toObject();
+    return QRect(box.value(QStringLiteral("x")).toInt(), box.value(QStringLiteral("y")).toInt(),
+        box.value(QStringLiteral("w")).toInt(), box.value(QStringLiteral("h")).toInt());
+}
+
+// The widget of the web view that takes the mouse and the keys.
+QWidget* PageInput(BrowserBox& page)
+{
+    QWebEngineView* view = page.WebView();
+    return view && view->focusProxy() ? view->focusProxy() : view;
+}
+
+// Clicks into the page's element as the user does and waits until the page
+// has the keyboard focus there.
+bool ClickIntoPage(BrowserBox& page, const QString& selector, const QString& focusedSelector)
+{
+    const QRect rect = PageElementRect(page, selector);
+    if (rect.isEmpty())
+        return false;
+    QWidget* input = PageInput(page);
+    QTest::mouseClick(input, Qt::LeftButton, Qt::NoModifier, rect.center());
+    return Eventually([&] {
+        return PageValue(page,
+            QStringLiteral("!!document.activeElement && !!document.activeElement.closest('%1')")
+                .arg(focusedSelector))
+            .toBool();
+    });
+}
+
+class EndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ForgetProgramSettings();
+        if (!CopyProgramEditorPages(folder))
+            GTEST_SKIP() << "the editor pages are not built";
+        // The tips (what the find buttons tell) are kept rather than shown.
+        RegisterTipBox([this](QWidget*, QWidget*, const Text& text, int32_t icon, int32_t, int32_t, int32_t,
+                           int32_t) { tips.append(QString::number(icon) + QLatin1Char(' ') + text); });
+    }
+    void TearDown() override
+    {
+        RegisterTipBox(nullptr);
+        ForgetProgramSettings();
+    }
+
+    Text Root() const { return folder.ProgramPath() + QStringLiteral("\\"); }
+
+    TempFolder folder;
+    QStringList tips;
+};
+
+// The files (or the folders) below a folder, as paths relative to it in the
+// program's "\"-separated form.
+std::set<Text> FilesBelow(const QString& folder, bool folders = false)
+{
+    TextArray folderList;
+    TextArray fileList;
+    ListFolderTree(QString(folder).replace(u'/', u'\\'), folderList, fileList);
+    const TextArray& list = folders ? folderList : fileList;
+    return std::set<Text>(list.begin(), list.end());
+}
+
+// The paths of the tree's items, in their order.
+TextArray TreePaths(TreeBoxControl& tree)
+{
+    TextArray paths;
+    for (int32_t i = 0; i < tree.GetItemCount(-1); ++i)
+        paths.append(tree.GetItemPath(i));
+    return paths;
+}
+
+TEST_F(EndToEndTest, AUserWritesNotesOfEveryKindFindsMovesDeletesRestoresQuitsAndComesBack)
+{
+    LoadProgramSettings(Root());
+    auto window = OpenMainWindow(Root());
+    TreeBoxControl& tree = window->NoteTreeBox;
+    // A fresh folder starts with the sample tree.
+    ASSERT_EQ(tree.GetItemText(0), QStringLiteral("Calvenor"));
+    ASSERT_GE(ItemOfPath(tree, QStringLiteral("Calvenor\\MD2\\子网页")), 0);
+
+    const auto open = [&](const Text& path) {
+        return Eventually([&] { return window->OpenNodePath == path && window->OpenNodeFilled == 1; });
+    };
+    const auto clickNode = [&](const Text& path, Qt::MouseButton button = Qt::LeftButton) {
+        const int32_t item = ItemOfPath(tree, path);
+        EXPECT_GE(item, 0) << path.toStdString();
+        if (button == Qt::LeftButton) {
+            EXPECT_NE(item, tree.GetSelectedItem()) << "a second click on the selected node renames it";
+        }
+        return item >= 0 && ClickTreeItem(tree, item, button);
+    };
+
+    // ---- 1. A new notebook at the top and a note of each kind in it ----
+    ASSERT_TRUE(clickNode(QStringLiteral("Calvenor")));
+    ASSERT_TRUE(open(QStringLiteral("Calvenor")));
+    // A right click on "新建" adds a plain sibling before the selected node.
+    ClickControl(window->NewTextNodeButton, Qt::RightButton);
+    const Text notebook = tree.GetItemPath(-1);
+    ASSERT_EQ(tree.GetSelectedItem(), 0);
+    ASSERT_EQ(tree.GetItemLevel(0), 0);
+    ASSERT_TRUE(open(notebook));
+
+    // A left click adds a first child of the selected notebook; the HTML
+    // and MD buttons are on the panel that hovering over the arrow beside
+    // "新建" opens.
+    const auto addNote = [&](rg_TovrinAnNiu1& button) {
+        if (tree.GetSelectedItem() != ItemOfPath(tree, notebook)) {
+            EXPECT_TRUE(clickNode(notebook));
+        }
+        if (&button != &window->NewTextNodeButton) {
+            MoveMouseTo(window->NewTypeButton);
+            EXPECT_TRUE(Eventually([&] { return window->NewNodeTypePanel.isVisible(); }));
+            MoveMouseTo(button);
+        }
+        ClickControl(button);
+        const Text path = tree.GetItemPath(-1);
+        EXPECT_EQ(tree.GetItemLevel(tree.GetSelectedItem()), 1);
+        EXPECT_TRUE(open(path)) << path.toStdString();
+        return path;
+    };
+    Text htmlNote = addNote(window->NewHtmlNodeButton);
+    const Text markdownNote = addNote(window->NewMarkdownNodeButton);
+    Text plainNote = addNote(window->NewTextNodeButton);
+    EXPECT_FALSE(window->NewNodeTypePanel.isVisible());
+    ASSERT_EQ(TreePaths(tree).mid(0, 4), TextArray({ notebook, plainNote, markdownNote, htmlNote }));
+    EXPECT_EQ(tree.GetItemData(1), 0);
+    EXPECT_EQ(tree.GetItemData(2), 2);
+    EXPECT_EQ(tree.GetItemData(3), 1);
+
+    // ---- 2. Writing in each editor ----
+    // The plain note, with the line calculator on: "=" writes the result,
+    // Enter after it keeps it and starts a new line.
+    rg_TovrinHuoHuaBianJiKuang1& editor = window->PlainEditor;
+    ASSERT_EQ(window->OpenNodeType, 0);
+    if (window->CalculateButton.Checked == 0)
+        ClickControl(window->CalculateButton);
+    ASSERT_EQ(window->CalculateButton.Checked, 1);
+    QTest::mouseClick(editor.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 10));
+    TypeText(&editor, QStringLiteral("购物 apples"));
+    QTest::keyClick(&editor, Qt::Key_Return);
+    TypeText(&editor, QStringLiteral("12*3="));
+    // What Enter itself inserts.
+    const long eolMode = editor.Call(Sci::SCI_GETEOLMODE);
+    const Text enter = eolMode == 0 ? QStringLiteral("\r\n")
+        : eolMode == 1              ? QStringLiteral("\r")
+                                    : QStringLiteral("\n");
+    EXPECT_EQ(editor.GetText().section(enter, 1), QStringLiteral("12*3=36"));
+    QTest::keyClick(&editor, Qt::Key_Return);
+    TypeText(&editor, QStringLiteral("milk"));
+    // The calculator ends its line with the note's "\r\n".
+    Text plainText = QStringLiteral("购物 apples") + enter + QStringLiteral("12*3=36\r\nmilk");
+    EXPECT_EQ(editor.GetText(), plainText);
+
+    // The Markdown note, typed into its page, with a picture from the page's
+    // picture button: the file dialog's choice is copied below the program
+    // folder and the note refers to the copy.
+    ASSERT_TRUE(clickNode(markdownNote));
+    ASSERT_TRUE(open(markdownNote));
+    BrowserBox& markdownPage = window->MarkdownBrowser;
+    ASSERT_TRUE(ClickIntoPage(markdownPage, QStringLiteral(".cm-content"), QStringLiteral(".cm-editor")));
+    TypeText(PageInput(markdownPage), QStringLiteral("# Fruit"));
+    QTest::keyClick(PageInput(markdownPage), Qt::Key_Return);
+    TypeText(PageInput(markdownPage), QStringLiteral("苹果 and pears "));
+    ASSERT_TRUE(Eventually([&] { return window->GetWebEditorText(2).endsWith(QStringLiteral("pears ")); }));
+
+    TempFolder outside;
+    QImage picture(4, 3, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    const QString pictureFile = outside.NativePathOf(QStringLiteral("pic.png"));
+    ASSERT_TRUE(picture.save(pictureFile));
+    const QDateTime before = QDateTime::currentDateTime();
+    ChooseFileInNextDialog(pictureFile);
+    const QRect pictureButton = PageElementRect(markdownPage, QStringLiteral("#image"));
+    ASSERT_FALSE(pictureButton.isEmpty());
+    QTest::mouseClick(PageInput(markdownPage), Qt::LeftButton, Qt::NoModifier, pictureButton.center());
+    ASSERT_TRUE(
+        Eventually([&] { return window->GetWebEditorText(2).contains(QStringLiteral("](filedata/")); }));
+    const QDateTime after = QDateTime::currentDateTime();
+    const Text markdownText = window->GetWebEditorText(2);
+    const QRegularExpressionMatch reference = QRegularExpression(
+        QStringLiteral("!\\[pic\\.png\\]\\((filedata/img/(\\d{6})/(\\d{2})/(\\d+)_pic\\.png)\\)$"))
+                                                  .match(markdownText);
+    ASSERT_TRUE(reference.hasMatch()) << markdownText.toStdString();
+    EXPECT_TRUE(markdownText.startsWith(QStringLiteral("# Fruit")));
+    EXPECT_TRUE(markdownText.contains(QStringLiteral("苹果 and pears ")));
+    EXPECT_TRUE(reference.captured(2) + reference.captured(3) == before.toString(QStringLiteral("yyyyMMdd"))
+        || reference.captured(2) + reference.captured(3) == after.toString(QStringLiteral("yyyyMMdd")));
+    EXPECT_GE(reference.captured(4).toLongLong(), before.toSecsSinceEpoch());
+    EXPECT_LE(reference.captured(4).toLongLong(), after.toSecsSinceEpoch());
+    QFile copy(folder.NativePathOf(QStringLiteral("editor/") + reference.captured(1)));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    QFile original(pictureFile);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), original.readAll());
+
+    // The HTML note, typed into its page in design mode.
+    ASSERT_TRUE(clickNode(htmlNote));
+    ASSERT_TRUE(open(htmlNote));
+    // Leaving the Markdown note saved it.
+    EXPECT_EQ(NodeFileText(Root(), markdownNote), markdownText);
+    BrowserBox& htmlPage = window->HtmlBrowser;
+    ASSERT_TRUE(ClickIntoPage(htmlPage, QStringLiteral(".jodit-wysiwyg"), QStringLiteral(".jodit-wysiwyg")));
+    TypeText(PageInput(htmlPage), QStringLiteral("Kiwi 猕猴桃 notes"));
+    ASSERT_TRUE(Eventually(
+        [&] { return window->GetWebEditorText(1).contains(QStringLiteral("Kiwi 猕猴桃 notes")); }));
+
+    // ---- 3. Finding a word across the notes ----
+    ASSERT_TRUE(clickNode(plainNote));
+    ASSERT_TRUE(open(plainNote));
+    const Text htmlText = NodeFileText(Root(), htmlNote);
+    EXPECT_TRUE(htmlText.contains(QStringLiteral("Kiwi 猕猴桃 notes"))) << htmlText.toStdString();
+    EXPECT_EQ(NodeFileText(Root(), plainNote), plainText);
+    ClickControl(window->FindPanelButton);
+    ASSERT_TRUE(window->FindPanel.isVisible());
+    ClickControl(window->FindTextCombo.Edit);
+    TypeText(&window->FindTextCombo.Edit, QStringLiteral("猕猴桃"));
+    ClickControl(window->FindButton);
+    ASSERT_TRUE(open(htmlNote));
+    EXPECT_EQ(tree.GetItemPath(-1), htmlNote);
+    ASSERT_FALSE(tips.isEmpty());
+    EXPECT_TRUE(tips.last().startsWith(QStringLiteral("64 已在笔记内容中找到(")))
+        << tips.last().toStdString();
+    EXPECT_TRUE(tips.last().endsWith(QStringLiteral("：猕猴桃"))) << tips.last().toStdString();
+    EXPECT_TRUE(Eventually([&] { return window->GetWebSelectedText(1) == QStringLiteral("猕猴桃"); }))
+        << window->GetWebSelectedText(1).toStdString();
+    // Nothing anywhere: said so, and the selection stays.
+    QTest::keyClick(&window->FindTextCombo.Edit, Qt::Key_A, Qt::ControlModifier);
+    TypeText(&window->FindTextCombo.Edit, QStringLiteral("papaya"));
+    ClickControl(window->FindButton);
+    EXPECT_TRUE(tips.last().startsWith(QStringLiteral("48 未找到("))) << tips.last().toStdString();
+    EXPECT_EQ(tree.GetItemPath(-1), htmlNote);
+
+    // ---- 4. Renaming, moving, deleting and restoring ----
+    // Rename the plain note in place: F2, the new name, Enter.
+    ASSERT_TRUE(clickNode(plainNote));
+    ASSERT_TRUE(open(plainNote));
+    QTest::keyClick(&tree.RowSurface, Qt::Key_F2);
+    ASSERT_TRUE(Eventually([&] { return tree.RenameBox.isVisible(); }));
+    QTest::keyClick(&tree.RenameBox, Qt::Key_A, Qt::ControlModifier);
+    TypeText(&tree.RenameBox, QStringLiteral("购物清单"));
+    QTest::keyClick(&tree.RenameBox, Qt::Key_Return);
+    const Text renamed = notebook + QStringLiteral("\\购物清单");
+    ASSERT_TRUE(Eventually([&] { return ItemOfPath(tree, renamed) >= 0; }));
+    EXPECT_EQ(window->OpenNodePath, renamed);
+    EXPECT_EQ(NodeFileText(Root(), renamed), plainText);
+    EXPECT_FALSE(FileExists(Root() + QStringLiteral("元库\\") + plainNote + QStringLiteral(".txt")));
+    plainNote = renamed;
+
+    // Move the Markdown note into the sample notebook: cut it, then paste it
+    // as the last child of "Calvenor", both from the tree's menu.
+    auto chosen = std::make_shared<bool>(false);
+    ChooseInNextPopup(QStringLiteral("剪切"), chosen);
+    ASSERT_TRUE(clickNode(markdownNote, Qt::RightButton));
+    ASSERT_TRUE(Eventually([&] { return *chosen; }));
+    *chosen = false;
+    ChooseInNextPopup(QStringLiteral("粘贴到子级末尾"), chosen);
+    ASSERT_TRUE(clickNode(QStringLiteral("Calvenor"), Qt::RightButton));
+    ASSERT_TRUE(Eventually([&] { return *chosen; }));
+    const Text movedNote = QStringLiteral("Calvenor\\") + GetPathFileName(markdownNote);
+    ASSERT_TRUE(Eventually([&] { return ItemOfPath(tree, movedNote) >= 0; }));
+    EXPECT_EQ(ItemOfPath(tree, markdownNote), -1);
+    const int32_t movedItem = ItemOfPath(tree, movedNote);
+    EXPECT_EQ(tree.GetParentItem(movedItem), ItemOfPath(tree, QStringLiteral("Calvenor")));
+    EXPECT_EQ(movedItem, tree.GetItemCount(-1) - 1) << "the last child of the last top-level node";
+    EXPECT_EQ(NodeFileText(Root(), movedNote), markdownText);
+    EXPECT_FALSE(FileExists(Root() + QStringLiteral("元库\\") + markdownNote + QStringLiteral(".txt")));
+
+    // Delete the HTML note with "删除": it goes to the recycle store.
+    ASSERT_TRUE(clickNode(htmlNote));
+    ASSERT_TRUE(open(htmlNote));
+    ClickControl(window->DeleteButton);
+    ASSERT_EQ(ItemOfPath(tree, htmlNote), -1);
+    ASSERT_EQ(window->RecycleTreeBox.GetItemCount(-1), 1);
+    const std::set<Text> recycled = FilesBelow(folder.NativePathOf(QStringLiteral("回收库")));
+    EXPECT_EQ(std::count_if(recycled.begin(), recycled.end(),
+                  [&](const Text& f) {
+                      return f.endsWith(u'\\' + GetPathFileName(htmlNote) + QStringLiteral(".txt"));
+                  }),
+        1)
+        << QStringList(recycled.begin(), recycled.end()).join(u' ').toStdString();
+
+    // Restore it from the recycle tree: show the recycle tree, cut the node
+    // there and paste it into the notebook as its last child.
+    *chosen = false;
+    ChooseInNextPopup(QStringLiteral("显示回收库"), chosen);
+    ASSERT_TRUE(clickNode(notebook, Qt::RightButton));
+    ASSERT_TRUE(Eventually([&] { return *chosen; }));
+    ASSERT_TRUE(window->RecycleTreeBox.isVisible());
+    *chosen = false;
+    ChooseInNextPopup(QStringLiteral("剪切"), chosen);
+    ASSERT_TRUE(ClickTreeItem(window->RecycleTreeBox, 0, Qt::RightButton));
+    ASSERT_TRUE(Eventually([&] { return *chosen; }));
+    *chosen = false;
+    ChooseInNextPopup(QStringLiteral("粘贴到子级末尾"), chosen);
+    ASSERT_TRUE(clickNode(notebook, Qt::RightButton));
+    ASSERT_TRUE(Eventually([&] { return *chosen; }));
+    ASSERT_TRUE(Eventually([&] { return ItemOfPath(tree, htmlNote) >= 0; }));
+    EXPECT_EQ(window->RecycleTreeBox.GetItemCount(-1), 0);
+    EXPECT_EQ(NodeFileText(Root(), htmlNote), htmlText);
+
+    // Drag the restored note with the mouse onto the middle of "Calvenor\文本":
+    // it becomes that node's first child, with its text.
+    const Text draggedNote = QStringLiteral("Calvenor\\文本\\") + GetPathFileName(htmlNote);
+    const QPoint from = TreeRowPoint(tree, ItemOfPath(tree, htmlNote));
+    const QPoint onto = TreeRowPoint(tree, ItemOfPath(tree, QStringLiteral("Calvenor\\文本")));
+    ASSERT_FALSE(from.isNull() || onto.isNull());
+    QTest::mousePress(&tree.RowSurface, Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(&tree.RowSurface, from + QPoint(0, 2));
+    QTest::mouseMove(&tree.RowSurface, onto - QPoint(0, 1));
+    QTest::mouseMove(&tree.RowSurface, onto);
+    EXPECT_TRUE(window->windowTitle().contains(QStringLiteral("将拖动到的节点：Calvenor\\文本 {作为子级}")))
+        << window->windowTitle().toStdString();
+    QTest::mouseRelease(&tree.RowSurface, Qt::LeftButton, Qt::NoModifier, onto);
+    ASSERT_TRUE(Eventually([&] { return ItemOfPath(tree, draggedNote) >= 0; }));
+    EXPECT_EQ(ItemOfPath(tree, htmlNote), -1);
+    EXPECT_EQ(ItemOfPath(tree, draggedNote), ItemOfPath(tree, QStringLiteral("Calvenor\\文本")) + 1);
+    EXPECT_EQ(NodeFileText(Root(), draggedNote), htmlText);
+    EXPECT_FALSE(FileExists(Root() + QStringLiteral("元库\\") + htmlNote + QStringLiteral(".txt")));
+    htmlNote = draggedNote;
+
+    // The plain note is the open one when the window closes: its caret is
+    // back after "milk", and a last line is typed that nothing has saved yet.
+    ASSERT_TRUE(clickNode(plainNote));
+    ASSERT_TRUE(open(plainNote));
+    EXPECT_EQ(editor.GetText(), plainText);
+    EXPECT_EQ(editor.Call(Sci::SCI_GETCURRENTPOS), plainText.toUtf8().size());
+    QTest::keyClick(&editor, Qt::Key_Return);
+    TypeText(&editor, QStringLiteral("面包 bread"));
+    plainText += enter + QStringLiteral("面包 bread");
+    ASSERT_EQ(editor.GetText(), plainText);
+    EXPECT_NE(NodeFileText(Root(), plainNote), plainText);
+
+    // ---- 5. Quitting: closing the window saves everything ----
+    const TextArray paths = TreePaths(tree);
+    std::map<Text, int32_t> types;
+    for (int32_t i = 0; i < tree.GetItemCount(-1); ++i)
+        types[tree.GetItemPath(i)] = tree.GetItemData(i);
+    ASSERT_TRUE(window->close());
+
+    // The store holds a metadata file for every node, a text file for every
+    // node with text, a folder for every node with children, and the tree's
+    // view; nothing else.
+    std::set<Text> wantFiles { QStringLiteral("树视图.tree") };
+    std::set<Text> wantFolders;
+    for (int32_t i = 0; i < tree.GetItemCount(-1); ++i) {
+        const Text path = tree.GetItemPath(i);
+        wantFiles.insert(path + QStringLiteral(".json"));
+        if (tree.GetItemCount(i) > 0)
+            wantFolders.insert(path);
+    }
+    for (const Text& note : { plainNote, movedNote, htmlNote })
+        wantFiles.insert(note + QStringLiteral(".txt"));
+    const QString store = folder.NativePathOf(QStringLiteral("元库"));
+    EXPECT_EQ(FilesBelow(store), wantFiles);
+    EXPECT_EQ(FilesBelow(store, true), wantFolders);
+    // The plain note as the store writes it: UTF-16LE without a mark.
+    EXPECT_EQ(ReadWholeFile(Root() + QStringLiteral("元库\\") + plainNote + QStringLiteral(".txt")),
+        ByteBuffer(reinterpret_cast<const char*>(plainText.utf16()), plainText.size() * 2));
+    EXPECT_EQ(NodeFileText(Root(), movedNote), markdownText);
+    EXPECT_EQ(NodeFileText(Root(), htmlNote), htmlText);
+    // Each note's metadata keeps its kind.
+    for (const auto& [note, type] : { std::pair { plainNote, 0 }, { movedNote, 2 }, { htmlNote, 1 } }) {
+        Text path = note;
+        EXPECT_EQ(
+            rg_ShuBiJiLei::NodeMetaGetInt(window->NoteStore.ReadNodeMeta(path), rg_ShuBiJiLei::MetaTypeKey),
+            type)
+            << note.toStdString();
+    }
+    EXPECT_TRUE(FileExists(Root() + QStringLiteral("软件配置.ini")));
+    EXPECT_TRUE(FileExists(Root() + QStringLiteral("回收库\\树视图.tree")));
+    EXPECT_TRUE(FilesBelow(folder.NativePathOf(QStringLiteral("回收库")), true).empty());
+    window.reset();
+
+    // ---- 6. The next start: the same tree, the same open note ----
+    LoadProgramSettings(Root());
+    auto again = OpenMainWindow(Root());
+    TreeBoxControl& tree2 = again->NoteTreeBox;
+    EXPECT_EQ(TreePaths(tree2), paths);
+    for (int32_t i = 0; i < tree2.GetItemCount(-1); ++i)
+        EXPECT_EQ(tree2.GetItemData(i), types[tree2.GetItemPath(i)]) << tree2.GetItemPath(i).toStdString();
+    EXPECT_EQ(tree2.GetItemPath(-1), plainNote);
+    EXPECT_EQ(again->OpenNodePath, plainNote);
+    EXPECT_EQ(again->OpenNodeType, 0);
+    EXPECT_EQ(again->PlainEditor.GetText(), plainText);
+    // The caret is back where it was left, at the end (positions count UTF-8 bytes).
+    EXPECT_EQ(again->PlainEditor.Call(Sci::SCI_GETCURRENTPOS), plainText.toUtf8().size());
+    EXPECT_EQ(again->RecycleTreeBox.GetItemCount(-1), 0);
+    // The moved Markdown note and the restored HTML note open in their pages.
+    ASSERT_TRUE(ClickTreeItem(tree2, ItemOfPath(tree2, movedNote)));
+    ASSERT_TRUE(Eventually([&] { return again->OpenNodePath == movedNote && again->OpenNodeFilled == 1; }));
+    EXPECT_EQ(again->GetWebEditorText(2), markdownText);
+    ASSERT_TRUE(ClickTreeItem(tree2, ItemOfPath(tree2, htmlNote)));
+    ASSERT_TRUE(Eventually([&] { return again->OpenNodePath == htmlNote && again->OpenNodeFilled == 1; }));
+    EXPECT_EQ(again->GetWebEditorText(1), htmlText);
+    EXPECT_TRUE(again->close());
+}
+
+// ---- The program itself, as a process of its own ----------------------------
+
+#if defined(NOTES_HAVE_XCB)
+
+// The X display of the test, spoken to as a window manager does.
+class XDisplay {
+public:
+    XDisplay() { connection_ = xcb_connect(nullptr, nullptr); }
+    ~XDisplay() { xcb_disconnect(connection_); }
+    bool IsOpen() const { return xcb_connection_has_error(connection_) == 0; }
+
+    // The shown top-level window of the process whose title contains the
+    // text; 0 when there is none.
+    xcb_window_t FindWindow(qint64 processId, const QString& titlePart)
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        xcb_query_tree_reply_t* tree
+            = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, screen->root), nullptr);
+        if (tree == nullptr)
+            return 0;
+        xcb_window_t found = 0;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree) && found == 0; ++i) {
+            xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+                connection_, xcb_get_window_attributes(connection_, children[i]), nullptr);
+            const bool shown = attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+            free(attributes);
+            const QByteArray processProperty = Property(children[i], "_NET_WM_PID", XCB_ATOM_CARDINAL);
+            if (shown && processProperty.size() == 4
+                && *reinterpret_cast<const quint32*>(processProperty.constData()) == quint32(processId)
+                && QString::fromUtf8(Property(children[i], "_NET_WM_NAME", Atom("UTF8_STRING")))
+                       .contains(titlePart))
+                found = children[i];
+        }
+        free(tree);
+        return found;
+    }
+
+    // Asks the window to close, as the close button of a window frame does.
+    void RequestClose(xcb_window_t window)
+    {
+        xcb_client_message_event_t event {};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = Atom("WM_PROTOCOLS");
+        event.data.data32[0] = Atom("WM_DELETE_WINDOW");
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(
+            connection_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+        xcb_flush(connection_);
+    }
+
+private:
+    xcb_atom_t Atom(const char* name)
+    {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection_, xcb_intern_atom(connection_, 0, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return atom;
+    }
+
+    QByteArray Property(xcb_window_t window, const char* name, xcb_atom_t type)
+    {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, window, Atom(name), type, 0, 1024), nullptr);
+        QByteArray value;
+        if (reply != nullptr)
+            value = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
+                xcb_get_property_value_length(reply));
+        free(reply);
+        return value;
+    }
+
+    xcb_connection_t* connection_ = nullptr;
+};
+
+// The built program started from a fresh copy of its folder on the test's X
+// display fills its store with the sample tree, and a close of its window
+// ends it with everything saved and exit code 0.
+TEST(EndToEndProgramTest, TheProgramStartsOnAFreshFolderAndEndsWhenItsWindowIsClosed)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "no X display";
+    XDisplay display;
+    ASSERT_TRUE(display.IsOpen());
+
+    // A fresh copy of the program folder: what the build put there, without
+    // the notes, backups and settings of a run of the built program itself.
+    // The program file is hard-linked where the file system allows it: the
+    // program finds its folder through its own file, so a symbolic link
+    // would lead it back to the build.
+    TempFolder copy;
+    const QString built = BuiltProgramFolder();
+    TextArray folders;
+    TextArray files;
+    ASSERT_TRUE(ListFolderTree(QString(built).replace(u'/', u'\\'), folders, files));
+    const auto leftByARun = [](const Text& path) {
+        const Text top = path.section(u'\\', 0, 0);
+        return top == QStringLiteral("元库") || top == QStringLiteral("回收库")
+            || top == QStringLiteral("备份") || top == QStringLiteral("软件配置.ini");
+    };
+    for (const Text& sub : folders) {
+        if (!leftByARun(sub)) {
+            ASSERT_TRUE(QDir().mkpath(copy.NativePathOf(sub)));
+        }
+    }
+    const QString program = copy.NativePathOf(QStringLiteral("notes"));
+    for (const Text& file : files) {
+        if (leftByARun(file))
+            continue;
+        const QString source = built + u'/' + QString(file).replace(u'\\', u'/');
+        const QString target = copy.NativePathOf(file);
+        const bool linked = target == program
+            && ::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0;
+        ASSERT_TRUE(linked || QFile::copy(source, target)) << file.toStdString();
+    }
+    ASSERT_TRUE(QFileInfo(program).isExecutable());
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // The X platform's GL driver is unloaded before the leak report at exit,
+    // so what it keeps for the process's life can be neither told apart nor
+    // suppressed; memory errors still end the program with a failure.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+        environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.setWorkingDirectory(copy.NativePath());
+    process.start(program, {});
+    ASSERT_TRUE(process.waitForStarted(30000));
+
+    // The store with the sample tree, then the shown window.
+    const QString store = copy.NativePathOf(QStringLiteral("元库"));
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return QFileInfo::exists(store + QStringLiteral("/树视图.tree"))
+                && QFileInfo::exists(store + QStringLiteral("/Calvenor/MD2/子网页.json"));
+        },
+        120000));
+    xcb_window_t window = 0;
+    EXPECT_TRUE(WaitUntil(
+        [&] { return (window = display.FindWindow(process.processId(), QStringLiteral("1.3.0.0"))) != 0; },
+        120000));
+    if (window == 0) {
+        process.kill();
+        process.waitForFinished(30000);
+        FAIL() << "the program's window did not show";
+    }
+    // Let the editor pages come up before the window is closed.
+    WaitUntil([] { return false; }, 2000);
+
+    display.RequestClose(window);
+    const bool ended = WaitUntil([&] { return process.state() == QProcess::NotRunning; }, 120000);
+    if (!ended) {
+        process.kill();
+        process.waitForFinished(30000);
+    }
+    ASSERT_TRUE(ended) << "the program did not end when its window was closed";
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+
+    // The store is whole: the view and every sample node's metadata, and the
+    // settings written on closing.
+    const std::set<Text> stored = FilesBelow(store);
+    for (const char* node : { "Calvenor", "Calvenor/文本", "Calvenor/MD", "Calvenor/网页", "Calvenor/文本2",
+             "Calvenor/文本2/子文本", "Calvenor/文本2/子MD", "Calvenor/MD2", "Calvenor/MD2/子文本",
+             "Calvenor/MD2/子网页" })
+        EXPECT_TRUE(stored.count(QString::fromUtf8(node).replace(u'/', u'\\') + QStringLiteral(".json")))
+            << node;
+    EXPECT_TRUE(stored.count(QStringLiteral("树视图.tree")));
+    const ByteBuffer settings = ReadWholeFile(copy.ProgramPathOf(QStringLiteral("软件配置.ini")));
+    ASSERT_TRUE(settings.startsWith("\xFF\xFE"));
+    EXPECT_TRUE(QString(reinterpret_cast<const QChar*>(settings.constData() + 2), (settings.size() - 2) / 2)
+                    .contains(QStringLiteral("[主界面]")));
+}
+
+#endif
+
+} // namespace

@@ -1,0 +1,206 @@
+#pragma once
+// Shared by the tests of the real main window: a temporary program folder
+// with the program's editor pages and settings, opening the window on it and
+// waiting until it is ready, finding nodes, reading node files, answering
+// the file dialog and popup menus, where screenshots go, and sending the
+// mouse and keys to the window's controls.
+#include "app/mainwindow/main_window.h"
+
+#include "core/globals/program_globals.h"
+#include "platform/files.h"
+#include "tests/support/modal_answer.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/web_page.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// Forgets the settings of an earlier window in this process, so that the
+// next window starts as a fresh program run.
+inline void ForgetProgramSettings()
+{
+    ProgramConfig.ClearSections();
+    ProgramConfig.KeyRegistry.clear();
+    ProgramConfig.FilePath.clear();
+}
+
+// Reads the settings file of the program folder (with its trailing "\") as
+// the program's start-up does before it creates the main window; the
+// settings are then written back to it when the window closes.
+inline void LoadProgramSettings(const Text& programFolder)
+{
+    ForgetProgramSettings();
+    ProgramConfig.LoadFile(programFolder + QStringLiteral("软件配置.ini"), false);
+}
+
+// The program folder that the build makes (the program file, its editor
+// pages and its other files).
+inline QString BuiltProgramFolder()
+{
+    return QStringLiteral(NOTES_PROGRAM_DIR);
+}
+
+// Copies the program's editor pages, as the build writes them, into the
+// folder's "editor"; false when the pages are not built.
+inline bool CopyProgramEditorPages(const TempFolder& folder)
+{
+    const QString pages = BuiltProgramFolder() + QStringLiteral("/editor");
+    if (!QFileInfo::exists(pages + QStringLiteral("/md.html")))
+        return false;
+    QDir().mkpath(folder.NativePathOf(QStringLiteral("editor")));
+    for (const QFileInfo& file : QDir(pages).entryInfoList(QDir::Files))
+        QFile::copy(
+            file.absoluteFilePath(), folder.NativePathOf(QStringLiteral("editor/") + file.fileName()));
+    return true;
+}
+
+// Creates the main window on the program folder (with its trailing "\") and
+// waits until it is ready and past the one restore of the web selection
+// after start-up; the editor pages get a generous time to become ready.
+inline std::unique_ptr<rg_ZhuChuangKouLei> OpenMainWindow(const Text& programFolder)
+{
+    auto window = std::make_unique<rg_ZhuChuangKouLei>(programFolder);
+    window->WebEditors.ReadyTimeoutMs = 30000;
+    window->CreateAsMainWindow();
+    EXPECT_TRUE(WaitUntil([&] { return window->IsReady() && !window->StartupTimer.IsRunning(); }, 30000));
+    return window;
+}
+
+// The index of the tree's item with the path, -1 when none.
+inline int32_t ItemOfPath(TreeBoxControl& tree, const Text& path)
+{
+    for (int32_t i = 0; i < tree.GetItemCount(-1); ++i)
+        if (tree.GetItemPath(i) == path)
+            return i;
+    return -1;
+}
+
+// The text of a node's file as the store writes it: UTF-16LE without a mark.
+inline Text NodeFileText(const Text& programFolder, const Text& nodePath)
+{
+    const ByteBuffer bytes
+        = ReadWholeFile(programFolder + QStringLiteral("元库\\") + nodePath + QStringLiteral(".txt"));
+    return Text(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
+}
+
+// Answers the next file dialog with the file; title, when given, receives
+// the dialog's title.
+inline void ChooseFileInNextDialog(const QString& nativePath, QString* title = nullptr)
+{
+    AnswerNextModal<QFileDialog>([nativePath, title](QFileDialog* dialog) {
+        if (title)
+            *title = dialog->windowTitle();
+        dialog->selectFile(nativePath);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+}
+
+// Where the screenshots go: the test's working folder in the build tree.
+inline QString ScreenshotPath(const QString& name)
+{
+    QDir().mkpath(QStringLiteral("screenshots"));
+    return QDir::current().absoluteFilePath(QStringLiteral("screenshots/") + name);
+}
+
+// ---- The mouse and the keys on the window's controls ------------------------
+
+// Clicks the middle of a control with the button.
+inline void ClickControl(QWidget& control, Qt::MouseButton button = Qt::LeftButton)
+{
+    QTest::mouseClick(&control, button, Qt::NoModifier, control.rect().center());
+}
+
+// Moves the mouse pointer onto the control, ending in its middle: the
+// pointer's place (which hovering reads) and moves over the control, from a
+// point beside the middle so that the control sees the pointer move even
+// where it saw it last.
+inline void MoveMouseTo(QWidget& control)
+{
+    const QPoint middle = control.rect().center();
+    for (const QPoint point : { middle - QPoint(1, 1), middle }) {
+        QCursor::setPos(control.mapToGlobal(point));
+        QTest::mouseMove(&control, point);
+    }
+}
+
+// Types the text into the widget key by key; characters that no key of a
+// Latin keyboard gives come as key presses that carry only their text, as
+// from an input method.
+inline void TypeText(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x20 && c.unicode() < 0x7F)
+            QTest::keyClick(widget, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+// A point in the middle of the text of the tree's item, on its row surface;
+// the item is scrolled into view first. A null point when it has no row.
+inline QPoint TreeRowPoint(TreeBoxControl& tree, int32_t item)
+{
+    TreeItemLocator locator;
+    tree.EnsureVisible(item, locator);
+    QPoint point;
+    WaitUntil(
+        [&] {
+            for (int32_t slot = 0; slot < tree.RowItems.size(); ++slot) {
+                if (tree.RowItems[slot] != item)
+                    continue;
+                const int32_t top = slot * (tree.RowGap + tree.RowHeight) + tree.Margin;
+                point = QPoint((tree.RowHitLeft[slot] + tree.RowHitRight[slot]) / 2 + tree.SurfaceLeft,
+                    top + tree.RowHeight / 2);
+                return true;
+            }
+            return false;
+        },
+        5000);
+    return point;
+}
+
+// Clicks the tree's item on its row, as the user does; false when the item
+// has no row to click.
+inline bool ClickTreeItem(TreeBoxControl& tree, int32_t item, Qt::MouseButton button = Qt::LeftButton)
+{
+    const QPoint point = TreeRowPoint(tree, item);
+    if (point.isNull())
+        return false;
+    QTest::mouseClick(&tree.RowSurface, button, Qt::NoModifier, point);
+    return true;
+}
+
+// Chooses the item with the caption in the next popup menu that opens, with
+// a click on it; chosen, when given, tells whether the item was there.
+inline void ChooseInNextPopup(
+    const QString& caption, std::shared_ptr<bool> chosen = nullptr, int triesLeft = 3000)
+{
+    QTimer::singleShot(5, [caption, chosen, triesLeft] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr || !menu->isVisible()) {
+            if (triesLeft > 0)
+                ChooseInNextPopup(caption, chosen, triesLeft - 1);
+            return;
+        }
+        for (QAction* action : menu->actions()) {
+            if (action->text() == caption && action->isEnabled()) {
+                if (chosen)
+                    *chosen = true;
+                QTest::mouseClick(
+                    menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
+                return;
+            }
+        }
+        menu->close();
+    });
+}
