@@ -267,7 +267,14 @@ TEST_F(MainWindowTest, ACrashedPageIsReloadedAndTheNodeReopenedFromItsFile)
 
     window->MarkdownBrowser.WebView()->page()->triggerAction(QWebEnginePage::Stop);
     window->MarkdownBrowser.WebView()->page()->load(QUrl(QStringLiteral("chrome://crash")));
-    ASSERT_TRUE(WaitUntil([&] { return !window->WebEditors.MarkdownPageReady(); }, 30000));
+    // The window may notice the crash and load the page again within one
+    // turn of the event loop; its notice in the title stays.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return !window->WebEditors.MarkdownPageReady()
+                || window->windowTitle().contains(QStringLiteral("编辑页面意外退出"));
+        },
+        30000));
     // Nothing is saved from the crashed page...
     path.clear();
     window->SaveCurrentNode(path);
