@@ -6,6 +6,8 @@
 #include "tests/support/modal_answer.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 
 #include <memory>
 
@@ -36,13 +38,24 @@ inline std::shared_ptr<SeenBox> AnswerNextBox(int32_t button = InfoBoxButton::Ok
 }
 
 // Chooses the file (a native path) in the next open or save dialog; title
-// receives the dialog's title.
+// receives the dialog's title. A dialog that does not take the file fails
+// the test and is cancelled rather than left open.
 inline void ChooseFileInNextDialog(const QString& nativePath, QString* title = nullptr)
 {
     AnswerNextModal<QFileDialog>([nativePath, title](QFileDialog* dialog) {
         if (title)
             *title = dialog->windowTitle();
+        const QFileInfo file(nativePath);
+        dialog->setDirectory(file.absolutePath());
         dialog->selectFile(nativePath);
+        // selectFile leaves the name box alone while it has the focus, which
+        // it has once the dialog's window is active.
+        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            name->setText(file.fileName());
         static_cast<QDialog*>(dialog)->accept();
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "the file dialog did not take " << nativePath.toStdString();
+            dialog->reject();
+        }
     });
 }
