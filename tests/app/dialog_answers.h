@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 
+#include <functional>
 #include <memory>
 
 // What the next message box showed: its text, its title and its font size.
@@ -38,11 +39,13 @@ inline std::shared_ptr<SeenBox> AnswerNextBox(int32_t button = InfoBoxButton::Ok
 }
 
 // Chooses the file (a native path) in the next open or save dialog; title
-// receives the dialog's title. A dialog that does not take the file fails
-// the test and is cancelled rather than left open.
-inline void ChooseFileInNextDialog(const QString& nativePath, QString* title = nullptr)
+// receives the dialog's title, and chosen runs once the dialog has taken
+// the file. A dialog that does not take the file fails the test and is
+// cancelled rather than left open.
+inline void ChooseFileInNextDialog(
+    const QString& nativePath, QString* title = nullptr, std::function<void()> chosen = {})
 {
-    AnswerNextModal<QFileDialog>([nativePath, title](QFileDialog* dialog) {
+    AnswerNextModal<QFileDialog>([nativePath, title, chosen](QFileDialog* dialog) {
         if (title)
             *title = dialog->windowTitle();
         const QFileInfo file(nativePath);
@@ -56,6 +59,8 @@ inline void ChooseFileInNextDialog(const QString& nativePath, QString* title = n
         if (dialog->isVisible()) {
             ADD_FAILURE() << "the file dialog did not take " << nativePath.toStdString();
             dialog->reject();
+        } else if (chosen) {
+            chosen();
         }
     });
 }

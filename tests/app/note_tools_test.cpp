@@ -574,13 +574,17 @@ TEST_F(NoteToolsTest, WithoutASoundDeviceTheStartButtonTellsWhyAndTheRightClickS
     EXPECT_EQ(bytes.left(4), QByteArray("RIFF"));
     EXPECT_EQ(start.Caption, window->Texts.StartReading);
 
-    // A file that cannot be written: the box says the saving failed.
-    ChooseFileInNextDialog(QStringLiteral("/proc/朗读.wav"));
+    // A folder that is gone by the time the file is written: the box says
+    // the saving failed.
+    const QString gone = out.NativePathOf(QStringLiteral("gone"));
+    ASSERT_TRUE(QDir().mkpath(gone));
+    ChooseFileInNextDialog(
+        gone + QStringLiteral("/朗读.wav"), nullptr, [gone] { QDir(gone).removeRecursively(); });
     auto refused = AnswerNextBox();
     QTest::mouseClick(&start, Qt::RightButton);
     ASSERT_TRUE(WaitUntil([&] { return refused->Shown; }, 60000));
     EXPECT_EQ(refused->Message, QStringLiteral("文本转语音保存失败"));
-    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/proc/朗读.wav")));
+    EXPECT_FALSE(QFileInfo::exists(gone));
 }
 
 TEST_F(NoteToolsTest, FontPanelListsInstalledFamiliesAndAppliesFaceSizeAndBold)
