@@ -5,10 +5,12 @@
 #include "platform/files.h"
 #include "platform/message_loop.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
+#include <QWebEngineView>
 
 namespace {
 
@@ -54,8 +56,12 @@ WebEditorPages::WebEditorPages(
         PageState* state = &page;
         page.browser->NavigationStarting.Bind(page.browser,
             [this, state](const Text& address) { return OnNavigationStarting(*state, address) ? 0 : 1; });
+        page.browser->NavigationCompleted.Bind(page.browser, [this, state](bool) {
+            OnNavigationCompleted(*state);
+            return 0;
+        });
         page.browser->RenderProcessGone.Bind(page.browser, [this, state] {
-            OnRenderProcessGone(*state);
+            OnPageLost(*state);
             return 0;
         });
     }
@@ -65,6 +71,7 @@ WebEditorPages::~WebEditorPages()
 {
     for (PageState& page : pages_) {
         page.browser->NavigationStarting.Unbind();
+        page.browser->NavigationCompleted.Unbind();
         page.browser->RenderProcessGone.Unbind();
     }
 }
@@ -83,11 +90,32 @@ bool WebEditorPages::OnNavigationStarting(PageState& page, const Text& address)
     return target == QUrl::fromLocalFile(ToNativePath(PageAddress(page)));
 }
 
-void WebEditorPages::OnRenderProcessGone(PageState& page)
+bool WebEditorPages::ShowsOwnPage(const PageState& page) const
+{
+    const QWebEngineView* view = page.browser->WebView();
+    if (!view)
+        return false;
+    QUrl url = view->url();
+    url.setFragment(QString());
+    url.setQuery(QString());
+    return url.isLocalFile()
+        && QDir::cleanPath(url.toLocalFile()) == QDir::cleanPath(ToNativePath(PageAddress(page)));
+}
+
+// The guard above is not asked for every address: the engine goes to an
+// about: address without asking. A page that got elsewhere that way has no
+// editor in it, so it counts as lost.
+void WebEditorPages::OnNavigationCompleted(PageState& page)
+{
+    if ((page.ready || page.holdsNote) && !ShowsOwnPage(page))
+        OnPageLost(page);
+}
+
+void WebEditorPages::OnPageLost(PageState& page)
 {
     page.ready = false;
     page.holdsNote = false;
-    // Deferred: the engine is still reporting the crash.
+    // Deferred: the engine is still reporting the crash or the navigation.
     const std::weak_ptr<bool> alive = alive_;
     const int32_t type = page.type;
     QMetaObject::invokeMethod(

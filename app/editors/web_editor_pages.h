@@ -68,8 +68,10 @@ public:
     // The browser box of a type (HTML for 1, Markdown for any other).
     BrowserBox& Browser(int32_t type) { return *Page(type).browser; }
 
-    // A page's render process ended: the page has been reloaded and holds no
-    // note any more; the handler reopens the open node.
+    // A page was lost: its render process ended, or it left its own file
+    // for another address (an about: address is never asked for). It holds
+    // no note any more and loads again when next used; the handler reopens
+    // the open node.
     EventSlot<int32_t> PageCrashed;
 
     // The markup of a selection without its tags.
@@ -98,7 +100,10 @@ private:
     ScriptStatus Run(PageState& page, const Text& call, int timeoutMs = 0);
     Text ReadPlainText(int32_t type, const Text& function);
     bool OnNavigationStarting(PageState& page, const Text& address);
-    void OnRenderProcessGone(PageState& page);
+    // Whether the page's browser shows the page's own file.
+    bool ShowsOwnPage(const PageState& page) const;
+    void OnNavigationCompleted(PageState& page);
+    void OnPageLost(PageState& page);
 
     Text programFolder_;
     PageState pages_[2];

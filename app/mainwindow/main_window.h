@@ -26,6 +26,8 @@
 #include "widgets/editing/code_edit_box.h"
 #include "widgets/pathbox/path_box.h"
 
+#include <QSet>
+
 #include <array>
 #include <memory>
 
@@ -352,6 +354,8 @@ public:
     QList<QPair<int32_t, Text>> WebMessageQueue;
     int32_t HoverToggleItem = 0;
     uint64_t HoverToggleTick = 0;
+    // Items whose rest on their expand box during a drag is waited for.
+    QSet<int32_t> DragRestItems;
 
 protected:
     void CreateControls() override;

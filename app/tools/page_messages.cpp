@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QUrl>
 #include <QWebEngineView>
 
@@ -218,11 +219,13 @@ int32_t rg_ZhuChuangKouLei::OnNewWindowRequested(const Text& address)
 // second, if it is still there, the item opens or closes.
 void rg_ZhuChuangKouLei::ToggleItemUnderDrag(int32_t item)
 {
+    const auto waited = qScopeGuard([this, item] { DragRestItems.remove(item); });
     WaitPumpingMessages(500, nullptr);
     TreeBoxControl& tree = NoteTreeBox;
     if (!tree.Dragging || tree.LastDragHit.Item != item || tree.LastDragHit.Part != RowPart::ExpandBox)
         return;
-    const uint64_t now = uint64_t(QDateTime::currentMSecsSinceEpoch());
+    // The tick count: a change of the wall clock must not let a second toggle through.
+    const uint64_t now = uint64_t(GetTickCount64Ms());
     if (item == HoverToggleItem && HoverToggleTick != 0 && now - HoverToggleTick <= 300)
         return;
     HoverToggleItem = item;

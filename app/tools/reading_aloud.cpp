@@ -152,7 +152,7 @@ void rg_ZhuChuangKouLei::SaveReadingToWaveFile()
         return;
     }
     Text path;
-    if (!ShowFileDialog(this, path, QStringLiteral("WAV文件|*.wav"), Text(), 1))
+    if (!ShowFileDialog(this, path, QStringLiteral("WAV文件|*.wav"), Text(), 1, Texts.SpeechFileTitle))
         return;
     const bool written = WriteReadingToWaveFile(path);
     ShowInfoBoxEx(Texts.SpeechToFile + (written ? Texts.Succeeded : Texts.Failed), InfoFlags, InfoTitle,

@@ -30,7 +30,13 @@ int32_t rg_ZhuChuangKouLei::OnNoteTreeDragOver(
     if (hit.Item == -1) {
         ShowTitleCountdownTip(Texts.DragNoNode, Text());
     } else if (hit.Part == RowPart::ExpandBox) {
-        PostDeferredWork(DeferredWorkKind::DragHover, hit.Item);
+        // One wait per item: the pointer crossing the box's thirds reports it
+        // again, and waits queued one behind the other would end half a
+        // second apart and toggle the item back.
+        if (!DragRestItems.contains(hit.Item)) {
+            DragRestItems.insert(hit.Item);
+            PostDeferredWork(DeferredWorkKind::DragHover, hit.Item);
+        }
     } else if (hit.Part == RowPart::Item) {
         const Text zones[] = { Texts.DragBefore, Texts.DragAsChild, Texts.DragAfter };
         const Text& zone = zones[std::clamp(hit.Zone, 0, 2)];

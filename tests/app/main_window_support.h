@@ -8,6 +8,7 @@
 
 #include "core/globals/program_globals.h"
 #include "platform/files.h"
+#include "tests/app/dialog_answers.h"
 #include "tests/support/modal_answer.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/web_page.h"
@@ -91,18 +92,6 @@ inline Text NodeFileText(const Text& programFolder, const Text& nodePath)
     const ByteBuffer bytes
         = ReadWholeFile(programFolder + QStringLiteral("元库\\") + nodePath + QStringLiteral(".txt"));
     return Text(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
-}
-
-// Answers the next file dialog with the file; title, when given, receives
-// the dialog's title.
-inline void ChooseFileInNextDialog(const QString& nativePath, QString* title = nullptr)
-{
-    AnswerNextModal<QFileDialog>([nativePath, title](QFileDialog* dialog) {
-        if (title)
-            *title = dialog->windowTitle();
-        dialog->selectFile(nativePath);
-        static_cast<QDialog*>(dialog)->accept();
-    });
 }
 
 // Where the screenshots go: the test's working folder in the build tree.

@@ -265,16 +265,15 @@ TEST_F(MainWindowTest, ACrashedPageIsReloadedAndTheNodeReopenedFromItsFile)
     window->SaveCurrentNode(path);
     ASSERT_EQ(NodeFileText(nodePath), stored);
 
+    // The end of the render process is waited for, not the page's short
+    // time of not being ready: the reload may be over before a wait sees it.
+    bool crashed = false;
+    QObject watcher;
+    QObject::connect(window->MarkdownBrowser.WebView()->page(), &QWebEnginePage::renderProcessTerminated,
+        &watcher, [&] { crashed = true; });
     window->MarkdownBrowser.WebView()->page()->triggerAction(QWebEnginePage::Stop);
     window->MarkdownBrowser.WebView()->page()->load(QUrl(QStringLiteral("chrome://crash")));
-    // The window may notice the crash and load the page again within one
-    // turn of the event loop; its notice in the title stays.
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            return !window->WebEditors.MarkdownPageReady()
-                || window->windowTitle().contains(QStringLiteral("编辑页面意外退出"));
-        },
-        30000));
+    ASSERT_TRUE(WaitUntil([&] { return crashed; }, 30000));
     // Nothing is saved from the crashed page...
     path.clear();
     window->SaveCurrentNode(path);

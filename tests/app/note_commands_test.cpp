@@ -7,11 +7,14 @@
 #include "dialogs/message_box.h"
 #include "platform/clipboard.h"
 #include "platform/files.h"
+#include "platform/shell_open.h"
 #include "tests/dialogs/dialog_test_support.h"
 
 #include <QAbstractButton>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,6 +22,8 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QSystemTrayIcon>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -63,29 +68,6 @@ void WriteFile(const QString& path, const QByteArray& bytes)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
-}
-
-// What the next message box showed: its text and its title.
-struct SeenBox {
-    Text Message;
-    Text Title;
-    bool Shown = false;
-};
-
-// Answers the next message box with its first button and keeps what it showed.
-std::shared_ptr<SeenBox> AnswerNextBox(int32_t button = InfoBoxButton::Ok)
-{
-    auto seen = std::make_shared<SeenBox>();
-    AnswerNextDialog<Box>([seen, button](Box* box) {
-        seen->Message = box->Message;
-        seen->Title = box->windowTitle();
-        seen->Shown = true;
-        if (rg_TovrinAnNiu1* b = box->ButtonById(button))
-            QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
-        else
-            box->close();
-    });
-    return seen;
 }
 
 // Answers the next count message boxes in turn and keeps their texts.
@@ -287,6 +269,181 @@ TEST_F(NoteCommandsTest, UnknownAndHostileMessagesAreRefusedAndNothingIsWritten)
     ASSERT_TRUE(WaitUntil([&] { return texts->size() == 2; }));
     EXPECT_EQ(*texts,
         QStringList({ QStringLiteral("{\"action\":\"one\"}"), QStringLiteral("{\"action\":\"two\"}") }));
+}
+
+// The desktop's opener, replaced for a test: it keeps what it was asked to
+// open and opens nothing.
+class DesktopOpenerStandIn {
+public:
+    DesktopOpenerStandIn()
+    {
+        SetDesktopOpener([this](const QUrl& url) {
+            Opened.append(url);
+            return true;
+        });
+    }
+    ~DesktopOpenerStandIn() { SetDesktopOpener(nullptr); }
+    DesktopOpenerStandIn(const DesktopOpenerStandIn&) = delete;
+    DesktopOpenerStandIn& operator=(const DesktopOpenerStandIn&) = delete;
+
+    QList<QUrl> Opened;
+};
+
+TEST_F(NoteCommandsTest, NewWindowRequestsOpenWebAndMailAddressesAndExistingFilesOutsideAndNothingElse)
+{
+    auto window = OpenWindow();
+    DesktopOpenerStandIn desktop;
+    TempFolder outside;
+    const QString document = outside.NativePathOf(QStringLiteral("a b.txt"));
+    WriteFile(document, QByteArray("doc"));
+    const QString script = outside.NativePathOf(QStringLiteral("run.sh"));
+    WriteFile(script, QByteArray("#!/bin/sh\n"));
+    const QString documentUrl = QUrl::fromLocalFile(document).toString(QUrl::FullyEncoded);
+
+    // Links with a new-window target, followed in the page itself.
+    Open(*window, QStringLiteral("Calvenor\\MD"));
+    BrowserBox& page = window->MarkdownBrowser;
+    const auto follow = [&](const QString& href) {
+        page.ExecuteScriptSync(QStringLiteral("(() => { const a = document.createElement('a'); a.href = '")
+            + href
+            + QStringLiteral("'; a.target = '_blank'; document.body.appendChild(a); a.click(); "
+                             "a.remove(); return 1; })()"));
+    };
+    follow(QStringLiteral("https://example.invalid/page?q=1"));
+    ASSERT_TRUE(WaitUntil([&] { return desktop.Opened.size() == 1; }));
+    EXPECT_EQ(desktop.Opened.last(), QUrl(QStringLiteral("https://example.invalid/page?q=1")));
+    follow(documentUrl);
+    ASSERT_TRUE(WaitUntil([&] { return desktop.Opened.size() == 2; }));
+    EXPECT_EQ(desktop.Opened.last().toLocalFile(), document);
+    // The page stayed where it was, and no window of the program opened.
+    EXPECT_EQ(page.WebView()->url().fileName(), QStringLiteral("md.html"));
+    EXPECT_EQ(page.ExecuteScriptSync(QStringLiteral("window.MarkdownEditor.isReady()")), QStringLiteral("1"));
+
+    // What the browser box reports, address by address: the web, mail and
+    // existing files go to the desktop (a script only shown in its folder);
+    // every other address is refused. Each request counts as handled.
+    struct Case {
+        QString address;
+        QString opens; // empty: nothing is opened
+    };
+    const Case cases[] = {
+        { QStringLiteral("http://example.invalid/"), QStringLiteral("http://example.invalid/") },
+        { QStringLiteral("mailto:someone@example.invalid"),
+            QStringLiteral("mailto:someone@example.invalid") },
+        { documentUrl, QUrl::fromLocalFile(document).toString() },
+        { QUrl::fromLocalFile(script).toString(), QUrl::fromLocalFile(outside.NativePath()).toString() },
+        { QStringLiteral("javascript:alert(1)"), QString() },
+        { QUrl::fromLocalFile(outside.NativePathOf(QStringLiteral("missing.txt"))).toString(), QString() },
+        { QStringLiteral("ftp://example.invalid/file"), QString() },
+        { QStringLiteral("data:text/html,<b>x</b>"), QString() },
+        { QStringLiteral("about:blank"), QString() },
+        { QStringLiteral("chrome://settings"), QString() },
+        { QStringLiteral("vbscript:msgbox(1)"), QString() },
+        { document, QString() }, // a bare path is no address
+        { QString(), QString() },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address.toStdString());
+        desktop.Opened.clear();
+        EXPECT_EQ(window->OnNewWindowRequested(c.address), 1);
+        // The opening waits for the request's callback to end.
+        EXPECT_TRUE(desktop.Opened.isEmpty());
+        QCoreApplication::sendPostedEvents(window.get(), QEvent::MetaCall);
+        if (c.opens.isEmpty()) {
+            EXPECT_TRUE(desktop.Opened.isEmpty()) << desktop.Opened.first().toString().toStdString();
+        } else {
+            ASSERT_EQ(desktop.Opened.size(), 1);
+            EXPECT_EQ(desktop.Opened.first(), QUrl(c.opens));
+        }
+    }
+    EXPECT_TRUE(OpenDialogsOf<Box>().isEmpty());
+}
+
+TEST_F(NoteCommandsTest, AnEditorPageThatLeftItsFileIsNotHeardAndTheProgramsOwnPageComesBack)
+{
+    auto window = OpenWindow();
+    Text path = QStringLiteral("Calvenor\\MD");
+    window->NoteStore.SaveNodeText(QStringLiteral("原来的笔记"), path);
+    Open(*window, path);
+    ASSERT_EQ(window->GetWebEditorText(2), QStringLiteral("原来的笔记"));
+    BrowserBox& page = window->MarkdownBrowser;
+    const QUrl own = page.WebView()->url();
+    QList<QUrl> visited;
+    QObject watcher;
+    QObject::connect(page.WebView()->page(), &QWebEnginePage::urlChanged, &watcher,
+        [&](const QUrl& url) { visited.append(url); });
+    const auto noteFileText = [&] {
+        Text node = path;
+        return window->NoteStore.ReadNodeText(node, 0);
+    };
+    const auto filesBelowFiledata = [&] {
+        int count = 0;
+        QDirIterator it(folder.NativePathOf(QStringLiteral("editor/filedata")), QDir::Files,
+            QDirIterator::Subdirectories);
+        for (; it.hasNext(); it.next())
+            ++count;
+        return count;
+    };
+
+    // The page goes to about:blank, which the engine never asks about: the
+    // program loads its own page again, with the open note in it.
+    page.ExecuteScriptSync(QStringLiteral("location.href = 'about:blank'; 1"));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return visited.contains(QUrl(QStringLiteral("about:blank"))) && page.WebView()->url() == own
+                && window->WebPageReady(2) && window->OpenNodeFilled == 1;
+        },
+        30000));
+    EXPECT_EQ(window->GetWebEditorText(2), QStringLiteral("原来的笔记"));
+    EXPECT_EQ(noteFileText(), QStringLiteral("原来的笔记"));
+    // Its messages are heard again.
+    TempFolder outside;
+    const QString cat = outside.NativePathOf(QStringLiteral("cat.png"));
+    WriteFile(cat, QByteArray("PNG"));
+    ChooseFileInNextDialog(cat);
+    page.ExecuteScriptSync(
+        QStringLiteral("window.chrome.webview.postMessage(JSON.stringify({action:'selectLocalImage'})); 1"));
+    ASSERT_TRUE(WaitUntil([&] { return Received(page).size() == 1; }, 20000));
+    EXPECT_EQ(filesBelowFiledata(), 1);
+
+    // Without its page file the program cannot take the page back: it stays
+    // at about:blank, and what comes from there is not listened to.
+    const QString pageFile = folder.NativePathOf(QStringLiteral("editor/md.html"));
+    ASSERT_TRUE(QFile::rename(pageFile, pageFile + QStringLiteral(".away")));
+    visited.clear();
+    page.ExecuteScriptSync(QStringLiteral("location.href = 'about:blank'; 1"));
+    ASSERT_TRUE(WaitUntil([&] { return page.WebView()->url() == QUrl(QStringLiteral("about:blank")); }));
+    ASSERT_TRUE(WaitUntil([&] { return !window->WebPageReady(2); }));
+    QTest::qWait(300);
+    page.ExecuteScriptSync(
+        QStringLiteral("window.chrome.webview.postMessage(JSON.stringify({action:'selectLocalImage'})); "
+                       "window.chrome.webview.postMessage('{\"action\":\"formatDisk\"}'); 1"));
+    for (const char* message : { "{\"action\":\"selectLocalImage\"}", "{\"action\":\"formatDisk\"}" })
+        window->OnWebMessage(&page, QString::fromUtf8(message));
+    EXPECT_TRUE(window->WebMessageQueue.isEmpty());
+    QTest::qWait(500);
+    EXPECT_TRUE(window->WebMessageQueue.isEmpty());
+    EXPECT_TRUE(OpenDialogsOf<Box>().isEmpty());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(filesBelowFiledata(), 1);
+    // Nothing is saved from it: the note keeps its file.
+    window->OnTimer(&window->AutoSaveTimer);
+    Text other = QStringLiteral("Calvenor\\文本");
+    Open(*window, other);
+    EXPECT_EQ(noteFileText(), QStringLiteral("原来的笔记"));
+
+    // With the file back, opening the note brings the program's page back,
+    // and its messages are handled again.
+    ASSERT_TRUE(QFile::rename(pageFile + QStringLiteral(".away"), pageFile));
+    Open(*window, path);
+    EXPECT_EQ(page.WebView()->url(), own);
+    EXPECT_EQ(window->GetWebEditorText(2), QStringLiteral("原来的笔记"));
+    auto seen = AnswerNextBox();
+    page.ExecuteScriptSync(
+        QStringLiteral("window.chrome.webview.postMessage('{\"action\":\"formatDisk\"}'); 1"));
+    ASSERT_TRUE(WaitUntil([&] { return seen->Shown; }));
+    EXPECT_EQ(seen->Title, QStringLiteral("浏览器未知请求："));
+    EXPECT_EQ(seen->Message, QStringLiteral("{\"action\":\"formatDisk\"}"));
 }
 
 // ---- Menu commands ------------------------------------------------------------
@@ -636,6 +793,95 @@ TEST_F(NoteCommandsTest, DraggingShowsWhereTheNodeLandsAndTheDropMovesItsFiles)
         = ReadWholeFile(root + QStringLiteral("元库\\") + parentPath + QStringLiteral(".txt"));
     EXPECT_EQ(Text(reinterpret_cast<const QChar*>(saved.constData()), saved.size() / 2),
         QStringLiteral("之后的修改"));
+}
+
+TEST_F(NoteCommandsTest, RestingOnAnExpandBoxDuringADragTogglesTheItemOnceAfterHalfASecond)
+{
+    auto window = OpenWindow();
+    TreeBoxControl& tree = window->NoteTreeBox;
+    const int32_t folder = ItemOf(*window, QStringLiteral("Calvenor\\文本2"));
+    const int32_t dragged = ItemOf(*window, QStringLiteral("Calvenor\\文本"));
+    tree.SetExpanded(folder, false, false);
+    ASSERT_TRUE(WaitUntil([&] { return !tree.RowItems.contains(folder + 1); }));
+    ASSERT_LE(tree.GetItemState(folder), 1);
+    const Text ownTitle = window->windowTitle();
+
+    const auto slotOf = [&](int32_t item) { return int32_t(tree.RowItems.indexOf(item)); };
+    const auto middleY = [&](int32_t slot) {
+        const int32_t pitch = tree.RowHeight + tree.RowGap;
+        return slot * pitch + tree.Margin + pitch / 2;
+    };
+    const auto onText = [&](int32_t item) {
+        const int32_t slot = slotOf(item);
+        return QPoint((tree.RowHitLeft[slot] + tree.RowHitRight[slot]) / 2, middleY(slot));
+    };
+    const auto onBox = [&](int32_t item) {
+        const int32_t slot = slotOf(item);
+        return QPoint(tree.RowExpandBoxX[slot] + tree.ExpandBoxSize / 2, middleY(slot));
+    };
+    // Moves the pointer without letting any event run in between.
+    const auto moveTo = [&](const QPoint& point) { tree.HandleMouseMove(point.x(), point.y()); };
+
+    // The toggles' tips in the title, and when the first one came.
+    QStringList tips;
+    QElapsedTimer clock;
+    qint64 firstToggleMs = -1;
+    QObject watcher;
+    QObject::connect(window.get(), &QWidget::windowTitleChanged, &watcher, [&](const QString& title) {
+        if (!title.contains(QStringLiteral("节点：Calvenor\\文本2")) || title.contains(QStringLiteral("{")))
+            return;
+        tips.append(title.mid(ownTitle.size()));
+        if (firstToggleMs < 0)
+            firstToggleMs = clock.elapsed();
+    });
+
+    // A real drag: pressed on a node's text, then resting on the collapsed
+    // item's expand box. Nothing happens at once; after half a second the
+    // item opens and the title says so.
+    QTest::mousePress(&tree.RowSurface, Qt::LeftButton, Qt::NoModifier, onText(dragged));
+    ASSERT_EQ(tree.DragArmed, 1);
+    clock.start();
+    QTest::mouseMove(&tree.RowSurface, onBox(folder));
+    ASSERT_EQ(tree.Dragging, 1);
+    ASSERT_EQ(tree.LastDragHit.Item, folder);
+    ASSERT_EQ(tree.LastDragHit.Part, RowPart::ExpandBox);
+    EXPECT_LE(tree.GetItemState(folder), 1);
+    ASSERT_TRUE(WaitUntil([&] { return tree.GetItemState(folder) > 1; }, 20000));
+    EXPECT_GE(firstToggleMs, 400) << "the pointer rests half a second first";
+    EXPECT_EQ(tips, QStringList { QStringLiteral(" - 展开节点：Calvenor\\文本2") });
+
+    // Off the box and back twice before the first rest is over (as the
+    // pointer crossing the box's thirds also reports it): the item is
+    // closed once, not closed and opened again.
+    tips.clear();
+    moveTo(onText(folder));
+    moveTo(onBox(folder));
+    moveTo(onText(folder));
+    moveTo(onBox(folder));
+    ASSERT_TRUE(WaitUntil([&] { return tree.GetItemState(folder) <= 1; }, 20000));
+    QTest::qWait(1500);
+    EXPECT_LE(tree.GetItemState(folder), 1);
+    EXPECT_EQ(tips, QStringList { QStringLiteral(" - 收缩节点：Calvenor\\文本2") });
+
+    // Leaving the box within the half second: nothing.
+    tips.clear();
+    moveTo(onBox(folder));
+    moveTo(onText(folder));
+    QTest::qWait(1500);
+    EXPECT_LE(tree.GetItemState(folder), 1);
+    EXPECT_TRUE(tips.isEmpty()) << tips.join(u'|').toStdString();
+
+    // Released on the expand box: the drag ends, nothing moves, the title is
+    // the window's own again, and the rest that was waiting toggles nothing.
+    moveTo(onBox(folder));
+    QTest::mouseRelease(&tree.RowSurface, Qt::LeftButton, Qt::NoModifier, onBox(folder));
+    EXPECT_EQ(tree.Dragging, 0);
+    EXPECT_EQ(window->windowTitle(), ownTitle);
+    QTest::qWait(1500);
+    EXPECT_LE(tree.GetItemState(folder), 1);
+    EXPECT_TRUE(tips.isEmpty()) << tips.join(u'|').toStdString();
+    EXPECT_GE(ItemOf(*window, QStringLiteral("Calvenor\\文本")), 0);
+    EXPECT_EQ(ItemOf(*window, QStringLiteral("Calvenor\\文本2\\文本")), -1);
 }
 
 } // namespace

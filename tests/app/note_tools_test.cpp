@@ -1,8 +1,8 @@
 // The note tools in the real main window on a temporary program folder with
 // the program's editor pages: the line calculator typed and on request, find
 // in names, contents and the open editor with its tips and wrap-around,
-// reading aloud with the spoken word highlighted and saved as WAV, and the
-// font panel.
+// reading aloud with the spoken word highlighted and saved as WAV (also
+// without a sound device), and the font panel.
 #include "tests/app/main_window_support.h"
 
 #include "app/tools/font_panel.h"
@@ -30,6 +30,20 @@ class SilentOutput : public SoundOutput {
 public:
     bool Open(int, Text*) override { return true; }
     bool Write(const int16_t*, int) override { return true; }
+    void Drain() override { }
+    void Drop() override { }
+};
+
+// A sound device that cannot be opened, as on a machine without one.
+class MissingOutput : public SoundOutput {
+public:
+    bool Open(int, Text* error) override
+    {
+        if (error)
+            *error = QStringLiteral("找不到可用的声音输出设备");
+        return false;
+    }
+    bool Write(const int16_t*, int) override { return false; }
     void Drain() override { }
     void Drop() override { }
 };
@@ -481,6 +495,84 @@ TEST_F(NoteToolsTest, ReadingPausesResumesAndStops)
     EXPECT_EQ(ReadingRateOfIndex(-1), -6);
     EXPECT_EQ(ReadingRateOfIndex(3), 0);
     EXPECT_EQ(ReadingRateOfIndex(9), 6);
+}
+
+TEST_F(NoteToolsTest, WithoutASoundDeviceTheStartButtonTellsWhyAndTheRightClickStillSavesAWav)
+{
+    auto window = OpenWindow();
+    Open(*window, AddNote(*window, QStringLiteral("朗读"), 0, QStringLiteral("没有声音也能保存")));
+    window->ReadAloudButton.Checked = 1;
+    window->OnButtonClick(&window->ReadAloudButton, 0);
+    ASSERT_GT(window->VoiceCombo.ItemCount(), 0);
+    window->VoiceCombo.SelectItem(0);
+    const Text voice = window->VoiceCombo.GetText();
+    rg_TovrinAnNiu1& start = window->StartReadingButton;
+    rg_TovrinHuoHuaBianJiKuang1& editor = window->PlainEditor;
+
+    // No sound device: the reading ends at once, the box says why, and the
+    // selection that was to be read is back.
+    window->Voice.SetSoundOutputFactory([] { return std::make_unique<MissingOutput>(); });
+    editor.Call(Sci::SCI_SETSEL, 0, 6); // "没有"
+    auto failed = AnswerNextBox();
+    QTest::mouseClick(&start, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return failed->Shown; }));
+    EXPECT_EQ(failed->Message,
+        QStringLiteral("朗读失败！。\r\n\r\n当前语音引擎：") + voice
+            + QStringLiteral("\r\n\r\n找不到可用的声音输出设备"));
+    EXPECT_EQ(failed->Title, QStringLiteral("信息:"));
+    EXPECT_EQ(failed->FontSize, 15);
+    EXPECT_EQ(start.Caption, window->Texts.StartReading);
+    EXPECT_NE(window->StopReadingButton.Disabled, 0);
+    EXPECT_TRUE(window->ReadingText.isEmpty());
+    EXPECT_EQ(editor.Call(Sci::SCI_GETSELECTIONSTART), 0);
+    EXPECT_EQ(editor.Call(Sci::SCI_GETSELECTIONEND), 6);
+
+    // While a reading is under way (here paused) a right click only asks to
+    // stop it first.
+    window->Voice.SetSoundOutputFactory([] { return std::make_unique<SilentOutput>(); });
+    QTest::mouseClick(&start, Qt::LeftButton);
+    QTest::mouseClick(&start, Qt::LeftButton);
+    ASSERT_EQ(start.Caption, window->Texts.ResumeReading);
+    auto stopFirst = AnswerNextBox();
+    QTest::mouseClick(&start, Qt::RightButton);
+    ASSERT_TRUE(WaitUntil([&] { return stopFirst->Shown; }));
+    EXPECT_EQ(stopFirst->Message, QStringLiteral("请先停止朗读再文本转语音保存到文件！"));
+    EXPECT_EQ(stopFirst->Title, QStringLiteral("信息:"));
+    QTest::mouseClick(&window->StopReadingButton, Qt::LeftButton);
+    ASSERT_EQ(start.Caption, window->Texts.StartReading);
+
+    // Idle again, and still without a sound device: the right click saves
+    // the reading into the file chosen in the save dialog and says so.
+    window->Voice.SetSoundOutputFactory([] { return std::make_unique<MissingOutput>(); });
+    TempFolder out;
+    const QString wav = out.NativePathOf(QStringLiteral("朗读.wav"));
+    QString dialogTitle;
+    ChooseFileInNextDialog(wav, &dialogTitle);
+    auto saved = AnswerNextBox();
+    QTest::mouseClick(&start, Qt::RightButton);
+    ASSERT_TRUE(WaitUntil([&] { return saved->Shown; }, 60000));
+    EXPECT_EQ(dialogTitle, QStringLiteral("所选文本转语音保存到的文件："));
+    EXPECT_EQ(saved->Message, QStringLiteral("文本转语音保存成功"));
+    EXPECT_EQ(saved->Title, QStringLiteral("信息:"));
+    EXPECT_EQ(saved->FontSize, 15);
+    QFile file(wav);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_GT(bytes.size(), 44 + 16000); // more than a quarter second of 8-bit stereo
+    EXPECT_EQ(bytes.left(4), QByteArray("RIFF"));
+    EXPECT_EQ(start.Caption, window->Texts.StartReading);
+
+    // A folder that is gone by the time the file is written: the box says
+    // the saving failed.
+    const QString gone = out.NativePathOf(QStringLiteral("gone"));
+    ASSERT_TRUE(QDir().mkpath(gone));
+    ChooseFileInNextDialog(
+        gone + QStringLiteral("/朗读.wav"), nullptr, [gone] { QDir(gone).removeRecursively(); });
+    auto refused = AnswerNextBox();
+    QTest::mouseClick(&start, Qt::RightButton);
+    ASSERT_TRUE(WaitUntil([&] { return refused->Shown; }, 60000));
+    EXPECT_EQ(refused->Message, QStringLiteral("文本转语音保存失败"));
+    EXPECT_FALSE(QFileInfo::exists(gone));
 }
 
 TEST_F(NoteToolsTest, FontPanelListsInstalledFamiliesAndAppliesFaceSizeAndBold)

@@ -1,0 +1,66 @@
+#pragma once
+// Answers to the dialogs the main window's commands open: the drawn message
+// box (what it showed is kept) and the file dialogs (a path is chosen).
+#include "dialogs/message_box.h"
+#include "tests/dialogs/dialog_test_support.h"
+#include "tests/support/modal_answer.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+
+#include <functional>
+#include <memory>
+
+// What the next message box showed: its text, its title and its font size.
+struct SeenBox {
+    Text Message;
+    Text Title;
+    int32_t FontSize = 0;
+    bool Shown = false;
+};
+
+// Answers the next message box with the button (its only button when that
+// one is missing) and keeps what it showed.
+inline std::shared_ptr<SeenBox> AnswerNextBox(int32_t button = InfoBoxButton::Ok)
+{
+    auto seen = std::make_shared<SeenBox>();
+    AnswerNextDialog<rg_TovrinXinXiKuangLei>([seen, button](rg_TovrinXinXiKuangLei* box) {
+        seen->Message = box->Message;
+        seen->Title = box->windowTitle();
+        seen->FontSize = box->FontSize;
+        seen->Shown = true;
+        if (rg_TovrinAnNiu1* b = box->ButtonById(button))
+            QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        else
+            box->close();
+    });
+    return seen;
+}
+
+// Chooses the file (a native path) in the next open or save dialog; title
+// receives the dialog's title, and chosen runs once the dialog has taken
+// the file. A dialog that does not take the file fails the test and is
+// cancelled rather than left open.
+inline void ChooseFileInNextDialog(
+    const QString& nativePath, QString* title = nullptr, std::function<void()> chosen = {})
+{
+    AnswerNextModal<QFileDialog>([nativePath, title, chosen](QFileDialog* dialog) {
+        if (title)
+            *title = dialog->windowTitle();
+        const QFileInfo file(nativePath);
+        dialog->setDirectory(file.absolutePath());
+        dialog->selectFile(nativePath);
+        // selectFile leaves the name box alone while it has the focus, which
+        // it has once the dialog's window is active.
+        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            name->setText(file.fileName());
+        static_cast<QDialog*>(dialog)->accept();
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "the file dialog did not take " << nativePath.toStdString();
+            dialog->reject();
+        } else if (chosen) {
+            chosen();
+        }
+    });
+}
