@@ -8,6 +8,20 @@ namespace {
 
 const char* const kNoDeviceText = "找不到可用的声音输出设备";
 
+// What a machine without a usable sound device has.
+class MissingOutput final : public SoundOutput {
+public:
+    bool Open(int, Text* error) override
+    {
+        if (error)
+            *error = QString::fromUtf8(kNoDeviceText);
+        return false;
+    }
+    bool Write(const int16_t*, int) override { return false; }
+    void Drain() override { }
+    void Drop() override { }
+};
+
 #ifdef NOTES_HAVE_ALSA
 // ALSA prints its own complaints to stderr (a machine without sound cards
 // gives several lines per attempt); the caller reports the failure instead.
@@ -63,19 +77,6 @@ public:
 private:
     snd_pcm_t* pcm_ = nullptr;
 };
-#else
-class MissingOutput final : public SoundOutput {
-public:
-    bool Open(int, Text* error) override
-    {
-        if (error)
-            *error = QString::fromUtf8(kNoDeviceText);
-        return false;
-    }
-    bool Write(const int16_t*, int) override { return false; }
-    void Drain() override { }
-    void Drop() override { }
-};
 #endif
 
 } // namespace
@@ -85,6 +86,11 @@ std::unique_ptr<SoundOutput> CreateSystemSoundOutput()
 #ifdef NOTES_HAVE_ALSA
     return std::make_unique<AlsaOutput>();
 #else
-    return std::make_unique<MissingOutput>();
+    return CreateMissingSoundOutput();
 #endif
+}
+
+std::unique_ptr<SoundOutput> CreateMissingSoundOutput()
+{
+    return std::make_unique<MissingOutput>();
 }

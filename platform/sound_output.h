@@ -27,3 +27,7 @@ using SoundOutputFactory = std::function<std::unique_ptr<SoundOutput>()>;
 // The system's sound device (ALSA's default device when the program was
 // built with ALSA; otherwise a device that always fails to open).
 std::unique_ptr<SoundOutput> CreateSystemSoundOutput();
+
+// A device that always fails to open, telling the user that there is no
+// sound device.
+std::unique_ptr<SoundOutput> CreateMissingSoundOutput();

@@ -34,20 +34,6 @@ public:
     void Drop() override { }
 };
 
-// A sound device that cannot be opened, as on a machine without one.
-class MissingOutput : public SoundOutput {
-public:
-    bool Open(int, Text* error) override
-    {
-        if (error)
-            *error = QStringLiteral("找不到可用的声音输出设备");
-        return false;
-    }
-    bool Write(const int16_t*, int) override { return false; }
-    void Drain() override { }
-    void Drop() override { }
-};
-
 class NoteToolsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -511,7 +497,7 @@ TEST_F(NoteToolsTest, WithoutASoundDeviceTheStartButtonTellsWhyAndTheRightClickS
 
     // No sound device: the reading ends at once, the box says why, and the
     // selection that was to be read is back.
-    window->Voice.SetSoundOutputFactory([] { return std::make_unique<MissingOutput>(); });
+    window->Voice.SetSoundOutputFactory(&CreateMissingSoundOutput);
     editor.Call(Sci::SCI_SETSEL, 0, 6); // "没有"
     auto failed = AnswerNextBox();
     QTest::mouseClick(&start, Qt::LeftButton);
@@ -543,7 +529,7 @@ TEST_F(NoteToolsTest, WithoutASoundDeviceTheStartButtonTellsWhyAndTheRightClickS
 
     // Idle again, and still without a sound device: the right click saves
     // the reading into the file chosen in the save dialog and says so.
-    window->Voice.SetSoundOutputFactory([] { return std::make_unique<MissingOutput>(); });
+    window->Voice.SetSoundOutputFactory(&CreateMissingSoundOutput);
     TempFolder out;
     const QString wav = out.NativePathOf(QStringLiteral("朗读.wav"));
     QString dialogTitle;
