@@ -68,4 +68,12 @@ template <class Fixture> int RunWithFixture(int argc, char** argv, Fixture*& slo
     return 0;
 }
 
+// Runs the benchmarks inside the program's application set-up.
+inline int RunInApplication(int argc, char** argv)
+{
+    struct NoFixture { };
+    NoFixture* slot = nullptr;
+    return RunWithFixture(argc, argv, slot);
+}
+
 } // namespace bench_support

@@ -4,6 +4,7 @@
 // plain-text note that wraps around.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_support.h"
 #include "platform/application.h"
 #include "widgets/combo/combo_box.h"
 #include "widgets/editing/code_edit_box.h"
@@ -59,13 +60,5 @@ BENCHMARK(FindWithWrapAround)->Arg(1000)->Arg(100000);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    PrepareApplicationEnvironment();
-    QApplication application(argc, argv);
-    ConfigureApplication(application);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench_support::RunInApplication(argc, argv);
 }

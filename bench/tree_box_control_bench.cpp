@@ -4,6 +4,7 @@
 // stay well under a 16 ms frame.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_support.h"
 #include "platform/application.h"
 #include "platform/virtual_keys.h"
 #include "treebox/tree_box.h"
@@ -143,13 +144,5 @@ BENCHMARK(HeldDownKey)->Iterations(100000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    PrepareApplicationEnvironment();
-    QApplication application(argc, argv);
-    ConfigureApplication(application);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench_support::RunInApplication(argc, argv);
 }

@@ -7,6 +7,7 @@
 #include <QApplication>
 
 #include "app/editors/web_editor_pages.h"
+#include "bench/bench_support.h"
 #include "platform/application.h"
 #include "platform/files.h"
 
@@ -64,13 +65,5 @@ BENCHMARK(SwitchNotes)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    PrepareApplicationEnvironment();
-    QApplication application(argc, argv);
-    ConfigureApplication(application);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench_support::RunInApplication(argc, argv);
 }

@@ -3,6 +3,7 @@
 // request that the rendered-icon cache answers.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_support.h"
 #include "platform/application.h"
 #include "widgets/controls/drawn_button.h"
 #include "widgets/drawing/text_measure.h"
@@ -58,13 +59,5 @@ BENCHMARK(CachedIcon);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    PrepareApplicationEnvironment();
-    QApplication application(argc, argv);
-    ConfigureApplication(application);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench_support::RunInApplication(argc, argv);
 }
