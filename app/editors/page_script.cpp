@@ -57,8 +57,8 @@ void rg_ZhuChuangKouLei::SetWebSelectionRange(int32_t type, int32_t start, int32
 }
 
 // A lost page (crashed, or gone to another address) forgets its document:
-// nothing is saved from it, and when it held the open node the node is read again from its file (the page
-// loads again on the way).
+// nothing is saved from it, and when it held the open node the node is read
+// again from its file (the page loads again on the way).
 void rg_ZhuChuangKouLei::OnPageCrashed(int32_t type)
 {
     const bool heldOpenNode = OpenNodeType == type && !OpenNodePath.isEmpty();
