@@ -94,6 +94,64 @@ inline Text NodeFileText(const Text& programFolder, const Text& nodePath)
     return Text(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
 }
 
+// Writes the bytes to the file, making its folder first.
+inline void WriteTestFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// A stand-in editor page that keeps its document in a text area, offers the
+// pages' script interface and keeps every message the program sends it in
+// window.received. hang makes every document read take 10 s, far past the
+// time the program waits; neverReady keeps isReady from saying 1.
+inline QByteArray StandInPage(const char* object, const char* getName, const char* setName,
+    const char* defaultMode, bool hang = false, bool neverReady = false)
+{
+    QByteArray page = R"(<!doctype html><html><head><meta charset="utf-8"></head><body>
+<textarea id="doc" style="width:100%;height:90vh"></textarea><script>
+const doc = document.getElementById('doc');
+let mode = 'DEFAULT';
+window.received = [];
+(function listen() {
+  if (window.chrome && window.chrome.webview)
+    window.chrome.webview.addEventListener('message', e => window.received.push(e.data));
+  else
+    setTimeout(listen, 20);
+})();
+window.OBJECT = {
+  isReady() { return READY; },
+  GET() { HANG return doc.value; },
+  SET(v) { doc.value = v; },
+  getMode() { return mode; },
+  setMode(m) { mode = m; },
+  getSelectedText() { return doc.value.substring(doc.selectionStart, doc.selectionEnd); },
+  getTextAfterCursor() { return doc.value.substring(doc.selectionEnd); },
+  getSelectionRange() { return { start: doc.selectionStart, end: doc.selectionEnd }; },
+  setSelectionRange(r) { doc.focus(); doc.setSelectionRange(r.start, r.end); },
+};
+</script></body></html>)";
+    page.replace("OBJECT", object)
+        .replace("GET", getName)
+        .replace("SET", setName)
+        .replace("DEFAULT", defaultMode);
+    page.replace("READY", neverReady ? "0" : "1");
+    page.replace("HANG", hang ? "const until = Date.now() + 10000; while (Date.now() < until) {}" : "");
+    return page;
+}
+
+// Stand-in pages in place of the program's two editor pages.
+inline void WriteStandInPages(
+    const TempFolder& folder, const char* markdownMode = "split", bool hang = false, bool neverReady = false)
+{
+    WriteTestFile(folder.NativePathOf(QStringLiteral("editor/html.html")),
+        StandInPage("HtmlEditor", "getHTML", "setHTML", "design", hang, neverReady));
+    WriteTestFile(folder.NativePathOf(QStringLiteral("editor/md.html")),
+        StandInPage("MarkdownEditor", "getMarkdown", "setMarkdown", markdownMode, hang, neverReady));
+}
+
 // Where the screenshots go: the test's working folder in the build tree.
 inline QString ScreenshotPath(const QString& name)
 {

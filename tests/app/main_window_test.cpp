@@ -21,45 +21,6 @@
 
 namespace {
 
-// A stand-in editor page that keeps its document in a text area and offers
-// the pages' script interface. hang makes every document read take 10 s, far
-// past the time the program waits; neverReady keeps isReady from saying 1.
-QByteArray StandInPage(const char* object, const char* getName, const char* setName, const char* defaultMode,
-    bool hang = false, bool neverReady = false)
-{
-    QByteArray page = R"(<!doctype html><html><head><meta charset="utf-8"></head><body>
-<textarea id="doc" style="width:100%;height:90vh"></textarea><script>
-const doc = document.getElementById('doc');
-let mode = 'DEFAULT';
-window.OBJECT = {
-  isReady() { return READY; },
-  GET() { HANG return doc.value; },
-  SET(v) { doc.value = v; },
-  getMode() { return mode; },
-  setMode(m) { mode = m; },
-  getSelectedText() { return doc.value.substring(doc.selectionStart, doc.selectionEnd); },
-  getTextAfterCursor() { return doc.value.substring(doc.selectionEnd); },
-  getSelectionRange() { return { start: doc.selectionStart, end: doc.selectionEnd }; },
-  setSelectionRange(r) { doc.focus(); doc.setSelectionRange(r.start, r.end); },
-};
-</script></body></html>)";
-    page.replace("OBJECT", object)
-        .replace("GET", getName)
-        .replace("SET", setName)
-        .replace("DEFAULT", defaultMode);
-    page.replace("READY", neverReady ? "0" : "1");
-    page.replace("HANG", hang ? "const until = Date.now() + 10000; while (Date.now() < until) {}" : "");
-    return page;
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -69,13 +30,7 @@ protected:
         WritePages(false, false);
     }
 
-    void WritePages(bool hang, bool neverReady)
-    {
-        WriteFile(folder.NativePathOf(QStringLiteral("editor/html.html")),
-            StandInPage("HtmlEditor", "getHTML", "setHTML", "design", hang, neverReady));
-        WriteFile(folder.NativePathOf(QStringLiteral("editor/md.html")),
-            StandInPage("MarkdownEditor", "getMarkdown", "setMarkdown", "split", hang, neverReady));
-    }
+    void WritePages(bool hang, bool neverReady) { WriteStandInPages(folder, "split", hang, neverReady); }
 
     Text ProgramFolderPath() const { return folder.ProgramPath() + QStringLiteral("\\"); }
 

@@ -32,44 +32,6 @@ namespace {
 
 using Box = rg_TovrinXinXiKuangLei;
 
-// A stand-in editor page with the pages' script interface that also keeps
-// every message the program sends it in window.received.
-QByteArray StandInPage(const char* object, const char* getName, const char* setName)
-{
-    QByteArray page = R"(<!doctype html><html><head><meta charset="utf-8"></head><body>
-<textarea id="doc"></textarea><script>
-const doc = document.getElementById('doc');
-let mode = 'design';
-window.received = [];
-(function listen() {
-  if (window.chrome && window.chrome.webview)
-    window.chrome.webview.addEventListener('message', e => window.received.push(e.data));
-  else
-    setTimeout(listen, 20);
-})();
-window.OBJECT = {
-  isReady() { return 1; },
-  GET() { return doc.value; },
-  SET(v) { doc.value = v; },
-  getMode() { return mode; },
-  setMode(m) { mode = m; },
-  getSelectedText() { return doc.value.substring(doc.selectionStart, doc.selectionEnd); },
-  getTextAfterCursor() { return doc.value.substring(doc.selectionEnd); },
-  getSelectionRange() { return { start: doc.selectionStart, end: doc.selectionEnd }; },
-  setSelectionRange(r) { doc.focus(); doc.setSelectionRange(r.start, r.end); },
-};
-</script></body></html>)";
-    return page.replace("OBJECT", object).replace("GET", getName).replace("SET", setName);
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 // Answers the next count message boxes in turn and keeps their texts.
 void AnswerBoxes(std::shared_ptr<QStringList> texts, int count, QList<Box*> answered = {})
 {
@@ -101,13 +63,7 @@ std::shared_ptr<bool> AnswerStorePrompt(bool accept = true)
 
 class NoteCommandsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        WriteFile(folder.NativePathOf(QStringLiteral("editor/html.html")),
-            StandInPage("HtmlEditor", "getHTML", "setHTML"));
-        WriteFile(folder.NativePathOf(QStringLiteral("editor/md.html")),
-            StandInPage("MarkdownEditor", "getMarkdown", "setMarkdown"));
-    }
+    void SetUp() override { WriteStandInPages(folder, "design"); }
 
     void TearDown() override
     {
@@ -158,7 +114,7 @@ TEST_F(NoteCommandsTest, APictureChosenFromEitherPageIsCopiedBelowFiledataAndThe
     auto window = OpenWindow();
     TempFolder outside;
     const QString cat = outside.NativePathOf(QStringLiteral("cat.png"));
-    WriteFile(cat, QByteArray("PNG-BYTES"));
+    WriteTestFile(cat, QByteArray("PNG-BYTES"));
 
     struct Case {
         BrowserBox* page;
@@ -198,7 +154,7 @@ TEST_F(NoteCommandsTest, APictureChosenFromEitherPageIsCopiedBelowFiledataAndThe
 
     // A file that already is an inserted file keeps its path; nothing is copied.
     const QString inserted = folder.NativePathOf(QStringLiteral("editor/filedata/all/202001/02/5_doc.txt"));
-    WriteFile(inserted, QByteArray("x"));
+    WriteTestFile(inserted, QByteArray("x"));
     ChooseFileInNextDialog(inserted);
     window->OnWebMessage(
         &window->MarkdownBrowser, QStringLiteral("{\"action\":\"selectLocalFileForLink\",\"n\":\"k\"}"));
@@ -220,7 +176,7 @@ TEST_F(NoteCommandsTest, MediaGoesBelowItsKindAndTheReplyReachesThePageThatAsked
     Open(*window, QStringLiteral("Calvenor\\MD"));
     TempFolder outside;
     const QString clip = outside.NativePathOf(QStringLiteral("clip.mp4"));
-    WriteFile(clip, QByteArray("VIDEO"));
+    WriteTestFile(clip, QByteArray("VIDEO"));
     ChooseFileInNextDialog(clip);
     window->OnWebMessage(&window->MarkdownBrowser,
         QStringLiteral("{\"action\":\"selectLocalMedia\",\"mediaType\":\"video\"}"));
@@ -295,9 +251,9 @@ TEST_F(NoteCommandsTest, NewWindowRequestsOpenWebAndMailAddressesAndExistingFile
     DesktopOpenerStandIn desktop;
     TempFolder outside;
     const QString document = outside.NativePathOf(QStringLiteral("a b.txt"));
-    WriteFile(document, QByteArray("doc"));
+    WriteTestFile(document, QByteArray("doc"));
     const QString script = outside.NativePathOf(QStringLiteral("run.sh"));
-    WriteFile(script, QByteArray("#!/bin/sh\n"));
+    WriteTestFile(script, QByteArray("#!/bin/sh\n"));
     const QString documentUrl = QUrl::fromLocalFile(document).toString(QUrl::FullyEncoded);
 
     // Links with a new-window target, followed in the page itself.
@@ -399,7 +355,7 @@ TEST_F(NoteCommandsTest, AnEditorPageThatLeftItsFileIsNotHeardAndTheProgramsOwnP
     // Its messages are heard again.
     TempFolder outside;
     const QString cat = outside.NativePathOf(QStringLiteral("cat.png"));
-    WriteFile(cat, QByteArray("PNG"));
+    WriteTestFile(cat, QByteArray("PNG"));
     ChooseFileInNextDialog(cat);
     page.ExecuteScriptSync(
         QStringLiteral("window.chrome.webview.postMessage(JSON.stringify({action:'selectLocalImage'})); 1"));

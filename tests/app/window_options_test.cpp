@@ -25,33 +25,6 @@
 
 namespace {
 
-QByteArray StandInPage(const char* object, const char* getName, const char* setName, const char* defaultMode)
-{
-    QByteArray page = R"(<!doctype html><html><head><meta charset="utf-8"></head><body>
-<textarea id="doc"></textarea><script>
-const doc = document.getElementById('doc');
-let mode = 'DEFAULT';
-window.OBJECT = {
-  isReady() { return 1; }, GET() { return doc.value; }, SET(v) { doc.value = v; },
-  getMode() { return mode; }, setMode(m) { mode = m; },
-  getSelectedText() { return ''; }, getTextAfterCursor() { return ''; },
-  getSelectionRange() { return { start: 0, end: 0 }; }, setSelectionRange(r) {},
-};
-</script></body></html>)";
-    return page.replace("OBJECT", object)
-        .replace("GET", getName)
-        .replace("SET", setName)
-        .replace("DEFAULT", defaultMode);
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 // The settings file is UTF-16LE with a byte-order mark.
 QByteArray Utf16File(const QString& text)
 {
@@ -95,13 +68,7 @@ QJsonObject LanguageObject(const QByteArray& pack, const QString& language)
 
 class WindowOptionsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        WriteBytes(folder.NativePathOf(QStringLiteral("editor/html.html")),
-            StandInPage("HtmlEditor", "getHTML", "setHTML", "design"));
-        WriteBytes(folder.NativePathOf(QStringLiteral("editor/md.html")),
-            StandInPage("MarkdownEditor", "getMarkdown", "setMarkdown", "split"));
-    }
+    void SetUp() override { WriteStandInPages(folder); }
     void TearDown() override
     {
         RegisterTipBox(nullptr);
@@ -147,7 +114,7 @@ TEST_F(WindowOptionsTest, TheEnglishPackHoldsEveryKeyTheProgramCollects)
     // the tooltips and list items among them.
     EXPECT_GT(collected.size(), 31u + 28u + 29u + 29u + 9u);
     if (qEnvironmentVariableIsSet("NOTES_DUMP_PACK"))
-        WriteBytes(QString::fromLocal8Bit(qgetenv("NOTES_DUMP_PACK")), builtIn);
+        WriteTestFile(QString::fromLocal8Bit(qgetenv("NOTES_DUMP_PACK")), builtIn);
 
     const QByteArray english = ReadBytes(
         QStringLiteral(NOTES_PROGRAM_DIR) + QStringLiteral("/Calvenor多国语言包/语言包_English.json"));
@@ -220,7 +187,7 @@ TEST_F(WindowOptionsTest, TreeMenusShowTheirItemsWithPasteStatesAndCaptions)
 
 TEST_F(WindowOptionsTest, SettingsSurviveARestartByteExact)
 {
-    WriteBytes(SettingsFile(),
+    WriteTestFile(SettingsFile(),
         Utf16File(QStringLiteral("[主界面]\r\n菜单显示路径框=假\r\n滑块条字号=14\r\n滑块条音量="
                                  "65\r\n组合框语速=5\r\n树宽度占比=250\r\n"
                                  "Tovrin按钮查找.选中=真\r\n")));
@@ -279,7 +246,7 @@ TEST_F(WindowOptionsTest, LanguageSwitchChangesEveryTextAndBack)
                         + QStringLiteral("/Calvenor多国语言包/语言包_English.json"),
                     PackFolder() + QStringLiteral("/语言包_English.json"))
         || QFile::exists(PackFolder() + QStringLiteral("/语言包_English.json")));
-    WriteBytes(PackFolder() + QStringLiteral("/语言包_Tray.json"),
+    WriteTestFile(PackFolder() + QStringLiteral("/语言包_Tray.json"),
         QStringLiteral(R"({"Calvenor多国语言包":{"Tray":{"主界面":{"托盘显示按钮":{"标题":"Tray"}}}}})")
             .toUtf8());
     auto window = OpenWindow();
@@ -340,7 +307,7 @@ TEST_F(WindowOptionsTest, AutomaticBackupsRotateKeepingThreeAndFailuresKeepTheOl
     const QStringList old = { QStringLiteral("元库_20200101000000"), QStringLiteral("元库_20200106000000"),
         QStringLiteral("元库_20200111000000"), QStringLiteral("元库_20200116000000") };
     for (const QString& name : old)
-        WriteBytes(Native(QStringLiteral("备份/") + name + QStringLiteral("/a.txt")), "x");
+        WriteTestFile(Native(QStringLiteral("备份/") + name + QStringLiteral("/a.txt")), "x");
     auto setList = [&](const QString& list) {
         ProgramConfig.CurrentSection = QStringLiteral("备份");
         ProgramConfig.SetNumber(QStringLiteral("上次时间"), 0);
@@ -398,7 +365,7 @@ TEST_F(WindowOptionsTest, ManualBackupCopiesTheStoreAndTellsTheUser)
     EXPECT_EQ(ProgramConfig.GetText(QStringLiteral("已有列表"), QStringLiteral("-")), listBefore);
 
     // A failed copy keeps the earlier manual backup whole.
-    WriteBytes(Native(QStringLiteral("备份/元库/旧.txt")), "old");
+    WriteTestFile(Native(QStringLiteral("备份/元库/旧.txt")), "old");
     ASSERT_TRUE(QFile::link(QStringLiteral("/nonexistent/target"), Native(QStringLiteral("元库/坏.txt"))));
     window->BackupNotes(1);
     EXPECT_EQ(tip, QStringLiteral("手动备份失败"));
@@ -409,8 +376,8 @@ TEST_F(WindowOptionsTest, ManualBackupCopiesTheStoreAndTellsTheUser)
     // The next good backup replaces the earlier one whole; the replaced copy
     // and what an interrupted deletion left behind are deleted, other
     // folders are left alone.
-    WriteBytes(Native(QStringLiteral("备份/元库.删除1700000000000/a.txt")), "x");
-    WriteBytes(Native(QStringLiteral("备份/元库.删除别的/a.txt")), "x");
+    WriteTestFile(Native(QStringLiteral("备份/元库.删除1700000000000/a.txt")), "x");
+    WriteTestFile(Native(QStringLiteral("备份/元库.删除别的/a.txt")), "x");
     EXPECT_TRUE(window->BackupNotes(1));
     QThreadPool::globalInstance()->waitForDone();
     EXPECT_FALSE(QFile::exists(Native(QStringLiteral("备份/元库/旧.txt"))));
