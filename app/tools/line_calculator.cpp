@@ -3,11 +3,12 @@
 // result is written after the expression.
 #include "app/mainwindow/main_window.h"
 
+#include "core/texts/dates.h"
 #include "core/texts/number_texts.h"
 #include "platform/virtual_keys.h"
 #include "platform/window_helpers.h"
 
-#include <cmath>
+#include <algorithm>
 
 namespace {
 
@@ -54,25 +55,13 @@ Text ExpressionPart(Text text)
     return equals < 0 ? text : text.left(equals);
 }
 
-double RoundToCents(double value)
-{
-    if (std::fabs(value) <= 0.000001)
-        return value;
-    const double scaled = std::fabs(value) * 100 + 0.000001;
-    double whole = std::floor(scaled);
-    if (scaled - whole >= 0.5)
-        whole += 1;
-    const double rounded = whole / 100;
-    return value < 0 ? -rounded : rounded;
-}
-
-// expression "=" rounded value, and the full value in brackets when rounding
-// changed it. The value is written with the decimals it holds (2 when
-// rounded, the evaluator's 10 otherwise): 15 decimals would show the binary
-// error of most results ("36.799999999999997" for 36.8).
+// The result line: expression "=" rounded value, and the full value in
+// brackets when rounding changed it. The value is written with the decimals
+// it holds (2 when rounded, the evaluator's 10 otherwise): 15 decimals would
+// show the binary error of most results ("36.799999999999997" for 36.8).
 Text ResultText(const Text& expression, double value)
 {
-    const double rounded = RoundToCents(value);
+    const double rounded = RoundToTwoDecimals(value);
     Text result = expression + QLatin1Char('=') + FormatNumberFixed(rounded, rounded == value ? 10 : 2);
     if (rounded != value)
         result += QLatin1Char('(') + FormatNumberFixed(value, 10) + QLatin1Char(')');

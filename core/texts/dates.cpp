@@ -86,7 +86,7 @@ Text rg_TovrinYunHangShiJianLei::LapText()
 
 double RoundToTwoDecimals(double value)
 {
-    if (std::fabs(value) < 0.000001)
+    if (std::fabs(value) <= 0.000001)
         return value;
     const double scaled = std::fabs(value) * 100.0 + 0.000001;
     double whole = std::trunc(scaled);

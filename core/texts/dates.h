@@ -63,5 +63,5 @@ Text FormatTwoDigits(int32_t n, bool markNegative);
 Text ZeroPadNumber(int32_t n, int width);
 
 // Rounds to two decimals, halves away from zero (after a nudge of 0.000001,
-// so that 1.005 becomes 1.01).
+// so that 1.005 becomes 1.01); a value within 0.000001 of zero stays as it is.
 double RoundToTwoDecimals(double value);

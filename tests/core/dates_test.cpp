@@ -49,6 +49,7 @@ TEST(Dates, RoundToTwoDecimals)
     EXPECT_DOUBLE_EQ(RoundToTwoDecimals(-1.005), -1.01);
     EXPECT_DOUBLE_EQ(RoundToTwoDecimals(2.344), 2.34);
     EXPECT_DOUBLE_EQ(RoundToTwoDecimals(0.0000005), 0.0000005);
+    EXPECT_DOUBLE_EQ(RoundToTwoDecimals(-0.000001), -0.000001); // within the bound, both ends included
 }
 
 TEST(Dates, TwoDigitsAndZeroPadding)
