@@ -368,7 +368,9 @@ TEST_F(MainWindowTest, TheWindowAndTheTrayShowTheProgramsIcon)
         = [](const QIcon& icon) { return icon.pixmap(32).toImage().convertToFormat(QImage::Format_ARGB32); };
     const QImage program = pixels(BuiltinWindowIcon(520));
     ASSERT_FALSE(program.isNull());
-    EXPECT_NE(program, pixels(BuiltinWindowIcon(503)));
+    QImage trayButtons;
+    ASSERT_TRUE(trayButtons.loadFromData(LoadPackIcon(503, 32, 32, true), "PNG"));
+    EXPECT_NE(program, trayButtons.convertToFormat(QImage::Format_ARGB32));
     auto window = OpenWindow();
     EXPECT_EQ(pixels(window->windowIcon()), program);
     window->TrayButton.SetChecked(1);

@@ -53,23 +53,28 @@ TEST(SvgHash, SumsWordsThenRemainingBytes)
     EXPECT_EQ(SvgHash(big), int32_t((8u * 5u + 0xFFFFFFFFu) * 5u + 0xFFFFFFFFu) & 0x7FFFFFFF);
 }
 
-// 520, the program's own icon for its window and the notification area, was
-// missing.
-TEST(BuiltinIcons, EveryNumberIsADrawingAlsoTheProgramsIcon)
+TEST(BuiltinIcons, EveryNumberButFiveTwentyIsADrawing)
 {
     for (int32_t id = 500; id <= 551; ++id) {
         const ByteBuffer svg = BuiltinIconSvg(id);
+        if (id == 520) {
+            EXPECT_TRUE(svg.isEmpty());
+            continue;
+        }
         ASSERT_FALSE(svg.isEmpty()) << id;
         EXPECT_FALSE(DecodePicture(RenderSvgPicture(svg, 24, 24, 0, 0)).isNull()) << id;
     }
 }
 
-TEST(BuiltinIcons, WindowIconsCarryTheDrawingAtTheFrameAndTraySizes)
+// The program's own icon, 520, for its window and the notification area, is
+// an icon group apart from the built-in drawings.
+TEST(BuiltinIcons, TheProgramsWindowIconHasTheFrameAndTraySizes)
 {
     const QIcon icon = BuiltinWindowIcon(520);
     ASSERT_FALSE(icon.isNull());
     EXPECT_EQ(icon.availableSizes().size(), 7);
     EXPECT_EQ(icon.pixmap(32).size(), QSize(32, 32));
+    EXPECT_TRUE(BuiltinWindowIcon(503).isNull()) << "a drawing, not an icon group";
     EXPECT_TRUE(BuiltinWindowIcon(9999).isNull());
 }
 

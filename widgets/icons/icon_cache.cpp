@@ -182,9 +182,13 @@ ByteBuffer LoadPackIcon(int32_t id, int32_t width, int32_t height, bool noScalin
 QIcon BuiltinWindowIcon(int32_t id)
 {
     QIcon icon;
+    QFile file(QStringLiteral(":/window-icons/%1.svg").arg(id));
+    if (!file.open(QIODevice::ReadOnly))
+        return icon;
+    ByteBuffer svg = file.readAll();
     for (const int32_t size : { 16, 24, 32, 48, 64, 128, 256 }) {
         QPixmap picture;
-        if (picture.loadFromData(LoadPackIcon(id, size, size, true), "PNG"))
+        if (picture.loadFromData(RenderPackIcon(id, svg, size, size, 0, true, 0), "PNG"))
             icon.addPixmap(picture);
     }
     return icon;

@@ -17,8 +17,8 @@ class QIcon;
 // (mod 2^32), bit 31 cleared. 0 for no bytes.
 int32_t SvgHash(const ByteBuffer& svg);
 
-// The SVG document of a built-in icon (500 to 551; 520 is the program's own
-// icon); empty for an id the program does not carry.
+// The SVG document of a built-in icon (500 to 551, no 520); empty for an id
+// the program does not carry.
 ByteBuffer BuiltinIconSvg(int32_t id);
 
 // The drawing in svg (filled with the built-in icon id when it is empty on
@@ -31,9 +31,10 @@ ByteBuffer RenderPackIcon(int32_t id, ByteBuffer& svg, int32_t width, int32_t he
 // A built-in icon as PNG over a transparent background.
 ByteBuffer LoadPackIcon(int32_t id, int32_t width, int32_t height, bool noScaling);
 
-// A built-in icon for a window frame, a task bar or the notification area:
-// its drawing at the sizes they ask for. A null icon for an id the program
-// does not carry.
+// An icon group of the program for a window frame, a task bar or the
+// notification area (520: the program's own icon), drawn at the sizes they
+// ask for. These are not among the built-in icons above. A null icon for an
+// id the program does not carry.
 QIcon BuiltinWindowIcon(int32_t id);
 
 // The cache as it is now: the records, back to back (the icon pack's bytes
