@@ -8,6 +8,7 @@
 #include "dialogs/message_box.h"
 #include "platform/clipboard.h"
 #include "platform/files.h"
+#include "platform/system_message_box.h"
 #include "platform/window_helpers.h"
 #include "widgets/windows/title_helpers.h"
 
@@ -26,6 +27,7 @@ const Text HomePageKey = QStringLiteral("软件主页地址");
 // The contact section of the about page, as the contact button shows it.
 const Text ContactText
     = QStringLiteral("使用中的问题和建议，请告诉向你提供这份软件的分发者；新版本也从那里获得。");
+constexpr int32_t ContactFontSize = 15; // as the program's other notices
 } // namespace
 
 Text rg_ZhuChuangKouLei::HomePageAddress() const
@@ -77,7 +79,8 @@ int32_t rg_ZhuChuangKouLei::OnButtonClick(QObject* sender, int32_t flag)
         Text address = HomePageAddress();
         OpenUrlOrPath(address);
     } else if (sender == &ContactButton) {
-        ShowInfoBoxEx(ContactText, 64, QStringLiteral("信息:"), Text(), nullptr, 15);
+        ShowInfoBoxEx(ContactText, int32_t(MessageBoxFlags::IconInformation), QStringLiteral("信息:"), Text(),
+            nullptr, ContactFontSize);
     } else if (sender == &NewTextNodeButton) {
         AddNodeFromButton(0, flag);
     } else if (sender == &NewHtmlNodeButton) {
