@@ -48,10 +48,11 @@ int main(int argc, char* argv[])
         return 0;
 
     // Once the window is up: can the web engine start? Declining the
-    // instructions lets the program run on without its web pages.
-    QWidget* window = startup.MainWindow();
+    // instructions lets the program run on without its web pages; accepting
+    // them ends it.
+    auto* window = static_cast<rg_ZhuChuangKouLei*>(startup.MainWindow());
     QTimer::singleShot(0, window, [window] {
-        const int32_t goOn = EnsureWebViewRuntime(
+        window->CheckWebEngine(
             InstalledWebEngineFiles(),
             [](const Text& text, const Text& caption, uint32_t flags) {
                 return ShowInfoBox(text, int32_t(flags), caption);
@@ -60,8 +61,6 @@ int main(int argc, char* argv[])
                 Text target = address;
                 OpenUrlOrPath(target);
             });
-        if (goOn == 0)
-            window->close();
     });
     return application.exec();
 }

@@ -1,6 +1,7 @@
 // Adding nodes, their default names and icons, and renaming a node's files.
 #include "notestore/note_store.h"
 
+#include "core/texts/chinese_numerals.h"
 #include "core/texts/text_utils.h"
 #include "platform/files.h"
 #include "widgets/dialog_hooks.h"
@@ -8,49 +9,6 @@
 #include <QWidget>
 
 namespace {
-
-// n in Chinese numerals, built from the lowest digit upwards: a non-zero
-// digit with its place unit, one "零" for a run of zeros between non-zero
-// digits, "万" and "亿" at the group boundaries, no short form for 10-19.
-Text ChineseNumeral(int64_t n)
-{
-    static const char16_t digits[] = u"零一二三四五六七八九";
-    static const char16_t units[] = u"十百千万十百千亿十百千万";
-    if (n <= 0)
-        return QStringLiteral("零");
-    QList<int> d;
-    for (int64_t v = n; v > 0; v /= 10)
-        d.append(int(v % 10));
-    Text out;
-    bool lowerNonZero = false;
-    bool pendingZero = false;
-    for (qsizetype p = 0; p < d.size(); ++p) {
-        if (d[p] == 0) {
-            if (lowerNonZero)
-                pendingZero = true;
-            if (p == 4 || p == 8) {
-                bool groupUsed = false;
-                for (qsizetype q = p + 1; q < qMin(p + 4, d.size()); ++q)
-                    groupUsed = groupUsed || d[q] != 0;
-                if (groupUsed) {
-                    out.prepend(pendingZero ? Text(u'零') : Text());
-                    out.prepend(QChar(units[p - 1]));
-                    pendingZero = false;
-                }
-            }
-            continue;
-        }
-        if (pendingZero) {
-            out.prepend(u'零');
-            pendingZero = false;
-        }
-        if (p > 0)
-            out.prepend(QChar(units[p - 1]));
-        out.prepend(QChar(digits[d[p]]));
-        lowerNonZero = true;
-    }
-    return out;
-}
 
 void ShowStoreTip(TreeItemStore* tree, const Text& text)
 {

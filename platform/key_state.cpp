@@ -79,6 +79,18 @@ public:
 
 QPointer<PointerStateTracker> Tracker;
 
+// The modifiers the windowing system holds down now, whether or not their
+// key events ever reached the program (a key held while it started, or
+// pressed while another program had the keyboard). Qt's offscreen and
+// minimal platforms have no keyboard: there the events are all there is.
+Qt::KeyboardModifiers WindowingSystemModifiers()
+{
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return Qt::NoModifier;
+    return QGuiApplication::queryKeyboardModifiers();
+}
+
 PointerStateTracker* TrackerOrNull()
 {
     InstallPointerStateTracker();
@@ -106,6 +118,9 @@ int16_t GetAsyncKeyState(int32_t virtualKey)
     if (tracker == nullptr)
         return 0;
     bool isDown = false;
+    const auto modifierDown = [&](Qt::KeyboardModifier modifier) {
+        return tracker->Modifiers.testFlag(modifier) || WindowingSystemModifiers().testFlag(modifier);
+    };
     switch (virtualKey) {
     case VirtualKey::LeftButton:
         isDown = tracker->Buttons.testFlag(Qt::LeftButton);
@@ -117,13 +132,13 @@ int16_t GetAsyncKeyState(int32_t virtualKey)
         isDown = tracker->Buttons.testFlag(Qt::MiddleButton);
         break;
     case VirtualKey::Shift:
-        isDown = tracker->Modifiers.testFlag(Qt::ShiftModifier);
+        isDown = modifierDown(Qt::ShiftModifier);
         break;
     case VirtualKey::Control:
-        isDown = tracker->Modifiers.testFlag(Qt::ControlModifier);
+        isDown = modifierDown(Qt::ControlModifier);
         break;
     case VirtualKey::Alt:
-        isDown = tracker->Modifiers.testFlag(Qt::AltModifier);
+        isDown = modifierDown(Qt::AltModifier);
         break;
     default:
         isDown = tracker->Keys.count(virtualKey) != 0;

@@ -3,7 +3,9 @@
 // virtual-key code, and the cursor's screen position, as the program's code
 // asks for them ("asynchronous" state). One pointer-state tracker, an
 // application-wide event filter, follows every key and mouse event the
-// application receives and answers these questions.
+// application receives and answers these questions; for Shift, Ctrl and Alt
+// the windowing system is asked too, so that a modifier held before the
+// program started, or while it did not have the keyboard, counts as held.
 #include "platform/runtime_types.h"
 #include "platform/virtual_keys.h"
 

@@ -71,6 +71,17 @@ void rg_ZhuChuangKouLei::ApplyLanguagePack(int32_t flag)
     // The control-state keys are formed afresh from the captions about to be shown.
     ProgramConfig.KeyRegistry.clear();
 
+    // The start button's caption says whether a reading is idle, under way
+    // or paused (and the button acts on it); the state is read in the old
+    // texts here and shown in the new ones at the end.
+    Text* const readingCaptions[] = { &Texts.StartReading, &Texts.PauseReading, &Texts.ResumeReading };
+    qsizetype readingState = 0;
+    for (qsizetype i = 0; i < qsizetype(std::size(readingCaptions)); ++i)
+        if (StartReadingButton.Caption == *readingCaptions[i])
+            readingState = i;
+    // Its name in the packs is its idle caption.
+    StartReadingButton.SetCaption(Texts.StartReading);
+
     pack.CurrentGroup = QStringLiteral("主界面");
     struct ControlRow {
         QObject* control;
@@ -149,10 +160,9 @@ void rg_ZhuChuangKouLei::ApplyLanguagePack(int32_t flag)
                 pack.TranslateText(caption.Caption, QString::fromUtf16(key), Text());
     }
 
-    if (pack.LanguagePackMode == 1) {
-        StartReadingButton.SetCaption(Texts.StartReading);
+    StartReadingButton.SetCaption(*readingCaptions[readingState]);
+    if (pack.LanguagePackMode == 1)
         BackupButton.SetCaption(Texts.BackupNow);
-    }
     pack.WriteBuiltInPack();
 }
 

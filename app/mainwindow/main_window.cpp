@@ -2,6 +2,7 @@
 #include "app/mainwindow/main_window.h"
 
 #include "platform/dpi_scale.h"
+#include "widgets/icons/icon_cache.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -53,6 +54,8 @@ void rg_ZhuChuangKouLei::InitMembers()
     setWindowFlags(
         Qt::Window | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setObjectName(QStringLiteral("Calvenor"));
+    // The program's own icon, also in the notification area.
+    setWindowIcon(BuiltinWindowIcon(TrayIconResourceId));
 
     LanguagePack.LanguagePackMode = 1;
     LanguagePack.ProductPrefix = QStringLiteral("Calvenor");

@@ -8,6 +8,7 @@
 #include "app/languages/language_pack.h"
 #include "app/mainwindow/frame_controls.h"
 #include "app/menus/popup_menus.h"
+#include "app/startup/web_engine_check.h"
 #include "app/tools/find_hit.h"
 #include "notestore/note_store.h"
 #include "platform/browser_box.h"
@@ -279,11 +280,21 @@ public:
     static Text SelectionHtmlToText(const Text& html);
 
     int32_t OnButtonClick(QObject* sender, int32_t flag);
+    // What the home-page and logo buttons open: the address in the settings
+    // file when a distributor set one, else the file address of the about
+    // page in the program folder.
+    Text HomePageAddress() const;
     int32_t OnButtonRightClick(QObject* sender);
     int32_t OnTimer(PlatformTimer* timer);
     int32_t OnTrayNotify(int32_t kind);
     int32_t OnClosing();
     bool IsTrayIconShown() const;
+    // The web engine check once the window is up (EnsureWebViewRuntime):
+    // when the user chose to get the engine's missing parts, the window
+    // closes for good without saving and the program ends, also with the
+    // tray option on.
+    void CheckWebEngine(
+        const WebEngineFiles& files, const WebEngineQuestion& ask, const WebEngineOpener& open);
 
     // The browser box of a web note type: 1 HTML, else Markdown.
     BrowserBox& WebEditorBrowser(int32_t type) { return WebEditors.Browser(type); }
@@ -379,6 +390,9 @@ private:
     void OnDeferredWork(int32_t kind, int32_t item = 0);
     void OnPageCrashed(int32_t type);
     void ShowTrayIcon(bool show);
+    // Closes the window past the closing handler (no saving, no hiding to
+    // the notification area) and ends the program.
+    void EndProgram();
     // Tells the user of a failed save or load in the title, once until the
     // next save that goes through.
     void TellUserOnce(const Text& text);

@@ -335,7 +335,7 @@ void rg_ZhuChuangKouLei::ShowTrayIcon(bool show)
                     OnTrayNotify(3);
             });
     }
-    trayIcon_->setIcon(windowIcon().isNull() ? QIcon(QStringLiteral(":/icons/503.svg")) : windowIcon());
+    trayIcon_->setIcon(BuiltinWindowIcon(TrayIconResourceId));
     trayIcon_->setToolTip(
         ProductTitleText + QStringLiteral("v") + ProgramVersionText + QStringLiteral("\r\n") + Texts.TrayTip);
     trayIcon_->show();
@@ -355,11 +355,23 @@ int32_t rg_ZhuChuangKouLei::OnTrayNotify(int32_t kind)
         if (ShowInfoBox(question, MessageBoxFlags::OkCancel, QStringLiteral("信息:")) != MessageBoxResult::Ok)
             return 0;
         SaveAll(0);
-        closingForGood_ = true;
-        close();
-        QApplication::quit();
+        EndProgram();
     }
     return 0;
+}
+
+void rg_ZhuChuangKouLei::EndProgram()
+{
+    closingForGood_ = true;
+    close();
+    QApplication::quit();
+}
+
+void rg_ZhuChuangKouLei::CheckWebEngine(
+    const WebEngineFiles& files, const WebEngineQuestion& ask, const WebEngineOpener& open)
+{
+    if (EnsureWebViewRuntime(files, ask, open) == 0)
+        EndProgram();
 }
 
 bool rg_ZhuChuangKouLei::SaveAll(int32_t skipSettings)

@@ -5,14 +5,38 @@
 
 #include "core/globals/program_globals.h"
 #include "dialogs/input_box.h"
+#include "dialogs/message_box.h"
 #include "platform/clipboard.h"
+#include "platform/files.h"
+#include "platform/system_message_box.h"
 #include "platform/window_helpers.h"
 #include "widgets/windows/title_helpers.h"
 
+#include <QUrl>
+
 namespace {
-const Text HomePageAddress = QStringLiteral("https://calvenor.example/");
 constexpr int32_t ControlKey = 0x11;
+
+// The page about the program that comes in the program folder: what the
+// program is, its version and licence, where new versions come from.
+const Text AboutPageName = QStringLiteral("关于.html");
+// Where a distributor puts the address of a page of their own, in the
+// settings file.
+const Text HomePageSection = QStringLiteral("主界面");
+const Text HomePageKey = QStringLiteral("软件主页地址");
+// The contact section of the about page, as the contact button shows it.
+const Text ContactText
+    = QStringLiteral("使用中的问题和建议，请告诉向你提供这份软件的分发者；新版本也从那里获得。");
+constexpr int32_t ContactFontSize = 15; // as the program's other notices
 } // namespace
+
+Text rg_ZhuChuangKouLei::HomePageAddress() const
+{
+    const Text address = ProgramConfig.GetValue(HomePageSection, HomePageKey, Text()).trimmed();
+    if (!address.isEmpty())
+        return address;
+    return QUrl::fromLocalFile(ToNativePath(ProgramFolderPath + AboutPageName)).toString();
+}
 
 int32_t rg_ZhuChuangKouLei::OnButtonClick(QObject* sender, int32_t flag)
 {
@@ -51,9 +75,12 @@ int32_t rg_ZhuChuangKouLei::OnButtonClick(QObject* sender, int32_t flag)
             show();
     } else if (sender == &HelpButton) {
         ShowInputBox(ProductDescription, Text(), Text(), nullptr, Text(), Text(), Text(), nullptr);
-    } else if (sender == &HomePageButton) {
-        Text address = HomePageAddress;
+    } else if (sender == &HomePageButton || sender == &MakerLogoButton) {
+        Text address = HomePageAddress();
         OpenUrlOrPath(address);
+    } else if (sender == &ContactButton) {
+        ShowInfoBoxEx(ContactText, int32_t(MessageBoxFlags::IconInformation), QStringLiteral("信息:"), Text(),
+            nullptr, ContactFontSize);
     } else if (sender == &NewTextNodeButton) {
         AddNodeFromButton(0, flag);
     } else if (sender == &NewHtmlNodeButton) {

@@ -1,8 +1,8 @@
 #include "core/texts/dates.h"
 
 #include "core/globals/program_globals.h"
+#include "core/texts/number_texts.h"
 #include "platform/message_loop.h"
-#include "platform/number_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -123,9 +123,7 @@ Text DurationText(double v)
             }
         }
     }
-    v = RoundToTwoDecimals(v);
-    const Text number = std::fabs(v) < 0.000001 ? QStringLiteral("0") : FormatDoubleG(v, 15);
-    return number + QString::fromUtf16(unit);
+    return FormatNumberG15(RoundToTwoDecimals(v)) + QString::fromUtf16(unit);
 }
 
 Text FormatTwoDigits(int32_t n, bool markNegative)

@@ -5,11 +5,15 @@
 
 #include "dialogs/message_box.h"
 #include "platform/dpi_scale.h"
+#include "platform/system_message_box.h"
 #include "tests/dialogs/dialog_test_support.h"
+#include "widgets/icons/icon_cache.h"
 
 #include <QDir>
 #include <QFile>
+#include <QIcon>
 #include <QImage>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -323,6 +327,57 @@ TEST_F(MainWindowTest, TheTrayIconsLeftClickHidesAndShowsTheWindow)
     if (!window->IsTrayIconShown()) {
         EXPECT_TRUE(window->close());
     }
+}
+
+// With the tray option on, accepting the offer to get the web engine's
+// missing parts only hid the window to the notification area, and the
+// program ran on without a window.
+TEST_F(MainWindowTest, AcceptingTheWebEngineOfferEndsTheProgramAlsoWithTheTrayOn)
+{
+    auto window = OpenWindow();
+    window->TrayButton.SetChecked(1);
+    window->OnButtonClick(&window->TrayButton, 0);
+    ASSERT_TRUE(window->IsTrayIconShown());
+
+    WebEngineFiles missing;
+    missing.HelperCandidates.append(folder.NativePathOf(QStringLiteral("QtWebEngineProcess")));
+    WebViewRuntimeConfirmed = 0;
+    TextArray opened;
+    QTimer::singleShot(0, window.get(), [&] {
+        window->CheckWebEngine(
+            missing, [](const Text&, const Text&, uint32_t) { return MessageBoxResult::Ok; },
+            [&](const Text& address) { opened.append(address); });
+    });
+    // The program's event loop ends when the program does; a program that
+    // runs on is stopped after a few seconds.
+    QTimer runsOn;
+    runsOn.setSingleShot(true);
+    QObject::connect(&runsOn, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    runsOn.start(5000);
+    EXPECT_EQ(QApplication::exec(), 0) << "the program ran on";
+    WebViewRuntimeConfirmed = 0;
+    EXPECT_EQ(opened, TextArray { WebEngineHelpAddress });
+    EXPECT_FALSE(window->isVisible());
+}
+
+// The window had no icon of its own, and the notification area showed the
+// tray button's icon (503) instead of the program's (520).
+TEST_F(MainWindowTest, TheWindowAndTheTrayShowTheProgramsIcon)
+{
+    const auto pixels
+        = [](const QIcon& icon) { return icon.pixmap(32).toImage().convertToFormat(QImage::Format_ARGB32); };
+    const QImage program = pixels(BuiltinWindowIcon(520));
+    ASSERT_FALSE(program.isNull());
+    QImage trayButtons;
+    ASSERT_TRUE(trayButtons.loadFromData(LoadPackIcon(503, 32, 32, true), "PNG"));
+    EXPECT_NE(program, trayButtons.convertToFormat(QImage::Format_ARGB32));
+    auto window = OpenWindow();
+    EXPECT_EQ(pixels(window->windowIcon()), program);
+    window->TrayButton.SetChecked(1);
+    window->OnButtonClick(&window->TrayButton, 0);
+    auto* tray = window->findChild<QSystemTrayIcon*>();
+    ASSERT_NE(tray, nullptr);
+    EXPECT_EQ(pixels(tray->icon()), program);
 }
 
 TEST_F(MainWindowTest, LayoutGivesTheTreeItsShareAndPlacesPanelsUnderTheToolbar)

@@ -483,6 +483,52 @@ TEST_F(NoteToolsTest, ReadingPausesResumesAndStops)
     EXPECT_EQ(ReadingRateOfIndex(9), 6);
 }
 
+// Applying a language pack during a reading set the start button back to
+// "开始朗读", so that its next click started the reading afresh while the
+// stop button stayed enabled.
+TEST_F(NoteToolsTest, ALanguageSwitchKeepsTheReadingStateOnTheStartButton)
+{
+    const QString packs = folder.NativePathOf(QStringLiteral("Calvenor多国语言包"));
+    ASSERT_TRUE(QDir().mkpath(packs));
+    ASSERT_TRUE(QFile::copy(BuiltProgramFolder() + QStringLiteral("/Calvenor多国语言包/语言包_English.json"),
+        packs + QStringLiteral("/语言包_English.json")));
+    auto window = OpenWindow();
+    Open(*window,
+        AddNote(*window, QStringLiteral("朗读"), 0, QStringLiteral("a long text to read ").repeated(400)));
+    window->Voice.SetSoundOutputFactory([] { return std::make_unique<SilentOutput>(); });
+    rg_TovrinAnNiu1& start = window->StartReadingButton;
+    const auto switchTo = [&](const QString& language) {
+        if (language.isEmpty())
+            window->LanguageCombo.SelectItem(0);
+        else
+            window->LanguageCombo.SelectByText(language);
+        window->OnLanguageSelected();
+    };
+
+    switchTo(QStringLiteral("English"));
+    EXPECT_EQ(start.Caption, QStringLiteral("Start reading"));
+    QTest::mouseClick(&start, Qt::LeftButton);
+    ASSERT_EQ(start.Caption, QStringLiteral("Pause reading"));
+    switchTo(QString());
+    EXPECT_EQ(start.Caption, QStringLiteral("暂停朗读")) << "reading";
+    EXPECT_EQ(window->StopReadingButton.Disabled, 0);
+
+    QTest::mouseClick(&start, Qt::LeftButton);
+    EXPECT_EQ(start.Caption, QStringLiteral("继续朗读"));
+    EXPECT_TRUE(window->Voice.IsPaused());
+    switchTo(QStringLiteral("English"));
+    EXPECT_EQ(start.Caption, QStringLiteral("Resume reading")) << "paused";
+    QTest::mouseClick(&start, Qt::LeftButton);
+    EXPECT_EQ(start.Caption, QStringLiteral("Pause reading"));
+    EXPECT_FALSE(window->Voice.IsPaused());
+
+    QTest::mouseClick(&window->StopReadingButton, Qt::LeftButton);
+    EXPECT_EQ(start.Caption, QStringLiteral("Start reading"));
+    switchTo(QString());
+    EXPECT_EQ(start.Caption, QStringLiteral("开始朗读")) << "idle";
+    EXPECT_NE(window->StopReadingButton.Disabled, 0);
+}
+
 TEST_F(NoteToolsTest, WithoutASoundDeviceTheStartButtonTellsWhyAndTheRightClickStillSavesAWav)
 {
     auto window = OpenWindow();

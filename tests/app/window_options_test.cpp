@@ -2,7 +2,10 @@
 // on a temporary program folder.
 #include "tests/app/main_window_support.h"
 
+#include "app/startup/product_texts.h"
+#include "platform/shell_open.h"
 #include "widgets/dialog_hooks.h"
+#include "widgets/windows/title_helpers.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -17,6 +20,7 @@
 #include <QSlider>
 #include <QThreadPool>
 #include <QTimer>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -283,6 +287,67 @@ TEST_F(WindowOptionsTest, LanguageSwitchChangesEveryTextAndBack)
     const QJsonObject route
         = QJsonDocument::fromJson(ReadBytes(PackFolder() + QStringLiteral("/路由.json"))).object();
     EXPECT_EQ(route.value(QStringLiteral("使用的语言")).toString(QStringLiteral("?")), QString());
+    window->close();
+}
+
+// The logo and contact buttons did nothing, and the home-page button opened
+// a reserved address that never resolves.
+TEST_F(WindowOptionsTest, HomePageAndLogoOpenTheAboutPageAndContactShowsItsText)
+{
+    const QString page = Native(QStringLiteral("关于.html"));
+    ASSERT_TRUE(QFile::copy(BuiltProgramFolder() + QStringLiteral("/关于.html"), page));
+    struct DesktopStandIn {
+        DesktopStandIn()
+        {
+            SetDesktopOpener([this](const QUrl& url) {
+                Opened.append(url);
+                return true;
+            });
+        }
+        ~DesktopStandIn() { SetDesktopOpener(nullptr); }
+        QList<QUrl> Opened;
+    } desktop;
+    auto window = OpenWindow();
+    const auto clickOnMorePanel = [&](rg_TovrinAnNiu1& button) {
+        MoveMouseTo(window->MoreButton);
+        EXPECT_TRUE(WaitUntil([&] { return window->SettingsPanel.isVisible(); }));
+        MoveMouseTo(button);
+        ClickControl(button);
+    };
+    clickOnMorePanel(window->HomePageButton);
+    clickOnMorePanel(window->MakerLogoButton);
+    ASSERT_EQ(desktop.Opened.size(), 2);
+    for (const QUrl& url : desktop.Opened) {
+        EXPECT_EQ(url, QUrl::fromLocalFile(page));
+        EXPECT_TRUE(QFileInfo(url.toLocalFile()).isFile());
+    }
+
+    // The page says what the program is, its version, its licence and where
+    // new versions come from, and points to no address.
+    const QString html = QString::fromUtf8(ReadBytes(page));
+    for (const QString& part :
+        { QString::fromUtf16(kProductTitle), ProgramVersionText, QStringLiteral("树形笔记本"),
+            QStringLiteral("许可"), QStringLiteral("新版本由向你提供这份软件的分发者发放") })
+        EXPECT_TRUE(html.contains(part)) << part.toStdString();
+    EXPECT_FALSE(html.contains(QStringLiteral("://")));
+
+    // The contact button shows the page's contact text.
+    auto contact = AnswerNextBox();
+    clickOnMorePanel(window->ContactButton);
+    ASSERT_TRUE(WaitUntil([&] { return contact->Shown; }));
+    EXPECT_FALSE(contact->Message.isEmpty());
+    EXPECT_TRUE(
+        html.contains(QStringLiteral("<p id=\"contact-text\">") + contact->Message + QStringLiteral("</p>")))
+        << contact->Message.toStdString();
+    EXPECT_EQ(contact->Title, QStringLiteral("信息:"));
+    EXPECT_EQ(desktop.Opened.size(), 2);
+
+    // A distributor's own address in the settings file takes the page's place.
+    ProgramConfig.SetValue(QStringLiteral("主界面"), QStringLiteral("软件主页地址"),
+        QStringLiteral("https://example.org/notes/"));
+    clickOnMorePanel(window->HomePageButton);
+    ASSERT_EQ(desktop.Opened.size(), 3);
+    EXPECT_EQ(desktop.Opened.last(), QUrl(QStringLiteral("https://example.org/notes/")));
     window->close();
 }
 

@@ -43,6 +43,14 @@ TEST(Dates, DurationText)
         EXPECT_EQ(DurationText(ms), T(want)) << ms;
 }
 
+// A millionth of a millisecond gave "1E-06 毫秒": the bound of the "0" text
+// is included, as it is in the rounding.
+TEST(Dates, DurationTextWithinAMillionthOfZeroIsZero)
+{
+    for (const double ms : { 0.000001, -0.000001, 0.0000005, -0.0 })
+        EXPECT_EQ(DurationText(ms), T("0 毫秒")) << ms;
+}
+
 TEST(Dates, RoundToTwoDecimals)
 {
     EXPECT_DOUBLE_EQ(RoundToTwoDecimals(1.005), 1.01);

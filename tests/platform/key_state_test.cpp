@@ -2,6 +2,8 @@
 #include "platform/painter.h"
 #include "platform/virtual_keys.h"
 
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -95,6 +97,36 @@ TEST(PointerStateTracker, CursorPositionIsTheScreenCursor)
 {
     QCursor::setPos(123, 45);
     EXPECT_EQ(CursorScreenPos(), QPoint(123, 45));
+}
+
+// Ctrl held while the program started was not seen: the key state came only
+// from the key events the program had received. The probe program starts on
+// an X display of its own, once as is and once with Ctrl held down there.
+TEST(PointerStateTracker, CtrlHeldBeforeTheProgramStartedIsSeen)
+{
+    const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (xvfbRun.isEmpty() || xdotool.isEmpty())
+        GTEST_SKIP() << "needs xvfb-run and xdotool";
+    QProcess display;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // What the X platform keeps for the life of the process is no leak of ours.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+        environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+    display.setProcessEnvironment(environment);
+    display.start(xvfbRun,
+        { QStringLiteral("-a"), QStringLiteral("sh"), QStringLiteral("-c"),
+            // xdotool holds the key while it runs the probe; the key comes up
+            // when xdotool leaves the display.
+            QStringLiteral("\"$0\"; xdotool keydown ctrl exec --sync \"$0\""),
+            QStringLiteral(NOTES_KEY_STATE_PROBE) });
+    ASSERT_TRUE(display.waitForFinished(120000));
+    const QStringList lines
+        = QString::fromUtf8(display.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << display.readAllStandardError().toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("shift=0 ctrl=0 alt=0"));
+    EXPECT_EQ(lines[1], QStringLiteral("shift=0 ctrl=1 alt=0"));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/svg_kit.h"
 #include "tests/support/temp_folder.h"
 
+#include <QIcon>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -63,6 +64,18 @@ TEST(BuiltinIcons, EveryNumberButFiveTwentyIsADrawing)
         ASSERT_FALSE(svg.isEmpty()) << id;
         EXPECT_FALSE(DecodePicture(RenderSvgPicture(svg, 24, 24, 0, 0)).isNull()) << id;
     }
+}
+
+// The program's own icon, 520, for its window and the notification area, is
+// an icon group apart from the built-in drawings.
+TEST(BuiltinIcons, TheProgramsWindowIconHasTheFrameAndTraySizes)
+{
+    const QIcon icon = BuiltinWindowIcon(520);
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.availableSizes().size(), 7);
+    EXPECT_EQ(icon.pixmap(32).size(), QSize(32, 32));
+    EXPECT_TRUE(BuiltinWindowIcon(503).isNull()) << "a drawing, not an icon group";
+    EXPECT_TRUE(BuiltinWindowIcon(9999).isNull());
 }
 
 TEST_F(IconCacheTest, RecordsOneEntryPerDrawingSizeFormatAndBackground)

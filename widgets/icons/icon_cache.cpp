@@ -7,6 +7,8 @@
 #include "platform/svg_kit.h"
 
 #include <QFile>
+#include <QIcon>
+#include <QPixmap>
 
 #include <cmath>
 #include <cstring>
@@ -175,6 +177,21 @@ ByteBuffer LoadPackIcon(int32_t id, int32_t width, int32_t height, bool noScalin
 {
     ByteBuffer svg;
     return RenderPackIcon(id, svg, width, height, 0, noScaling, 0);
+}
+
+QIcon BuiltinWindowIcon(int32_t id)
+{
+    QIcon icon;
+    QFile file(QStringLiteral(":/window-icons/%1.svg").arg(id));
+    if (!file.open(QIODevice::ReadOnly))
+        return icon;
+    ByteBuffer svg = file.readAll();
+    for (const int32_t size : { 16, 24, 32, 48, 64, 128, 256 }) {
+        QPixmap picture;
+        if (picture.loadFromData(RenderPackIcon(id, svg, size, size, 0, true, 0), "PNG"))
+            icon.addPixmap(picture);
+    }
+    return icon;
 }
 
 const ByteBuffer& RenderedIconCache()

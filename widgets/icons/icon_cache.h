@@ -10,6 +10,8 @@
 // (all int32 little-endian), then the L picture bytes.
 #include "platform/runtime_types.h"
 
+class QIcon;
+
 // The hash under which a drawing's pictures are stored: the byte count, then
 // h * 5 + each little-endian 32-bit word, then h * 5 + each remaining byte
 // (mod 2^32), bit 31 cleared. 0 for no bytes.
@@ -28,6 +30,12 @@ ByteBuffer RenderPackIcon(int32_t id, ByteBuffer& svg, int32_t width, int32_t he
 
 // A built-in icon as PNG over a transparent background.
 ByteBuffer LoadPackIcon(int32_t id, int32_t width, int32_t height, bool noScaling);
+
+// An icon group of the program for a window frame, a task bar or the
+// notification area (520: the program's own icon), drawn at the sizes they
+// ask for. These are not among the built-in icons above. A null icon for an
+// id the program does not carry.
+QIcon BuiltinWindowIcon(int32_t id);
 
 // The cache as it is now: the records, back to back (the icon pack's bytes
 // first).
