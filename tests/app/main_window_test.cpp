@@ -107,6 +107,31 @@ TEST_F(MainWindowTest, PlainTextPersistsAcrossSwitchesAutoSaveAndARestartWithIts
     EXPECT_EQ(again->PlainEditor.Call(QsciScintillaBase::SCI_GETSELECTIONEND), 5);
 }
 
+// Regression: a note whose file was deleted outside the program kept its
+// text on screen, but no save wrote it again, and a restart lost it.
+TEST_F(MainWindowTest, ANoteFileDeletedOutsideTheProgramIsWrittenAgainFromTheEditor)
+{
+    auto window = OpenWindow();
+    for (const int32_t type : { 0, 2 }) {
+        const int32_t node = FirstNodeOfType(*window, type);
+        const Text nodePath = window->NoteTreeBox.GetItemPath(node);
+        const Text file = ProgramFolderPath() + QStringLiteral("元库\\") + nodePath + QStringLiteral(".txt");
+        const Text text = QStringLiteral("屏幕上还在的字 %1").arg(type);
+        window->NoteTreeBox.SelectItem(node);
+        if (type == 0)
+            window->PlainEditor.SetText(text);
+        else
+            window->LoadWebEditor(text, type);
+        window->NoteTreeBox.SelectItem(OtherNode(*window, node));
+        ASSERT_EQ(NodeFileText(nodePath), text);
+        window->NoteTreeBox.SelectItem(node);
+        ASSERT_TRUE(QFile::remove(ToNativePath(file)));
+        // Nothing changed in the editor; the file comes back anyway.
+        window->NoteTreeBox.SelectItem(OtherNode(*window, node));
+        EXPECT_EQ(NodeFileText(nodePath), text) << type;
+    }
+}
+
 // Both web editors: texts with quotes, backslashes, CR LF and Chinese go in
 // and come back unchanged, across switches and a restart, with their selection.
 TEST_F(MainWindowTest, WebNotesRoundTripThroughTheirPagesWithTheirSelection)
