@@ -107,6 +107,33 @@ TEST_F(MainWindowTest, PlainTextPersistsAcrossSwitchesAutoSaveAndARestartWithIts
     EXPECT_EQ(again->PlainEditor.Call(QsciScintillaBase::SCI_GETSELECTIONEND), 5);
 }
 
+// Regression: typing after a switch away from an unchanged note waited for
+// the 30-minute idle period. A change in the open note (the plain editor's
+// text, input into an editor page) brings the one-minute period back;
+// opening a note alone does not.
+TEST_F(MainWindowTest, AChangeInTheOpenNoteArmsTheOneMinuteAutoSave)
+{
+    auto window = OpenWindow();
+    for (const int32_t type : { 0, 2 }) {
+        SCOPED_TRACE(type);
+        const int32_t node = FirstNodeOfType(*window, type);
+        window->NoteTreeBox.SelectItem(OtherNode(*window, node));
+        window->NoteTreeBox.SelectItem(node);
+        ASSERT_TRUE(WaitUntil([&] { return window->OpenNodeFilled == 1; }));
+        Text path;
+        window->SaveCurrentNode(path);
+        ASSERT_EQ(window->AutoSaveTimer.Interval(), 1800000);
+        if (type == 0) {
+            TypeText(&window->PlainEditor, QStringLiteral("x"));
+        } else {
+            QWebEngineView* view = window->MarkdownBrowser.WebView();
+            TypeText(view->focusProxy() ? view->focusProxy() : view, QStringLiteral("x"));
+        }
+        EXPECT_EQ(window->AutoSaveTimer.Interval(), 60000);
+        EXPECT_TRUE(window->AutoSaveTimer.IsRunning());
+    }
+}
+
 // Regression: a note whose file was deleted outside the program kept its
 // text on screen, but no save wrote it again, and a restart lost it.
 TEST_F(MainWindowTest, ANoteFileDeletedOutsideTheProgramIsWrittenAgainFromTheEditor)
