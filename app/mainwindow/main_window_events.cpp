@@ -300,8 +300,11 @@ int32_t rg_ZhuChuangKouLei::OnNavigationStarting(BrowserBox* browser, const Text
 int32_t rg_ZhuChuangKouLei::OnTimer(PlatformTimer* timer)
 {
     if (timer == &AutoSaveTimer) {
+        // A change of selection saves the open node itself, and asks the
+        // user when that fails; a tick meanwhile would only fail again.
         Text path;
-        SaveCurrentNode(path);
+        if (!switching_)
+            SaveCurrentNode(path);
     } else if (timer == &BackupTimer) {
         if (BackupTimer.Interval() != 100000)
             BackupTimer.SetInterval(100000);

@@ -131,6 +131,10 @@ TEST_F(MainWindowTest, AChangeInTheOpenNoteArmsTheOneMinuteAutoSave)
         }
         EXPECT_EQ(window->AutoSaveTimer.Interval(), 60000);
         EXPECT_TRUE(window->AutoSaveTimer.IsRunning());
+        // So does the button that empties the note.
+        window->AutoSaveTimer.SetInterval(1800000);
+        window->OnButtonClick(&window->ClearContentButton, 0);
+        EXPECT_EQ(window->AutoSaveTimer.Interval(), 60000);
     }
 }
 
