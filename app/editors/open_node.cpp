@@ -15,7 +15,7 @@ constexpr qsizetype WrapLimit = 2097152;
 // arms the auto-save: the page does not tell the program of its changes.
 class WebEditorInputWatch : public QObject {
 public:
-    WebEditorInputWatch(rg_ZhuChuangKouLei* window)
+    explicit WebEditorInputWatch(rg_ZhuChuangKouLei* window)
         : QObject(window)
         , window_(window)
     {
