@@ -152,15 +152,22 @@ int32_t rg_ShuBiJiLei::SaveNodeText(const Text& text, Text& path)
         return 0;
     // The stored text itself, not only its hash: two texts may hash alike.
     std::optional<Text> stored;
+    const Text file = *key + QStringLiteral(".txt");
     const auto cached = NodeTextCache.find(*key);
     if (cached != NodeTextCache.end()) {
-        stored = cached->second;
-    } else {
+        // A file deleted outside the program while its text sat in the
+        // cache is written again: the text on screen is all that is left.
+        if (!cached->second.isEmpty() && !PathExists(file))
+            NodeTextCache.erase(cached);
+        else
+            stored = cached->second;
+    }
+    if (!stored) {
         stored = ReadTextFileOf(*key);
         if (!stored) {
             // A text file that exists but cannot be read is never replaced
             // by a text that was edited without it.
-            ReportWriteFailure(*key + QStringLiteral(".txt"));
+            ReportWriteFailure(file);
             return -1;
         }
         if (stored->size() <= CachedTextLimit)
@@ -168,7 +175,6 @@ int32_t rg_ShuBiJiLei::SaveNodeText(const Text& text, Text& path)
     }
     if (TextHash(text) == TextHash(*stored) && text == *stored)
         return 0;
-    const Text file = *key + QStringLiteral(".txt");
     const bool done = text.isEmpty() ? (!PathExists(file) || DeleteFilePath(file))
                                      : WriteFileCreatingFolder(file, Utf16Bytes(text));
     if (!done) {
@@ -180,6 +186,12 @@ int32_t rg_ShuBiJiLei::SaveNodeText(const Text& text, Text& path)
     else
         NodeTextCache.erase(*key);
     return 1;
+}
+
+bool rg_ShuBiJiLei::NodeTextFileExists(Text& path)
+{
+    const std::optional<Text> key = ResolvePath(path);
+    return key && PathExists(*key + QStringLiteral(".txt"));
 }
 
 Text rg_ShuBiJiLei::ReadNodeMeta(Text& path)

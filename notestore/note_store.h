@@ -125,6 +125,8 @@ public:
     // 1 written or deleted, 0 nothing to do, -1 the write failed (reported;
     // the cache keeps the stored text).
     int32_t SaveNodeText(const Text& text, Text& path);
+    // Whether the node's text file is there (a node with an empty text has none).
+    bool NodeTextFileExists(Text& path);
     int32_t StoredNodeTextHash(Text& path);
     Text ReadNodeMeta(Text& path);
     // 1 written, 0 unchanged, -1 failed (reported).

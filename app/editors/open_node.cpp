@@ -3,9 +3,60 @@
 #include "app/mainwindow/main_window.h"
 
 #include "app/editors/selection_sync.h"
+#include "dialogs/message_box.h"
+#include "platform/system_message_box.h"
+
+#include <QApplication>
 
 namespace {
 constexpr qsizetype WrapLimit = 2097152;
+
+// Input into an editor page (keys, typed text, clicks on its tools, drops)
+// arms the auto-save: the page does not tell the program of its changes.
+class WebEditorInputWatch : public QObject {
+public:
+    explicit WebEditorInputWatch(rg_ZhuChuangKouLei* window)
+        : QObject(window)
+        , window_(window)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::InputMethod:
+        case QEvent::MouseButtonRelease:
+        case QEvent::Drop:
+            break;
+        default:
+            return false;
+        }
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && window_->OpenNodeType != 0
+            && window_->WebEditorBrowser(window_->OpenNodeType).isAncestorOf(widget))
+            window_->ArmAutoSave();
+        return false;
+    }
+
+private:
+    rg_ZhuChuangKouLei* window_;
+};
+
+} // namespace
+
+void rg_ZhuChuangKouLei::WatchWebEditorInput()
+{
+    qApp->installEventFilter(new WebEditorInputWatch(this));
+}
+
+void rg_ZhuChuangKouLei::ArmAutoSave()
+{
+    // Only a change that the idle period would leave unsaved for long
+    // restarts the countdown; a running short period is left to run out.
+    if (OpenNodeFilled && AutoSaveTimer.Interval() != AutoSavePeriodMs)
+        AutoSaveTimer.SetInterval(AutoSavePeriodMs);
 }
 
 int32_t rg_ZhuChuangKouLei::OnNoteTreeSelectionChanged(QObject* sender, int32_t item)
@@ -22,9 +73,14 @@ int32_t rg_ZhuChuangKouLei::OnNoteTreeSelectionChanged(QObject* sender, int32_t 
     switching_ = true;
     PathBox.SetPath(NoteTreeBox.GetItemPath(-1));
     PendingNodeType = int32_t(NoteTreeBox.GetItemData(item));
-    if (!OpenNodePath.isEmpty()) {
-        Text path = OpenNodePath;
-        SaveCurrentNode(path);
+    if (!OpenNodePath.isEmpty() && !SaveBeforeSwitch()) {
+        // The open node stays, and the tree and the path box show it again.
+        PathBox.SetPath(OpenNodePath);
+        PendingNodeType = OpenNodeType;
+        NoteTreeBox.SelectItemByPath(OpenNodePath, false);
+        reselectPending_ = false;
+        switching_ = false;
+        return 0;
     }
     if (PathBox.PathText != OpenNodePath) {
         LoadSelectedNode();
@@ -40,8 +96,28 @@ int32_t rg_ZhuChuangKouLei::OnNoteTreeSelectionChanged(QObject* sender, int32_t 
     return 0;
 }
 
+bool rg_ZhuChuangKouLei::SaveBeforeSwitch()
+{
+    for (;;) {
+        Text path = OpenNodePath;
+        SaveCurrentNode(path);
+        if (!lastWriteFailed_)
+            return true;
+        // Nothing typed is dropped unless the user says so.
+        const int32_t answer
+            = ShowInfoBoxEx(Texts.NoteNotSaved + QStringLiteral("\r\n\r\n") + Texts.SwitchAfterFailedSave,
+                MessageBoxFlags::YesNoCancel | MessageBoxFlags::IconWarning, QStringLiteral("信息:"),
+                Texts.RetrySave + u'|' + Texts.DropChanges + u'|' + Texts.KeepEditing, this, 15);
+        if (answer == InfoBoxButton::No)
+            return true;
+        if (answer != InfoBoxButton::Yes)
+            return false;
+    }
+}
+
 int32_t rg_ZhuChuangKouLei::SaveCurrentNode(Text& path)
 {
+    lastWriteFailed_ = false;
     // The editors hold the open node and nothing else: an empty path saves
     // that node, and with no node open (or its text not in the editor) there
     // is nothing to save.
@@ -73,25 +149,28 @@ int32_t rg_ZhuChuangKouLei::SaveOpenNodeTo(Text& path)
         wrote = NoteStore.SaveNodeText(text, path);
         if (wrote < 0) {
             LastSaveFailed = 1;
+            lastWriteFailed_ = true;
             return 0;
         }
         SaveWebEditorSelection(NoteStore, WebEditorBrowser(OpenNodeType == 2 ? 2 : 1), path, OpenNodeType);
     } else {
         // A text unchanged since it was loaded is never written back: a file
         // whose bytes are no clean UTF-16 (binary, another encoding) keeps them.
+        // A file deleted outside the program is written again from the editor.
         const Text text = PlainEditor.GetText();
-        if (text != PlainTextAsLoaded) {
+        if (text != PlainTextAsLoaded || (!text.isEmpty() && !NoteStore.NodeTextFileExists(path))) {
             wrote = NoteStore.SaveNodeText(text, path);
             // The store has told the user; the file keeps its old text.
             if (wrote < 0) {
                 LastSaveFailed = 1;
+                lastWriteFailed_ = true;
                 return 0;
             }
             PlainTextAsLoaded = text;
         }
         SavePlainEditorSelection(NoteStore, PlainEditor, path);
     }
-    AutoSaveTimer.SetInterval(wrote == 1 ? 60000 : 1800000);
+    AutoSaveTimer.SetInterval(wrote == 1 ? AutoSavePeriodMs : AutoSaveIdlePeriodMs);
     LastSaveFailed = 0;
     ClearToldState();
     return wrote;

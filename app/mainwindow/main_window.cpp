@@ -149,7 +149,7 @@ void rg_ZhuChuangKouLei::CreateControls()
     QWidget* window = this;
 
     // 101, 102: the auto-save and backup timers run from creation.
-    AutoSaveTimer.SetInterval(60000);
+    AutoSaveTimer.SetInterval(AutoSavePeriodMs);
     BackupTimer.SetInterval(10000);
 
     // 103 to 114: the settings panel and what it holds.

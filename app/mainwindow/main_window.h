@@ -79,6 +79,15 @@ struct MainWindowTexts {
     Text Found = QStringLiteral("已找到");
     Text EnterFindTextFirst = QStringLiteral("请先输入查找内容");
     Text ConfirmExit = QStringLiteral("确定要退出");
+    // A save of the open note that failed: closing the window anyway, or
+    // switching to another note (retry, drop the edits, keep editing).
+    Text NoteNotSaved = QStringLiteral("当前笔记没能保存，笔记文件保持原样。");
+    Text CloseAnyway = QStringLiteral("仍然关闭窗口吗？");
+    Text SwitchAfterFailedSave
+        = QStringLiteral("再试一次保存，放弃这篇笔记的修改并打开所选的笔记，还是留在这篇笔记继续编辑？");
+    Text RetrySave = QStringLiteral("重试保存");
+    Text DropChanges = QStringLiteral("放弃修改");
+    Text KeepEditing = QStringLiteral("继续编辑");
 };
 
 class rg_ZhuChuangKouLei : public LayoutManager {
@@ -185,6 +194,12 @@ public:
     int32_t LastSaveFailed = 0;
     // The open plain note as the editor showed it after loading or the last save.
     Text PlainTextAsLoaded;
+    // The auto-save periods: while the open node changes, and while nothing
+    // has changed since the last save (tests shorten them).
+    int32_t AutoSavePeriodMs = 60000;
+    int32_t AutoSaveIdlePeriodMs = 1800000;
+    // A change in the open node: the next auto-save comes within one period.
+    void ArmAutoSave();
 
     rg_ChaZhaoCaiChanLei FindMenu;
     rg_ZhengZeBiaoDaShiLei FindRegex;
@@ -400,6 +415,11 @@ private:
     // Reads the open node again from its file into its editor, saving nothing.
     void ReopenOpenNode();
     int32_t SaveOpenNodeTo(Text& path);
+    // Saves the open node before another one opens; false when its file
+    // could not be written and the user keeps it open.
+    bool SaveBeforeSwitch();
+    void WatchWebEditorInput();
+    bool lastWriteFailed_ = false; // the last save of the open node could not write its file
     bool handlingWebMessage_ = false; // a page message is being handled
     bool switching_ = false; // a change of selection is saving and loading
     bool saving_ = false; // the open node is being saved

@@ -113,9 +113,14 @@ void rg_ZhuChuangKouLei::BindEvents()
             return OnPathTextChanging(sender, oldText, newText);
         });
 
-    // Every change of the plain text re-applies the wrap rule to its new length.
-    QObject::connect(&PlainEditor, &QsciScintilla::textChanged, this,
-        [this] { SetPlainText(nullptr, PlainEditor.Call(QsciScintillaBase::SCI_GETTEXTLENGTH)); });
+    // Every change of the plain text re-applies the wrap rule to its new
+    // length; a change of the open note arms the auto-save.
+    QObject::connect(&PlainEditor, &QsciScintilla::textChanged, this, [this] {
+        SetPlainText(nullptr, PlainEditor.Call(QsciScintillaBase::SCI_GETTEXTLENGTH));
+        if (OpenNodeType == 0)
+            ArmAutoSave();
+    });
+    WatchWebEditorInput();
 
     BindNoteToolEvents();
 }
@@ -295,8 +300,11 @@ int32_t rg_ZhuChuangKouLei::OnNavigationStarting(BrowserBox* browser, const Text
 int32_t rg_ZhuChuangKouLei::OnTimer(PlatformTimer* timer)
 {
     if (timer == &AutoSaveTimer) {
+        // A change of selection saves the open node itself, and asks the
+        // user when that fails; a tick meanwhile would only fail again.
         Text path;
-        SaveCurrentNode(path);
+        if (!switching_)
+            SaveCurrentNode(path);
     } else if (timer == &BackupTimer) {
         if (BackupTimer.Interval() != 100000)
             BackupTimer.SetInterval(100000);
@@ -387,7 +395,7 @@ bool rg_ZhuChuangKouLei::SaveAll(int32_t skipSettings)
 int32_t rg_ZhuChuangKouLei::OnClosing()
 {
     if (!SaveAll(0)) {
-        const Text question = QStringLiteral("当前笔记没能保存，笔记文件保持原样。仍然关闭窗口吗？");
+        const Text question = Texts.NoteNotSaved + Texts.CloseAnyway;
         if (ShowInfoBox(
                 question, MessageBoxFlags::OkCancel | MessageBoxFlags::IconQuestion, QStringLiteral("信息:"))
             != MessageBoxResult::Ok)

@@ -95,6 +95,7 @@ int32_t rg_ZhuChuangKouLei::OnButtonClick(QObject* sender, int32_t flag)
             SetPlainText(&text, 0);
         else if (PendingNodeType == 1 || PendingNodeType == 2)
             LoadWebEditor(text, PendingNodeType);
+        ArmAutoSave();
     } else if (sender == &CopyContentButton) {
         if (PendingNodeType == 0)
             SetClipboardText(PlainEditor.text());

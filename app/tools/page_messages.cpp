@@ -76,6 +76,30 @@ std::optional<Text> StringMember(const QJsonObject& object, const QString& name)
     return value.toString();
 }
 
+// Copies the file below the editor folder as folder + stamp + "_" + name;
+// when that name is taken (a file of the same name copied in the same
+// second) the stamp gets "-2", "-3" and so on. An inserted file is never
+// replaced: a note may show it. relative becomes the name tried last; false
+// when the copy failed.
+bool CopyUnderFreeName(const QString& source, const Text& editorFolder, const Text& folder, const Text& stamp,
+    const Text& name, Text& relative)
+{
+    for (int32_t number = 1; number <= 10000; ++number) {
+        relative = folder + stamp + (number > 1 ? QStringLiteral("-") + QString::number(number) : Text())
+            + u'_' + name;
+        const QString target = ToNativePath(ToLongPath(editorFolder + relative));
+        const QFileInfo info(target);
+        if (info.exists() || info.isSymLink())
+            continue;
+        if (QFile::copy(source, target))
+            return true;
+        // Taken between the look and the copy: the next number; else the copy failed.
+        if (!QFileInfo::exists(target))
+            return false;
+    }
+    return false;
+}
+
 } // namespace
 
 int32_t rg_ZhuChuangKouLei::OnWebMessage(QObject* sender, const Text& text)
@@ -173,16 +197,12 @@ void rg_ZhuChuangKouLei::HandleWebMessage(int32_t kind, const Text& message)
             return;
         }
         const QDateTime now = QDateTime::currentDateTime();
-        relative = QStringLiteral("filedata\\") + what.FolderKind + u'\\'
-            + now.toString(QStringLiteral("yyyyMM")) + u'\\' + now.toString(QStringLiteral("dd")) + u'\\'
-            + QString::number(now.toSecsSinceEpoch()) + u'_' + name;
-        const Text target = editorFolder + relative;
-        const QString targetNative = ToNativePath(ToLongPath(target));
-        bool copied = CreateFolderPath(ToLongPath(editorFolder + GetPathFolder(relative)));
-        if (copied) {
-            QFile::remove(targetNative);
-            copied = QFile::copy(sourceNative, targetNative);
-        }
+        const Text folder = QStringLiteral("filedata\\") + what.FolderKind + u'\\'
+            + now.toString(QStringLiteral("yyyyMM")) + u'\\' + now.toString(QStringLiteral("dd")) + u'\\';
+        const Text stamp = QString::number(now.toSecsSinceEpoch());
+        relative = folder + stamp + u'_' + name;
+        const bool copied = CreateFolderPath(ToLongPath(editorFolder + folder))
+            && CopyUnderFreeName(sourceNative, editorFolder, folder, stamp, name, relative);
         if (!copied) {
             ShowInfoBox(what.FailureText + relative, 64, QStringLiteral("信息:"));
             return;

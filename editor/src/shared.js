@@ -188,8 +188,9 @@ export function clampRange(range, length) {
 export function baseName(path) {
   const parts = String(path).split('/');
   const last = parts[parts.length - 1] || '';
-  // The program's copies start with their time stamp and "_".
-  const stamped = /^\d+_(.+)$/.exec(last);
+  // The program's copies start with their time stamp (with "-" and a
+  // number when the name was taken in that second) and "_".
+  const stamped = /^\d+(?:-\d+)?_(.+)$/.exec(last);
   return stamped ? stamped[1] : last;
 }
 

@@ -572,6 +572,9 @@ TEST_F(HtmlPageTest, LocalFileRequestsInsertTheProgramsReply)
     } cases[] = {
         { "localImage", "selectLocalImage", "", "localImageSelected", "filedata/img/202601/05/1_猫 图.png",
             "<img src=\"filedata/img/202601/05/1_猫%20图.png\" alt=\"猫 图.png\">" },
+        // A second copy of the same name in the same second: its stamp has a suffix.
+        { "localImage", "selectLocalImage", "", "localImageSelected", "filedata/img/202601/05/1-2_猫 图.png",
+            "<img src=\"filedata/img/202601/05/1-2_猫%20图.png\" alt=\"猫 图.png\">" },
         { "localVideo", "selectLocalMedia", "video", "localMediaSelected", "filedata/video/202601/05/2_v.mp4",
             "<video controls=\"\" src=\"filedata/video/202601/05/2_v.mp4\"></video>" },
         { "localAudio", "selectLocalMedia", "audio", "localMediaSelected", "filedata/audio/202601/05/3_a.mp3",

@@ -5,6 +5,7 @@
 #include "tests/app/main_window_support.h"
 
 #include "core/texts/text_utils.h"
+#include "notestore/store_prompts.h"
 #include "platform/folder_search.h"
 #include "widgets/dialog_hooks.h"
 
@@ -14,10 +15,13 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <set>
+#include <sys/resource.h>
 
 #if defined(NOTES_HAVE_XCB)
 #include <unistd.h>
@@ -446,6 +450,228 @@ TEST_F(EndToEndTest, AUserWritesNotesOfEveryKindFindsMovesDeletesRestoresQuitsAn
     ASSERT_TRUE(Eventually([&] { return again->OpenNodePath == htmlNote && again->OpenNodeFilled == 1; }));
     EXPECT_EQ(again->GetWebEditorText(1), htmlText);
     EXPECT_TRUE(again->close());
+}
+
+// ---- A disk that takes nothing ------------------------------------------------
+
+// While it lives, no file of the process may grow past the limit: a write
+// beyond it fails as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        active_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    bool IsActive() const { return active_; }
+
+private:
+    struct rlimit old_ { };
+    void (*previousHandler_)(int) = nullptr;
+    bool active_ = false;
+};
+
+// Answers the next drawn message boxes in turn with the buttons, keeping
+// each box's text; a box without the button is closed.
+void AnswerBoxesWith(
+    std::shared_ptr<QStringList> seen, QList<int32_t> buttons, QList<rg_TovrinXinXiKuangLei*> answered = {})
+{
+    if (buttons.isEmpty())
+        return;
+    AnswerNextDialog<rg_TovrinXinXiKuangLei>(
+        [seen, buttons, answered](rg_TovrinXinXiKuangLei* box) {
+            seen->append(box->Message);
+            AnswerBoxesWith(seen, buttons.mid(1), answered + QList<rg_TovrinXinXiKuangLei*> { box });
+            if (rg_TovrinAnNiu1* button = box->ButtonById(buttons.first()))
+                QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+            else
+                box->close();
+        },
+        answered);
+}
+
+// Regression: with the disk full, a click on another note told that the
+// write failed and then opened that note anyway, and the edit was gone. The
+// note now stays open with its edits until a save goes through or the user
+// gives the edits up.
+TEST_F(EndToEndTest, ASaveThatFailsOnASwitchKeepsTheNoteOpenWithItsEdits)
+{
+    // The note store tells its failures in the drawn box, as in the program.
+    RegisterNoteStoreMessageBox([](const Text& text, uint32_t flags, const Text& caption, int32_t fontSize) {
+        return ShowInfoBoxEx(text, int32_t(flags), caption, Text(), nullptr, fontSize);
+    });
+    const auto unregister = qScopeGuard([] { RegisterNoteStoreMessageBox(nullptr); });
+    LoadProgramSettings(Root());
+    auto window = OpenMainWindow(Root());
+    TreeBoxControl& tree = window->NoteTreeBox;
+    rg_TovrinHuoHuaBianJiKuang1& editor = window->PlainEditor;
+    const Text plain = QStringLiteral("Calvenor\\文本");
+    const Text markdown = QStringLiteral("Calvenor\\MD");
+    const auto click = [&](const Text& path) { return ClickTreeItem(tree, ItemOfPath(tree, path)); };
+    const auto isOpen = [&](const Text& path) {
+        return Eventually([&] { return window->OpenNodePath == path && window->OpenNodeFilled == 1; });
+    };
+    const auto type = [&](const Text& text) {
+        QTest::mouseClick(editor.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 10));
+        QTest::keyClick(&editor, Qt::Key_End, Qt::ControlModifier);
+        TypeText(&editor, text);
+    };
+    using namespace InfoBoxButton;
+    const int32_t retry = Yes;
+    const int32_t drop = No;
+    const int32_t keepEditing = Cancel;
+
+    ASSERT_TRUE(click(plain));
+    ASSERT_TRUE(isOpen(plain));
+    const Text stored = NodeFileText(Root(), plain);
+    type(QStringLiteral(" 满盘时打的字"));
+    const Text edited = editor.GetText();
+    ASSERT_NE(edited, stored);
+
+    // Full: the store tells of the failed write, the window asks; a retry
+    // fails again, and the user keeps editing.
+    {
+        FileSizeLimit full(8);
+        ASSERT_TRUE(full.IsActive());
+        auto seen = std::make_shared<QStringList>();
+        AnswerBoxesWith(seen, { Ok, retry, Ok, keepEditing });
+        ASSERT_TRUE(click(markdown));
+        ASSERT_TRUE(Eventually([&] { return seen->size() == 4; })) << seen->join(u'|').toStdString();
+        EXPECT_TRUE(seen->at(0).contains(QStringLiteral("文本.txt"))) << seen->at(0).toStdString();
+        EXPECT_TRUE(seen->at(1).startsWith(window->Texts.NoteNotSaved)) << seen->at(1).toStdString();
+        EXPECT_EQ(seen->at(3), seen->at(1));
+    }
+    EXPECT_EQ(window->OpenNodePath, plain);
+    EXPECT_EQ(window->OpenNodeType, 0);
+    EXPECT_EQ(editor.GetText(), edited);
+    EXPECT_EQ(tree.GetItemPath(-1), plain);
+    EXPECT_EQ(window->PathBox.PathText, plain);
+    EXPECT_EQ(NodeFileText(Root(), plain), stored);
+    // The window stays as it was: no other editor in front, nothing more asked.
+    WaitUntil([] { return false; }, 300);
+    EXPECT_TRUE(OpenDialogsOf<rg_TovrinXinXiKuangLei>().isEmpty());
+    EXPECT_EQ(window->OpenNodePath, plain);
+
+    // Space again: the same click saves and opens the other note.
+    ASSERT_TRUE(click(markdown));
+    ASSERT_TRUE(isOpen(markdown));
+    EXPECT_EQ(NodeFileText(Root(), plain), edited);
+
+    // Full again, and this time the user gives the edit up: the other note
+    // opens, the file keeps what was saved before.
+    ASSERT_TRUE(click(plain));
+    ASSERT_TRUE(isOpen(plain));
+    type(QStringLiteral(" 放弃的字"));
+    {
+        FileSizeLimit full(8);
+        auto seen = std::make_shared<QStringList>();
+        AnswerBoxesWith(seen, { Ok, drop });
+        ASSERT_TRUE(click(markdown));
+        ASSERT_TRUE(Eventually([&] { return seen->size() == 2; }));
+        ASSERT_TRUE(isOpen(markdown));
+    }
+    EXPECT_EQ(tree.GetItemPath(-1), markdown);
+    EXPECT_EQ(NodeFileText(Root(), plain), edited);
+    EXPECT_TRUE(window->close());
+}
+
+// ---- Typing survives a kill -------------------------------------------------
+
+// The child run of the kill test below: the program folder it works on, the
+// note it types into, and the file it makes once the typing is done.
+const char* const KillChildFolder = "NOTES_KILL_CHILD_FOLDER";
+const char* const KillChildNote = "NOTES_KILL_CHILD_NOTE";
+const char* const KillChildTyped = "NOTES_KILL_CHILD_TYPED";
+const Text TypedBeforeTheKill = QStringLiteral("typed 打字 then killed");
+constexpr int32_t ShortAutoSavePeriodMs = 1000;
+
+// Opens the window on the folder, clicks the note, types into its editor
+// and waits to be killed. The auto-save's period while the note changes is
+// short; its period while nothing changes is the program's own.
+void TypeUntilKilled()
+{
+    const Text root = qEnvironmentVariable(KillChildFolder);
+    const Text note = qEnvironmentVariable(KillChildNote);
+    LoadProgramSettings(root);
+    auto window = OpenMainWindow(root);
+    window->AutoSavePeriodMs = ShortAutoSavePeriodMs;
+    TreeBoxControl& tree = window->NoteTreeBox;
+    const int32_t item = ItemOfPath(tree, note);
+    ASSERT_GE(item, 0) << note.toStdString();
+    ASSERT_NE(item, tree.GetSelectedItem());
+    ASSERT_TRUE(ClickTreeItem(tree, item));
+    ASSERT_TRUE(Eventually([&] { return window->OpenNodePath == note && window->OpenNodeFilled == 1; }));
+    if (window->OpenNodeType == 0) {
+        rg_TovrinHuoHuaBianJiKuang1& editor = window->PlainEditor;
+        QTest::mouseClick(editor.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 10));
+        QTest::keyClick(&editor, Qt::Key_End, Qt::ControlModifier);
+        TypeText(&editor, TypedBeforeTheKill);
+        ASSERT_TRUE(editor.GetText().endsWith(TypedBeforeTheKill));
+    } else {
+        BrowserBox& page = window->WebEditorBrowser(window->OpenNodeType);
+        ASSERT_TRUE(ClickIntoPage(page, QStringLiteral(".cm-content"), QStringLiteral(".cm-editor")));
+        QTest::keyClick(PageInput(page), Qt::Key_End, Qt::ControlModifier);
+        TypeText(PageInput(page), TypedBeforeTheKill);
+        ASSERT_TRUE(Eventually(
+            [&] { return window->GetWebEditorText(window->OpenNodeType).contains(TypedBeforeTheKill); }));
+    }
+    WriteTestFile(qEnvironmentVariable(KillChildTyped), "typed");
+    WaitUntil([] { return false; }, 600000);
+}
+
+// Regression: after a click on a note that switched away from an unchanged
+// one, typing waited for the 30-minute idle period, and a kill lost it all.
+// The program runs as a child on the X display, types into a plain and a
+// Markdown note, and is killed with SIGKILL two periods later.
+TEST_F(EndToEndTest, TypingIsOnDiskOneAutoSavePeriodLaterWhenTheProgramIsKilled)
+{
+    if (qEnvironmentVariableIsSet(KillChildFolder)) {
+        TypeUntilKilled();
+        return;
+    }
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "no X display (the test script runs the tests under Xvfb)";
+    for (const Text& note : { QStringLiteral("Calvenor\\文本"), QStringLiteral("Calvenor\\MD") }) {
+        SCOPED_TRACE(note.toStdString());
+        TempFolder program;
+        ASSERT_TRUE(CopyProgramEditorPages(program));
+        const Text root = program.ProgramPath() + QStringLiteral("\\");
+        const QString typed = program.NativePathOf(QStringLiteral("typed"));
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(KillChildFolder), root);
+        environment.insert(QString::fromLatin1(KillChildNote), note);
+        environment.insert(QString::fromLatin1(KillChildTyped), typed);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+            environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+            { QStringLiteral(
+                "--gtest_filter=EndToEndTest.TypingIsOnDiskOneAutoSavePeriodLaterWhenTheProgramIsKilled") });
+        ASSERT_TRUE(child.waitForStarted(30000));
+        const bool typedInTime = WaitUntil(
+            [&] { return QFileInfo::exists(typed) || child.state() == QProcess::NotRunning; }, 180000);
+        const bool typedAll = typedInTime && QFileInfo::exists(typed);
+        // Two periods: one that may save part of the typing, one for the rest.
+        if (typedAll)
+            WaitUntil([] { return false; }, 2 * ShortAutoSavePeriodMs + 3000);
+        child.kill();
+        child.waitForFinished(30000);
+        ASSERT_TRUE(typedAll) << "the child did not get to type";
+        EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+        const Text stored = NodeFileText(root, note);
+        EXPECT_TRUE(stored.contains(TypedBeforeTheKill)) << stored.toStdString();
+    }
 }
 
 // ---- The program itself, as a process of its own ----------------------------

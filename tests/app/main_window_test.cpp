@@ -111,6 +111,62 @@ TEST_F(MainWindowTest, PlainTextPersistsAcrossSwitchesAutoSaveAndARestartWithIts
     EXPECT_EQ(again->PlainEditor.Call(QsciScintillaBase::SCI_GETSELECTIONEND), 5);
 }
 
+// Regression: typing after a switch away from an unchanged note waited for
+// the 30-minute idle period. A change in the open note (the plain editor's
+// text, input into an editor page) brings the one-minute period back;
+// opening a note alone does not.
+TEST_F(MainWindowTest, AChangeInTheOpenNoteArmsTheOneMinuteAutoSave)
+{
+    auto window = OpenWindow();
+    for (const int32_t type : { 0, 2 }) {
+        SCOPED_TRACE(type);
+        const int32_t node = FirstNodeOfType(*window, type);
+        window->NoteTreeBox.SelectItem(OtherNode(*window, node));
+        window->NoteTreeBox.SelectItem(node);
+        ASSERT_TRUE(WaitUntil([&] { return window->OpenNodeFilled == 1; }));
+        Text path;
+        window->SaveCurrentNode(path);
+        ASSERT_EQ(window->AutoSaveTimer.Interval(), 1800000);
+        if (type == 0) {
+            TypeText(&window->PlainEditor, QStringLiteral("x"));
+        } else {
+            QWebEngineView* view = window->MarkdownBrowser.WebView();
+            TypeText(view->focusProxy() ? view->focusProxy() : view, QStringLiteral("x"));
+        }
+        EXPECT_EQ(window->AutoSaveTimer.Interval(), 60000);
+        EXPECT_TRUE(window->AutoSaveTimer.IsRunning());
+        // So does the button that empties the note.
+        window->AutoSaveTimer.SetInterval(1800000);
+        window->OnButtonClick(&window->ClearContentButton, 0);
+        EXPECT_EQ(window->AutoSaveTimer.Interval(), 60000);
+    }
+}
+
+// Regression: a note whose file was deleted outside the program kept its
+// text on screen, but no save wrote it again, and a restart lost it.
+TEST_F(MainWindowTest, ANoteFileDeletedOutsideTheProgramIsWrittenAgainFromTheEditor)
+{
+    auto window = OpenWindow();
+    for (const int32_t type : { 0, 2 }) {
+        const int32_t node = FirstNodeOfType(*window, type);
+        const Text nodePath = window->NoteTreeBox.GetItemPath(node);
+        const Text file = ProgramFolderPath() + QStringLiteral("元库\\") + nodePath + QStringLiteral(".txt");
+        const Text text = QStringLiteral("屏幕上还在的字 %1").arg(type);
+        window->NoteTreeBox.SelectItem(node);
+        if (type == 0)
+            window->PlainEditor.SetText(text);
+        else
+            window->LoadWebEditor(text, type);
+        window->NoteTreeBox.SelectItem(OtherNode(*window, node));
+        ASSERT_EQ(NodeFileText(nodePath), text);
+        window->NoteTreeBox.SelectItem(node);
+        ASSERT_TRUE(QFile::remove(ToNativePath(file)));
+        // Nothing changed in the editor; the file comes back anyway.
+        window->NoteTreeBox.SelectItem(OtherNode(*window, node));
+        EXPECT_EQ(NodeFileText(nodePath), text) << type;
+    }
+}
+
 // Both web editors: texts with quotes, backslashes, CR LF and Chinese go in
 // and come back unchanged, across switches and a restart, with their selection.
 TEST_F(MainWindowTest, WebNotesRoundTripThroughTheirPagesWithTheirSelection)

@@ -170,6 +170,53 @@ TEST_F(NoteCommandsTest, APictureChosenFromEitherPageIsCopiedBelowFiledataAndThe
                      .contains(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMM"))));
 }
 
+// Regression: two files of the same name inserted within one second were
+// copied to one name, and the first note showed the second file. A copy
+// takes a name of its own; no inserted file is ever replaced.
+TEST_F(NoteCommandsTest, FilesOfTheSameNameInsertedInOneSecondGetNamesOfTheirOwn)
+{
+    auto window = OpenWindow();
+    Open(*window, QStringLiteral("Calvenor\\MD"));
+    // Earlier copies lie under every name the next half minute would give.
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString day = QStringLiteral("editor/filedata/img/") + now.toString(QStringLiteral("yyyyMM")) + u'/'
+        + now.toString(QStringLiteral("dd")) + u'/';
+    QStringList earlier;
+    for (qint64 second = now.toSecsSinceEpoch(); second < now.toSecsSinceEpoch() + 30; ++second) {
+        earlier.append(folder.NativePathOf(day + QString::number(second) + QStringLiteral("_cat.png")));
+        WriteTestFile(earlier.last(), QByteArray("EARLIER"));
+    }
+    TempFolder outside;
+    QStringList paths;
+    for (const char* content : { "FIRST", "SECOND" }) {
+        const QString cat = outside.NativePathOf(QString::fromLatin1(content) + QStringLiteral("/cat.png"));
+        WriteTestFile(cat, QByteArray(content));
+        ChooseFileInNextDialog(cat);
+        window->OnWebMessage(&window->MarkdownBrowser, QStringLiteral("{\"action\":\"selectLocalImage\"}"));
+        ASSERT_TRUE(
+            WaitUntil([&] { return Received(window->MarkdownBrowser).size() == paths.size() + 1; }, 20000));
+        paths.append(QJsonDocument::fromJson(Received(window->MarkdownBrowser).last().toString().toUtf8())
+                         .object()
+                         .value(QStringLiteral("path"))
+                         .toString());
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^filedata/img/\\d{6}/\\d{2}/\\d+-\\d+_cat\\.png$"))
+                        .match(paths.last())
+                        .hasMatch())
+            << paths.last().toStdString();
+    }
+    ASSERT_NE(paths[0].toStdString(), paths[1].toStdString());
+    for (int i = 0; i < 2; ++i) {
+        QFile copy(folder.NativePathOf(QStringLiteral("editor/") + paths[i]));
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), QByteArray(i == 0 ? "FIRST" : "SECOND"));
+    }
+    for (const QString& file : earlier) {
+        QFile copy(file);
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), QByteArray("EARLIER")) << file.toStdString();
+    }
+}
+
 TEST_F(NoteCommandsTest, MediaGoesBelowItsKindAndTheReplyReachesThePageThatAsked)
 {
     auto window = OpenWindow();

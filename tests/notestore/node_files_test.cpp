@@ -66,6 +66,28 @@ TEST_F(NodeFiles, SaveSkipsUnchangedTextAndComparesTextsOfEqualHash)
     EXPECT_EQ(store_->SaveNodeText(Text(), path), 0);
 }
 
+// Regression: a note file deleted outside the program while its text sat
+// in the cache was never written again, since the text "had not changed".
+TEST_F(NodeFiles, ASaveWritesBackAFileDeletedOutsideTheProgram)
+{
+    ASSERT_EQ(store_->AddNode(QStringLiteral("丢"), 0, -1, 0), 0);
+    const Text shortText = QStringLiteral("还在屏幕上");
+    const Text longText(rg_ShuBiJiLei::CachedTextLimit + 1, u'长'); // never cached
+    for (const Text& text : { shortText, longText }) {
+        Text path = QStringLiteral("丢");
+        ASSERT_EQ(store_->SaveNodeText(text, path), 1);
+        ASSERT_TRUE(QFile::remove(Native(QStringLiteral("元库/丢.txt"))));
+        EXPECT_EQ(store_->SaveNodeText(text, path), 1);
+        EXPECT_EQ(Bytes(QStringLiteral("元库/丢.txt")), Utf16(text));
+        EXPECT_EQ(store_->SaveNodeText(text, path), 0);
+    }
+    // The empty text has no file; its missing file is no reason to write.
+    Text path = QStringLiteral("丢");
+    ASSERT_EQ(store_->SaveNodeText(Text(), path), 1);
+    EXPECT_EQ(store_->SaveNodeText(Text(), path), 0);
+    EXPECT_FALSE(Exists(QStringLiteral("元库/丢.txt")));
+}
+
 TEST_F(NodeFiles, CacheHoldsTextsUpToTheLimit)
 {
     ASSERT_EQ(store_->AddNode(QStringLiteral("长"), 0, -1, 0), 0);
