@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -706,6 +707,43 @@ TEST_F(NoteToolsTest, FontPanelChangesTheNoteTextNotOnlyTheLineNumbers)
     EXPECT_EQ(FirstLineInk(window->PlainEditor).Width, large.Width);
     window->close();
     ForgetProgramSettings();
+}
+
+TEST_F(NoteToolsTest, TheFindBoxTakesTheKeysWhenThePanelOpensAndKeepsThemAfterAHit)
+{
+    auto window = OpenWindow();
+    for (const auto& [name, type, text] : { std::tuple { u"苹果一", 0, u"an apple pie" },
+             std::tuple { u"苹果二", 2, u"# apple jam" }, std::tuple { u"苹果三", 1, u"<p>apple tart</p>" } })
+        AddNote(*window, QString::fromUtf16(name), type, QString::fromUtf16(text));
+    Open(*window, 0);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const auto keysGoTo = [] { return QApplication::focusWidget(); };
+
+    // Opening the panel puts the caret in the find box: typing lands there.
+    ClickControl(window->FindPanelButton);
+    ASSERT_TRUE(window->FindPanel.isVisible());
+    EXPECT_EQ(keysGoTo(), &window->FindTextCombo.Edit);
+    TypeText(keysGoTo(), QStringLiteral("apple"));
+    EXPECT_EQ(window->FindTextCombo.GetText(), QStringLiteral("apple"));
+
+    // Enter finds a note; the find box keeps the keys (also after the found
+    // note's editor has loaded), so the next Enter finds the next note.
+    QSet<Text> found;
+    for (int hit = 0; hit < 3; ++hit) {
+        ASSERT_EQ(keysGoTo(), &window->FindTextCombo.Edit) << "before hit " << hit;
+        QTest::keyClick(keysGoTo(), Qt::Key_Return);
+        ASSERT_TRUE(LastTip().startsWith(QStringLiteral("64 已在笔记内容中找到"))) << LastTip().toStdString();
+        const Text name = window->NoteTreeBox.GetItemText(window->NoteTreeBox.SelectedItem);
+        EXPECT_FALSE(found.contains(name)) << name.toStdString();
+        found.insert(name);
+        QTest::qWait(500);
+        EXPECT_EQ(keysGoTo(), &window->FindTextCombo.Edit)
+            << "after hit " << hit << " in " << name.toStdString();
+    }
+    EXPECT_EQ(
+        found, QSet<Text>({ QStringLiteral("苹果一"), QStringLiteral("苹果二"), QStringLiteral("苹果三") }));
+    window->close();
 }
 
 } // namespace
