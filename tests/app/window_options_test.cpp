@@ -475,4 +475,29 @@ TEST_F(WindowOptionsTest, AClickOnTheLanguageListOpensItInsideTheMorePanel)
     window->close();
 }
 
+TEST_F(WindowOptionsTest, PanelTogglesDropTheirHoverLookWhenTheMouseLeavesAfterASecondVisit)
+{
+    auto window = OpenWindow();
+    window->BackupTimer.SetInterval(0);
+    // The pointer jumps to a point and rests there, as a hand on the mouse
+    // (or a script) puts it: one move.
+    const auto jumpTo = [](QWidget& widget, QPoint point) {
+        QCursor::setPos(widget.mapToGlobal(point));
+        QTest::mouseMove(&widget, point);
+    };
+    for (rg_TovrinAnNiu1* toggle : { &window->FindPanelButton, &window->FontButton }) {
+        // Open the panel and close it again, both times clicking the middle.
+        for (const int32_t checked : { 1, 0 }) {
+            jumpTo(*toggle, toggle->rect().center());
+            ClickControl(*toggle);
+            ASSERT_EQ(toggle->Checked, checked);
+            jumpTo(window->NoteTreeBox, QPoint(20, 300));
+            EXPECT_TRUE(WaitUntil([&] { return toggle->VisualState == ButtonVisualState::Normal; }, 1000))
+                << toggle->Caption.toStdString() << " checked " << checked << " still looks "
+                << toggle->VisualState;
+        }
+    }
+    window->close();
+}
+
 } // namespace
