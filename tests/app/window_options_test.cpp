@@ -258,6 +258,7 @@ TEST_F(WindowOptionsTest, LanguageSwitchChangesEveryTextAndBack)
     window->OnLanguageSelected();
     EXPECT_EQ(window->NewTextNodeButton.Caption, QStringLiteral("New"));
     EXPECT_EQ(window->TrayButton.Caption, QStringLiteral("Tray icon"));
+    EXPECT_EQ(window->ContactButton.Caption, QStringLiteral("Contact author"));
     EXPECT_EQ(window->TreeMenu.GetMenuObject()->GetItemText(MenuCommand::MoveUp), QStringLiteral("Move up"));
     EXPECT_EQ(window->Texts.BackupNow, QStringLiteral("Back up now"));
     EXPECT_EQ(window->BackupButton.Caption, QStringLiteral("Back up now"));
@@ -275,6 +276,7 @@ TEST_F(WindowOptionsTest, LanguageSwitchChangesEveryTextAndBack)
     window->LanguageCombo.SelectItem(0);
     window->OnLanguageSelected();
     EXPECT_EQ(window->TrayButton.Caption, QStringLiteral("托盘显示"));
+    EXPECT_EQ(window->ContactButton.Caption, QStringLiteral("联系作者"));
     EXPECT_EQ(window->RateCombo.GetItemText(0), QStringLiteral("最慢"));
     EXPECT_EQ(window->Texts.BackupNow, QStringLiteral("立即备份"));
 
