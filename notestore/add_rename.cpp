@@ -55,7 +55,7 @@ Text ChineseNumeral(int64_t n)
 void ShowStoreTip(TreeItemStore* tree, const Text& text)
 {
     QWidget* owner = dynamic_cast<QWidget*>(tree);
-    ShowTipBox(owner, owner, text, 64, 0, 1, 1, 0);
+    ShowTipBox(owner, owner, text, 64, 0, 1, 1, NameWarningTipMs);
 }
 
 } // namespace
