@@ -85,14 +85,14 @@ void rg_ZhuChuangKouLei::ApplyLanguagePack(int32_t flag)
         { &FontButton, nullptr, false }, { &CalculateButton, nullptr, false },
         { &PreviewButton, nullptr, false }, { &MoreButton, nullptr, false },
         { &HomePageButton, nullptr, false }, { &HelpButton, nullptr, false },
-        { &ContactButton, nullptr, false }, { &TopMostButton, nullptr, false },
-        { &TrayButton, nullptr, false }, { &BackupButton, nullptr, false },
-        { &MakerLogoButton, u"Tovrin", false }, { &LanguageCombo, nullptr, false },
-        { &FontCombo, nullptr, false }, { &BoldCheckBox, nullptr, false }, { &VoiceCombo, nullptr, false },
-        { &RateCombo, nullptr, true }, { &StartReadingButton, nullptr, false },
-        { &StopReadingButton, nullptr, false }, { &FindTextCombo, nullptr, false },
-        { &FindButton, u"查找树及内容", false }, { &FindInNamesButton, nullptr, false },
-        { &FindInContentButton, nullptr, false }, { &MatchModeCombo, nullptr, true } };
+        { &TopMostButton, nullptr, false }, { &TrayButton, nullptr, false },
+        { &BackupButton, nullptr, false }, { &MakerLogoButton, u"Tovrin", false },
+        { &LanguageCombo, nullptr, false }, { &FontCombo, nullptr, false }, { &BoldCheckBox, nullptr, false },
+        { &VoiceCombo, nullptr, false }, { &RateCombo, nullptr, true },
+        { &StartReadingButton, nullptr, false }, { &StopReadingButton, nullptr, false },
+        { &FindTextCombo, nullptr, false }, { &FindButton, u"查找树及内容", false },
+        { &FindInNamesButton, nullptr, false }, { &FindInContentButton, nullptr, false },
+        { &MatchModeCombo, nullptr, true }, { &ContactButton, nullptr, false } };
     for (const ControlRow& row : controls)
         pack.TranslateControl(
             row.control, row.name ? QString::fromUtf16(row.name) : Text(), Text(), row.listItems);
