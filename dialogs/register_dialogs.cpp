@@ -15,8 +15,9 @@ void RegisterDialogs()
         ShowInfoBox(text, int32_t(iconFlags & 0xF0), caption);
     });
     RegisterTipBox([](QWidget* owner, QWidget* anchor, const Text& text, int32_t kind, int32_t placement,
-                       int32_t delayed, int32_t beep,
-                       int32_t) { ShowDrawnTipBox(owner, anchor, text, kind, placement, delayed, beep); });
+                       int32_t delayed, int32_t beep, int32_t longestMs) {
+        ShowDrawnTipBox(owner, anchor, text, kind, placement, delayed, beep, longestMs);
+    });
     RegisterColourPicker([](QWidget* anchor, int32_t colour) {
         rg_TovrinYanSeXuanZeChuangKouLei picker;
         return picker.PickColorNear(anchor, colour);

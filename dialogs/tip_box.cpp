@@ -183,7 +183,10 @@ void rg_TovrinDiShiKuangLei::Appear()
 void rg_TovrinDiShiKuangLei::ShowNow()
 {
     Place();
-    AutoCloseTimer.SetInterval(int32_t(std::min<qsizetype>(TipText.size(), 4000000)) * 500);
+    int32_t showMs = int32_t(std::min<qsizetype>(TipText.size(), 4000000)) * 500;
+    if (LongestShowMs > 0)
+        showMs = std::min(showMs, LongestShowMs);
+    AutoCloseTimer.SetInterval(showMs);
     show();
     raise();
     if (Beep == 1)
@@ -270,7 +273,7 @@ void rg_TovrinDiShiKuangLei::Close()
 }
 
 void ShowDrawnTipBox(QWidget* owner, QWidget* anchor, const Text& text, int32_t kind, int32_t placement,
-    int32_t delayed, int32_t beep)
+    int32_t delayed, int32_t beep, int32_t longestMs)
 {
     Q_UNUSED(owner);
     if (TipBoxState == 1)
@@ -292,6 +295,7 @@ void ShowDrawnTipBox(QWidget* owner, QWidget* anchor, const Text& text, int32_t 
     tip->Kind = kind;
     tip->TipText = text;
     tip->FontSize = 11;
+    tip->LongestShowMs = longestMs;
     QWidget* top = anchor->window();
     tip->TopWindow = top;
     tip->TopClientRect = Rect(top->mapToGlobal(QPoint(0, 0)), top->size());

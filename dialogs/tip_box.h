@@ -1,11 +1,10 @@
 #pragma once
 // The tip box: a small bordered pop-up with an icon and a wrapped green text,
 // shown inside the anchor's top-level window at the cursor or under the
-// anchor. It closes itself after 500 ms per character, when the cursor
-// leaves the anchor, when the left button goes down, or when the next tip is
-// asked for; at most one tip exists at a time. Callers show it through
-// ShowTipBox of widgets/dialog_hooks.h, behind which RegisterDialogs puts
-// ShowDrawnTipBox.
+// anchor. It closes itself after 500 ms per character (sooner when its
+// caller limits the time), when the cursor leaves the anchor, when the left
+// button goes down, or when the next tip is asked for; at most one tip exists at a time. Callers show it
+// through ShowTipBox of widgets/dialog_hooks.h, behind which RegisterDialogs puts ShowDrawnTipBox.
 #include "platform/layout_manager.h"
 #include "platform/platform_timer.h"
 
@@ -43,6 +42,7 @@ public:
     int32_t Placement = TipBoxPlacement::AtCursor;
     int32_t Delayed = 0;
     int32_t FontSize = 15;
+    int32_t LongestShowMs = 0; // 0: no limit beyond 500 ms per character
 
     void DescribeFields(FieldList& f) override;
 
@@ -84,7 +84,7 @@ public:
 // Closes the tip that is shown and shows text anchored at anchor (a control
 // with a window), with the icon of kind's bits 0xF0, at the placement
 // (TipBoxPlacement), after 300 ms when delayed is 1, sounding when beep is
-// 1. An empty text only closes the shown tip. Returns at once.
-// User-interface thread only.
+// 1, for at most longestMs when that is above 0. An empty text only closes
+// the shown tip. Returns at once. User-interface thread only.
 void ShowDrawnTipBox(QWidget* owner, QWidget* anchor, const Text& text, int32_t kind, int32_t placement,
-    int32_t delayed, int32_t beep);
+    int32_t delayed, int32_t beep, int32_t longestMs = 0);

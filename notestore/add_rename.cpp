@@ -13,7 +13,7 @@ namespace {
 void ShowStoreTip(TreeItemStore* tree, const Text& text)
 {
     QWidget* owner = dynamic_cast<QWidget*>(tree);
-    ShowTipBox(owner, owner, text, 64, 0, 1, 1, 0);
+    ShowTipBox(owner, owner, text, 64, 0, 1, 1, NameWarningTipMs);
 }
 
 } // namespace

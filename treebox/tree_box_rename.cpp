@@ -73,7 +73,7 @@ void rg_TovrinShuXingKuang::FinishRename(QObject* sender)
     if (!IsValidNodeName(newName) || item_record::NameHoldsMarker(newName)) {
         // A name that cannot be a node's file name is refused here, before
         // the owner is asked; the item keeps its name.
-        ShowTipBox(window(), &RowSurface, BadNameTip, WarningIcon, 0, 0, 1, 0);
+        ShowTipBox(window(), &RowSurface, BadNameTip, WarningIcon, 0, 0, 1, NameWarningTipMs);
     } else if (AfterRename.Fire(this, RenameItem, RenameOriginalText, newName) == 0) {
         TreeItemLocator locator;
         if (RenameItem >= 0 && RenameItem < ItemCount && LocateItem(RenameItem, locator, 0)) {

@@ -17,16 +17,16 @@ void RegisterTipBox(TipBoxFunction show)
 }
 
 void ShowTipBox(QWidget* owner, QWidget* anchor, const Text& text, int32_t iconKind, int32_t placement,
-    int32_t delayedShow, int32_t beep, int32_t trailing)
+    int32_t delayedShow, int32_t beep, int32_t longestMs)
 {
     if (RegisteredTipBox) {
-        RegisteredTipBox(owner, anchor, text, iconKind, placement, delayedShow, beep, trailing);
+        RegisteredTipBox(owner, anchor, text, iconKind, placement, delayedShow, beep, longestMs);
         return;
     }
     if (text.isEmpty())
         QToolTip::hideText();
     else
-        QToolTip::showText(CursorScreenPos(), text, anchor);
+        QToolTip::showText(CursorScreenPos(), text, anchor, QRect(), longestMs > 0 ? longestMs : -1);
 }
 
 void RegisterColourPicker(ColourPickerFunction pick)

@@ -103,7 +103,7 @@ void rg_ZhuChuangKouLei::ApplyLanguagePack(int32_t flag)
         { &StartReadingButton, nullptr, false }, { &StopReadingButton, nullptr, false },
         { &FindTextCombo, nullptr, false }, { &FindButton, u"查找树及内容", false },
         { &FindInNamesButton, nullptr, false }, { &FindInContentButton, nullptr, false },
-        { &MatchModeCombo, nullptr, true } };
+        { &MatchModeCombo, nullptr, true }, { &ContactButton, nullptr, false } };
     for (const ControlRow& row : controls)
         pack.TranslateControl(
             row.control, row.name ? QString::fromUtf16(row.name) : Text(), Text(), row.listItems);

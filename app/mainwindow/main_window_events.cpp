@@ -53,16 +53,13 @@ void rg_ZhuChuangKouLei::BindEvents()
             return 0;
         });
 
+    // The language list opens over the settings panel, which stays while the
+    // list is open: hiding it would take the focus from the list, which
+    // closes the list at once.
     for (ComboBoxControl* combo :
-        { &LanguageCombo, &FontCombo, &RateCombo, &VoiceCombo, &MatchModeCombo, &FindTextCombo }) {
+        { &LanguageCombo, &FontCombo, &RateCombo, &VoiceCombo, &MatchModeCombo, &FindTextCombo })
         combo->OnEditKeyDown(this,
             [this](ComboBoxControl* sender, int32_t key, int32_t) { return OnFindBoxKey(sender, key); });
-        combo->DropDownOpening.Bind(this, [this](ComboBoxControl* sender) {
-            if (sender == &LanguageCombo)
-                SettingsPanel.hide();
-            return 0;
-        });
-    }
 
     for (BrowserBox* browser : { &PreviewBrowser, &MarkdownBrowser, &HtmlBrowser }) {
         browser->WebMessageReceived.Bind(this, [this, browser](const WebMessageArgs& message) {

@@ -220,7 +220,8 @@ void rg_ZhuChuangKouLei::FindInNotesCommand(QWidget* button, int32_t backwards, 
             }
         }
     }
-    NoteTreeBox.setFocus();
+    // The find box keeps the keys, so that Enter in it finds the next hit.
+    FindTextCombo.setFocus();
     ShowTipBox(this, button,
         (hit.HitPosition == -1 ? Texts.FoundInName : Texts.FoundInContent) + QLatin1Char('(')
             + ProgramStopwatch.LapText() + QStringLiteral(")：") + hit.HitText,

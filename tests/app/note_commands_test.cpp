@@ -3,12 +3,16 @@
 // the pages' messages, renaming in place and moving nodes by dragging.
 #include "tests/app/main_window_support.h"
 
+#include "core/globals/info_box_hook.h"
 #include "dialogs/input_box.h"
 #include "dialogs/message_box.h"
+#include "dialogs/register_dialogs.h"
+#include "dialogs/tip_box.h"
 #include "platform/clipboard.h"
 #include "platform/files.h"
 #include "platform/shell_open.h"
 #include "tests/dialogs/dialog_test_support.h"
+#include "widgets/dialog_hooks.h"
 
 #include <QAbstractButton>
 #include <QDateTime>
@@ -718,6 +722,51 @@ TEST_F(NoteCommandsTest, RenameInPlaceAndAClashIsRefused)
     window->close();
     auto again = OpenWindow();
     EXPECT_GE(ItemOf(*again, QStringLiteral("Calvenor\\新名")), 0);
+}
+
+TEST_F(NoteCommandsTest, RenameWarningTipsGoAfterAFewSecondsWhileThePointerRestsOnTheTree)
+{
+    // The program's own tip box, for this test only.
+    RegisterDialogs();
+    struct Unregister {
+        ~Unregister()
+        {
+            RegisterTipBox(nullptr);
+            RegisterColourPicker(nullptr);
+            RegisterInfoBox(nullptr);
+        }
+    } unregister;
+    auto window = OpenWindow();
+    TreeBoxControl& tree = window->NoteTreeBox;
+    const int32_t item = Open(*window, QStringLiteral("Calvenor\\文本"));
+    tree.SelectItem(item);
+    QWidget& rows = tree.RowSurface;
+    QCursor::setPos(rows.mapToGlobal(rows.rect().center()));
+
+    // A name no file may have (the tree's own warning) and a sibling's name
+    // (the note store's): each would stay 500 ms per character.
+    for (const char16_t* name : { u"a/b", u"MD" }) {
+        QTest::keyClick(&rows, Qt::Key_F2);
+        ASSERT_TRUE(WaitUntil([&] { return tree.RenameBox.isVisible(); }));
+        QTest::keyClick(&tree.RenameBox, Qt::Key_A, Qt::ControlModifier);
+        TypeText(&tree.RenameBox, QString::fromUtf16(name));
+        QTest::keyClick(&tree.RenameBox, Qt::Key_Return);
+        const auto tipShown = [] {
+            return rg_TovrinDiShiKuangLei::Current() != nullptr
+                && rg_TovrinDiShiKuangLei::Current()->isVisible();
+        };
+        ASSERT_TRUE(WaitUntil(tipShown, 2000)) << QString::fromUtf16(name).toStdString();
+        const Text shownText = rg_TovrinDiShiKuangLei::Current()->TipText;
+        EXPECT_GT(shownText.size() * 500, 6000) << shownText.toStdString();
+        QElapsedTimer shown;
+        shown.start();
+        EXPECT_TRUE(WaitUntil([] { return rg_TovrinDiShiKuangLei::Current() == nullptr; }, 8000))
+            << shownText.toStdString();
+        EXPECT_GE(shown.elapsed(), 2500) << shownText.toStdString();
+        EXPECT_LE(shown.elapsed(), 4500) << shownText.toStdString();
+        EXPECT_EQ(tree.GetItemText(item), QStringLiteral("文本"));
+    }
+    window->close();
 }
 
 TEST_F(NoteCommandsTest, DraggingShowsWhereTheNodeLandsAndTheDropMovesItsFiles)

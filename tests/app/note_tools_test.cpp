@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QImage>
 #include <QSet>
 #include <QSlider>
 #include <QTest>
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -33,6 +35,51 @@ public:
     void Drain() override { }
     void Drop() override { }
 };
+
+// The font of the style the plain editor draws its first character in.
+struct TextFont {
+    std::string Face; // UTF-8, readable in failure messages
+    long Size = 0;
+    long Bold = 0;
+};
+
+TextFont FontOfText(const rg_TovrinHuoHuaBianJiKuang1& editor)
+{
+    const long style = editor.Call(Sci::SCI_GETSTYLEAT, 0);
+    char face[128] = {};
+    editor.SendScintilla(Sci::SCI_STYLEGETFONT, uintptr_t(style), static_cast<void*>(face));
+    return { std::string(face), editor.Call(Sci::SCI_STYLEGETSIZE, style),
+        editor.Call(Sci::SCI_STYLEGETBOLD, style) };
+}
+
+// What the editor draws of its first line of text (right of the margin):
+// the width of the ink and how many pixels it covers.
+struct Ink {
+    int Width = 0;
+    int Pixels = 0;
+};
+
+Ink FirstLineInk(rg_TovrinHuoHuaBianJiKuang1& editor)
+{
+    const QImage image = editor.grab().toImage();
+    const int left = int(editor.Call(Sci::SCI_POINTXFROMPOSITION, 0, 0));
+    const int top = int(editor.Call(Sci::SCI_POINTYFROMPOSITION, 0, 0));
+    const int bottom = top + int(editor.Call(Sci::SCI_TEXTHEIGHT, 0));
+    Ink ink;
+    int first = -1;
+    int last = -1;
+    for (int y = qMax(0, top); y < qMin(bottom, image.height()); ++y) {
+        for (int x = qMax(0, left); x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) >= 128)
+                continue;
+            ++ink.Pixels;
+            first = first == -1 ? x : qMin(first, x);
+            last = qMax(last, x);
+        }
+    }
+    ink.Width = first == -1 ? 0 : last - first + 1;
+    return ink;
+}
 
 class NoteToolsTest : public ::testing::Test {
 protected:
@@ -639,6 +686,110 @@ TEST_F(NoteToolsTest, FontPanelListsInstalledFamiliesAndAppliesFaceSizeAndBold)
     window->BoldCheckBox.Checked = 1;
     window->ApplyEditorFont();
     EXPECT_EQ(window->PlainEditor.FontSpec, names[0] + QStringLiteral(", 14, 1, 0, 0, 0, 0"));
+}
+
+TEST_F(NoteToolsTest, FontPanelChangesTheNoteTextNotOnlyTheLineNumbers)
+{
+    LoadProgramSettings(folder.ProgramPath() + QStringLiteral("\\"));
+    auto window = OpenWindow();
+    rg_TovrinHuoHuaBianJiKuang1& editor = window->PlainEditor;
+    AddNote(*window, QStringLiteral("字体样张"), 0, QStringLiteral("Font 字体 sample\r\n"));
+    AddNote(*window, QStringLiteral("别的笔记"), 0, QStringLiteral("other"));
+    Open(*window, ItemOf(*window, QStringLiteral("字体样张")));
+    editor.Call(Sci::SCI_DOCUMENTEND);
+    const Ink plain = FirstLineInk(editor);
+    ASSERT_GT(plain.Pixels, 0);
+
+    // The user opens the panel, chooses the serif face, ticks bold and
+    // moves the size slider.
+    ClickControl(window->FontButton);
+    ASSERT_TRUE(window->FontPanel.isVisible());
+    const Text face = QStringLiteral("DejaVu Serif");
+    int32_t faceItem = -1;
+    for (int32_t i = 0; i < window->FontCombo.ItemCount(); ++i)
+        if (window->FontCombo.GetItemText(i) == face)
+            faceItem = i;
+    ASSERT_NE(faceItem, -1) << "the serif face is not installed";
+    window->FontCombo.SelectItem(faceItem);
+    window->FontCombo.FireSelectionChanged();
+    EXPECT_EQ(FontOfText(editor).Face, face.toStdString());
+    const Ink serif = FirstLineInk(editor);
+    ClickControl(window->BoldCheckBox);
+    ASSERT_EQ(window->BoldCheckBox.Checked, 1);
+    EXPECT_EQ(FontOfText(editor).Bold, 1);
+    const Ink bold = FirstLineInk(editor);
+    EXPECT_GT(bold.Pixels, serif.Pixels) << "bold draws no thicker strokes";
+    window->FontSizeSlider.findChild<QSlider*>()->setValue(20);
+    TextFont font = FontOfText(editor);
+    EXPECT_EQ(font.Face, face.toStdString());
+    EXPECT_EQ(font.Size, 20);
+    EXPECT_EQ(font.Bold, 1);
+    const Ink large = FirstLineInk(editor);
+    EXPECT_GT(large.Width, bold.Width * 3 / 2) << bold.Width << " -> " << large.Width;
+    EXPECT_GT(large.Width, plain.Width * 3 / 2) << plain.Width << " -> " << large.Width;
+    EXPECT_TRUE(window->grab().save(ScreenshotPath(QStringLiteral("font_panel_effect.png"))));
+
+    // Another note and back: the text keeps the chosen font.
+    Open(*window, ItemOf(*window, QStringLiteral("别的笔记")));
+    EXPECT_EQ(FontOfText(editor).Size, 20);
+    Open(*window, ItemOf(*window, QStringLiteral("字体样张")));
+    editor.Call(Sci::SCI_DOCUMENTEND);
+    font = FontOfText(editor);
+    EXPECT_EQ(font.Face, face.toStdString());
+    EXPECT_EQ(font.Size, 20);
+    EXPECT_EQ(FirstLineInk(editor).Width, large.Width);
+    window->close();
+    window.reset();
+
+    // A restart draws the text in it again.
+    LoadProgramSettings(folder.ProgramPath() + QStringLiteral("\\"));
+    window = OpenWindow();
+    Open(*window, ItemOf(*window, QStringLiteral("字体样张")));
+    window->PlainEditor.Call(Sci::SCI_DOCUMENTEND);
+    font = FontOfText(window->PlainEditor);
+    EXPECT_EQ(font.Face, face.toStdString());
+    EXPECT_EQ(font.Size, 20);
+    EXPECT_EQ(font.Bold, 1);
+    EXPECT_EQ(FirstLineInk(window->PlainEditor).Width, large.Width);
+    window->close();
+    ForgetProgramSettings();
+}
+
+TEST_F(NoteToolsTest, TheFindBoxTakesTheKeysWhenThePanelOpensAndKeepsThemAfterAHit)
+{
+    auto window = OpenWindow();
+    for (const auto& [name, type, text] : { std::tuple { u"苹果一", 0, u"an apple pie" },
+             std::tuple { u"苹果二", 2, u"# apple jam" }, std::tuple { u"苹果三", 1, u"<p>apple tart</p>" } })
+        AddNote(*window, QString::fromUtf16(name), type, QString::fromUtf16(text));
+    Open(*window, 0);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const auto keysGoTo = [] { return QApplication::focusWidget(); };
+
+    // Opening the panel puts the caret in the find box: typing lands there.
+    ClickControl(window->FindPanelButton);
+    ASSERT_TRUE(window->FindPanel.isVisible());
+    EXPECT_EQ(keysGoTo(), &window->FindTextCombo.Edit);
+    TypeText(keysGoTo(), QStringLiteral("apple"));
+    EXPECT_EQ(window->FindTextCombo.GetText(), QStringLiteral("apple"));
+
+    // Enter finds a note; the find box keeps the keys (also after the found
+    // note's editor has loaded), so the next Enter finds the next note.
+    QSet<Text> found;
+    for (int hit = 0; hit < 3; ++hit) {
+        ASSERT_EQ(keysGoTo(), &window->FindTextCombo.Edit) << "before hit " << hit;
+        QTest::keyClick(keysGoTo(), Qt::Key_Return);
+        ASSERT_TRUE(LastTip().startsWith(QStringLiteral("64 已在笔记内容中找到"))) << LastTip().toStdString();
+        const Text name = window->NoteTreeBox.GetItemText(window->NoteTreeBox.SelectedItem);
+        EXPECT_FALSE(found.contains(name)) << name.toStdString();
+        found.insert(name);
+        QTest::qWait(500);
+        EXPECT_EQ(keysGoTo(), &window->FindTextCombo.Edit)
+            << "after hit " << hit << " in " << name.toStdString();
+    }
+    EXPECT_EQ(
+        found, QSet<Text>({ QStringLiteral("苹果一"), QStringLiteral("苹果二"), QStringLiteral("苹果三") }));
+    window->close();
 }
 
 } // namespace

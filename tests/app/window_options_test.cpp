@@ -262,6 +262,7 @@ TEST_F(WindowOptionsTest, LanguageSwitchChangesEveryTextAndBack)
     window->OnLanguageSelected();
     EXPECT_EQ(window->NewTextNodeButton.Caption, QStringLiteral("New"));
     EXPECT_EQ(window->TrayButton.Caption, QStringLiteral("Tray icon"));
+    EXPECT_EQ(window->ContactButton.Caption, QStringLiteral("Contact author"));
     EXPECT_EQ(window->TreeMenu.GetMenuObject()->GetItemText(MenuCommand::MoveUp), QStringLiteral("Move up"));
     EXPECT_EQ(window->Texts.BackupNow, QStringLiteral("Back up now"));
     EXPECT_EQ(window->BackupButton.Caption, QStringLiteral("Back up now"));
@@ -279,6 +280,7 @@ TEST_F(WindowOptionsTest, LanguageSwitchChangesEveryTextAndBack)
     window->LanguageCombo.SelectItem(0);
     window->OnLanguageSelected();
     EXPECT_EQ(window->TrayButton.Caption, QStringLiteral("托盘显示"));
+    EXPECT_EQ(window->ContactButton.Caption, QStringLiteral("联系作者"));
     EXPECT_EQ(window->RateCombo.GetItemText(0), QStringLiteral("最慢"));
     EXPECT_EQ(window->Texts.BackupNow, QStringLiteral("立即备份"));
 
@@ -490,6 +492,78 @@ TEST_F(WindowOptionsTest, HoverPanelsStayWhileTheMouseIsOnTheirButtonsAndCloseWh
     window->OnHoverButtonEnter(&window->MoreButton);
     window->OnPanelButtonMouseLeave(&window->FontButton);
     EXPECT_TRUE(window->SettingsPanel.isVisible());
+    window->close();
+}
+
+TEST_F(WindowOptionsTest, AClickOnTheLanguageListOpensItInsideTheMorePanel)
+{
+    QDir().mkpath(PackFolder());
+    ASSERT_TRUE(QFile::copy(
+        QStringLiteral(NOTES_PROGRAM_DIR) + QStringLiteral("/Calvenor多国语言包/语言包_English.json"),
+        PackFolder() + QStringLiteral("/语言包_English.json")));
+    auto window = OpenWindow();
+    window->BackupTimer.SetInterval(0);
+    rg_TovrinZuGeKuang1& combo = window->LanguageCombo;
+    QWidget& surface = combo.ViewPainter;
+    int32_t english = -1;
+    for (int32_t i = 0; i < combo.ItemCount(); ++i)
+        if (combo.GetItemText(i) == QStringLiteral("English"))
+            english = i;
+    ASSERT_NE(english, -1);
+
+    // The mouse comes over "更多", then down onto the language box.
+    MoveMouseTo(window->MoreButton);
+    ASSERT_TRUE(WaitUntil([&] { return window->SettingsPanel.isVisible(); }));
+    MoveMouseTo(surface);
+    QTest::mouseClick(&surface, Qt::LeftButton, Qt::NoModifier, surface.rect().center());
+    const auto listShown = [&] {
+        return combo.DroppedDown == 1 && combo.isVisible() && combo.height() > combo.FieldHeight
+            && window->SettingsPanel.isVisible();
+    };
+    ASSERT_TRUE(listShown()) << "dropped " << combo.DroppedDown << " panel "
+                             << window->SettingsPanel.isVisible();
+    // It stays while the mouse rests on it.
+    QTest::qWait(400);
+    ASSERT_TRUE(listShown());
+    EXPECT_TRUE(window->grab().save(ScreenshotPath(QStringLiteral("language_list_open.png"))));
+
+    // The user points at "English" and clicks it.
+    const int32_t rowTop = (combo.ListAbove != 0 ? 0 : combo.FieldHeight) + combo.PadPixels() / 2;
+    const QPoint row(surface.width() / 2, rowTop + english * combo.GetRowHeight() + combo.GetRowHeight() / 2);
+    QCursor::setPos(surface.mapToGlobal(row));
+    QTest::mouseMove(&surface, row - QPoint(1, 0));
+    QTest::mouseMove(&surface, row);
+    EXPECT_TRUE(window->SettingsPanel.isVisible());
+    QTest::mouseClick(&surface, Qt::LeftButton, Qt::NoModifier, row);
+    EXPECT_EQ(combo.DroppedDown, 0);
+    EXPECT_EQ(combo.GetText(), QStringLiteral("English"));
+    EXPECT_EQ(window->NewTextNodeButton.Caption, QStringLiteral("New"));
+    EXPECT_EQ(window->MoreButton.Caption, QStringLiteral("More"));
+    window->close();
+}
+
+TEST_F(WindowOptionsTest, PanelTogglesDropTheirHoverLookWhenTheMouseLeavesAfterASecondVisit)
+{
+    auto window = OpenWindow();
+    window->BackupTimer.SetInterval(0);
+    // The pointer jumps to a point and rests there, as a hand on the mouse
+    // (or a script) puts it: one move.
+    const auto jumpTo = [](QWidget& widget, QPoint point) {
+        QCursor::setPos(widget.mapToGlobal(point));
+        QTest::mouseMove(&widget, point);
+    };
+    for (rg_TovrinAnNiu1* toggle : { &window->FindPanelButton, &window->FontButton }) {
+        // Open the panel and close it again, both times clicking the middle.
+        for (const int32_t checked : { 1, 0 }) {
+            jumpTo(*toggle, toggle->rect().center());
+            ClickControl(*toggle);
+            ASSERT_EQ(toggle->Checked, checked);
+            jumpTo(window->NoteTreeBox, QPoint(20, 300));
+            EXPECT_TRUE(WaitUntil([&] { return toggle->VisualState == ButtonVisualState::Normal; }, 1000))
+                << toggle->Caption.toStdString() << " checked " << checked << " still looks "
+                << toggle->VisualState;
+        }
+    }
     window->close();
 }
 

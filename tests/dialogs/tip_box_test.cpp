@@ -56,6 +56,30 @@ TEST_F(TipBoxTest, ATipClosesAfterHalfASecondPerCharacter)
     EXPECT_GE(clock.elapsed(), 1400);
 }
 
+TEST_F(TipBoxTest, ALongestTimeCutsTheHalfSecondPerCharacterShort)
+{
+    const struct {
+        const char16_t* text;
+        int32_t longestMs;
+        int32_t wantMs;
+    } cases[] = {
+        { u"名称不能为空，也不能含有控制字符。", 0, 17 * 500 },
+        { u"名称不能为空，也不能含有控制字符。", 4000, 4000 },
+        { u"已找到", 4000, 1500 },
+    };
+    for (const auto& c : cases) {
+        ShowDrawnTipBox(&window, anchor, Text::fromUtf16(c.text), 0x30, 0, 0, 0, c.longestMs);
+        ASSERT_NE(Tip::Current(), nullptr);
+        EXPECT_EQ(Tip::Current()->AutoCloseTimer.Interval(), c.wantMs) << c.longestMs;
+    }
+    // A delayed tip is cut short too once it shows.
+    ShowDrawnTipBox(
+        &window, anchor, QStringLiteral("名称不能为空，也不能含有控制字符。"), 0x30, 0, 1, 0, 4000);
+    ASSERT_TRUE(
+        QTest::qWaitFor([] { return Tip::Current() != nullptr && Tip::Current()->isVisible(); }, 2000));
+    EXPECT_EQ(Tip::Current()->AutoCloseTimer.Interval(), 4000);
+}
+
 TEST_F(TipBoxTest, AnEmptyTextLeavingTheAnchorOrALeftPressCloseTheTip)
 {
     ShowDrawnTipBox(&window, anchor, QStringLiteral("一个提示"), 0x40, 0, 0, 0);

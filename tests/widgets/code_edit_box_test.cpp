@@ -119,6 +119,48 @@ TEST_F(CodeEditBoxTest, FontSpecStylesBothStylesAndSetsDigitWidth)
     EXPECT_EQ(box.MarginDigitWidth, 2);
 }
 
+// The font of the style the text is drawn in: face, size and bold.
+struct TextFont {
+    std::string Face; // UTF-8, readable in failure messages
+    long Size;
+    long Bold;
+};
+
+TextFont FontOfTextAt(const rg_TovrinHuoHuaBianJiKuang1& box, long position)
+{
+    const long style = box.Call(Sci::SCI_GETSTYLEAT, position);
+    char face[128] = {};
+    box.SendScintilla(Sci::SCI_STYLEGETFONT, uintptr_t(style), static_cast<void*>(face));
+    return { std::string(face), box.Call(Sci::SCI_STYLEGETSIZE, style),
+        box.Call(Sci::SCI_STYLEGETBOLD, style) };
+}
+
+TEST_F(CodeEditBoxTest, FontSpecReachesTheTextNotOnlyTheDefaultStyle)
+{
+    box.SetText(QStringLiteral("abc 中文"));
+    TextFont font = FontOfTextAt(box, 0);
+    EXPECT_EQ(font.Face, std::string("微软雅黑"));
+    EXPECT_EQ(font.Size, 11);
+
+    box.SetFontSpec(QStringLiteral("DejaVu Serif, 20, 1, 0, 0, 0, 0"));
+    font = FontOfTextAt(box, 0);
+    EXPECT_EQ(font.Face, std::string("DejaVu Serif"));
+    EXPECT_EQ(font.Size, 20);
+    EXPECT_EQ(font.Bold, 1);
+    // Text set afterwards is drawn in it too, and the margin keeps its colours.
+    box.SetText(QStringLiteral("新的文字"));
+    EXPECT_EQ(FontOfTextAt(box, 3).Size, 20);
+    EXPECT_EQ(box.Call(Sci::SCI_STYLEGETBACK, Sci::STYLE_LINENUMBER), 0x808080);
+    EXPECT_EQ(box.Call(Sci::SCI_STYLEGETFORE, Sci::STYLE_LINENUMBER), 0x00FFFF);
+    EXPECT_EQ(box.Call(Sci::SCI_STYLEGETSIZE, Sci::STYLE_LINENUMBER), 20);
+
+    box.SetFontSpec(QStringLiteral("DejaVu Sans, 9, 0, 0, 0, 0, 0"));
+    font = FontOfTextAt(box, 3);
+    EXPECT_EQ(font.Face, std::string("DejaVu Sans"));
+    EXPECT_EQ(font.Size, 9);
+    EXPECT_EQ(font.Bold, 0);
+}
+
 TEST_F(CodeEditBoxTest, FindWrapsAroundBothWays)
 {
     box.SetText(QStringLiteral("苹果 香蕉 苹果 梨"));
@@ -342,9 +384,12 @@ TEST(CodeEditBoxWithoutWindow, MessagesAreSkipped)
     box.SetFontSpec(QStringLiteral("x, 16, 0, 0, 0, 0, 0"));
     EXPECT_EQ(box.FontSpec, QStringLiteral("x, 16, 0, 0, 0, 0, 0"));
     EXPECT_EQ(box.MarginDigitWidth, 14);
-    // The text set before the window was made is there once it exists.
+    // The text set before the window was made is there once it exists, in
+    // the font chosen before.
     box.CreateWindow(nullptr, 0, 0, 200, 100, false);
     EXPECT_EQ(box.GetText(), QStringLiteral("abc"));
+    EXPECT_EQ(FontOfTextAt(box, 0).Face, std::string("x"));
+    EXPECT_EQ(FontOfTextAt(box, 0).Size, 16);
     EXPECT_TRUE(box.FindText(search, false, false, false));
 }
 

@@ -768,6 +768,24 @@ TEST_F(ComboDrawing, MouseEnterOnceAndMovesEveryTime)
 
 namespace {
 
+TEST_F(ShownCombo, FocusGivenToTheBoxReachesThePartThatTakesTheKeys)
+{
+    box.Style = 1;
+    Create(10, 10);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    box.setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), &box.Edit);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("abc"));
+    EXPECT_EQ(box.GetText(), QStringLiteral("abc"));
+
+    rg_TovrinZuGeKuang1 listOnly;
+    listOnly.CreateWindow(&window, 10, 100, 200, 30);
+    listOnly.show();
+    listOnly.setFocus();
+    EXPECT_EQ(QApplication::focusWidget(), &listOnly.ViewPainter);
+}
+
 TEST_F(ShownCombo, RealClicksOpenTheListAndChooseARow)
 {
     Create(10, 10);

@@ -104,6 +104,27 @@ TEST_F(ButtonTest, LeftClickRaisesEnterPressToggleReleaseClickLeaveInOrder)
     EXPECT_EQ(button.Checked, 1); // toggled on every button, shown only when checkable
 }
 
+TEST_F(ButtonTest, ComingBackToTheSamePointHoversAndLeavesAgain)
+{
+    rg_TovrinAnNiu1 button;
+    Create(button);
+    Watch(button);
+    Move(button, QPoint(5, 5));
+    Leave(button);
+    ASSERT_EQ(button.VisualState, 0);
+    // Back at the very point it left from: an entry, not a repeated move, so
+    // that the leave after the click is seen and the hover look goes.
+    log.clear();
+    Move(button, QPoint(5, 5));
+    EXPECT_EQ(button.VisualState, 1);
+    QTest::mouseClick(&button, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_EQ(button.VisualState, 1);
+    Leave(button);
+    EXPECT_EQ(button.VisualState, 0);
+    EXPECT_EQ(log.first(), QStringLiteral("enter"));
+    EXPECT_EQ(log.last(), QStringLiteral("leave"));
+}
+
 TEST_F(ButtonTest, AVetoedToggleKeepsTheStateAndStillClicks)
 {
     rg_TovrinAnNiu1 button;

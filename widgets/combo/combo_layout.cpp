@@ -273,6 +273,12 @@ void rg_TovrinZuGeKuang1::OnCreated()
 {
     if (NoTabStop == 0)
         ViewPainter.setFocusPolicy(Qt::StrongFocus);
+    // The focus given to the control goes to the part that takes the keys:
+    // the edit field of an editable box, the surface of a list-only one.
+    if (Style == 2)
+        setFocusProxy(&ViewPainter);
+    else
+        setFocusProxy(&Edit);
     HomeParent = parentWidget();
     FloatParent = nullptr;
     if (!HomeParent.isNull()) {

@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QCursor>
 
+#include <limits>
+
 rg_TovrinBuJuQi::rg_TovrinBuJuQi(QWidget* parent)
     : Painter(parent)
 {
@@ -361,6 +363,11 @@ void rg_TovrinBuJuQi::DispatchMouse(int32_t x, int32_t y, int32_t keyFlags, int3
 
 void rg_TovrinBuJuQi::HandleLeave()
 {
+    // The pointer may come back to the very point it left from; that move
+    // is an entry, not a repeat to drop, or the watcher would never start
+    // and the hover look set by a click there would stay.
+    LastMoveX = std::numeric_limits<int32_t>::min();
+    LastMoveY = std::numeric_limits<int32_t>::min();
     if (Disabled == 1)
         return;
     if (Pressed == 1) {

@@ -169,12 +169,8 @@ void rg_TovrinHuoHuaBianJiKuang1::ApplyDefaultLook()
     Call(SCI_SETMARGINTYPEN, 1, SC_MARGIN_NUMBER);
     Call(SCI_SETMARGINBACKN, 1, 0x808080);
     Call(SCI_SETMARGINMASKN, 1, 1);
-    Call(SCI_STYLESETBACK, STYLE_LINENUMBER, 0x808080);
-    Call(SCI_STYLESETFORE, STYLE_LINENUMBER, 0x00FFFF);
-    StyleFont(STYLE_LINENUMBER, QStringLiteral("微软雅黑"));
-    Call(SCI_STYLESETSIZE, STYLE_LINENUMBER, 11);
-    StyleFont(STYLE_DEFAULT, QStringLiteral("微软雅黑"));
-    Call(SCI_STYLESETSIZE, STYLE_DEFAULT, 11);
+    // A font chosen before the window existed is applied now.
+    ApplyFontSpec();
     Call(SCI_SETCARETLINEVISIBLE, 1);
     Call(SCI_SETCARETLINEBACK, 0xECECEC);
     Call(SCI_SETCARETLINEVISIBLEALWAYS, 1);
@@ -212,18 +208,29 @@ void rg_TovrinHuoHuaBianJiKuang1::SetFontSpec(const Text& fontSpec)
     if (fontSpec == FontSpec)
         return;
     FontSpec = fontSpec;
-    TextArray parts = SplitTrimmed(fontSpec, QStringLiteral(","));
+    ApplyFontSpec();
+}
+
+void rg_TovrinHuoHuaBianJiKuang1::ApplyFontSpec()
+{
+    TextArray parts = SplitTrimmed(FontSpec, QStringLiteral(","));
     parts.resize(7);
     // A size from a settings file may be anything; the editor and the margin
     // take sizes in a sane range only.
     const int32_t size = qBound(1, FontNumber(parts[1]), 400);
-    for (const int style : { STYLE_LINENUMBER, STYLE_DEFAULT }) {
-        StyleFont(style, parts[0]);
-        Call(SCI_STYLESETSIZE, style, size);
-        Call(SCI_STYLESETBOLD, style, FontNumber(parts[2]) == 1);
-        Call(SCI_STYLESETITALIC, style, FontNumber(parts[3]) == 1);
-        Call(SCI_STYLESETUNDERLINE, style, FontNumber(parts[4]) == 1);
-    }
+    // The text is drawn in style 0, not in the default style: the default
+    // style takes the font and is then copied to every style, the text's and
+    // the margin's included. The copy would also take the text colour, so
+    // the default style gets that first, and the margin its colours after.
+    Call(SCI_STYLESETFORE, STYLE_DEFAULT, Call(SCI_STYLEGETFORE, 0));
+    StyleFont(STYLE_DEFAULT, parts[0]);
+    Call(SCI_STYLESETSIZE, STYLE_DEFAULT, size);
+    Call(SCI_STYLESETBOLD, STYLE_DEFAULT, FontNumber(parts[2]) == 1);
+    Call(SCI_STYLESETITALIC, STYLE_DEFAULT, FontNumber(parts[3]) == 1);
+    Call(SCI_STYLESETUNDERLINE, STYLE_DEFAULT, FontNumber(parts[4]) == 1);
+    Call(SCI_STYLECLEARALL);
+    Call(SCI_STYLESETBACK, STYLE_LINENUMBER, 0x808080);
+    Call(SCI_STYLESETFORE, STYLE_LINENUMBER, 0x00FFFF);
     MarginDigitWidth = qMax(2, size - 2);
     UpdateLineNumberMargin();
 }

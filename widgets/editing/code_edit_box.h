@@ -120,6 +120,8 @@ protected:
 
 private:
     void ApplyDefaultLook();
+    // Gives the text and the line-number margin the font of FontSpec.
+    void ApplyFontSpec();
     void StyleFont(int style, const Text& face);
     bool RegexSearchIsSafe(const Text& pattern, bool matchCase) const;
     bool FindPass(const QByteArray& utf8, int32_t start, bool backwards, int32_t flags);
