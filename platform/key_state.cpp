@@ -28,6 +28,8 @@ public:
             // stands for the second press of a click: its release need not
             // follow as an event of its own, so it leaves the button up.
             Buttons &= mouse->buttons();
+            if (event->type() != QEvent::MouseMove)
+                ++ButtonEvents;
             if (event->type() == QEvent::MouseButtonPress)
                 Buttons |= mouse->button();
             else if (event->type() != QEvent::MouseMove)
@@ -70,11 +72,13 @@ public:
         Keys.clear();
         Buttons = Qt::NoButton;
         Modifiers = Qt::NoModifier;
+        ++ButtonEvents;
     }
 
     std::set<int32_t> Keys;
     Qt::MouseButtons Buttons = Qt::NoButton;
     Qt::KeyboardModifiers Modifiers = Qt::NoModifier;
+    uint64_t ButtonEvents = 0;
 };
 
 QPointer<PointerStateTracker> Tracker;
@@ -130,6 +134,12 @@ int16_t GetAsyncKeyState(int32_t virtualKey)
         break;
     }
     return isDown ? down : 0;
+}
+
+uint64_t PointerButtonEventCount()
+{
+    const PointerStateTracker* tracker = TrackerOrNull();
+    return tracker == nullptr ? 0 : tracker->ButtonEvents;
 }
 
 Point CursorScreenPos()
