@@ -28,6 +28,15 @@ public:
             // stands for the second press of a click: its release need not
             // follow as an event of its own, so it leaves the button up.
             Buttons &= mouse->buttons();
+            // A press or release reaches its window and then the widgets
+            // inside, each a copy with the same time stamp: it counts once.
+            if (event->type() != QEvent::MouseMove) {
+                const CountedEvent seen { event->type(), mouse->button(), mouse->timestamp() };
+                if (!(seen == LastCounted)) {
+                    LastCounted = seen;
+                    ++ButtonEvents;
+                }
+            }
             if (event->type() == QEvent::MouseButtonPress)
                 Buttons |= mouse->button();
             else if (event->type() != QEvent::MouseMove)
@@ -70,11 +79,20 @@ public:
         Keys.clear();
         Buttons = Qt::NoButton;
         Modifiers = Qt::NoModifier;
+        ++ButtonEvents;
     }
 
     std::set<int32_t> Keys;
     Qt::MouseButtons Buttons = Qt::NoButton;
     Qt::KeyboardModifiers Modifiers = Qt::NoModifier;
+    uint64_t ButtonEvents = 0;
+    struct CountedEvent {
+        QEvent::Type Type = QEvent::None;
+        Qt::MouseButton Button = Qt::NoButton;
+        quint64 Timestamp = 0;
+        bool operator==(const CountedEvent&) const = default;
+    };
+    CountedEvent LastCounted;
 };
 
 QPointer<PointerStateTracker> Tracker;
@@ -145,6 +163,12 @@ int16_t GetAsyncKeyState(int32_t virtualKey)
         break;
     }
     return isDown ? down : 0;
+}
+
+uint64_t PointerButtonEventCount()
+{
+    const PointerStateTracker* tracker = TrackerOrNull();
+    return tracker == nullptr ? 0 : tracker->ButtonEvents;
 }
 
 Point CursorScreenPos()

@@ -21,6 +21,13 @@ int16_t GetAsyncKeyState(int32_t virtualKey);
 // The cursor's position on the screen (GetCursorPos).
 Point CursorScreenPos();
 
+// How many mouse-button presses and releases the application has seen, in
+// any of its windows, plus one for every time the state was forgotten. A
+// button held since a press is still that press's only while the count has
+// not moved: a release that reached no window of ours followed by a new
+// press leaves the button held, but never the count unchanged.
+uint64_t PointerButtonEventCount();
+
 // Forgets every key and button held: the application lost the keyboard and
 // mouse (also used by tests between cases).
 void ClearPointerState();

@@ -3,6 +3,7 @@
 #include "platform/key_state.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QWidget>
 
@@ -49,6 +50,11 @@ bool IsKeyDown(int32_t virtualKey)
 {
     GetAsyncKeyState(virtualKey);
     return GetAsyncKeyState(virtualKey) != 0;
+}
+
+int32_t DragStartDistance()
+{
+    return QApplication::startDragDistance();
 }
 
 bool ToggleMenuCheck(int32_t itemId, QMenu* menu)

@@ -1,6 +1,7 @@
 #pragma once
 // Small window utilities: a window's text, its rectangle relative to its
-// parent, whether a key is held, and a menu item's check mark.
+// parent, whether a key is held, how far the pointer moves before a drag
+// begins, and a menu item's check mark.
 #include "platform/runtime_types.h"
 
 class QMenu;
@@ -18,6 +19,10 @@ Rect GetWindowRectInParent(const QWidget* window, bool whole, bool relative);
 
 // True while the key (a virtual-key code) is held down.
 bool IsKeyDown(int32_t virtualKey);
+
+// How many pixels the pointer must move with a button held before the move
+// counts as a drag rather than an unsteady click (SM_CXDRAG).
+int32_t DragStartDistance();
 
 // Reverses the check mark of the menu item whose command id (the action's
 // data) is itemId, also in sub-menus, and returns the new state; false when

@@ -377,6 +377,7 @@ void rg_TovrinShuXingKuang::BindEvents()
         });
     }
     RowSurface.FocusLost.Bind(eventTarget_, [this](TreeRowSurface*) {
+        CancelDrag();
         LostFocus.Fire(this);
         return 0;
     });
@@ -408,9 +409,19 @@ void rg_TovrinShuXingKuang::showEvent(QShowEvent* event)
 
 void rg_TovrinShuXingKuang::hideEvent(QHideEvent* event)
 {
+    CancelDrag();
     Shown = 0;
     LayoutManager::hideEvent(event);
     Hidden.Fire(this);
+}
+
+void rg_TovrinShuXingKuang::changeEvent(QEvent* event)
+{
+    // A window that takes the keyboard (a message box, another program)
+    // takes the mouse with it.
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        CancelDrag();
+    LayoutManager::changeEvent(event);
 }
 
 void rg_TovrinShuXingKuang::HandleSizeChanged()

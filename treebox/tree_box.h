@@ -173,6 +173,9 @@ public:
     int32_t DragArmed = 0;
     int32_t SpareFlag = 0;
     HitRecord PressHit;
+    // The pointer-state tracker's button event count right after the press
+    // that armed the drag (not streamed).
+    uint64_t DragPressCount = 0;
     int32_t ReselectNotifies = 0;
     int32_t RenameArmed = 0;
     int32_t ReleaseRow = 0;
@@ -297,6 +300,7 @@ protected:
     void BindEvents() override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
     void RevealItemRow(int32_t index) override;
     void ResetVerticalScroll() override;
@@ -361,6 +365,7 @@ private:
     void HandleResizeTick();
     void StepDrag();
     void EndDrag();
+    void CancelDrag();
     void SetRowSurfaceTip(const Text& text);
 
     std::shared_ptr<int> eventTarget_ = std::make_shared<int>(0);

@@ -2,6 +2,7 @@
 // releases, double clicks and hovering with row tips.
 #include "treebox/tree_box.h"
 
+#include "platform/key_state.h"
 #include "platform/virtual_keys.h"
 #include "platform/window_helpers.h"
 
@@ -133,6 +134,7 @@ void rg_TovrinShuXingKuang::HandleKeyDown(int32_t key, int32_t keyFlags)
 void rg_TovrinShuXingKuang::HandleMouseDown(int32_t button, int32_t x, int32_t y)
 {
     if (button == 0 && DragEnabled != 0) {
+        CancelDrag();
         int32_t part = 0;
         int32_t zone = PressHit.Zone;
         const int32_t item = HitTest(x, y, part, zone);
@@ -143,6 +145,7 @@ void rg_TovrinShuXingKuang::HandleMouseDown(int32_t button, int32_t x, int32_t y
         PressHit.Item = item;
         LastDragHit.AssignFrom(PressHit);
         DragArmed = 1;
+        DragPressCount = PointerButtonEventCount();
     }
     if (MouseDownBusy != 0)
         return;
@@ -201,7 +204,12 @@ void rg_TovrinShuXingKuang::HandleLeftButtonUp(int32_t, int32_t y)
 {
     DragArmed = 0;
     if (DragEnabled != 0 && Dragging != 0) {
-        EndDrag();
+        // Only the release of the press that began the drag drops; a drag
+        // that outlived its press ends without one.
+        if (PointerButtonEventCount() == DragPressCount + 1)
+            EndDrag();
+        else
+            CancelDrag();
         return;
     }
     if (RenameArmed == 0)

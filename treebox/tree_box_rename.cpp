@@ -4,6 +4,7 @@
 
 #include "core/files/node_name.h"
 #include "platform/cursors.h"
+#include "platform/key_state.h"
 #include "platform/message_loop.h"
 #include "platform/virtual_keys.h"
 #include "platform/window_helpers.h"
@@ -92,37 +93,44 @@ void rg_TovrinShuXingKuang::StepDrag()
 {
     if (DragEnabled == 0 || DragArmed == 0 || PressHit.Item == -1)
         return;
-    const bool held = IsKeyDown(VirtualKey::LeftButton);
-    const bool sameTarget = LastDragHit.Item == MouseHit.Item && LastDragHit.Part == MouseHit.Part
-        && LastDragHit.Zone == MouseHit.Zone;
-    if (sameTarget && (Dragging == 0 || held))
+    // The drag lives only while the press that armed it is held: a release
+    // anywhere, or a press elsewhere, moves the tracker's count. A release
+    // the surface never saw went to another window (a page that took the
+    // mouse, a message box), so the drag ends there without a drop.
+    if (!IsKeyDown(VirtualKey::LeftButton) || PointerButtonEventCount() != DragPressCount) {
+        CancelDrag();
+        return;
+    }
+    if (Dragging == 0) {
+        // An unsteady click is no drag: the pointer must first move past
+        // the drag distance from the press.
+        const int32_t distance = qAbs(MouseHit.X - PressHit.X) + qAbs(MouseHit.Y - PressHit.Y);
+        if (distance < DragStartDistance())
+            return;
+    }
+    if (LastDragHit.Item == MouseHit.Item && LastDragHit.Part == MouseHit.Part
+        && LastDragHit.Zone == MouseHit.Zone)
         return;
     LastDragHit.AssignFrom(MouseHit);
     if (Dragging == 0) {
-        // The drag begins with the first move that changes the target.
+        // The drag begins with the first such move that changes the target.
         Dragging = 1;
         RowSurface.setCursor(CursorFromSystemId(HelpCursor));
     }
-    if (held) {
-        Relayout(-1);
-        DragHover.Fire(this, PressHit, MouseHit);
-        if (VerticalBarShown != 0) {
-            int32_t step = 0;
-            if (MouseRow + 2 >= RowsInView)
-                step = 2;
-            else if (MouseRow < 1)
-                step = -2;
-            const int64_t now = GetTickCount64Ms();
-            if (step != 0 && (LastAutoScrollTick == 0 || now - LastAutoScrollTick > AutoScrollInterval)) {
-                LastAutoScrollTick = now;
-                VerticalBar.SetPosition(VerticalBar.Position + step);
-            }
+    Relayout(-1);
+    DragHover.Fire(this, PressHit, MouseHit);
+    if (VerticalBarShown != 0) {
+        int32_t step = 0;
+        if (MouseRow + 2 >= RowsInView)
+            step = 2;
+        else if (MouseRow < 1)
+            step = -2;
+        const int64_t now = GetTickCount64Ms();
+        if (step != 0 && (LastAutoScrollTick == 0 || now - LastAutoScrollTick > AutoScrollInterval)) {
+            LastAutoScrollTick = now;
+            VerticalBar.SetPosition(VerticalBar.Position + step);
         }
-        return;
     }
-    // Released outside the surface: the drag ends here.
-    DragArmed = 0;
-    EndDrag();
 }
 
 void rg_TovrinShuXingKuang::EndDrag()
@@ -131,4 +139,14 @@ void rg_TovrinShuXingKuang::EndDrag()
     RowSurface.setCursor(CursorFromSystemId(ArrowCursor));
     Relayout(-1);
     FireDrop(PressHit, MouseHit);
+}
+
+void rg_TovrinShuXingKuang::CancelDrag()
+{
+    DragArmed = 0;
+    if (Dragging == 0)
+        return;
+    Dragging = 0;
+    RowSurface.setCursor(CursorFromSystemId(ArrowCursor));
+    Relayout(-1);
 }

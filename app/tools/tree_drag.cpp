@@ -54,7 +54,11 @@ int32_t rg_ZhuChuangKouLei::OnNoteTreeDrop(
 {
     if (sender != &NoteTreeBox)
         return 0;
-    if (hit.Item != -1 && hit.Part == RowPart::Item && hit.Item != source.Item) {
+    // The store cuts the selected node: the drop moves only when that is the
+    // node the drag began on (the press selected it, unless the switch to it
+    // was refused).
+    if (hit.Item != -1 && hit.Part == RowPart::Item && hit.Item != source.Item
+        && source.Item == NoteTreeBox.GetSelectedItem()) {
         static constexpr int32_t positions[] = { 3, 1, 2 };
         NoteStore.MarkNodeForPaste(0);
         Text path;

@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
 
@@ -585,6 +586,25 @@ TEST_F(EndToEndTest, ASaveThatFailsOnASwitchKeepsTheNoteOpenWithItsEdits)
 
 // ---- Typing survives a kill -------------------------------------------------
 
+// Starts the current test again in a copy of this program on the X display
+// (the tests themselves run on Qt's offscreen platform), with the extra
+// variables set.
+void StartCurrentTestOnTheXDisplay(QProcess& process, const QProcessEnvironment& extra = {})
+{
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(extra);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // As for the program on the X display: the GL driver's memory cannot be
+    // told apart in the leak report at exit.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+        environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(QCoreApplication::applicationFilePath(),
+        { QStringLiteral("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name()) });
+}
+
 // The child run of the kill test below: the program folder it works on, the
 // note it types into, and the file it makes once the typing is done.
 const char* const KillChildFolder = "NOTES_KILL_CHILD_FOLDER";
@@ -646,18 +666,11 @@ TEST_F(EndToEndTest, TypingIsOnDiskOneAutoSavePeriodLaterWhenTheProgramIsKilled)
         const Text root = program.ProgramPath() + QStringLiteral("\\");
         const QString typed = program.NativePathOf(QStringLiteral("typed"));
         QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment environment;
         environment.insert(QString::fromLatin1(KillChildFolder), root);
         environment.insert(QString::fromLatin1(KillChildNote), note);
         environment.insert(QString::fromLatin1(KillChildTyped), typed);
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.insert(QStringLiteral("ASAN_OPTIONS"),
-            environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-            { QStringLiteral(
-                "--gtest_filter=EndToEndTest.TypingIsOnDiskOneAutoSavePeriodLaterWhenTheProgramIsKilled") });
+        StartCurrentTestOnTheXDisplay(child, environment);
         ASSERT_TRUE(child.waitForStarted(30000));
         const bool typedInTime = WaitUntil(
             [&] { return QFileInfo::exists(typed) || child.state() == QProcess::NotRunning; }, 180000);
@@ -672,6 +685,98 @@ TEST_F(EndToEndTest, TypingIsOnDiskOneAutoSavePeriodLaterWhenTheProgramIsKilled)
         const Text stored = NodeFileText(root, note);
         EXPECT_TRUE(stored.contains(TypedBeforeTheKill)) << stored.toStdString();
     }
+}
+
+// ---- The X server's own pointer ---------------------------------------------
+
+// Some faults show only with the X server's pointer: where a release goes when
+// another window takes the mouse is the window system's choice, and Qt's test
+// events never make it. These tests run in a copy of the test program on the
+// X display (the others run on Qt's offscreen platform) and move the pointer
+// with xdotool.
+
+bool OnTheXDisplay()
+{
+    return QGuiApplication::platformName() == QStringLiteral("xcb");
+}
+
+bool CanRunOnTheXDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY")
+        && !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty();
+}
+
+// Runs the current test again in a copy of this program on the X display;
+// true when it passed there.
+bool PassesOnTheXDisplay()
+{
+    QProcess process;
+    StartCurrentTestOnTheXDisplay(process);
+    if (!process.waitForFinished(240000)) {
+        process.kill();
+        process.waitForFinished(30000);
+        return false;
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// Moves the X pointer onto the widget's point and clicks the left button
+// there, as the user's hand does: press and release come from the X server.
+void ClickWithTheXPointer(QWidget& widget, const QPoint& point)
+{
+    const QPoint at = widget.mapToGlobal(point);
+    EXPECT_EQ(QProcess::execute(QStringLiteral("xdotool"),
+                  { QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
+                      QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1") }),
+        0);
+}
+
+// The first click on a web note after a start with a plain note open loads
+// the note's page while the button is still down; the release never reaches
+// the tree. The next click on another note must only open that note: the
+// clicked web note stays where it was, on screen and on disk.
+TEST_F(EndToEndTest, AClickOnAWebNoteWhosePageLoadsLeavesNoDragForTheNextClick)
+{
+    if (!OnTheXDisplay()) {
+        if (!CanRunOnTheXDisplay())
+            GTEST_SKIP() << "no X display or no xdotool";
+        EXPECT_TRUE(PassesOnTheXDisplay());
+        return;
+    }
+    // A first run leaves the plain note "文本" open.
+    const Text plain = QStringLiteral("Calvenor\\文本");
+    LoadProgramSettings(Root());
+    auto first = OpenMainWindow(Root());
+    ASSERT_TRUE(ClickTreeItem(first->NoteTreeBox, ItemOfPath(first->NoteTreeBox, plain)));
+    ASSERT_TRUE(Eventually([&] { return first->OpenNodePath == plain && first->OpenNodeFilled == 1; }));
+    ASSERT_TRUE(first->close());
+    first.reset();
+
+    LoadProgramSettings(Root());
+    auto window = OpenMainWindow(Root());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    TreeBoxControl& tree = window->NoteTreeBox;
+    ASSERT_EQ(window->OpenNodePath, plain);
+    for (const Text& web : { QStringLiteral("Calvenor\\MD"), QStringLiteral("Calvenor\\网页") }) {
+        const Text moved = plain + u'\\' + GetPathFileName(web);
+        const int32_t item = ItemOfPath(tree, web);
+        ASSERT_GE(item, 0);
+        ClickWithTheXPointer(tree.RowSurface, TreeRowPoint(tree, item));
+        ASSERT_TRUE(Eventually([&] { return window->OpenNodePath == web && window->OpenNodeFilled == 1; }))
+            << web.toStdString();
+        QTest::qWait(2500);
+        ClickWithTheXPointer(tree.RowSurface, TreeRowPoint(tree, ItemOfPath(tree, plain)));
+        EXPECT_TRUE(Eventually([&] { return window->OpenNodePath == plain && window->OpenNodeFilled == 1; }))
+            << window->OpenNodePath.toStdString();
+        EXPECT_GE(ItemOfPath(tree, web), 0) << web.toStdString();
+        EXPECT_EQ(ItemOfPath(tree, moved), -1) << moved.toStdString();
+        EXPECT_TRUE(FileExists(Root() + QStringLiteral("元库\\") + web + QStringLiteral(".json")));
+        EXPECT_FALSE(FileExists(Root() + QStringLiteral("元库\\") + moved + QStringLiteral(".json")));
+        EXPECT_EQ(tree.Dragging, 0);
+        if (::testing::Test::HasFailure())
+            break;
+    }
+    EXPECT_TRUE(window->close());
 }
 
 // ---- The program itself, as a process of its own ----------------------------

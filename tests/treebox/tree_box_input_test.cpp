@@ -4,6 +4,12 @@
 #include "tree_box_fixture.h"
 
 #include "platform/message_loop.h"
+#include "platform/window_helpers.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -387,7 +393,7 @@ TEST_F(TreeBoxDragTest, DragMarksTheZonesAndReportsTheDrop)
     EXPECT_EQ(drops.last(), (QList<int32_t> { 1, -1, -1, 1 }));
 }
 
-TEST_F(TreeBoxDragTest, ReleaseOutsideTheSurfaceDropsOnTheNextMove)
+TEST_F(TreeBoxDragTest, AReleaseTheSurfaceNeverSawEndsTheDragWithoutADrop)
 {
     Make(1.0, 320, 220, [](rg_TovrinShuXingKuang& b) { b.DragEnabled = 1; });
     Load(Levels({ 0, 0, 0 }));
@@ -397,16 +403,83 @@ TEST_F(TreeBoxDragTest, ReleaseOutsideTheSurfaceDropsOnTheNextMove)
     ASSERT_EQ(box->Dragging, 1);
     QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(330, 230));
     EXPECT_EQ(GetAsyncKeyState(VirtualKey::LeftButton), 0);
-    box->HandleMouseMove(At(1, 10).x(), At(1, 10).y());
-    EXPECT_EQ(drops.size(), 1);
+    box->HandleMouseMove(At(2, 10).x(), At(2, 10).y());
+    EXPECT_TRUE(drops.isEmpty());
     EXPECT_EQ(box->Dragging, 0);
+    EXPECT_EQ(box->DragArmed, 0);
+    EXPECT_EQ(box->RowSurface.cursor().shape(), Qt::ArrowCursor);
     // No drag starts with DragEnabled off, and PressHit stays as it was.
     box->DragEnabled = 0;
     QTest::mousePress(&box->RowSurface, Qt::LeftButton, Qt::NoModifier, At(2, 5));
     QTest::mouseMove(&box->RowSurface, At(0, 5));
     QTest::mouseRelease(&box->RowSurface, Qt::LeftButton, Qt::NoModifier, At(0, 5));
     EXPECT_EQ(box->PressHit.Item, 0);
-    EXPECT_EQ(drops.size(), 1);
+    EXPECT_TRUE(drops.isEmpty());
+}
+
+// A press on a row whose release the surface never sees (a message box took
+// the mouse while the press was handled), or whose drag the focus left, must
+// not become a drag: the next move onto
+// another row, and the next click, drop nothing. Nor does an unsteady click
+// that crosses a third of its row.
+TEST_F(TreeBoxDragTest, APressThatLostItsReleaseOrFocusStartsNoDrag)
+{
+    Make(1.0, 320, 220, [](rg_TovrinShuXingKuang& b) {
+        b.DragEnabled = 1;
+        b.ItemHeight = 30;
+    });
+    Load(Levels({ 0, 0, 0, 0 }));
+    Track();
+    QLineEdit elsewhere(window.get());
+    elsewhere.setGeometry(0, 225, 100, 10);
+    elsewhere.show();
+    // What happens while the press on row 0 is handled.
+    std::function<void()> duringPress;
+    box->OnSelectionChanged(window.get(), [&](rg_TovrinShuXingKuang*, int32_t, int32_t, int32_t) {
+        if (duringPress)
+            duringPress();
+        return 0;
+    });
+    const std::vector<std::pair<const char*, std::function<void()>>> cases {
+        { "a message box answered while the press is handled",
+            [&] {
+                QDialog box(window.get());
+                QPushButton ok(QStringLiteral("OK"), &box);
+                QObject::connect(&ok, &QPushButton::clicked, &box, &QDialog::accept);
+                QTimer::singleShot(50, &ok, [&] { QTest::mouseClick(&ok, Qt::LeftButton); });
+                box.exec();
+            } },
+        { "another widget took the focus", [&] { elsewhere.setFocus(); } },
+    };
+    for (const auto& [what, loseIt] : cases) {
+        SCOPED_TRACE(what);
+        box->SelectItem(3);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        box->RowSurface.setFocus();
+        duringPress = loseIt;
+        QTest::mousePress(&box->RowSurface, Qt::LeftButton, Qt::NoModifier, At(0, 15));
+        duringPress = nullptr;
+        QTest::mouseMove(&box->RowSurface, At(2, 15));
+        EXPECT_EQ(box->Dragging, 0);
+        EXPECT_TRUE(hovers.isEmpty());
+        QTest::mouseClick(&box->RowSurface, Qt::LeftButton, Qt::NoModifier, At(2, 15));
+        EXPECT_TRUE(drops.isEmpty());
+        EXPECT_EQ(box->DragArmed, 0);
+        hovers.clear();
+        drops.clear();
+    }
+
+    // Within the drag distance a move into the next third is no drag.
+    box->RowSurface.setFocus();
+    QTest::mousePress(&box->RowSurface, Qt::LeftButton, Qt::NoModifier, At(1, 8));
+    QTest::mouseMove(&box->RowSurface, At(1, 8 + DragStartDistance() / 2 + 1));
+    ASSERT_NE(box->MouseHit.Zone, box->PressHit.Zone);
+    EXPECT_EQ(box->Dragging, 0);
+    QTest::mouseRelease(
+        &box->RowSurface, Qt::LeftButton, Qt::NoModifier, At(1, 8 + DragStartDistance() / 2 + 1));
+    EXPECT_TRUE(hovers.isEmpty());
+    EXPECT_TRUE(drops.isEmpty());
 }
 
 TEST_F(TreeBoxDragTest, DraggingNearTheBottomScrollsTwoRowsAtMostEvery500Ms)
