@@ -7,6 +7,7 @@
 #include "core/texts/text_utils.h"
 #include "notestore/store_prompts.h"
 #include "platform/folder_search.h"
+#include "tests/support/process_stand_ins.h"
 #include "widgets/dialog_hooks.h"
 
 #include <QDateTime>
@@ -20,9 +21,7 @@
 #include <QWebEngineView>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <set>
-#include <sys/resource.h>
 
 #if defined(NOTES_HAVE_XCB)
 #include <unistd.h>
@@ -455,31 +454,6 @@ TEST_F(EndToEndTest, AUserWritesNotesOfEveryKindFindsMovesDeletesRestoresQuitsAn
 
 // ---- A disk that takes nothing ------------------------------------------------
 
-// While it lives, no file of the process may grow past the limit: a write
-// beyond it fails as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        active_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-    bool IsActive() const { return active_; }
-
-private:
-    struct rlimit old_ { };
-    void (*previousHandler_)(int) = nullptr;
-    bool active_ = false;
-};
-
 // Answers the next drawn message boxes in turn with the buttons, keeping
 // each box's text; a box without the button is closed.
 void AnswerBoxesWith(
@@ -588,21 +562,24 @@ TEST_F(EndToEndTest, ASaveThatFailsOnASwitchKeepsTheNoteOpenWithItsEdits)
 
 // Starts the current test again in a copy of this program on the X display
 // (the tests themselves run on Qt's offscreen platform), with the extra
-// variables set.
-void StartCurrentTestOnTheXDisplay(QProcess& process, const QProcessEnvironment& extra = {})
+// variables set. With ownDisplay the copy gets an X server of its own, so
+// that no window of a test running beside it lies under the pointer it
+// moves; without it the process is the copy itself, so a kill reaches it.
+void StartCurrentTestOnTheXDisplay(
+    QProcess& process, const QProcessEnvironment& extra = {}, bool ownDisplay = false)
 {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = XDisplayEnvironment();
     environment.insert(extra);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    // As for the program on the X display: the GL driver's memory cannot be
-    // told apart in the leak report at exit.
-    environment.insert(QStringLiteral("ASAN_OPTIONS"),
-        environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start(QCoreApplication::applicationFilePath(),
-        { QStringLiteral("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name()) });
+    QStringList command { QCoreApplication::applicationFilePath(),
+        QStringLiteral("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name()) };
+    if (ownDisplay)
+        command = QStringList {
+            QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24")
+        } + command;
+    process.start(ownDisplay ? QStringLiteral("xvfb-run") : command.takeFirst(), command);
 }
 
 // The child run of the kill test below: the program folder it works on, the
@@ -691,9 +668,9 @@ TEST_F(EndToEndTest, TypingIsOnDiskOneAutoSavePeriodLaterWhenTheProgramIsKilled)
 
 // Some faults show only with the X server's pointer: where a release goes when
 // another window takes the mouse is the window system's choice, and Qt's test
-// events never make it. These tests run in a copy of the test program on the
-// X display (the others run on Qt's offscreen platform) and move the pointer
-// with xdotool.
+// events never make it. These tests run in a copy of the test program on an
+// X server of its own (the others run on Qt's offscreen platform) and move
+// the pointer with xdotool.
 
 bool OnTheXDisplay()
 {
@@ -702,7 +679,7 @@ bool OnTheXDisplay()
 
 bool CanRunOnTheXDisplay()
 {
-    return !qEnvironmentVariableIsEmpty("DISPLAY")
+    return !QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty()
         && !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty();
 }
 
@@ -711,7 +688,7 @@ bool CanRunOnTheXDisplay()
 bool PassesOnTheXDisplay()
 {
     QProcess process;
-    StartCurrentTestOnTheXDisplay(process);
+    StartCurrentTestOnTheXDisplay(process, {}, true);
     if (!process.waitForFinished(240000)) {
         process.kill();
         process.waitForFinished(30000);
@@ -739,7 +716,7 @@ TEST_F(EndToEndTest, AClickOnAWebNoteWhosePageLoadsLeavesNoDragForTheNextClick)
 {
     if (!OnTheXDisplay()) {
         if (!CanRunOnTheXDisplay())
-            GTEST_SKIP() << "no X display or no xdotool";
+            GTEST_SKIP() << "no xvfb-run or no xdotool";
         EXPECT_TRUE(PassesOnTheXDisplay());
         return;
     }
@@ -900,14 +877,7 @@ TEST(EndToEndProgramTest, TheProgramStartsOnAFreshFolderAndEndsWhenItsWindowIsCl
     ASSERT_TRUE(QFileInfo(program).isExecutable());
 
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    // The X platform's GL driver is unloaded before the leak report at exit,
-    // so what it keeps for the process's life can be neither told apart nor
-    // suppressed; memory errors still end the program with a failure.
-    environment.insert(QStringLiteral("ASAN_OPTIONS"),
-        environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
-    process.setProcessEnvironment(environment);
+    process.setProcessEnvironment(XDisplayEnvironment());
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.setWorkingDirectory(copy.NativePath());
     process.start(program, {});

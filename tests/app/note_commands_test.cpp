@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/shell_open.h"
 #include "tests/dialogs/dialog_test_support.h"
+#include "tests/support/process_stand_ins.h"
 #include "widgets/dialog_hooks.h"
 
 #include <QAbstractButton>
@@ -142,7 +143,10 @@ TEST_F(NoteCommandsTest, APictureChosenFromEitherPageIsCopiedBelowFiledataAndThe
         EXPECT_EQ(reply.value(QStringLiteral("action")).toString(), QStringLiteral("localImageSelected"));
         EXPECT_EQ(reply.value(QStringLiteral("id")).toInt(), 7);
         const QString path = reply.value(QStringLiteral("path")).toString();
-        const QRegularExpression shape(QStringLiteral("^filedata/img/(\\d{6})/(\\d{2})/(\\d+)_cat\\.png$"));
+        // Both pages copy a cat.png; within one second the second copy takes
+        // a name of its own.
+        const QRegularExpression shape(
+            QStringLiteral("^filedata/img/(\\d{6})/(\\d{2})/(\\d+)(-\\d+)?_cat\\.png$"));
         const QRegularExpressionMatch match = shape.match(path);
         ASSERT_TRUE(match.hasMatch()) << path.toStdString();
         const QDateTime now = QDateTime::currentDateTime();
@@ -278,28 +282,10 @@ TEST_F(NoteCommandsTest, UnknownAndHostileMessagesAreRefusedAndNothingIsWritten)
         QStringList({ QStringLiteral("{\"action\":\"one\"}"), QStringLiteral("{\"action\":\"two\"}") }));
 }
 
-// The desktop's opener, replaced for a test: it keeps what it was asked to
-// open and opens nothing.
-class DesktopOpenerStandIn {
-public:
-    DesktopOpenerStandIn()
-    {
-        SetDesktopOpener([this](const QUrl& url) {
-            Opened.append(url);
-            return true;
-        });
-    }
-    ~DesktopOpenerStandIn() { SetDesktopOpener(nullptr); }
-    DesktopOpenerStandIn(const DesktopOpenerStandIn&) = delete;
-    DesktopOpenerStandIn& operator=(const DesktopOpenerStandIn&) = delete;
-
-    QList<QUrl> Opened;
-};
-
 TEST_F(NoteCommandsTest, NewWindowRequestsOpenWebAndMailAddressesAndExistingFilesOutsideAndNothingElse)
 {
     auto window = OpenWindow();
-    DesktopOpenerStandIn desktop;
+    DesktopStandIn desktop;
     TempFolder outside;
     const QString document = outside.NativePathOf(QStringLiteral("a b.txt"));
     WriteTestFile(document, QByteArray("doc"));

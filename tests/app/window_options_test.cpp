@@ -4,6 +4,7 @@
 
 #include "app/startup/product_texts.h"
 #include "platform/shell_open.h"
+#include "tests/support/process_stand_ins.h"
 #include "widgets/dialog_hooks.h"
 #include "widgets/windows/title_helpers.h"
 
@@ -298,17 +299,7 @@ TEST_F(WindowOptionsTest, HomePageAndLogoOpenTheAboutPageAndContactShowsItsText)
 {
     const QString page = Native(QStringLiteral("关于.html"));
     ASSERT_TRUE(QFile::copy(BuiltProgramFolder() + QStringLiteral("/关于.html"), page));
-    struct DesktopStandIn {
-        DesktopStandIn()
-        {
-            SetDesktopOpener([this](const QUrl& url) {
-                Opened.append(url);
-                return true;
-            });
-        }
-        ~DesktopStandIn() { SetDesktopOpener(nullptr); }
-        QList<QUrl> Opened;
-    } desktop;
+    DesktopStandIn desktop;
     auto window = OpenWindow();
     const auto clickOnMorePanel = [&](rg_TovrinAnNiu1& button) {
         MoveMouseTo(window->MoreButton);

@@ -3,10 +3,8 @@
 #include <QDir>
 #include <QFile>
 
-#include <csignal>
-#include <sys/resource.h>
-
 #include "platform/files.h"
+#include "tests/support/process_stand_ins.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -16,31 +14,6 @@ QStringList EntriesOf(const QString& nativeFolder)
     return QDir(nativeFolder)
         .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
-
-// Limits the size of files this process may write, as a full disk would; a
-// write beyond it fails (its signal is ignored meanwhile).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        active_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-    bool Active() const { return active_; }
-
-private:
-    rlimit old_ {};
-    void (*previousHandler_)(int) = nullptr;
-    bool active_ = false;
-};
 
 } // namespace
 
@@ -125,7 +98,7 @@ TEST(Files, FailedWriteLeavesTheOldFileWhole)
     ASSERT_TRUE(WriteFileAtomic(file, old));
     {
         FileSizeLimit limit(4096);
-        ASSERT_TRUE(limit.Active());
+        ASSERT_TRUE(limit.IsActive());
         EXPECT_FALSE(WriteFileAtomic(file, QByteArray(64 * 1024, 'n')));
     }
     EXPECT_EQ(ReadWholeFile(file), old);

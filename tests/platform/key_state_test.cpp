@@ -1,6 +1,7 @@
 #include "platform/key_state.h"
 #include "platform/painter.h"
 #include "platform/virtual_keys.h"
+#include "tests/support/process_stand_ins.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -109,12 +110,7 @@ TEST(PointerStateTracker, CtrlHeldBeforeTheProgramStartedIsSeen)
     if (xvfbRun.isEmpty() || xdotool.isEmpty())
         GTEST_SKIP() << "needs xvfb-run and xdotool";
     QProcess display;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    // What the X platform keeps for the life of the process is no leak of ours.
-    environment.insert(QStringLiteral("ASAN_OPTIONS"),
-        environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
-    display.setProcessEnvironment(environment);
+    display.setProcessEnvironment(XDisplayEnvironment());
     display.start(xvfbRun,
         { QStringLiteral("-a"), QStringLiteral("sh"), QStringLiteral("-c"),
             // xdotool holds the key while it runs the probe; the key comes up

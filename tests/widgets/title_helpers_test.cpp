@@ -4,6 +4,7 @@
 #include "platform/clipboard.h"
 #include "platform/files.h"
 #include "platform/shell_open.h"
+#include "tests/support/process_stand_ins.h"
 #include "tests/support/temp_folder.h"
 
 #include <QFile>
@@ -12,20 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Takes every address the desktop would open, so that nothing leaves the test.
-class DesktopStandIn {
-public:
-    DesktopStandIn()
-    {
-        SetDesktopOpener([this](const QUrl& url) {
-            Opened.append(url);
-            return true;
-        });
-    }
-    ~DesktopStandIn() { SetDesktopOpener(nullptr); }
-    QList<QUrl> Opened;
-};
 
 class TitleHelpersTest : public ::testing::Test {
 protected:

@@ -1,0 +1,68 @@
+#pragma once
+// Stand-ins that tests put in place of the world outside the process: a disk
+// that takes no more, a desktop that opens nothing, and the environment of a
+// copy of a test program that runs on the X display.
+#include "platform/shell_open.h"
+
+#include <QList>
+#include <QProcessEnvironment>
+#include <QUrl>
+
+#include <csignal>
+#include <sys/resource.h>
+
+// While it lives, no file of the process may grow past the limit: a write
+// beyond it fails as on a full disk (its signal is ignored meanwhile).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        active_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool IsActive() const { return active_; }
+
+private:
+    rlimit old_ {};
+    void (*previousHandler_)(int) = nullptr;
+    bool active_ = false;
+};
+
+// Takes every address the desktop would open, so that nothing leaves the test.
+class DesktopStandIn {
+public:
+    DesktopStandIn()
+    {
+        SetDesktopOpener([this](const QUrl& url) {
+            Opened.append(url);
+            return true;
+        });
+    }
+    ~DesktopStandIn() { SetDesktopOpener(nullptr); }
+    DesktopStandIn(const DesktopStandIn&) = delete;
+    DesktopStandIn& operator=(const DesktopStandIn&) = delete;
+    QList<QUrl> Opened;
+};
+
+// The environment of a child program on the X display. The X platform's GL
+// driver is unloaded before the leak report at exit, so what it keeps for the
+// process's life can be neither told apart nor suppressed; memory errors
+// still end the child with a failure.
+inline QProcessEnvironment XDisplayEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+        environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+    return environment;
+}
