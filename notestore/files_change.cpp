@@ -54,8 +54,11 @@ bool rg_ShuBiJiLei::ReplaceFile(const Text& from, const Text& to)
         return false;
     const QString nativeTo = ToNativePath(to);
     QDir().mkpath(QFileInfo(nativeTo).absolutePath());
-    return std::rename(QFile::encodeName(ToNativePath(from)).constData(), QFile::encodeName(nativeTo).constData())
+    const bool replaced = std::rename(QFile::encodeName(ToNativePath(from)).constData(),
+                              QFile::encodeName(nativeTo).constData())
         == 0;
+    FileStepDone();
+    return replaced;
 }
 
 rg_ShuBiJiLei::FilesChange rg_ShuBiJiLei::BeginFilesChange(bool notesView, bool recycleView)
@@ -235,7 +238,8 @@ void rg_ShuBiJiLei::RemoveChangeFolders()
     const QDir temp(ToNativePath(TempRoot));
     if (!temp.exists())
         return;
-    for (const QString& name : temp.entryList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden)) {
+    for (const QString& name :
+        temp.entryList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden)) {
         if (name.startsWith(ChangeFolderPrefix))
             DeleteFolderTree(TempRoot + name);
     }

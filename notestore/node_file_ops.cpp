@@ -52,9 +52,11 @@ bool rg_ShuBiJiLei::DeleteFolderTree(const Text& folder, bool allowRoot)
     const QFileInfo info(ToNativePath(path));
     if (!info.exists() && !info.isSymLink())
         return true;
-    if (info.isSymLink() || !info.isDir())
-        return QFile::remove(info.filePath()); // a link is removed, never followed
-    return QDir(info.filePath()).removeRecursively();
+    // A link is removed, never followed.
+    const bool removed = info.isSymLink() || !info.isDir() ? QFile::remove(info.filePath())
+                                                           : QDir(info.filePath()).removeRecursively();
+    FileStepDone();
+    return removed;
 }
 
 bool rg_ShuBiJiLei::CopyOneFile(const Text& source, const Text& target)
@@ -102,7 +104,9 @@ bool rg_ShuBiJiLei::MoveOnePath(const Text& from, const Text& to)
         return false;
     const QString parent = QFileInfo(nativeTo).absolutePath();
     QDir().mkpath(parent);
-    return QDir().rename(nativeFrom, nativeTo);
+    const bool moved = QDir().rename(nativeFrom, nativeTo);
+    FileStepDone();
+    return moved;
 }
 
 bool rg_ShuBiJiLei::NodeFilesExist(const Text& base) const
