@@ -23,6 +23,8 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 const Text rg_ShuBiJiLei::ChangeRecordName = QStringLiteral("树操作记录.txt");
 const Text rg_ShuBiJiLei::ChangeFolderPrefix = QStringLiteral("树操作-");
@@ -113,6 +115,15 @@ bool rg_ShuBiJiLei::CommitFilesChange(FilesChange& change)
             ReportWriteFailure(final);
             giveUp();
             return false;
+        }
+    }
+    // Copies made in the change's folder reach the disk before the record
+    // that renames them into place.
+    if (change.HoldsCopies) {
+        const int folder = ::open(QFile::encodeName(ToNativePath(change.Folder)).constData(), O_RDONLY);
+        if (folder >= 0) {
+            ::syncfs(folder);
+            ::close(folder);
         }
     }
     // The record: every path below the program folder, one step a line.

@@ -61,12 +61,27 @@ bool rg_ShuBiJiLei::DeleteFolderTree(const Text& folder, bool allowRoot)
 
 bool rg_ShuBiJiLei::CopyOneFile(const Text& source, const Text& target)
 {
+    // Copies are made where no note is listed (a change's own folder) and
+    // flushed to disk as a whole before they are renamed into place, so one
+    // file is not flushed on its own.
     if (!IsInsideRoots(target, false) || PathExists(target))
         return false;
     const ByteBuffer bytes = ReadWholeFile(source);
     if (bytes.isEmpty() && QFileInfo(ToNativePath(source)).size() > 0)
         return false; // unreadable
-    return WriteFileCreatingFolder(target, bytes);
+    QFile out(ToNativePath(target));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        QDir().mkpath(QFileInfo(out.fileName()).absolutePath());
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return false;
+    }
+    bool copied = out.write(bytes) == bytes.size();
+    copied = out.flush() && copied;
+    out.close();
+    if (!copied)
+        out.remove();
+    FileStepDone();
+    return copied;
 }
 
 bool rg_ShuBiJiLei::CopyFolderTree(const Text& source, const Text& target)

@@ -201,6 +201,7 @@ private:
         ByteBuffer NotesBefore; // the trees as they were, put back on failure
         ByteBuffer RecycleBefore;
         Text Folder; // TempRoot + ChangeFolderPrefix + stamp; deleted when done
+        bool HoldsCopies = false; // copies made in Folder, flushed before the record
     };
     FilesChange BeginFilesChange(bool notesView, bool recycleView);
     // Adds the renames of a node's three entries that exist.

@@ -167,6 +167,7 @@ void rg_ShuBiJiLei::PasteNode(int32_t position, int32_t target)
                 return;
         } else {
             AddNodeMoves(change, stagedBase, targetBase);
+            change.HoldsCopies = true;
         }
     }
     const int32_t newIndex = tree->InsertSubtree(target, records, count, position, false);
