@@ -153,6 +153,10 @@ void rg_ShuBiJiLei::PasteNode(int32_t position, int32_t target)
     const bool entry = !fromNotes && source->GetItemLevel(marked) == 0;
     // A cut moves the files by renames; a copy is made whole in the change's
     // own folder first and renamed into place with the view that lists it.
+    // The open note is saved before a cut moves its files and forgotten after,
+    // so that nothing is written under its old path.
+    if (cut && fromNotes)
+        RaiseBeforeNodeFilesChange();
     FilesChange change = BeginFilesChange(true, cut && !fromNotes);
     if (cut) {
         AddNodeMoves(change, sourceBase, targetBase);
@@ -209,8 +213,10 @@ void rg_ShuBiJiLei::PasteNode(int32_t position, int32_t target)
         return;
     }
     PasteMarkIndex = -1;
-    if (cut && fromNotes)
+    if (cut && fromNotes) {
+        RaiseAfterNodeFilesChange(Text());
         PurgeNodeCaches(sourceBase);
+    }
     tree->SelectItem(selectAfter);
     if (cut && !fromNotes) {
         source->Relayout(-1);
