@@ -23,6 +23,7 @@ void KillRounds(benchmark::State& state)
         settings.notesPerBlock = 2000;
         settings.kills = int(state.range(0));
         settings.longestMs = 1500;
+        settings.reportEvery = 25;
         const QString folder = QDir::tempPath() + QStringLiteral("/notes-store-kills/程序");
         store_kills::Rounds rounds(folder, settings);
         const store_kills::Outcome outcome = rounds.Run();

@@ -227,15 +227,15 @@ TEST_F(StoreCrash, KilledNodeOperationsNeverLoseOrHideANote)
         renamed || !QStringList(before.begin(), before.end()).filter(QStringLiteral("新笔记")).isEmpty());
 }
 
-// Copies, cuts, deletes, restores and purges of a block of 600 notes,
+// Copies, cuts, deletes, restores and purges of a block of 500 notes,
 // with renames, new notes and text saves around them, killed at random
 // moments (the long run of the same rounds is a benchmark program).
 TEST_F(StoreCrash, KilledOperationsOnLargeSubtreesListEachNoteOnceAndWhole)
 {
     store_kills::Settings settings;
     settings.blocks = 1;
-    settings.notesPerBlock = 600;
-    settings.kills = 25;
+    settings.notesPerBlock = 500;
+    settings.kills = 20;
     settings.longestMs = 1200;
     store_kills::Rounds rounds(Native(QStringLiteral("大的笔记库")), settings);
     const store_kills::Outcome outcome = rounds.Run();

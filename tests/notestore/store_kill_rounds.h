@@ -22,6 +22,7 @@
 #include <QSet>
 
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <memory>
 #include <sys/wait.h>
@@ -37,6 +38,7 @@ struct Settings {
     int shortestMs = 20;
     int longestMs = 600;
     quint32 seed = 20261213;
+    int reportEvery = 0; // kills between two progress lines on stderr; 0 none
 };
 
 struct Outcome {
@@ -157,6 +159,9 @@ public:
             }
             instances = now;
             smallIds = smallIds_;
+            if (settings_.reportEvery > 0 && kill % settings_.reportEvery == 0)
+                std::fprintf(stderr, "%d kills, %d block operations finished, %d notes listed\n", kill,
+                    outcome_.operationsDone, notes_->ItemCount + recycle_->ItemCount);
         }
         QFile::remove(logPath);
         RegisterNoteStoreMessageBox(nullptr);
