@@ -1,6 +1,7 @@
 // The store's long kill run: a child works on two blocks of 2,000 notes each
 // (copies, cuts, deletes, restores, purges, renames, new notes and text saves)
-// and is killed with SIGKILL at a random moment, 300 times; after each kill the
+// and is killed with SIGKILL at a random moment, 300 times (and 30 times with
+// longer lives); after each kill the
 // store is loaded as at a start and checked (tests/notestore/store_kill_rounds.h).
 // The counters tell how much the children finished; any fault ends the run
 // with an error that names it.
@@ -22,7 +23,7 @@ void KillRounds(benchmark::State& state)
         settings.blocks = 2;
         settings.notesPerBlock = 2000;
         settings.kills = int(state.range(0));
-        settings.longestMs = 1500;
+        settings.longestMs = int(state.range(1));
         settings.reportEvery = 25;
         const QString folder = QDir::tempPath() + QStringLiteral("/notes-store-kills/程序");
         store_kills::Rounds rounds(folder, settings);
@@ -45,7 +46,10 @@ void KillRounds(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(KillRounds)->Arg(300)->Iterations(1)->Unit(benchmark::kSecond);
+// Kills, and the longest a child works before its kill (in ms): the long run,
+// and a shorter one whose children live long enough to finish copies of a
+// whole block and the purges and deletes for good that copies allow.
+BENCHMARK(KillRounds)->Args({ 300, 1500 })->Args({ 30, 8000 })->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv)
 {
