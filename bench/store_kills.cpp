@@ -1,8 +1,8 @@
 // The store's long kill run: a child works on two blocks of 2,000 notes each
 // (copies, cuts, deletes, restores, purges, renames, new notes and text saves)
 // and is killed with SIGKILL at a random moment, 300 times (and 30 times with
-// longer lives); after each kill the
-// store is loaded as at a start and checked (tests/notestore/store_kill_rounds.h).
+// longer lives); after each kill the store is loaded as at a start and checked
+// (tests/notestore/store_kill_rounds.h).
 // The counters tell how much the children finished; any fault ends the run
 // with an error that names it.
 #include <benchmark/benchmark.h>
