@@ -153,15 +153,24 @@ int32_t rg_ShuBiJiLei::RenameNode(const Text& oldName, const Text& newName, int3
         ShowStoreTip(tree, OperationTexts[TextNameTaken] + tree->GetItemText(clash));
         return 0;
     }
-    PurgeNodeCaches(StoreRoot + parentPart + oldName);
-    if (!RenameNodeFiles(StoreRoot + parentPart + oldName, StoreRoot + parentPart + newName)) {
+    const Text oldBase = StoreRoot + parentPart + oldName;
+    const Text newBase = StoreRoot + parentPart + newName;
+    // Nothing under the new name is ever written over (it may be another
+    // node's files or a lost note); a case-only rename moves the files in place.
+    if (!SameNodeName(oldName, newName) && NodeFilesExist(newBase)) {
         ShowStoreTip(tree, OperationTexts[TextRenameFailed] + newName);
         return 0;
     }
-    // The item takes the new name at once and the view is written, so that
-    // the view and the files agree even if the program ends right now.
+    PurgeNodeCaches(oldBase);
+    // The item takes the new name with its files and its view in one change:
+    // a view that cannot be written puts the files back under the old name.
+    FilesChange change = BeginFilesChange(true, false);
+    AddNodeMoves(change, oldBase, newBase);
     tree->SetItem(item, newName);
-    SaveTreeViews(0);
+    if (!CommitFilesChange(change)) {
+        ShowStoreTip(tree, OperationTexts[TextRenameFailed] + newName);
+        return 0;
+    }
     newPath = parentPart + newName;
     return 1;
 }

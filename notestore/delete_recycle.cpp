@@ -7,6 +7,8 @@
 #include "platform/files.h"
 #include "platform/key_state.h"
 
+#include <QDir>
+
 namespace {
 
 const Text kCaption = QStringLiteral("信息:");
@@ -35,23 +37,22 @@ Text rg_ShuBiJiLei::GetRecycleItemPath(int32_t item)
     return GetRecycleEntryStamp(item) + u'\\' + recycle->GetItemPath(item);
 }
 
-void rg_ShuBiJiLei::FixParentAfterRemoval(TreeItemStore* tree, int32_t parent, bool recycle)
+Text rg_ShuBiJiLei::FixParentAfterRemoval(TreeItemStore* tree, int32_t parent, bool recycle)
 {
     // A node below the top level that lost its last child shows its leaf
     // icon again, and its child folder goes once it is empty.
     if (parent < 0 || tree->HasChildren(parent))
-        return;
+        return Text();
     if (recycle) {
         if (tree->GetItemImage(parent) == 0)
-            return;
+            return Text();
         tree->SetItemImage(parent, LeafImage(tree->GetItemData(parent)));
-        DeleteChildFolder(RecycleRoot + GetRecycleItemPath(parent));
-        return;
+        return RecycleRoot + GetRecycleItemPath(parent);
     }
     if (tree->GetItemLevel(parent) < 1)
-        return;
+        return Text();
     tree->SetItemImage(parent, LeafImage(tree->GetItemData(parent)));
-    DeleteChildFolder(StoreRoot + tree->GetItemPath(parent));
+    return StoreRoot + tree->GetItemPath(parent);
 }
 
 int32_t rg_ShuBiJiLei::DeleteNode(int32_t permanent)
@@ -86,48 +87,63 @@ int32_t rg_ShuBiJiLei::DeleteNode(int32_t permanent)
             return 0;
     }
     const Text sourceBase = StoreRoot + tree->GetItemPath(selected);
-    int32_t entry = -1;
+    const int32_t parent = tree->GetParentItem(selected);
+    // The node's files leave the store by renames, in one change with the
+    // views: into a new recycle entry's folder, or (for good) into the
+    // change's own folder, which is deleted once the views no longer list them.
+    // The folder of the former parent to tidy; nothing when the tree refused.
+    const auto removeNode = [&](FilesChange& change, const Text& targetBase) -> std::optional<Text> {
+        AddNodeMoves(change, sourceBase, targetBase);
+        TreeItemLocator locator;
+        if (tree->RemoveSubtree(selected, locator, true, true) == 0)
+            return std::nullopt;
+        return FixParentAfterRemoval(tree, parent, false);
+    };
+    bool done = false;
+    std::optional<Text> tidyFolder;
     if (permanent == 0) {
         const Text stamp = NewRecycleStamp();
         RaiseBeforeNodeFilesChange();
-        if (CopyNodeFiles(sourceBase, RecycleRoot + stamp + u'\\' + name) == 0) {
-            if (ShowNoteStoreMessageBox(OperationTexts[TextBackupFailed], 4, kCaption, 15) != 6) {
-                DeleteFolderTree(RecycleRoot + stamp);
-                return 0;
-            }
+        FilesChange change = BeginFilesChange(true, true);
+        // The entry's folder exists even for a node without files.
+        const bool folderMade = CreateFolderPath(RecycleRoot + stamp);
+        const int32_t entry = folderMade ? tree->CopySubtreeTo(selected, *recycle) : -1;
+        if (entry >= 0) {
+            recycle->SetItem(entry, std::nullopt, TreeItemStore::LeaveImage, TreeItemStore::LeaveUserData,
+                TreeItemStore::LeaveState, TreeItemStore::LeaveCheck, stamp.toLongLong());
+            tidyFolder = removeNode(change, RecycleRoot + stamp + u'\\' + name);
+            done = tidyFolder && CommitFilesChange(change);
+            if (!tidyFolder)
+                RestoreTrees(change);
         }
-        entry = tree->CopySubtreeTo(selected, *recycle);
-        if (entry < 0) {
-            // Without its entry the copy would lie in the recycle store unseen.
-            DeleteFolderTree(RecycleRoot + stamp);
-            ShowNoteStoreMessageBox(OperationTexts[TextBackupFailed].section(u'，', 0, 0), 64, kCaption, 15);
+        if (!done) {
+            if (folderMade)
+                DeleteChildFolder(RecycleRoot + stamp);
+            if (ShowNoteStoreMessageBox(OperationTexts[TextBackupFailed], 4, kCaption, 15) != 6)
+                return 0;
+        }
+    }
+    if (!done) {
+        FilesChange change = BeginFilesChange(true, false);
+        tidyFolder = removeNode(change, change.Folder + u'\\' + name);
+        if (!tidyFolder) {
+            RestoreTrees(change);
+            tree->Relayout(-1);
+            ShowNoteStoreMessageBox(OperationTexts[TextDeleteViewFailed], 64, kCaption, 15);
             return 0;
         }
-        recycle->SetItem(entry, std::nullopt, TreeItemStore::LeaveImage, TreeItemStore::LeaveUserData,
-            TreeItemStore::LeaveState, TreeItemStore::LeaveCheck, stamp.toLongLong());
-        // The recycle view lists the entry before the node's files go.
-        SaveTreeViews(1);
-    }
-    if (DeleteNodeFiles(sourceBase) == 0) {
-        // The recycle entry stays: part of the node may already be gone from
-        // the store, and the entry then holds the only copy.
-        ShowNoteStoreMessageBox(
-            OperationTexts[TextDeleteFilesFailed] + u' ' + sourceBase + QStringLiteral(".txt"), 64, kCaption,
-            15);
-        return 0;
+        if (!CommitFilesChange(change)) {
+            ShowNoteStoreMessageBox(
+                OperationTexts[TextDeleteFilesFailed] + u' ' + sourceBase + QStringLiteral(".txt"), 64,
+                kCaption, 15);
+            return 0;
+        }
     }
     RaiseAfterNodeFilesChange(Text());
     PurgeNodeCaches(sourceBase);
-    const int32_t parent = tree->GetParentItem(selected);
-    TreeItemLocator locator;
-    if (tree->RemoveSubtree(selected, locator, true, true) == 0) {
-        tree->Relayout(-1);
-        ShowNoteStoreMessageBox(OperationTexts[TextDeleteViewFailed], 64, kCaption, 15);
-        return 0;
-    }
     tree->SelectItem(selected < tree->ItemCount ? selected : tree->ItemCount - 1);
-    FixParentAfterRemoval(tree, parent, false);
-    SaveTreeViews(1);
+    SaveTreeViews(0);
+    DeleteChildFolder(*tidyFolder);
     return 1;
 }
 
@@ -139,23 +155,43 @@ void rg_ShuBiJiLei::PurgeRecycled(int32_t all)
     StoreOperationGuard guard(*this);
     if (!guard.Acquired())
         return;
+    // The files go into the change's folder by renames, the recycle view is
+    // written at once, and the folder is deleted after: a kill never brings
+    // back an entry without its files.
     if (all == 1) {
         if (ShowNoteStoreMessageBox(OperationTexts[TextEmptyRecycle], 1, kCaption, 15) != 1)
             return;
+        FilesChange change = BeginFilesChange(false, true);
+        const QDir root(ToNativePath(RecycleRoot));
+        for (const QString& entry : root.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+            if (entry != ViewFileName)
+                change.Moves.append({ RecycleRoot + entry, change.Folder + u'\\' + entry });
+        }
         recycle->Clear();
-        DeleteFolderTree(RecycleRoot, true);
+        if (CommitFilesChange(change))
+            DeleteFolderTree(RecycleRoot, true);
         return;
     }
     const int32_t selected = recycle->GetSelectedItem();
     if (selected < 0)
         return;
     const int32_t parent = recycle->GetParentItem(selected);
-    if (recycle->GetItemLevel(selected) == 0)
-        DeleteFolderTree(RecycleRoot + GetRecycleEntryStamp(selected));
-    else
-        DeleteNodeFiles(RecycleRoot + GetRecycleItemPath(selected));
+    FilesChange change = BeginFilesChange(false, true);
+    if (recycle->GetItemLevel(selected) == 0) {
+        const Text stamp = GetRecycleEntryStamp(selected);
+        if (PathExists(RecycleRoot + stamp))
+            change.Moves.append({ RecycleRoot + stamp, change.Folder + u'\\' + stamp });
+    } else {
+        AddNodeMoves(change, RecycleRoot + GetRecycleItemPath(selected),
+            change.Folder + u'\\' + recycle->GetItemText(selected));
+    }
     TreeItemLocator locator;
-    recycle->RemoveSubtree(selected, locator, false, false);
-    FixParentAfterRemoval(recycle, parent, true);
+    recycle->RemoveSubtree(selected, locator, true, true);
+    const Text tidyFolder = FixParentAfterRemoval(recycle, parent, true);
+    if (!CommitFilesChange(change))
+        return;
+    DeleteChildFolder(tidyFolder);
     recycle->Relayout(-1);
+    if (selected < recycle->ItemCount)
+        recycle->SelectItem(selected);
 }

@@ -1,6 +1,6 @@
 // Moving the selected node up, down (order only, no files), left and right
-// (a new parent: the node's files are copied, the tree changes, the old
-// files go last).
+// (a new parent: the node's files are renamed into the new parent's folder
+// together with the new view, as one change).
 #include "notestore/note_store.h"
 
 #include "core/texts/text_utils.h"
@@ -45,7 +45,6 @@ void rg_ShuBiJiLei::MoveNode(int32_t /*item*/, int32_t direction)
     }
     const Text name = tree->GetItemText(selected);
     const Text sourceBase = StoreRoot + tree->GetItemPath(selected);
-    const int32_t formerParent = tree->GetParentItem(selected);
     Text parentPart;
     int32_t siblingsOf = -1; // the node's parent after the move
     if (left) {
@@ -67,22 +66,17 @@ void rg_ShuBiJiLei::MoveNode(int32_t /*item*/, int32_t direction)
             15);
         return;
     }
-    if (CopyNodeFiles(sourceBase, targetBase) == 0) {
-        // Nothing stood at the target before, so what arrived there goes.
-        DeleteNodeFiles(targetBase);
-        ShowNoteStoreMessageBox(left ? QStringLiteral("左移前复制节点的内容失败，节点没有移动。")
-                                     : QStringLiteral("右移前复制节点的内容失败，节点没有移动。"),
-            64, kCaption, 15);
-        return;
-    }
+    FilesChange change = BeginFilesChange(true, false);
+    AddNodeMoves(change, sourceBase, targetBase);
     int32_t moved = selected;
+    Text tidyFolder;
     if (left) {
         int32_t count = 0;
         TreeItemLocator locator;
         ByteBuffer records = tree->ExtractSubtree(selected, count, locator);
         const int32_t inserted = tree->InsertSubtree(newParent, records, count, 2, true);
         if (inserted < 0) {
-            DeleteNodeFiles(targetBase);
+            RestoreTrees(change);
             NoteStoreBeep();
             return;
         }
@@ -90,14 +84,16 @@ void rg_ShuBiJiLei::MoveNode(int32_t /*item*/, int32_t direction)
         TreeItemLocator removeLocator;
         tree->RemoveSubtree(selected, removeLocator, true, true);
         moved = inserted - count;
-        if (tree->GetItemLevel(newParent) == 0)
+        if (tree->GetItemLevel(newParent) == 0) {
             tree->SetItemImage(moved, 0);
-        else if (!tree->HasChildren(newParent))
+        } else if (!tree->HasChildren(newParent)) {
             tree->SetItemImage(newParent, LeafImage(tree->GetItemData(newParent)));
+            tidyFolder = StoreRoot + tree->GetItemPath(newParent);
+        }
     } else {
         TreeItemLocator locator;
         if (tree->ShiftSubtreeLevel(selected, 1, locator) == 0) {
-            DeleteNodeFiles(targetBase);
+            RestoreTrees(change);
             NoteStoreBeep();
             return;
         }
@@ -109,13 +105,17 @@ void rg_ShuBiJiLei::MoveNode(int32_t /*item*/, int32_t direction)
             tree->SetItemImage(moved, tree->HasChildren(moved) ? ParentImage(type) : LeafImage(type));
         }
     }
+    if (!CommitFilesChange(change)) {
+        ShowNoteStoreMessageBox(left ? QStringLiteral("左移节点的内容失败，节点没有移动。")
+                                     : QStringLiteral("右移节点的内容失败，节点没有移动。"),
+            64, kCaption, 15);
+        return;
+    }
     RaiseAfterNodeFilesChange(Text());
     PurgeNodeCaches(sourceBase);
+    // Selected only now, so that the node is loaded from where its files are.
     tree->SelectItem(moved);
-    // The view names the new place before the old files go.
     SaveTreeViews(0);
-    DeleteNodeFiles(sourceBase);
-    if (left && formerParent >= 0 && tree->GetItemLevel(formerParent) >= 1
-        && !tree->HasChildren(formerParent))
-        DeleteChildFolder(StoreRoot + tree->GetItemPath(formerParent));
+    if (!tidyFolder.isEmpty())
+        DeleteChildFolder(tidyFolder);
 }

@@ -52,19 +52,36 @@ bool rg_ShuBiJiLei::DeleteFolderTree(const Text& folder, bool allowRoot)
     const QFileInfo info(ToNativePath(path));
     if (!info.exists() && !info.isSymLink())
         return true;
-    if (info.isSymLink() || !info.isDir())
-        return QFile::remove(info.filePath()); // a link is removed, never followed
-    return QDir(info.filePath()).removeRecursively();
+    // A link is removed, never followed.
+    const bool removed = info.isSymLink() || !info.isDir() ? QFile::remove(info.filePath())
+                                                           : QDir(info.filePath()).removeRecursively();
+    FileStepDone();
+    return removed;
 }
 
 bool rg_ShuBiJiLei::CopyOneFile(const Text& source, const Text& target)
 {
+    // Copies are made where no note is listed (a change's own folder) and
+    // flushed to disk as a whole before they are renamed into place, so one
+    // file is not flushed on its own.
     if (!IsInsideRoots(target, false) || PathExists(target))
         return false;
     const ByteBuffer bytes = ReadWholeFile(source);
     if (bytes.isEmpty() && QFileInfo(ToNativePath(source)).size() > 0)
         return false; // unreadable
-    return WriteFileCreatingFolder(target, bytes);
+    QFile out(ToNativePath(target));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        QDir().mkpath(QFileInfo(out.fileName()).absolutePath());
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return false;
+    }
+    bool copied = out.write(bytes) == bytes.size();
+    copied = out.flush() && copied;
+    out.close();
+    if (!copied)
+        out.remove();
+    FileStepDone();
+    return copied;
 }
 
 bool rg_ShuBiJiLei::CopyFolderTree(const Text& source, const Text& target)
@@ -102,7 +119,9 @@ bool rg_ShuBiJiLei::MoveOnePath(const Text& from, const Text& to)
         return false;
     const QString parent = QFileInfo(nativeTo).absolutePath();
     QDir().mkpath(parent);
-    return QDir().rename(nativeFrom, nativeTo);
+    const bool moved = QDir().rename(nativeFrom, nativeTo);
+    FileStepDone();
+    return moved;
 }
 
 bool rg_ShuBiJiLei::NodeFilesExist(const Text& base) const

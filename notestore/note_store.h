@@ -8,6 +8,9 @@
 // Nothing here may lose, hide or overwrite a note: every file is written
 // through the atomic write, a failed write is reported and leaves the cache
 // as the disk is, and node operations never write over another node's files.
+// An operation that moves node files and changes a view is one FilesChange:
+// its record is written before the first file moves, and the next start
+// finishes an operation that a kill cut short (files_change.cpp).
 #include "platform/event_slot.h"
 #include "platform/object_protocol.h"
 #include "platform/runtime_types.h"
@@ -183,8 +186,41 @@ public:
     // The files of a store path with "\" turned into the path of the file system's folder tree.
     bool IsInsideRoots(const Text& path, bool allowRoot) const;
 
+    // Names below TempRoot: the record of the change in progress, and the
+    // prefix of each change's own folder (staged copies, new views, files on
+    // their way out). Nothing else lies there.
+    static const Text ChangeRecordName;
+    static const Text ChangeFolderPrefix;
+
 private:
     friend class StoreOperationGuard;
+
+    // Renames of node files and the views that go with them, made as a unit.
+    struct FilesChange {
+        QList<std::pair<Text, Text>> Moves; // full paths, applied in order
+        bool NotesView = false;
+        bool RecycleView = false;
+        ByteBuffer NotesBefore; // the trees as they were, put back on failure
+        ByteBuffer RecycleBefore;
+        Text Folder; // TempRoot + ChangeFolderPrefix + stamp; deleted when done
+        bool HoldsCopies = false; // copies made in Folder, flushed before the record
+    };
+    FilesChange BeginFilesChange(bool notesView, bool recycleView);
+    // Adds the renames of a node's three entries that exist.
+    void AddNodeMoves(FilesChange& change, const Text& fromBase, const Text& toBase) const;
+    // Writes the new views beside, the record, moves the files, puts the views
+    // in place and drops the record. False, with the files, the trees and the
+    // views as they were before, when a step failed (reported).
+    bool CommitFilesChange(FilesChange& change);
+    void RestoreTrees(const FilesChange& change);
+    // Finishes (or, where it cannot, undoes) the change a kill interrupted,
+    // and removes the leftovers of changes below TempRoot.
+    void RecoverInterruptedChange();
+    void RemoveChangeFolders();
+    bool ReplaceFile(const Text& from, const Text& to);
+    Text ProgramBase() const;
+    void TidyRecycleTree();
+
     bool busy_ = false;
     int64_t lastStamp_ = 0;
     TextSet unreadableText_; // keys whose text file exists but could not be read
@@ -205,7 +241,9 @@ private:
     bool MoveOnePath(const Text& from, const Text& to);
     int32_t ChildWithName(TreeItemStore* tree, int32_t parent, QStringView name, int32_t except = -1);
     bool NodeFilesExist(const Text& base) const;
-    void FixParentAfterRemoval(TreeItemStore* tree, int32_t parent, bool recycle);
+    // The former parent's icon after it lost a child; the child folder that
+    // is to go once the change is made, or an empty text.
+    Text FixParentAfterRemoval(TreeItemStore* tree, int32_t parent, bool recycle);
     void RemoveStoreLeftovers(const Text& root);
     bool RebuildFromFolders();
     void KeepDamagedView(const Text& path);

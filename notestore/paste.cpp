@@ -1,5 +1,7 @@
 // Cut, copy and paste of whole subtrees with their files, through the single
-// paste mark. Pasting a node cut from the recycle tree restores it.
+// paste mark. Pasting a node cut from the recycle tree restores it. A cut
+// renames the files; a copy is made whole aside before it is renamed into
+// place; either way the views list the result only once it is there.
 #include "notestore/note_store.h"
 
 #include "core/texts/text_utils.h"
@@ -119,6 +121,8 @@ void rg_ShuBiJiLei::PasteNode(int32_t position, int32_t target)
             tree->MoveSubtree(marked, target, position == 2);
         }
         PasteMarkIndex = -1;
+        // The new order is kept at once, not only at the next save.
+        SaveTreeViews(0);
         return;
     }
     // A child of the same name, or files left under that name that no node
@@ -145,16 +149,34 @@ void rg_ShuBiJiLei::PasteNode(int32_t position, int32_t target)
     }
     const Text sourceBase = fromNotes ? StoreRoot + PasteMarkPath : RecycleRoot + GetRecycleItemPath(marked);
     const Text targetBase = StoreRoot + parentPath + newName;
-    bool keepSource = PasteMarkMode == 1;
-    if (CopyNodeFiles(sourceBase, targetBase) == 0) {
-        DeleteNodeFiles(targetBase); // the part copied; nothing stood there before
-        if (ShowNoteStoreMessageBox(OperationTexts[TextPasteFailed], 4, kCaption, 15) != 6)
-            return;
-        keepSource = true; // without a copy, the source's files are the only ones
+    const bool cut = PasteMarkMode == 0;
+    const bool entry = !fromNotes && source->GetItemLevel(marked) == 0;
+    // A cut moves the files by renames; a copy is made whole in the change's
+    // own folder first and renamed into place with the view that lists it.
+    // The open note is saved before a cut moves its files and forgotten after,
+    // so that nothing is written under its old path.
+    if (cut && fromNotes)
+        RaiseBeforeNodeFilesChange();
+    FilesChange change = BeginFilesChange(true, cut && !fromNotes);
+    if (cut) {
+        AddNodeMoves(change, sourceBase, targetBase);
+        if (entry) // what else the entry's folder holds goes with it
+            change.Moves.append({ RecycleRoot + GetRecycleEntryStamp(marked),
+                change.Folder + u'\\' + GetRecycleEntryStamp(marked) });
+    } else {
+        const Text stagedBase = change.Folder + QStringLiteral("\\copy\\") + newName;
+        if (CopyNodeFiles(sourceBase, stagedBase) == 0) {
+            RemoveChangeFolders();
+            if (ShowNoteStoreMessageBox(OperationTexts[TextPasteFailed], 4, kCaption, 15) != 6)
+                return;
+        } else {
+            AddNodeMoves(change, stagedBase, targetBase);
+            change.HoldsCopies = true;
+        }
     }
     const int32_t newIndex = tree->InsertSubtree(target, records, count, position, false);
     if (newIndex < 0) {
-        DeleteNodeFiles(targetBase);
+        RemoveChangeFolders();
         NoteStoreBeep();
         return;
     }
@@ -175,28 +197,32 @@ void rg_ShuBiJiLei::PasteNode(int32_t position, int32_t target)
     }
     if (newName != name)
         tree->SetItem(newIndex, newName);
-    if (!fromNotes || PasteMarkMode == 1)
-        tree->SelectItem(newIndex);
-    PasteMarkIndex = -1;
-    if (keepSource) {
-        SaveTreeViews(0);
+    int32_t selectAfter = newIndex;
+    Text tidyFolder;
+    if (cut) {
+        tree->InvalidateCaches();
+        const int32_t formerParent = source->GetParentItem(sourceIndex);
+        TreeItemLocator removeLocator;
+        source->RemoveSubtree(sourceIndex, removeLocator, true, true);
+        tidyFolder = FixParentAfterRemoval(source, formerParent, !fromNotes);
+        if (fromNotes && newIndex > sourceIndex)
+            selectAfter = newIndex - count;
+    }
+    if (!CommitFilesChange(change)) {
+        ShowNoteStoreMessageBox(OperationTexts[TextPasteFailed].section(u'，', 0, 0), 64, kCaption, 15);
         return;
     }
-    // The views list the new node before the source's files go, so that a
-    // stop in between leaves two copies rather than none.
-    SaveTreeViews(fromNotes ? 0 : 1);
-    if (!fromNotes && source->GetItemLevel(sourceIndex) == 0)
-        DeleteFolderTree(RecycleRoot + GetRecycleEntryStamp(sourceIndex));
-    else
-        DeleteNodeFiles(sourceBase);
-    tree->InvalidateCaches();
-    const int32_t formerParent = source->GetParentItem(sourceIndex);
-    TreeItemLocator removeLocator;
-    source->RemoveSubtree(sourceIndex, removeLocator, fromNotes, fromNotes);
-    FixParentAfterRemoval(source, formerParent, !fromNotes);
-    if (fromNotes) {
+    PasteMarkIndex = -1;
+    if (cut && fromNotes) {
+        RaiseAfterNodeFilesChange(Text());
         PurgeNodeCaches(sourceBase);
-        tree->SelectItem(newIndex > sourceIndex ? newIndex - count : newIndex);
     }
-    SaveTreeViews(fromNotes ? 0 : 1);
+    tree->SelectItem(selectAfter);
+    if (cut && !fromNotes) {
+        source->Relayout(-1);
+        if (sourceIndex < source->ItemCount)
+            source->SelectItem(sourceIndex);
+    }
+    SaveTreeViews(0);
+    DeleteChildFolder(tidyFolder);
 }

@@ -179,6 +179,8 @@ void rg_ShuBiJiLei::LoadNoteTree()
     if (tree == nullptr)
         return;
     StoreOperationGuard guard(*this);
+    // An operation that a kill cut short is finished before any view is read.
+    RecoverInterruptedChange();
     RemoveStoreLeftovers(RecycleRoot);
 
     if (!LoadCheckedView(tree, StoreRoot + ViewFileName, true, false)) {
@@ -216,6 +218,7 @@ void rg_ShuBiJiLei::LoadNoteTree()
     }
     NoteTreeHash = ItemBufferHash(tree->ItemBuffer);
     NoteTreeSelection = tree->GetSelectedItem();
+    TidyRecycleTree();
 }
 
 // ---- Rebuilding from the folders ----

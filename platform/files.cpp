@@ -12,6 +12,8 @@ constexpr qsizetype kLongPathLength = 260;
 
 } // namespace
 
+void (*AfterFileStep)() = nullptr;
+
 QString ToNativePath(const Text& path)
 {
     QString native = path.startsWith(kLongPathPrefix) ? path.mid(kLongPathPrefix.size()) : path;
@@ -61,7 +63,9 @@ bool WriteFileAtomic(const Text& path, const ByteBuffer& bytes)
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    const bool committed = file.commit();
+    FileStepDone();
+    return committed;
 }
 
 bool DeleteFilePath(const Text& path)
@@ -70,7 +74,9 @@ bool DeleteFilePath(const Text& path)
     const QFileInfo info(native);
     if (info.isDir() && !info.isSymLink())
         return false;
-    return QFile::remove(native);
+    const bool removed = QFile::remove(native);
+    FileStepDone();
+    return removed;
 }
 
 bool PathExists(const Text& path)

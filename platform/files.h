@@ -38,3 +38,13 @@ bool FolderExists(const Text& path);
 // Creates the folder with every missing parent. True when the folder exists
 // afterwards.
 bool CreateFolderPath(const Text& path);
+
+// Called after each change that the file functions here and the note store's
+// renames make on disk, when set: a seam through which a test stops the
+// process between two steps of an operation.
+extern void (*AfterFileStep)();
+inline void FileStepDone()
+{
+    if (AfterFileStep != nullptr)
+        AfterFileStep();
+}

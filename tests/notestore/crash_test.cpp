@@ -3,6 +3,7 @@
 // whole version of its text, no leftover of a write remains after the next
 // load, and the tree loads.
 #include "tests/notestore/store_fixture.h"
+#include "tests/notestore/store_kill_rounds.h"
 
 #include <QDirIterator>
 #include <QRandomGenerator>
@@ -224,4 +225,23 @@ TEST_F(StoreCrash, KilledNodeOperationsNeverLoseOrHideANote)
         renamed = renamed || notes_->GetItemText(i).startsWith(u'改');
     EXPECT_TRUE(
         renamed || !QStringList(before.begin(), before.end()).filter(QStringLiteral("新笔记")).isEmpty());
+}
+
+// Copies, cuts, deletes, restores and purges of a block of 500 notes,
+// with renames, new notes and text saves around them, killed at random
+// moments (the long run of the same rounds is a benchmark program).
+TEST_F(StoreCrash, KilledOperationsOnLargeSubtreesListEachNoteOnceAndWhole)
+{
+    store_kills::Settings settings;
+    settings.blocks = 1;
+    settings.notesPerBlock = 500;
+    settings.kills = 20;
+    settings.longestMs = 1200;
+    store_kills::Rounds rounds(Native(QStringLiteral("大的笔记库")), settings);
+    const store_kills::Outcome outcome = rounds.Run();
+    EXPECT_TRUE(outcome.faults.isEmpty()) << outcome.faults.join(u'\n').toStdString();
+    EXPECT_EQ(outcome.kills, settings.kills);
+    // The children did work on the block.
+    EXPECT_GT(outcome.copiesDone + outcome.cutsDone + outcome.deletesDone + outcome.purgesDone, 0);
+    RecordProperty("block_operations_done", outcome.operationsDone);
 }

@@ -200,9 +200,11 @@ TEST_F(TreeViews, RecycleViewIsLoadedAndADamagedOneKeptAside)
     EXPECT_EQ(Shape(*recycle_), QStringList({ "0:文本:1", "0:文本:1" }));
     EXPECT_NE(store_->GetRecycleEntryStamp(0), store_->GetRecycleEntryStamp(1));
 
+    // A damaged view is kept aside; the entries' folders are listed again
+    // rather than left unseen in the recycle store.
     Put(QStringLiteral("回收库/树视图.tree"), ViewOf({ { 0, ".." } }, 0));
     Restart();
-    EXPECT_EQ(recycle_->ItemCount, 0);
+    EXPECT_EQ(Shape(*recycle_), QStringList({ "0:文本:0", "0:文本:0" }));
     EXPECT_EQ(
         QDir(Native(QStringLiteral("回收库"))).entryList({ QStringLiteral("树视图.tree.damaged-*") }).size(),
         1);
