@@ -76,4 +76,14 @@ inline int RunInApplication(int argc, char** argv)
     return RunWithFixture(argc, argv, slot);
 }
 
+// Runs the benchmarks with only a core application, for code without windows.
+inline int RunInCoreApplication(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
 } // namespace bench_support

@@ -14,7 +14,6 @@
 #include "platform/files.h"
 #include "treebox/item_record.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -210,9 +209,5 @@ BENCHMARK(AddRenameDelete)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench_support::RunInCoreApplication(argc, argv);
 }

@@ -7,9 +7,9 @@
 // with an error that names it.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_support.h"
 #include "tests/notestore/store_kill_rounds.h"
 
-#include <QCoreApplication>
 #include <QDir>
 
 #include <cstdio>
@@ -53,9 +53,5 @@ BENCHMARK(KillRounds)->Args({ 300, 1500 })->Args({ 30, 8000 })->Iterations(1)->U
 
 int main(int argc, char** argv)
 {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench_support::RunInCoreApplication(argc, argv);
 }

@@ -34,8 +34,6 @@ namespace {
 const QByteArray kRecordHead = "notes-store-change 1\n";
 const QByteArray kRecordEnd = "end\n";
 
-const Text kMoveFailed = QStringLiteral("移动笔记文件失败，节点保持原样：");
-
 } // namespace
 
 Text rg_ShuBiJiLei::ProgramBase() const
@@ -131,7 +129,7 @@ bool rg_ShuBiJiLei::CommitFilesChange(FilesChange& change)
     for (const auto& [from, to] : change.Moves) {
         if (!from.startsWith(base) || !to.startsWith(base) || !IsInsideRoots(from, false)
             || !IsInsideRoots(to, false)) {
-            ReportError(kMoveFailed + from);
+            ReportError(OperationTexts[TextMoveFilesFailed] + from);
             giveUp();
             return false;
         }
@@ -157,7 +155,7 @@ bool rg_ShuBiJiLei::CommitFilesChange(FilesChange& change)
             MoveOnePath(change.Moves[i].second, change.Moves[i].first);
     };
     if (done < change.Moves.size()) {
-        ReportError(kMoveFailed + change.Moves[done].first);
+        ReportError(OperationTexts[TextMoveFilesFailed] + change.Moves[done].first);
         undoMoves();
         giveUp();
         return false;

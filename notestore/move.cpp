@@ -106,9 +106,8 @@ void rg_ShuBiJiLei::MoveNode(int32_t /*item*/, int32_t direction)
         }
     }
     if (!CommitFilesChange(change)) {
-        ShowNoteStoreMessageBox(left ? QStringLiteral("左移节点的内容失败，节点没有移动。")
-                                     : QStringLiteral("右移节点的内容失败，节点没有移动。"),
-            64, kCaption, 15);
+        ShowNoteStoreMessageBox(
+            OperationTexts[left ? TextMoveLeftFailed : TextMoveRightFailed], 64, kCaption, 15);
         return;
     }
     RaiseAfterNodeFilesChange(Text());

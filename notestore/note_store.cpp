@@ -42,6 +42,10 @@ const std::array<const char16_t*, rg_ShuBiJiLei::OperationTextCount> kDefaultTex
     u"笔记",
     u"同级节点已经存在相同名称：",
     u"改名失败，请检查笔记名是否合法（与本地文件名规则一致）：",
+    u"移动笔记文件失败，节点保持原样：",
+    u"左移节点的内容失败，节点没有移动。",
+    u"右移节点的内容失败，节点没有移动。",
+    u"内容粘贴失败。",
 };
 
 // A name's bytes in UTF-8 must leave room for ".json" within the 255 bytes a
@@ -80,6 +84,10 @@ const std::array<const char16_t*, rg_ShuBiJiLei::OperationTextCount> rg_ShuBiJiL
     u"笔记",
     u"节点名称重复",
     u"改名失败",
+    u"移动文件失败",
+    u"左移失败",
+    u"右移失败",
+    u"内容粘贴失败",
 };
 
 const Text rg_ShuBiJiLei::MetaTypeKey = QStringLiteral("类型");

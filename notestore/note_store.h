@@ -69,6 +69,10 @@ public:
         TextNoteStem,
         TextNameTaken,
         TextRenameFailed,
+        TextMoveFilesFailed,
+        TextMoveLeftFailed,
+        TextMoveRightFailed,
+        TextPasteContentFailed,
         OperationTextCount
     };
     static const std::array<const char16_t*, OperationTextCount> OperationTextKeys;

@@ -209,7 +209,7 @@ void rg_ShuBiJiLei::PasteNode(int32_t position, int32_t target)
             selectAfter = newIndex - count;
     }
     if (!CommitFilesChange(change)) {
-        ShowNoteStoreMessageBox(OperationTexts[TextPasteFailed].section(u'，', 0, 0), 64, kCaption, 15);
+        ShowNoteStoreMessageBox(OperationTexts[TextPasteContentFailed], 64, kCaption, 15);
         return;
     }
     PasteMarkIndex = -1;

@@ -22,13 +22,6 @@ const Text kExpressionHelp = QStringLiteral(
     "【长度限制】\r\n"
     "内部自动限制运算表达式最多一万个字符，避免对超长文本进行表达式标准判定而影响反应体验。");
 
-// The note store's operation texts, by index, under their keys.
-const char16_t* const kOperationKeys[] = { u"剪切", u"剪切自", u"回收树", u"复制", u"复制自", u"清空回收库",
-    u"之前路径", u"现在路径", u"剪切的节点", u"复制的节点", u"已变动无法粘贴", u"结构异常无法粘贴",
-    u"粘贴到的节点", u"节点交叠", u"同名节点", u"同名选项", u"粘贴失败", u"选择节点删除", u"本节点", u"包含",
-    u"删除节点", u"彻底删除模式", u"确定彻底删除", u"备份失败", u"删除树视图失败", u"删除本地文件失败",
-    u"笔记", u"节点名称重复", u"改名失败" };
-
 // The plain editor's context-menu captions: key, command id.
 const std::pair<const char16_t*, int32_t> kEditMenuKeys[]
     = { { u"剪切", 8002 }, { u"复制", 8003 }, { u"粘贴", 8004 }, { u"删除", 8005 }, { u"全选", 8006 },
@@ -153,8 +146,9 @@ void rg_ZhuChuangKouLei::ApplyLanguagePack(int32_t flag)
         pack.TranslateText(*text, QString::fromUtf16(key), Text());
 
     pack.CurrentGroup = QStringLiteral("树操作常量");
-    for (int32_t i = 0; i < int32_t(std::size(kOperationKeys)) && i < NoteStore.OperationTexts.size(); ++i)
-        pack.TranslateText(NoteStore.OperationTexts[i], QString::fromUtf16(kOperationKeys[i]), Text());
+    for (int32_t i = 0; i < rg_ShuBiJiLei::OperationTextCount && i < NoteStore.OperationTexts.size(); ++i)
+        pack.TranslateText(
+            NoteStore.OperationTexts[i], QString::fromUtf16(rg_ShuBiJiLei::OperationTextKeys[i]), Text());
 
     pack.CurrentGroup = QStringLiteral("火花代码框右键菜单常量");
     for (const auto& [key, id] : kEditMenuKeys) {

@@ -3,13 +3,13 @@
 // the views that purges and reorders must write at once. After every stop the
 // next start shows each note once, under one name, with its files.
 #include "tests/notestore/store_fixture.h"
+#include "tests/support/process_stand_ins.h"
 
 #include <QDirIterator>
 
 #include <csignal>
 #include <filesystem>
 #include <functional>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -308,15 +308,9 @@ TEST_F(InterruptedOperations, RenameWhoseViewCannotBeWrittenIsUndone)
         Text newPath;
         int32_t result = -1;
         if (fullDisk) {
-            struct rlimit old { };
-            getrlimit(RLIMIT_FSIZE, &old);
-            struct rlimit small = old;
-            small.rlim_cur = 64; // less than any view
-            auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+            FileSizeLimit full(64); // less than any view
+            ASSERT_TRUE(full.IsActive());
             result = store_->RenameNode(QStringLiteral("甲"), QStringLiteral("丁"), item, newPath);
-            setrlimit(RLIMIT_FSIZE, &old);
-            std::signal(SIGXFSZ, oldHandler);
         } else {
             QFile::remove(Native(QStringLiteral("元库/树视图.tree")));
             QDir().mkpath(Native(QStringLiteral("元库/树视图.tree/占位")));

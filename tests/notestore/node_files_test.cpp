@@ -1,10 +1,8 @@
 // Node text and metadata files, the hash that decides a save, and the caches.
 #include "tests/notestore/store_fixture.h"
+#include "tests/support/process_stand_ins.h"
 
 #include <QThread>
-
-#include <csignal>
-#include <sys/resource.h>
 
 using NodeFiles = StoreFixture;
 
@@ -157,15 +155,12 @@ TEST_F(NodeFiles, FailedWritesAreReportedAndKeepTheOldFile)
     prompts_->questions.clear();
 
     // A full disk: the process may not write more than 1 KB into a file.
-    struct rlimit old { };
-    getrlimit(RLIMIT_FSIZE, &old);
-    struct rlimit small = old;
-    small.rlim_cur = 1024;
-    auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const int32_t result = store_->SaveNodeText(Text(4000, u'新'), path);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    int32_t result = 0;
+    {
+        FileSizeLimit full(1024);
+        ASSERT_TRUE(full.IsActive());
+        result = store_->SaveNodeText(Text(4000, u'新'), path);
+    }
     EXPECT_EQ(result, -1);
     ASSERT_EQ(prompts_->questions.size(), 1);
     EXPECT_TRUE(prompts_->questions[0].contains(QStringLiteral("满.txt")));
