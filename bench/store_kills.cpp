@@ -1,8 +1,8 @@
 // The store's long kill run: a child works on two blocks of 2,000 notes each
 // (copies, cuts, deletes, restores, purges, renames, new notes and text saves)
-// and is killed with SIGKILL at a random moment, 300 times (and 30 times with
-// longer lives); after each kill the store is loaded as at a start and checked
-// (tests/notestore/store_kill_rounds.h).
+// and is killed with SIGKILL at a random moment, 300 times with short lives
+// and 300 times with longer ones; after each kill the store is loaded as at a
+// start and checked (tests/notestore/store_kill_rounds.h).
 // The counters tell how much the children finished; any fault ends the run
 // with an error that names it.
 #include <benchmark/benchmark.h>
@@ -46,10 +46,10 @@ void KillRounds(benchmark::State& state)
 
 } // namespace
 
-// Kills, and the longest a child works before its kill (in ms): the long run,
-// and a shorter one whose children live long enough to finish copies of a
-// whole block and the purges and deletes for good that copies allow.
-BENCHMARK(KillRounds)->Args({ 300, 1500 })->Args({ 30, 8000 })->Iterations(1)->Unit(benchmark::kSecond);
+// Kills, and the longest a child works before its kill (in ms): short lives,
+// which cut most block operations short, and lives long enough to finish
+// copies of a whole block and the purges and deletes for good they allow.
+BENCHMARK(KillRounds)->Args({ 300, 1500 })->Args({ 300, 8000 })->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv)
 {
