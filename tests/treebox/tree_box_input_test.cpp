@@ -419,9 +419,8 @@ TEST_F(TreeBoxDragTest, AReleaseTheSurfaceNeverSawEndsTheDragWithoutADrop)
 
 // A press on a row whose release the surface never sees (a message box took
 // the mouse while the press was handled), or whose drag the focus left, must
-// not become a drag: the next move onto
-// another row, and the next click, drop nothing. Nor does an unsteady click
-// that crosses a third of its row.
+// not become a drag: the next move onto another row, and the next click, drop
+// nothing. Nor does an unsteady click that crosses a third of its row.
 TEST_F(TreeBoxDragTest, APressThatLostItsReleaseOrFocusStartsNoDrag)
 {
     Make(1.0, 320, 220, [](rg_TovrinShuXingKuang& b) {
