@@ -115,6 +115,5 @@ void rg_ShuBiJiLei::MoveNode(int32_t /*item*/, int32_t direction)
     // Selected only now, so that the node is loaded from where its files are.
     tree->SelectItem(moved);
     SaveTreeViews(0);
-    if (!tidyFolder.isEmpty())
-        DeleteChildFolder(tidyFolder);
+    DeleteChildFolder(tidyFolder); // nothing for an empty text
 }
