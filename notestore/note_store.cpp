@@ -10,6 +10,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 namespace {
 
 const std::array<const char16_t*, rg_ShuBiJiLei::OperationTextCount> kDefaultTexts = {
@@ -51,6 +53,22 @@ const std::array<const char16_t*, rg_ShuBiJiLei::OperationTextCount> kDefaultTex
 // A name's bytes in UTF-8 must leave room for ".json" within the 255 bytes a
 // file name may have on the common Linux file systems.
 constexpr qsizetype kMaxNameUtf8 = 250;
+
+// Equal code units once A-Z are folded to a-z; the sizes are equal.
+bool SameFoldedUnits(QStringView a, QStringView b)
+{
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a[i].unicode();
+        char16_t y = b[i].unicode();
+        if (x >= u'A' && x <= u'Z')
+            x += 32;
+        if (y >= u'A' && y <= u'Z')
+            y += 32;
+        if (x != y)
+            return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -175,19 +193,16 @@ Text rg_ShuBiJiLei::FoldAsciiCase(QStringView text)
 
 bool rg_ShuBiJiLei::SameNodeName(QStringView a, QStringView b)
 {
+    // Two names clash when their files would: they are compared as the file
+    // system stores them (an unpaired surrogate as U+FFFD), A-Z folded.
     if (a.size() != b.size())
         return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        char16_t x = a[i].unicode();
-        char16_t y = b[i].unicode();
-        if (x >= u'A' && x <= u'Z')
-            x += 32;
-        if (y >= u'A' && y <= u'Z')
-            y += 32;
-        if (x != y)
-            return false;
-    }
-    return true;
+    const auto holdsSurrogate = [](QStringView name) {
+        return std::any_of(name.begin(), name.end(), [](QChar c) { return c.isSurrogate(); });
+    };
+    if (holdsSurrogate(a) || holdsSurrogate(b))
+        return SameFoldedUnits(NameAsStoredOnDisk(a), NameAsStoredOnDisk(b));
+    return SameFoldedUnits(a, b);
 }
 
 Text rg_ShuBiJiLei::NewRecycleStamp()

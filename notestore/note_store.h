@@ -251,7 +251,8 @@ private:
     void RemoveStoreLeftovers(const Text& root);
     bool RebuildFromFolders();
     void KeepDamagedView(const Text& path);
-    bool CheckViewNames(const ByteBuffer& image, const TreeItemStore& tree, bool entries) const;
+    // Names with unpaired surrogates are turned into their names on disk in image.
+    bool CheckViewNames(ByteBuffer& image, const TreeItemStore& tree, bool entries) const;
     bool LoadCheckedView(TreeItemStore* tree, const Text& path, bool reselect, bool entries);
     void RecoverUnlistedNodes();
 };

@@ -5,6 +5,7 @@
 
 #include "core/files/encodings.h"
 #include "core/files/file_helpers.h"
+#include "core/files/node_name.h"
 #include "core/texts/text_utils.h"
 #include "platform/files.h"
 #include "treebox/item_record.h"
@@ -124,7 +125,7 @@ void rg_ShuBiJiLei::KeepDamagedView(const Text& path)
     MoveOnePath(path, aside);
 }
 
-bool rg_ShuBiJiLei::CheckViewNames(const ByteBuffer& image, const TreeItemStore& tree, bool entries) const
+bool rg_ShuBiJiLei::CheckViewNames(ByteBuffer& image, const TreeItemStore& tree, bool entries) const
 {
     // Every name must be one store file name, and no two children of one
     // node may bear the same name, or the view would let a node reach
@@ -132,7 +133,12 @@ bool rg_ShuBiJiLei::CheckViewNames(const ByteBuffer& image, const TreeItemStore&
     // only in the case of A-Z are let through: the rebuild lists such folders
     // of a case-sensitive file system as two nodes, and refusing them here
     // would throw that view away at every start.
+    // A name with an unpaired surrogate (from a view written before such
+    // names were refused) is read as the file system stored its files, with
+    // U+FFFD in its place: the entry keeps reaching its own files, and two
+    // entries that named one file meet below as siblings of one name.
     std::vector<std::unordered_set<Text>> siblings;
+    QList<std::pair<int32_t, Text>> storedNames; // name offset, name as on disk
     RecordWalker walk(image, tree.HeaderSize, kViewHeaderSize);
     int32_t previous = -1;
     while (walk.NextStart() < image.size()) {
@@ -141,7 +147,12 @@ bool rg_ShuBiJiLei::CheckViewNames(const ByteBuffer& image, const TreeItemStore&
         const int32_t level = walk.Level();
         if (level < 0 || level > previous + 1)
             return false;
-        const Text name = NameAt(image.constData(), walk.Start(), walk.Marker());
+        Text name = NameAt(image.constData(), walk.Start(), walk.Marker());
+        const Text stored = NameAsStoredOnDisk(name);
+        if (stored != name) {
+            storedNames.append({ walk.Start(), stored });
+            name = stored;
+        }
         if (!IsStoreNodeName(name))
             return false;
         siblings.resize(size_t(level) + 1);
@@ -153,12 +164,16 @@ bool rg_ShuBiJiLei::CheckViewNames(const ByteBuffer& image, const TreeItemStore&
             return false;
         previous = level;
     }
+    // The same number of code units: no record moves.
+    for (const auto& [offset, stored] : storedNames)
+        image.replace(
+            offset, stored.size() * 2, reinterpret_cast<const char*>(stored.utf16()), stored.size() * 2);
     return true;
 }
 
 bool rg_ShuBiJiLei::LoadCheckedView(TreeItemStore* tree, const Text& path, bool reselect, bool entries)
 {
-    const ByteBuffer bytes = ReadWholeFile(path);
+    ByteBuffer bytes = ReadWholeFile(path);
     if (bytes.isEmpty()) {
         const QFileInfo info(ToNativePath(path));
         if (info.exists() && (info.isDir() || info.size() > 0))

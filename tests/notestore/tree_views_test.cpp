@@ -4,6 +4,7 @@
 
 #include "treebox/item_record.h"
 
+
 using TreeViews = StoreFixture;
 
 namespace {
@@ -246,4 +247,58 @@ TEST_F(TreeViews, NamesDifferingOnlyInCaseOnDiskKeepTheirView)
     EXPECT_EQ(notes_->ItemCount, 2);
     EXPECT_EQ(notes_->GetSelectedItem(), 1);
     EXPECT_TRUE(QDir(Native(QStringLiteral("元库"))).entryList({ QStringLiteral("*.damaged-*") }).isEmpty());
+}
+
+namespace {
+
+QString Units(std::initializer_list<char16_t> units)
+{
+    QString text;
+    for (const char16_t u : units)
+        text.append(QChar(u));
+    return text;
+}
+
+QStringList KeptViews(const QString& folder)
+{
+    return QDir(folder).entryList(
+        { QStringLiteral("树视图.tree.damaged-*") }, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+TEST_F(TreeViews, ViewNamesThatAreNotWellFormedAreListedUnderTheirFileNames)
+{
+    // A view entry "p"+U+D800 has its files under "p"+U+FFFD (EF BF BD on
+    // disk): the entry is listed under that name and keeps its text.
+    const QString onDisk = QStringLiteral("p\uFFFD");
+    Put(QStringLiteral("元库/") + onDisk + QStringLiteral(".txt"), Utf16(QStringLiteral("正文")));
+    Put(QStringLiteral("元库/") + onDisk + QStringLiteral(".json"), Utf16(QStringLiteral("{\"类型\":0}")));
+    Put(QStringLiteral("元库/乙.json"), Utf16(QStringLiteral("{\"类型\":0}")));
+    Put(QStringLiteral("元库/树视图.tree"), ViewOf({ { 0, "乙" }, { 0, Units({ u'p', 0xD800 }) } }, 1));
+    store_->LoadNoteTree();
+    EXPECT_EQ(Shape(*notes_), QStringList({ "0:乙:0", "0:" + onDisk + ":0" }));
+    EXPECT_EQ(notes_->GetSelectedItem(), 1);
+    Text path = notes_->GetItemPath(1);
+    EXPECT_EQ(store_->ReadNodeText(path, 0), QStringLiteral("正文"));
+    EXPECT_TRUE(KeptViews(Native(QStringLiteral("元库"))).isEmpty());
+
+    // Two entries that name that one file: the view is set aside and the
+    // tree rebuilt, where the file is one node.
+    Put(QStringLiteral("元库/树视图.tree"),
+        ViewOf({ { 0, Units({ u'p', 0xD800 }) }, { 0, Units({ u'p', 0xDC00 }) }, { 0, "乙" } }, 0));
+    Restart();
+    QStringList shape = Shape(*notes_);
+    std::sort(shape.begin(), shape.end());
+    EXPECT_EQ(shape, QStringList({ "0:" + onDisk + ":0", "0:乙:0" }));
+    EXPECT_EQ(KeptViews(Native(QStringLiteral("元库"))).size(), 1);
+    path = onDisk;
+    EXPECT_EQ(store_->ReadNodeText(path, 0), QStringLiteral("正文"));
+    // The recycle tree's view is checked the same way.
+    Put(QStringLiteral("回收库/树视图.tree"), ViewOf({ { 0, Units({ u'x', 0xDC00 }) } }, -1));
+    QDir().mkpath(Native(QStringLiteral("回收库/1700000000000")));
+    Put(QStringLiteral("回收库/1700000000000/x\uFFFD.txt"), Utf16(QStringLiteral("回收的")));
+    Restart();
+    ASSERT_GE(recycle_->ItemCount, 1);
+    EXPECT_EQ(recycle_->GetItemText(0), QStringLiteral("x\uFFFD"));
 }
