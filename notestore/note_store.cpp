@@ -48,6 +48,11 @@ const std::array<const char16_t*, rg_ShuBiJiLei::OperationTextCount> kDefaultTex
     u"左移节点的内容失败，节点没有移动。",
     u"右移节点的内容失败，节点没有移动。",
     u"内容粘贴失败。",
+    u"笔记树的树视图文件已损坏，笔记树已按文件夹重新建立。",
+    u"回收树的树视图文件已损坏，回收树已按回收库的文件夹重新列出。",
+    u"损坏的文件保留为：",
+    u"以下文件和文件夹的名称不能用作笔记名，没有列入笔记树，仍留在原处：",
+    u"另有未列出的项目，共计：",
 };
 
 // A name's bytes in UTF-8 must leave room for ".json" within the 255 bytes a
@@ -106,6 +111,11 @@ const std::array<const char16_t*, rg_ShuBiJiLei::OperationTextCount> rg_ShuBiJiL
     u"左移失败",
     u"右移失败",
     u"内容粘贴失败",
+    u"树视图损坏",
+    u"回收树视图损坏",
+    u"损坏文件保留为",
+    u"跳过的名称",
+    u"另有跳过的名称",
 };
 
 const Text rg_ShuBiJiLei::MetaTypeKey = QStringLiteral("类型");
