@@ -143,7 +143,9 @@ int32_t rg_ShuBiJiLei::SaveTreeViews(int32_t withRecycle)
 void rg_ShuBiJiLei::RemoveStoreLeftovers(const Text& root)
 {
     // A write killed half-way leaves its temporary file "<name>.XXXXXX" beside
-    // the target; the target itself is still whole.
+    // the target; the target itself is still whole. The same walk gives node
+    // files spelled ".TXT" or ".JSON" the store's spelling, so that a restore
+    // from the recycle store takes them along.
     static const QRegularExpression leftover(QStringLiteral("\\.(txt|json|tree|orig)\\.[A-Za-z0-9]{6}$"));
     const QString native = ToNativePath(root);
     if (!QFileInfo(native).isDir())
@@ -153,6 +155,8 @@ void rg_ShuBiJiLei::RemoveStoreLeftovers(const Text& root)
         it.next();
         if (leftover.match(it.fileName()).hasMatch())
             QFile::remove(it.filePath());
+        else
+            NodeFileInStoreSpelling(ToProgramPath(it.fileInfo().path()) + u'\\', it.fileName());
     }
 }
 

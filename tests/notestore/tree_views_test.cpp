@@ -399,6 +399,19 @@ TEST_F(TreeViews, ExtensionsInAnyCaseAreTheNodesOwnFiles)
     path = QStringLiteral("D");
     EXPECT_EQ(store_->ReadNodeText(path, 0), QStringLiteral("视图中的节点"));
     EXPECT_EQ(store_->NodeMetaGetInt(store_->ReadNodeMeta(path), rg_ShuBiJiLei::MetaTypeKey), 2);
+
+    // In the recycle store: restoring the entry brings its text along.
+    notes_->SelectItem(Find(*notes_, "D"));
+    ASSERT_EQ(store_->DeleteNode(0), 1);
+    const QString entry = QStringLiteral("回收库/") + store_->GetRecycleEntryStamp(Find(*recycle_, "D"));
+    ASSERT_TRUE(
+        QFile::rename(Native(entry + QStringLiteral("/D.txt")), Native(entry + QStringLiteral("/D.TXT"))));
+    Restart();
+    recycle_->SelectItem(Find(*recycle_, "D"));
+    store_->MarkRecycleNodeForPaste(0);
+    store_->PasteNode(2, 0);
+    path = QStringLiteral("D");
+    EXPECT_EQ(store_->ReadNodeText(path, 0), QStringLiteral("视图中的节点"));
 }
 
 TEST_F(TreeViews, NamesTheRebuildRefusesAreNamedAndTheirFilesLeft)
