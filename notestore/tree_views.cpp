@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <functional>
 #include <unordered_set>
 #include <vector>
@@ -200,10 +201,12 @@ bool rg_ShuBiJiLei::CheckViewNames(ByteBuffer& image, const TreeItemStore& tree,
         if (level < 0 || level > previous + 1)
             return false;
         Text name = NameAt(image.constData(), walk.Start(), walk.Marker());
-        const Text stored = NameAsStoredOnDisk(name);
-        if (stored != name) {
-            storedNames.append({ walk.Start(), stored });
-            name = stored;
+        if (std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c.isSurrogate(); })) {
+            const Text stored = NameAsStoredOnDisk(name);
+            if (stored != name) {
+                storedNames.append({ walk.Start(), stored });
+                name = stored;
+            }
         }
         if (!IsStoreNodeName(name))
             return false;
