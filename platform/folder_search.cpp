@@ -6,6 +6,8 @@
 #include <QDirIterator>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <dirent.h>
 
 namespace {
@@ -86,6 +88,8 @@ TextArray ListUndecodableNames(const Text& folder)
         return names;
     while (const dirent* entry = ::readdir(dir)) {
         const QByteArray bytes(entry->d_name);
+        if (std::all_of(bytes.cbegin(), bytes.cend(), [](char b) { return uchar(b) < 0x80; }))
+            continue; // ASCII is UTF-8
         const QString name = QString::fromUtf8(bytes);
         if (name.toUtf8() != bytes)
             names.append(name);
