@@ -251,6 +251,13 @@ private:
     void RemoveStoreLeftovers(const Text& root);
     bool RebuildFromFolders();
     void KeepDamagedView(const Text& path);
+    // A free name beside path for a damaged file kept for a look later:
+    // path + ".damaged-" + now in Unix milliseconds.
+    Text DamagedCopyPath(const Text& path) const;
+    // Before a node's metadata file is written over: a file there that is no
+    // well-formed object keeps its bytes beside; false when that failed.
+    // movedAside names it when it could only be renamed (it was unreadable).
+    bool KeepDamagedMeta(const Text& file, Text& movedAside);
     bool CheckViewNames(const ByteBuffer& image, const TreeItemStore& tree, bool entries) const;
     bool LoadCheckedView(TreeItemStore* tree, const Text& path, bool reselect, bool entries);
     void RecoverUnlistedNodes();

@@ -114,14 +114,19 @@ void rg_ShuBiJiLei::RemoveStoreLeftovers(const Text& root)
     }
 }
 
-void rg_ShuBiJiLei::KeepDamagedView(const Text& path)
+Text rg_ShuBiJiLei::DamagedCopyPath(const Text& path) const
 {
-    // The damaged file stays beside, under a name of its own, for a look later.
     const Text stamp = QString::number(QDateTime::currentMSecsSinceEpoch());
     Text aside = path + QStringLiteral(".damaged-") + stamp;
     for (int32_t n = 2; PathExists(aside); ++n)
         aside = path + QStringLiteral(".damaged-") + stamp + u'-' + QString::number(n);
-    MoveOnePath(path, aside);
+    return aside;
+}
+
+void rg_ShuBiJiLei::KeepDamagedView(const Text& path)
+{
+    // The damaged file stays beside, under a name of its own, for a look later.
+    MoveOnePath(path, DamagedCopyPath(path));
 }
 
 bool rg_ShuBiJiLei::CheckViewNames(const ByteBuffer& image, const TreeItemStore& tree, bool entries) const
