@@ -293,7 +293,7 @@ TEST_F(NoteCommandsTest, ALongUnknownMessageShowsOnlyItsBeginning)
     window->OnWebMessage(&window->HtmlBrowser, message);
     ASSERT_TRUE(WaitUntil([&] { return seen->Shown; }));
     EXPECT_EQ(seen->Title, QStringLiteral("浏览器未知请求："));
-    EXPECT_EQ(seen->Message, message.left(300) + QStringLiteral("…"));
+    EXPECT_EQ(seen->Message.toStdString(), (message.left(300) + QStringLiteral("…")).toStdString());
 }
 
 TEST_F(NoteCommandsTest, NewWindowRequestsOpenWebAndMailAddressesAndExistingFilesOutsideAndNothingElse)
