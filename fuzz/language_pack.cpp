@@ -2,7 +2,8 @@
 // (fuzz/program_folder_input.h); a line "r<path>" gives the route path of the
 // settings, relative to the program folder. Every language found is switched
 // to and a few texts translated. Nothing outside the program folder changes,
-// no file in it but the route file does, and no text grows past the limit.
+// no file in it but the route file in the language-pack folder does, and no
+// text grows past the limit.
 #include "app/languages/language_pack.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/program_folder_input.h"
@@ -50,6 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     packs.SwitchLanguage(Text());
 
     FUZZ_CHECK(folder.NothingChangedOutside());
+    // The route file, the one file written, lies in the language-pack folder.
+    const Text packFolder = packs.GetRouteFilePath().section(u'\\', 0, -2) + u'\\';
+    FUZZ_CHECK(
+        packs.RoutePath.startsWith(packFolder) && !packs.RoutePath.mid(packFolder.size()).contains(u'\\'));
     const fs::path routeFile = ToNativePath(packs.RoutePath).toStdString();
     const auto after = Snapshot(folder.Program);
     for (const auto& [relative, content] : before) {
