@@ -325,10 +325,10 @@ Text rg_ShuBiJiLei::NodeMetaSetInt(const Text& meta, const Text& key, int32_t va
         JsonLuJing path;
         path.AddKey(*known);
         int32_t stored = 0;
-        if (*known != key && old.WalkPath(path, stored, 1) == 1)
-            fresh = SetMetaMember(fresh, *known, stored);
-        else if (*known == key)
+        if (*known == key)
             fresh = SetMetaMember(fresh, key, value);
+        else if (old.WalkPath(path, stored, 1) == 1)
+            fresh = SetMetaMember(fresh, *known, stored);
     }
     if (std::none_of(
             kKnownMetaKeys.begin(), kKnownMetaKeys.end(), [&key](const Text* k) { return *k == key; }))
