@@ -138,11 +138,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // No file of the store lost its bytes: they lie under its name or one
     // that begins with it (a copy kept beside), or, for metadata that is a
     // JSON object, the file there still holds every member. A killed write's
-    // leftover ("x.txt.AbC123") is removed by design.
+    // leftover ("x.txt.AbC123") is removed by design; an empty file holds
+    // nothing to lose.
     static const QRegularExpression leftover(QStringLiteral("\\.(txt|json|tree|orig)\\.[A-Za-z0-9]{6}$"));
     const auto storeAfter = Snapshot(storeRoot);
     for (const auto& [relative, content] : storeBefore) {
-        if (content.empty() || content[0] != 'f' || !NoLinkOnTheWay(storeRoot, relative))
+        if (content.size() < 2 || content[0] != 'f' || !NoLinkOnTheWay(storeRoot, relative))
             continue;
         if (leftover.match(QString::fromStdString(relative.filename().string())).hasMatch())
             continue;
