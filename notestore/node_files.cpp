@@ -9,6 +9,9 @@
 #include "services/json/typed_json_path.h"
 
 #include <QFileInfo>
+#include <QJsonDocument>
+
+#include <algorithm>
 
 namespace {
 
@@ -50,6 +53,31 @@ std::optional<Text> ReadUtf16File(const Text& path)
         return Text();
     }
     return TextFromUtf16(bytes);
+}
+
+// Metadata the program can change in place: one well-formed JSON object.
+// The lenient reader makes something of any text, but what it writes back of
+// a damaged one may carry a piece of the damage along at every save.
+bool IsSoundNodeMeta(const Text& meta)
+{
+    QJsonParseError error {};
+    const QJsonDocument document = QJsonDocument::fromJson(meta.toUtf8(), &error);
+    return error.error == QJsonParseError::NoError && document.isObject();
+}
+
+// The members the program itself keeps in a node's metadata, in the order
+// they are first written.
+const std::array<const Text*, 3> kKnownMetaKeys
+    = { &rg_ShuBiJiLei::MetaTypeKey, &rg_ShuBiJiLei::MetaSelStartKey, &rg_ShuBiJiLei::MetaSelEndKey };
+
+Text SetMetaMember(const Text& meta, const Text& key, int32_t value)
+{
+    rg_JSONLei document;
+    document.ParseText(meta.isEmpty() ? QStringLiteral("{}") : meta);
+    JsonLuJing path;
+    path.AddKey(key);
+    document.WalkPath(path, value, 0);
+    return document.WriteText(-1);
 }
 
 } // namespace
@@ -229,14 +257,43 @@ int32_t rg_ShuBiJiLei::WriteMetaAt(const Text& key, const Text& meta)
     if (TextHash(meta) == TextHash(stored) && meta == stored)
         return 0;
     const Text file = key + QStringLiteral(".json");
+    // A damaged file is never written over without its bytes kept beside.
+    Text movedAside;
+    const bool sound = !stored.isEmpty() && IsSoundNodeMeta(stored);
+    if (!sound && !KeepDamagedMeta(file, movedAside)) {
+        ReportWriteFailure(file);
+        return -1;
+    }
     const bool done = meta.isEmpty() ? (!PathExists(file) || DeleteFilePath(file))
                                      : WriteFileCreatingFolder(file, Utf16Bytes(meta));
     if (!done) {
+        if (!movedAside.isEmpty())
+            MoveOnePath(movedAside, file);
         ReportWriteFailure(file);
         return -1;
     }
     NodeMetaCache[key] = meta;
     return 1;
+}
+
+bool rg_ShuBiJiLei::KeepDamagedMeta(const Text& file, Text& movedAside)
+{
+    // Only a file of its own is looked at; whatever else lies at the name
+    // (a folder, a link) makes the write fail and is left alone.
+    const QFileInfo info(ToNativePath(file));
+    if (!info.isFile() || info.isSymLink() || info.size() == 0)
+        return true;
+    const ByteBuffer bytes = ReadWholeFile(file);
+    if (!bytes.isEmpty() && bytes.size() % 2 == 0 && IsSoundNodeMeta(TextFromUtf16(bytes)))
+        return true;
+    const Text aside = DamagedCopyPath(file);
+    if (!bytes.isEmpty())
+        return WriteFileCreatingFolder(aside, bytes);
+    // Unreadable: only a rename keeps it; put back if the write then fails.
+    if (!MoveOnePath(file, aside))
+        return false;
+    movedAside = aside;
+    return true;
 }
 
 int32_t rg_ShuBiJiLei::NodeMetaGetInt(const Text& meta, const Text& key)
@@ -253,12 +310,30 @@ int32_t rg_ShuBiJiLei::NodeMetaGetInt(const Text& meta, const Text& key)
 
 Text rg_ShuBiJiLei::NodeMetaSetInt(const Text& meta, const Text& key, int32_t value)
 {
-    rg_JSONLei document;
-    document.ParseText(meta.isEmpty() ? QStringLiteral("{}") : meta);
-    JsonLuJing path;
-    path.AddKey(key);
-    document.WalkPath(path, value, 0);
-    return document.WriteText(-1);
+    if (meta.isEmpty() || IsSoundNodeMeta(meta)) {
+        const Text updated = SetMetaMember(meta, key, value);
+        if (IsSoundNodeMeta(updated))
+            return updated;
+    }
+    // Damaged metadata (or a value the writer cannot spell in JSON) starts
+    // over with the program's own members, at the values the old text gives
+    // them, so that a save writes a well-formed text of a few members.
+    rg_JSONLei old;
+    old.ParseText(meta);
+    Text fresh;
+    for (const Text* known : kKnownMetaKeys) {
+        JsonLuJing path;
+        path.AddKey(*known);
+        int32_t stored = 0;
+        if (*known == key)
+            fresh = SetMetaMember(fresh, key, value);
+        else if (old.WalkPath(path, stored, 1) == 1)
+            fresh = SetMetaMember(fresh, *known, stored);
+    }
+    if (std::none_of(
+            kKnownMetaKeys.begin(), kKnownMetaKeys.end(), [&key](const Text* k) { return *k == key; }))
+        fresh = SetMetaMember(fresh, key, value);
+    return fresh;
 }
 
 void rg_ShuBiJiLei::PurgeNodeCaches(const Text& text)

@@ -259,6 +259,13 @@ private:
     bool RebuildFromFolders();
     // The path the damaged view was moved to; empty when it could not be moved.
     Text KeepDamagedView(const Text& path);
+    // A free name beside path for a damaged file kept for a look later:
+    // path + ".damaged-" + now in Unix milliseconds.
+    Text DamagedCopyPath(const Text& path) const;
+    // Before a node's metadata file is written over: a file there that is no
+    // well-formed object keeps its bytes beside; false when that failed.
+    // movedAside names it when it could only be renamed (it was unreadable).
+    bool KeepDamagedMeta(const Text& file, Text& movedAside);
     // Names with unpaired surrogates are turned into their names on disk in image.
     bool CheckViewNames(ByteBuffer& image, const TreeItemStore& tree, bool entries) const;
     // False when the view is missing or damaged; a damaged one is set aside

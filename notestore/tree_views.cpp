@@ -161,13 +161,19 @@ void rg_ShuBiJiLei::RemoveStoreLeftovers(const Text& root)
     }
 }
 
-Text rg_ShuBiJiLei::KeepDamagedView(const Text& path)
+Text rg_ShuBiJiLei::DamagedCopyPath(const Text& path) const
 {
-    // The damaged file stays beside, under a name of its own, for a look later.
     const Text stamp = QString::number(QDateTime::currentMSecsSinceEpoch());
     Text aside = path + QStringLiteral(".damaged-") + stamp;
     for (int32_t n = 2; PathExists(aside); ++n)
         aside = path + QStringLiteral(".damaged-") + stamp + u'-' + QString::number(n);
+    return aside;
+}
+
+Text rg_ShuBiJiLei::KeepDamagedView(const Text& path)
+{
+    // The damaged file stays beside, under a name of its own, for a look later.
+    const Text aside = DamagedCopyPath(path);
     return MoveOnePath(path, aside) ? aside : Text();
 }
 

@@ -4,13 +4,13 @@
 // the links a page wants to open in a new window.
 #include "app/mainwindow/main_window.h"
 
+#include "app/tools/page_request.h"
 #include "core/files/file_dialog.h"
 #include "core/globals/title_tip.h"
 #include "core/texts/text_utils.h"
 #include "dialogs/message_box.h"
 #include "platform/files.h"
 #include "platform/message_loop.h"
-#include "services/json/lenient_json.h"
 #include "widgets/windows/title_helpers.h"
 
 #include <QDateTime>
@@ -18,31 +18,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QScopeGuard>
 #include <QUrl>
 #include <QWebEngineView>
 
-#include <optional>
-
 namespace {
-
-const Text ImageFilter = QStringLiteral("图片文件(*.jpg;*.jpeg;*.png;*.bmp;*.gif;*.webp;*.svg;*.avif)|"
-                                        "*.jpg;*.jpeg;*.png;*.bmp;*.gif;*.webp;*.svg;*.avif");
-const Text VideoFilter
-    = QStringLiteral("视频文件|*.mp4;*.webm;*.ogg;*.mov;*.avi;*.mkv;*.m3u8;*.mpeg;*.rmvb;*.rm|所有文件|*.*");
-const Text AudioFilter = QStringLiteral("音频文件|*.mp3;*.wav;*.ogg;*.aac;*.flac;*.m4a|所有文件|*.*");
-const Text AllFilesFilter = QStringLiteral("所有文件(*.*)|*.*");
-
-// The request a page may make, and how it is answered.
-struct PageRequest {
-    Text Title;
-    Text Filter;
-    Text FolderKind;
-    Text ReplyAction;
-    Text FailureText;
-};
 
 // The page's own file the message must come from: a message of a page that
 // navigated elsewhere is not the program's.
@@ -65,15 +45,6 @@ bool IsBareFileName(const Text& name)
 {
     return !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..")
         && !name.contains(u'\\') && !name.contains(u'/') && !name.contains(u':') && !name.contains(QChar(0));
-}
-
-// The string member of a parsed message, or nothing when it is not a string.
-std::optional<Text> StringMember(const QJsonObject& object, const QString& name)
-{
-    const QJsonValue value = object.value(name);
-    if (!value.isString())
-        return std::nullopt;
-    return value.toString();
 }
 
 // Copies the file below the editor folder as folder + stamp + "_" + name;
@@ -144,37 +115,9 @@ void rg_ZhuChuangKouLei::OnDeferredWork(int32_t kind, int32_t item)
 void rg_ZhuChuangKouLei::HandleWebMessage(int32_t kind, const Text& message)
 {
     BrowserBox& asking = kind == DeferredWorkKind::HtmlWebMessage ? HtmlBrowser : MarkdownBrowser;
-    const Text unknownTitle = QStringLiteral("浏览器未知请求：");
-
-    // The message is checked strictly: it comes from a page, which shows
-    // documents that may hold anything.
-    QJsonParseError error {};
-    const QJsonDocument document = QJsonDocument::fromJson(message.toUtf8(), &error);
-    const QJsonObject request = document.isObject() ? document.object() : QJsonObject();
-    const Text action = StringMember(request, QStringLiteral("action")).value_or(Text());
-
-    PageRequest what;
-    if (action == QStringLiteral("selectLocalImage")) {
-        what = { QStringLiteral("选择本地图片文件："), ImageFilter, QStringLiteral("img"),
-            QStringLiteral("localImageSelected"), QStringLiteral("复制图片到软件目录下失败:\r\n") };
-    } else if (action == QStringLiteral("selectLocalMedia")) {
-        // The media kind names the copy's folder, so only the known kinds pass.
-        const Text mediaType = StringMember(request, QStringLiteral("mediaType")).value_or(Text());
-        if (mediaType != QStringLiteral("image") && mediaType != QStringLiteral("video")
-            && mediaType != QStringLiteral("audio")) {
-            ShowInfoBox(message, 64, unknownTitle);
-            return;
-        }
-        const Text filter = mediaType == QStringLiteral("video") ? VideoFilter
-            : mediaType == QStringLiteral("image")               ? ImageFilter
-                                                                 : AudioFilter;
-        what = { QStringLiteral("选择本地媒体文件："), filter, mediaType,
-            QStringLiteral("localMediaSelected"), QStringLiteral("复制图片到软件目录下失败:\r\n") };
-    } else if (action == QStringLiteral("selectLocalFileForLink")) {
-        what = { QStringLiteral("选择本地文件作为附件链接："), AllFilesFilter, QStringLiteral("all"),
-            QStringLiteral("localFileSelectedForLink"), QStringLiteral("复制文件到软件目录下失败:\r\n") };
-    } else {
-        ShowInfoBox(message, 64, unknownTitle);
+    const PageRequest what = ReadPageRequest(message);
+    if (what.What == PageRequest::Unknown) {
+        ShowInfoBox(ShownPageMessage(message), 64, QStringLiteral("浏览器未知请求："));
         return;
     }
 
@@ -209,10 +152,7 @@ void rg_ZhuChuangKouLei::HandleWebMessage(int32_t kind, const Text& message)
         }
     }
 
-    QJsonObject reply = request;
-    reply.insert(QStringLiteral("action"), what.ReplyAction);
-    reply.insert(QStringLiteral("path"), Text(relative).replace(u'\\', u'/'));
-    asking.PostWebMessageAsString(QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact)));
+    asking.PostWebMessageAsString(PageReplyText(what, relative));
 }
 
 // A link that asks for a new window opens outside the program: web and mail

@@ -282,6 +282,20 @@ TEST_F(NoteCommandsTest, UnknownAndHostileMessagesAreRefusedAndNothingIsWritten)
         QStringList({ QStringLiteral("{\"action\":\"one\"}"), QStringLiteral("{\"action\":\"two\"}") }));
 }
 
+// Regression: an unknown message was shown whole, and a box laying out a
+// megabyte of text held the window for seconds. The box shows its beginning.
+TEST_F(NoteCommandsTest, ALongUnknownMessageShowsOnlyItsBeginning)
+{
+    auto window = OpenWindow();
+    Open(*window, QStringLiteral("Calvenor\\MD"));
+    auto seen = AnswerNextBox();
+    const Text message = QStringLiteral("{\"action\":\"") + Text(100000, u'x') + QStringLiteral("\"}");
+    window->OnWebMessage(&window->HtmlBrowser, message);
+    ASSERT_TRUE(WaitUntil([&] { return seen->Shown; }));
+    EXPECT_EQ(seen->Title, QStringLiteral("浏览器未知请求："));
+    EXPECT_EQ(seen->Message.toStdString(), (message.left(300) + QStringLiteral("…")).toStdString());
+}
+
 TEST_F(NoteCommandsTest, NewWindowRequestsOpenWebAndMailAddressesAndExistingFilesOutsideAndNothingElse)
 {
     auto window = OpenWindow();

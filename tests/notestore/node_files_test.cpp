@@ -2,6 +2,7 @@
 #include "tests/notestore/store_fixture.h"
 #include "tests/support/process_stand_ins.h"
 
+#include <QJsonDocument>
 #include <QThread>
 
 using NodeFiles = StoreFixture;
@@ -194,6 +195,90 @@ TEST_F(NodeFiles, UnreadableTextIsNeverReplaced)
     EXPECT_EQ(store_->SaveNodeText(QStringLiteral("新的"), path), -1);
     EXPECT_EQ(store_->SaveNodeText(Text(), path), -1);
     EXPECT_TRUE(QFileInfo(Native(QStringLiteral("元库/坏.txt"))).isDir());
+}
+
+// Regression: a metadata file that did not parse was written over at the
+// node's first selection save, its bytes kept nowhere. They stay beside as
+// "<name>.json.damaged-<stamp>", once; a sound file is written in place.
+TEST_F(NodeFiles, DamagedMetadataIsKeptBesideBeforeItIsWrittenOver)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        { "cut_short", Utf16(QStringLiteral("{\"类型\":2,\"选择起始")) },
+        { "not_json", Utf16(QStringLiteral("不是JSON")) },
+        { "array", Utf16(QStringLiteral("[2]")) },
+        { "utf8", QByteArray("{\"a\":1}") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Text name = QString::fromLatin1(c.name);
+        ASSERT_GE(store_->AddNode(name, 0, -1, 0), 0);
+        Put(QStringLiteral("元库/") + name + QStringLiteral(".json"), c.bytes);
+    }
+    Restart();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Text name = QString::fromLatin1(c.name);
+        for (int32_t caret : { 5, 9 }) {
+            Text path = name;
+            const Text meta
+                = store_->NodeMetaSetInt(store_->ReadNodeMeta(path), QStringLiteral("选择起始位置"), caret);
+            EXPECT_EQ(store_->WriteNodeMeta(meta, path), 1);
+        }
+        QStringList kept = QDir(Native(QStringLiteral("元库")))
+                               .entryList({ name + QStringLiteral(".json.damaged-*") }, QDir::Files);
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_EQ(Bytes(QStringLiteral("元库/") + kept[0]), c.bytes);
+        const QByteArray now = Bytes(QStringLiteral("元库/") + name + QStringLiteral(".json"));
+        const Text text
+            = QString::fromUtf16(reinterpret_cast<const char16_t*>(now.constData()), now.size() / 2);
+        EXPECT_TRUE(QJsonDocument::fromJson(text.toUtf8()).isObject()) << text.toStdString();
+        EXPECT_EQ(rg_ShuBiJiLei::NodeMetaGetInt(text, QStringLiteral("选择起始位置")), 9);
+    }
+    // The type a cut-short file still shows is kept.
+    Text cut = QStringLiteral("cut_short");
+    EXPECT_EQ(rg_ShuBiJiLei::NodeMetaGetInt(store_->ReadNodeMeta(cut), QStringLiteral("类型")), 2);
+
+    // A sound file with members of its own is changed in place, nothing kept beside.
+    ASSERT_GE(store_->AddNode(QStringLiteral("sound"), 0, -1, 0), 0);
+    Put(QStringLiteral("元库/sound.json"), Utf16(QStringLiteral("{\"类型\":2,\"别的\":[1,{\"x\":\"y\"}]}")));
+    Restart();
+    Text sound = QStringLiteral("sound");
+    store_->WriteNodeMeta(
+        store_->NodeMetaSetInt(store_->ReadNodeMeta(sound), QStringLiteral("选择起始位置"), 3), sound);
+    EXPECT_EQ(Bytes(QStringLiteral("元库/sound.json")),
+        Utf16(QStringLiteral("{\"类型\":2,\"别的\":[1,{\"x\":\"y\"}],\"选择起始位置\":3}")));
+    EXPECT_TRUE(QDir(Native(QStringLiteral("元库"))).entryList({ QStringLiteral("sound.json.*") }).isEmpty());
+}
+
+// Regression: damaged metadata grew at every selection save ("{''\"\":", six
+// characters, to 61,233 after 100 saves): the lenient reading of it wrote a
+// piece of the damage back each time. Every save now writes a well-formed
+// object of a few members.
+TEST_F(NodeFiles, DamagedMetadataDoesNotGrowAtEverySave)
+{
+    QFile fixture(
+        qEnvironmentVariable("NOTES_TEST_DATA") + QStringLiteral("/notestore/meta_grows_at_every_save.json"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const Text damaged = QString::fromUtf8(fixture.readAll());
+    ASSERT_EQ(store_->AddNode(QStringLiteral("长"), 2, -1, 0), 0);
+    Put(QStringLiteral("元库/长.json"), Utf16(damaged));
+    Restart();
+    for (int32_t save = 0; save < 100; ++save) {
+        Text path = QStringLiteral("长");
+        Text meta = store_->ReadNodeMeta(path);
+        meta = store_->NodeMetaSetInt(meta, QStringLiteral("选择起始位置"), save);
+        meta = store_->NodeMetaSetInt(meta, QStringLiteral("选择结束位置"), save + 1);
+        store_->WriteNodeMeta(meta, path);
+        const QByteArray bytes = Bytes(QStringLiteral("元库/长.json"));
+        const Text text
+            = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+        ASSERT_LE(text.size(), 60) << save << ": " << text.toStdString();
+        ASSERT_TRUE(QJsonDocument::fromJson(text.toUtf8()).isObject()) << text.toStdString();
+        ASSERT_EQ(rg_ShuBiJiLei::NodeMetaGetInt(text, QStringLiteral("选择结束位置")), save + 1);
+    }
 }
 
 TEST_F(NodeFiles, PathsOfMoreThan260Characters)

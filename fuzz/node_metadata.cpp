@@ -1,0 +1,60 @@
+// Any text as a node's metadata: the selection is saved into it twice, as
+// leaving the node does. A save gives a well-formed JSON object that holds
+// what was set and every member a well-formed text had, stays within a bound
+// of the text it started from, and saving the same values again gives the
+// same text, so that no number of saves makes a file grow.
+#include "fuzz/fuzz_check.h"
+#include "notestore/note_store.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+bool IsJsonObject(const Text& text)
+{
+    QJsonParseError error {};
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    return error.error == QJsonParseError::NoError && document.isObject();
+}
+
+Text SaveSelection(const Text& meta, int32_t start, int32_t end)
+{
+    const Text withStart = rg_ShuBiJiLei::NodeMetaSetInt(meta, rg_ShuBiJiLei::MetaSelStartKey, start);
+    return rg_ShuBiJiLei::NodeMetaSetInt(withStart, rg_ShuBiJiLei::MetaSelEndKey, end);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const Text meta = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+    const int32_t type = rg_ShuBiJiLei::NodeMetaGetInt(meta, rg_ShuBiJiLei::MetaTypeKey);
+    const Text saved = SaveSelection(meta, 12, 30);
+    FUZZ_CHECK(IsJsonObject(saved));
+    FUZZ_CHECK(saved.size() <= 2 * meta.size() + 100);
+    FUZZ_CHECK(rg_ShuBiJiLei::NodeMetaGetInt(saved, rg_ShuBiJiLei::MetaSelStartKey) == 12);
+    FUZZ_CHECK(rg_ShuBiJiLei::NodeMetaGetInt(saved, rg_ShuBiJiLei::MetaSelEndKey) == 30);
+    FUZZ_CHECK(rg_ShuBiJiLei::NodeMetaGetInt(saved, rg_ShuBiJiLei::MetaTypeKey) == type);
+
+    // A well-formed text keeps every member it had (numbers aside: the
+    // writer spells them its own way).
+    if (IsJsonObject(meta)) {
+        const QJsonObject before = QJsonDocument::fromJson(meta.toUtf8()).object();
+        const QJsonObject after = QJsonDocument::fromJson(saved.toUtf8()).object();
+        for (auto m = before.begin(); m != before.end(); ++m) {
+            if (m.key() == rg_ShuBiJiLei::MetaSelStartKey || m.key() == rg_ShuBiJiLei::MetaSelEndKey
+                || m.value().isDouble())
+                continue;
+            FUZZ_CHECK(after.value(m.key()) == m.value());
+        }
+    }
+
+    // The next visit moves the caret and leaves it: one more save each.
+    const Text moved = SaveSelection(saved, 5, 5);
+    FUZZ_CHECK(IsJsonObject(moved));
+    FUZZ_CHECK(moved.size() <= saved.size() + 20);
+    FUZZ_CHECK(SaveSelection(moved, 12, 30) == saved);
+    FUZZ_CHECK(SaveSelection(saved, 12, 30) == saved);
+    return 0;
+}
