@@ -140,6 +140,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // JSON object, the file there still holds every member. A killed write's
     // leftover ("x.txt.AbC123") is removed by design; an empty file holds
     // nothing to lose.
+    // A node file spelled ".TXT" or ".JSON" is renamed to the store's own
+    // spelling at start, so its bytes are looked for under that name.
+    const auto inStoreSpelling = [](const std::filesystem::path& name) {
+        std::string text = name.string();
+        const std::string extension
+            = QString::fromStdString(name.extension().string()).toLower().toStdString();
+        if (extension == ".txt" || extension == ".json")
+            text.replace(text.size() - extension.size(), extension.size(), extension);
+        return text;
+    };
     static const QRegularExpression leftover(QStringLiteral("\\.(txt|json|tree|orig)\\.[A-Za-z0-9]{6}$"));
     const auto storeAfter = Snapshot(storeRoot);
     for (const auto& [relative, content] : storeBefore) {
@@ -151,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (const auto& [after, bytes] : storeAfter) {
             kept = kept
                 || (after.parent_path() == relative.parent_path()
-                    && after.filename().string().starts_with(relative.filename().string())
+                    && after.filename().string().starts_with(inStoreSpelling(relative.filename()))
                     && bytes == content);
         }
         if (!kept && relative.extension() == ".json") {
