@@ -1,9 +1,11 @@
-// The note tools' speed: finding a word over a store of 10^4 notes (about
-// 100 MB of UTF-16LE text) beside ripgrep over the same folder, and a
-// calculation on Enter in a plain note of 10^5 lines.
+// The note tools' speed: finding a word found nowhere in the names and texts
+// of stores of 10^4 and 10^5 notes (about 5,000 characters of real text
+// each, UTF-16LE) beside ripgrep over the same store folder in the same run,
+// and a calculation on Enter in a plain note of 10^5 lines.
 #include "app/mainwindow/main_window.h"
 #include "bench/bench_support.h"
 #include "platform/files.h"
+#include "widgets/dialog_hooks.h"
 
 #include <QApplication>
 #include <QDir>
@@ -14,8 +16,10 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -23,30 +27,40 @@ using namespace bench_support;
 
 using Sci = QsciScintillaBase;
 
-// 100 top-level notes of 99 children each, every note about 10 KB of
-// UTF-16LE text; the searched word only in the last note.
+// Real text to cut the notes from: the project's own README.
+QString RealText()
+{
+    QFile file(QStringLiteral(NOTES_SOURCE_DIR "/README.md"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+// A program folder whose store holds noteCount notes in folders of 100,
+// each note 5,000 characters of the real text from its own place in it.
 class BenchFolder {
 public:
-    BenchFolder()
+    explicit BenchFolder(int noteCount)
     {
         const QString root = dir_.path();
         const QString minimalPage = QStringLiteral("<!doctype html><meta charset=\"utf-8\">");
         WriteBytes(root + QStringLiteral("/editor/html.html"), minimalPage.toUtf8());
         WriteBytes(root + QStringLiteral("/editor/md.html"), minimalPage.toUtf8());
         store = root + QStringLiteral("/元库");
+        const QByteArray meta = Utf16(QStringLiteral("{\"类型\":0}"));
         const auto node = [&](const QString& path, const QString& text) {
-            WriteBytes(store + QLatin1Char('/') + path + QStringLiteral(".json"),
-                Utf16(QStringLiteral("{\"类型\":0}")));
+            WriteBytes(store + QLatin1Char('/') + path + QStringLiteral(".json"), meta);
             WriteBytes(store + QLatin1Char('/') + path + QStringLiteral(".txt"), Utf16(text));
         };
-        const QString note
-            = QStringLiteral("一段笔记的文字 with some ASCII text as well, and more of it.\r\n").repeated(90);
-        for (int top = 0; top < 100; ++top) {
-            const QString parent = QStringLiteral("文件夹%1").arg(top, 3, 10, QLatin1Char('0'));
-            node(parent, note);
-            for (int child = 0; child < 99; ++child)
+        const QString source = RealText();
+        const QString text = source.repeated(5000 / std::max<qsizetype>(source.size(), 1) + 2);
+        const auto noteAt = [&](int i) { return text.mid((i * 997) % source.size(), 5000); };
+        for (int folder = 0; folder * 100 < noteCount; ++folder) {
+            const QString parent = QStringLiteral("文件夹%1").arg(folder, 4, 10, QLatin1Char('0'));
+            node(parent, noteAt(folder * 100));
+            for (int child = 1; child < 100 && folder * 100 + child < noteCount; ++child)
                 node(parent + QStringLiteral("/笔记%1").arg(child, 2, 10, QLatin1Char('0')),
-                    top == 99 && child == 98 ? note + QStringLiteral("zebrafish") : note);
+                    noteAt(folder * 100 + child));
         }
     }
 
@@ -57,44 +71,128 @@ private:
     QTemporaryDir dir_;
 };
 
-BenchFolder* Folder = nullptr;
-rg_ZhuChuangKouLei* Window = nullptr;
+// One store and its window at a time: the 10^5 store is made only when its
+// benchmarks run.
+struct OpenStore {
+    int NoteCount = 0;
+    std::unique_ptr<BenchFolder> Folder;
+    std::unique_ptr<rg_ZhuChuangKouLei> Window;
+};
+OpenStore Store;
+rg_ZhuChuangKouLei* Window = nullptr; // the calculator's window
 
-void FindWordIn10kNotes(benchmark::State& state)
+rg_ZhuChuangKouLei& WindowWithNotes(int noteCount)
 {
-    Window->FindPattern = QStringLiteral("zebrafish");
-    Window->FindMatchMode = 0;
-    Window->FindIgnoreCase = 0;
-    int32_t found = -1;
-    for (auto _ : state) {
-        rg_ZhaoDaoNeiRongLei hit;
-        found = Window->FindInNotes(-1, -1, 0, 1, hit);
-        benchmark::DoNotOptimize(found);
+    if (Store.NoteCount != noteCount) {
+        Store.Window.reset();
+        Store.Folder = std::make_unique<BenchFolder>(noteCount);
+        Store.NoteCount = noteCount;
+        Store.Window = std::make_unique<rg_ZhuChuangKouLei>(Store.Folder->ProgramFolder());
+        Store.Window->CreateAsMainWindow();
+        WaitFor([&] { return Store.Window->IsReady(); }, 300000);
+        // The first start rebuilt the tree from the folders; a plain note is
+        // open, and the search runs from it around the whole tree.
+        Store.Window->NoteTreeBox.SelectItem(1);
+        WaitFor([&] { return !Store.Window->OpenNodePath.isEmpty(); }, 10000);
     }
-    if (found < 0)
-        state.SkipWithError("the word was not found");
-    state.SetLabel("notes: " + std::to_string(Window->NoteTreeBox.GetItemCount(-1)));
+    return *Store.Window;
 }
-BENCHMARK(FindWordIn10kNotes)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void RipgrepSameFolder(benchmark::State& state)
+double Median(std::vector<double> values)
 {
-    const QString rg = QStandardPaths::findExecutable(QStringLiteral("rg"));
-    if (rg.isEmpty()) {
-        state.SkipWithError("ripgrep (rg) is not installed");
-        return;
-    }
-    for (auto _ : state) {
-        QProcess process;
-        process.start(rg,
-            { QStringLiteral("--encoding"), QStringLiteral("utf-16le"), QStringLiteral("-l"),
-                QStringLiteral("zebrafish"), Folder->store });
-        process.waitForFinished(120000);
-        if (process.readAllStandardOutput().isEmpty())
-            state.SkipWithError("ripgrep found nothing");
-    }
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
-BENCHMARK(RipgrepSameFolder)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Milliseconds of one ripgrep run over the store folder, or -1.
+double RunRipgrep(const QStringList& arguments)
+{
+    static const QString rg = QStandardPaths::findExecutable(QStringLiteral("rg"));
+    if (rg.isEmpty())
+        return -1;
+    QElapsedTimer clock;
+    clock.start();
+    QProcess process;
+    process.start(rg, arguments);
+    process.waitForFinished(600000);
+    // Exit code 1: nothing found, as wanted.
+    return process.exitCode() == 1 ? double(clock.nsecsElapsed()) / 1e6 : -1;
+}
+
+// Find in names and texts (the find button) for a word found nowhere, in the
+// three match modes, beside ripgrep searching the store folder for the same.
+void FindWordFoundNowhere(benchmark::State& state)
+{
+    const int noteCount = int(state.range(0));
+    const int mode = int(state.range(1));
+    rg_ZhuChuangKouLei& window = WindowWithNotes(noteCount);
+    static const char16_t* const findTexts[] = { u"zebrafish", u"zebra*fish", u"zebra\\d+fish" };
+    static const char* const rgPatterns[] = { "zebrafish", "zebra.*fish", "zebra\\d+fish" };
+    window.MatchModeCombo.SelectItem(mode);
+    window.FindMenu.SetItemChecked(MenuCommand::IgnoreCase, false);
+    window.FindTextCombo.SelectByText(QString::fromUtf16(findTexts[mode]));
+    Text tip;
+    RegisterTipBox([&](QWidget*, QWidget*, const Text& text, int32_t, int32_t, int32_t, int32_t, int32_t) {
+        tip = text;
+    });
+    const auto find = [&] {
+        QElapsedTimer clock;
+        clock.start();
+        window.FindInNotesCommand(&window.FindButton, 0, 1);
+        return double(clock.nsecsElapsed()) / 1e6;
+    };
+    // ripgrep twice: decoding UTF-16LE as the program does, and over the raw
+    // bytes as it runs by default (which gives up on a file at its first NUL).
+    const QString rgPattern = QString::fromLatin1(rgPatterns[mode]);
+    QStringList decoding { QStringLiteral("--encoding"), QStringLiteral("utf-16le"), QStringLiteral("-l") };
+    QStringList raw { QStringLiteral("-l") };
+    if (mode == 0) {
+        decoding << QStringLiteral("-F");
+        raw << QStringLiteral("-F");
+    }
+    decoding << rgPattern << Store.Folder->store;
+    raw << rgPattern << Store.Folder->store;
+
+    find(); // each once untimed, with the files in the page cache
+    RunRipgrep(decoding);
+    RunRipgrep(raw);
+    std::vector<double> findTimes;
+    std::vector<double> decodingTimes;
+    std::vector<double> rawTimes;
+    for (auto _ : state) {
+        const double ms = find();
+        findTimes.push_back(ms);
+        state.SetIterationTime(ms / 1000);
+        decodingTimes.push_back(RunRipgrep(decoding));
+        rawTimes.push_back(RunRipgrep(raw));
+    }
+    RegisterTipBox(nullptr);
+    if (!tip.startsWith(window.Texts.NotFound))
+        state.SkipWithError(("the word was found: " + tip.toStdString()).c_str());
+    const double findMs = Median(findTimes);
+    const double decodingMs = Median(decodingTimes);
+    const double rawMs = Median(rawTimes);
+    state.counters["find_ms"] = findMs;
+    state.counters["rg_utf16_ms"] = decodingMs;
+    state.counters["rg_raw_ms"] = rawMs;
+    if (decodingMs > 0)
+        state.counters["x_rg_utf16"] = findMs / decodingMs;
+    if (rawMs > 0)
+        state.counters["x_rg_raw"] = findMs / rawMs;
+    static const char* const modeNames[] = { "plain", "wildcard", "pattern" };
+    state.SetLabel(std::string(modeNames[mode]) + ", " + std::to_string(noteCount)
+        + " notes; medians in ms: find " + std::to_string(int(findMs)) + ", ripgrep decoding UTF-16LE "
+        + std::to_string(int(decodingMs)) + ", ripgrep raw " + std::to_string(int(rawMs))
+        + "; target <= 1.5x ripgrep");
+}
+BENCHMARK(FindWordFoundNowhere)
+    ->ArgsProduct({ { 10000, 100000 }, { 0, 1, 2 } })
+    ->ArgNames({ "notes", "mode" })
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 void CalculateOnEnterIn100kLines(benchmark::State& state)
 {
@@ -135,15 +233,14 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    BenchFolder folder;
-    Folder = &folder;
+    // The calculator's window: a store of ten notes.
+    BenchFolder folder(10);
     auto window = std::make_unique<rg_ZhuChuangKouLei>(folder.ProgramFolder());
     window->CreateAsMainWindow();
     WaitFor([&] { return window->IsReady(); }, 120000);
     Window = window.get();
-    // The first start rebuilt the tree from the folders; select a plain note.
-    window->NoteTreeBox.SelectItem(1);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    Store.Window.reset();
     return 0;
 }

@@ -157,6 +157,25 @@ Text rg_ShuBiJiLei::ReadNodeText(Text& path, int32_t noCache)
     return *text;
 }
 
+rg_ShuBiJiLei::TextSnapshot rg_ShuBiJiLei::TakeTextSnapshot() const
+{
+    TextSnapshot snapshot;
+    snapshot.root_ = StoreRoot;
+    snapshot.cache_ = NodeTextCache;
+    return snapshot;
+}
+
+Text rg_ShuBiJiLei::TextSnapshot::Read(const Text& path) const
+{
+    if (path.isEmpty() || !IsStorePath(path))
+        return Text();
+    const Text key = root_ + path;
+    const auto cached = cache_.find(key);
+    if (cached != cache_.end())
+        return cached->second;
+    return ReadUtf16File(key + QStringLiteral(".txt")).value_or(Text());
+}
+
 int32_t rg_ShuBiJiLei::StoredNodeTextHash(Text& path)
 {
     const std::optional<Text> key = ResolvePath(path);

@@ -134,6 +134,20 @@ public:
     static int32_t ItemBufferHash(const ByteBuffer& buffer);
     Text GetCurrentNodePath();
     Text ReadNodeText(Text& path, int32_t noCache);
+    // The node texts as ReadNodeText with caching off gives them, for a
+    // search on other threads: the cache as it is when taken, the files for
+    // the rest. Reading touches neither the store nor its cache.
+    class TextSnapshot {
+    public:
+        // The text of the node at path (not empty); any thread.
+        Text Read(const Text& path) const;
+
+    private:
+        friend class rg_ShuBiJiLei;
+        Text root_;
+        TextToTextMap cache_;
+    };
+    TextSnapshot TakeTextSnapshot() const;
     // 1 written or deleted, 0 nothing to do, -1 the write failed (reported;
     // the cache keeps the stored text).
     int32_t SaveNodeText(const Text& text, Text& path);

@@ -1,8 +1,9 @@
 // The note tools in the real main window on a temporary program folder with
 // the program's editor pages: the line calculator typed and on request, find
-// in names, contents and the open editor with its tips and wrap-around,
-// reading aloud with the spoken word highlighted and saved as WAV (also
-// without a sound device), and the font panel.
+// in names, contents and the open editor with its tips and wrap-around (a
+// find in the notes stopped by Escape or a new find, the window answering
+// while it runs), reading aloud with the spoken word highlighted and saved as
+// WAV (also without a sound device), and the font panel.
 #include "tests/app/main_window_support.h"
 
 #include "app/tools/font_panel.h"
@@ -14,14 +15,20 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QImage>
+#include <QKeyEvent>
 #include <QSet>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <thread>
 #include <tuple>
+#include <unistd.h>
 
 namespace {
 
@@ -382,6 +389,170 @@ TEST_F(NoteToolsTest, FindInNotesRangesAndTheSearchHitRecord)
     EXPECT_TRUE(same.IsEqual(hit));
     same.HitPosition = 7;
     EXPECT_FALSE(same.IsEqual(hit));
+}
+
+TEST_F(NoteToolsTest, FindInNotesVisitsTheTreeInOrderAndWrapsAround)
+{
+    auto window = OpenWindow();
+    TreeBoxControl& tree = window->NoteTreeBox;
+    // Appended after the sample notes: fruit (quince, pear), other.
+    AddNote(*window, QStringLiteral("fruit"), 0, QStringLiteral("medlar jam"));
+    const int32_t fruit = ItemOf(*window, QStringLiteral("fruit"));
+    for (const auto& [name, text] :
+        { std::pair { u"quince", u"nothing here" }, std::pair { u"pear", u"a quince tart" } }) {
+        ASSERT_GE(window->NoteStore.AddNode(QString::fromUtf16(name), 0, fruit, 0), 0);
+        Text path = tree.GetItemPath(ItemOf(*window, QString::fromUtf16(name)));
+        window->NoteStore.SaveNodeText(QString::fromUtf16(text), path);
+    }
+    AddNote(*window, QStringLiteral("other"), 0, QStringLiteral("quince and medlar"));
+    ASSERT_EQ(ItemOf(*window, QStringLiteral("other")), tree.GetItemCount(-1) - 1);
+    ASSERT_EQ(ItemOf(*window, QStringLiteral("pear")), fruit + 2);
+    window->MatchModeCombo.SelectItem(0);
+    window->FindMenu.SetItemChecked(MenuCommand::IgnoreCase, false);
+
+    struct Case {
+        const char* from; // the selected node
+        int32_t backwards;
+        int32_t contentsToo;
+        const char16_t* find;
+        const char16_t* editorText; // typed into the open note, unsaved; null: none
+        const char* found; // the node selected afterwards; null: not found
+        bool inName;
+        int32_t caret; // where the hit is selected in the plain editor; -1 a name hit
+    };
+    const Case cases[] = {
+        // A name hit in the next node comes before a text hit after it.
+        { "fruit", 0, 1, u"quince", nullptr, "quince", true, -1 },
+        { "quince", 0, 1, u"quince", nullptr, "pear", false, 2 },
+        { "pear", 0, 1, u"quince", nullptr, "other", false, 0 },
+        // From the last node the search wraps to the top.
+        { "other", 0, 1, u"quince", nullptr, "quince", true, -1 },
+        // Backwards, the text of the node before; names only skip the texts.
+        { "pear", 1, 1, u"medlar", nullptr, "fruit", false, 0 },
+        { "pear", 1, 0, u"medlar", nullptr, nullptr, false, -1 },
+        { "other", 1, 0, u"quince", nullptr, "quince", true, -1 },
+        // The selected node itself is searched last, after the wrap.
+        { "other", 0, 0, u"other", nullptr, "other", true, -1 },
+        { "pear", 0, 1, u"tart", nullptr, "pear", false, 9 },
+        // The open note's unsaved text is what is searched, not its file.
+        { "fruit", 0, 1, u"kumquat", u"fig and kumquat", "fruit", false, 8 },
+        { "pear", 0, 1, u"tart", u"fig", nullptr, false, -1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " " + QString::fromUtf16(c.find).toStdString());
+        Open(*window, ItemOf(*window, QString::fromLatin1(c.from)));
+        if (c.editorText != nullptr)
+            window->PlainEditor.SetText(QString::fromUtf16(c.editorText));
+        window->PlainEditor.Call(Sci::SCI_SETSEL, 0, 0);
+        window->FindTextCombo.SelectByText(QString::fromUtf16(c.find));
+        window->FindInNotesCommand(
+            c.contentsToo ? &window->FindButton : &window->FindInNamesButton, c.backwards, c.contentsToo);
+        if (c.found == nullptr) {
+            EXPECT_TRUE(LastTip().startsWith(QStringLiteral("48 未找到("))) << LastTip().toStdString();
+            EXPECT_EQ(tree.GetItemText(tree.SelectedItem), QString::fromLatin1(c.from));
+            continue;
+        }
+        EXPECT_TRUE(LastTip().startsWith(
+            c.inName ? QStringLiteral("64 已在笔记名中找到(") : QStringLiteral("64 已在笔记内容中找到(")))
+            << LastTip().toStdString();
+        EXPECT_EQ(tree.GetItemText(tree.SelectedItem), QString::fromLatin1(c.found));
+        if (c.caret >= 0) {
+            EXPECT_EQ(window->PlainEditor.GetSelectedText(), QString::fromUtf16(c.find));
+            EXPECT_EQ(window->PlainEditor.Call(Sci::SCI_GETSELECTIONSTART), c.caret);
+        }
+    }
+}
+
+TEST_F(NoteToolsTest, EscapeStopsTheRunningFindInNotes)
+{
+    auto window = OpenWindow();
+    Open(*window, AddNote(*window, QStringLiteral("first"), 0, Text()));
+    AddNote(*window, QStringLiteral("second"), 0, QStringLiteral("a hidden word"));
+    window->MatchModeCombo.SelectItem(0);
+    window->FindTextCombo.SelectByText(QStringLiteral("hidden"));
+    const qsizetype tipsBefore = tips.size();
+    // Escape reaches the window while the search runs: it ends without a
+    // result and without a tip.
+    QCoreApplication::postEvent(
+        &window->FindTextCombo.Edit, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    window->FindInNotesCommand(&window->FindButton, 0, 1);
+    EXPECT_EQ(tips.size(), tipsBefore) << LastTip().toStdString();
+    EXPECT_EQ(window->NoteTreeBox.GetItemText(window->NoteTreeBox.SelectedItem), QStringLiteral("first"));
+
+    // The next find runs as usual.
+    window->FindInNotesCommand(&window->FindButton, 0, 1);
+    EXPECT_TRUE(LastTip().startsWith(QStringLiteral("64 已在笔记内容中找到("))) << LastTip().toStdString();
+    EXPECT_EQ(window->NoteTreeBox.GetItemText(window->NoteTreeBox.SelectedItem), QStringLiteral("second"));
+}
+
+TEST_F(NoteToolsTest, ANewFindStopsTheRunningOneAndRunsInItsPlace)
+{
+    auto window = OpenWindow();
+    Open(*window, AddNote(*window, QStringLiteral("first"), 0, Text()));
+    AddNote(*window, QStringLiteral("second"), 0, QStringLiteral("a hidden word"));
+    AddNote(*window, QStringLiteral("third"), 0, Text());
+    window->MatchModeCombo.SelectItem(0);
+    window->FindTextCombo.SelectByText(QStringLiteral("hidden"));
+    const qsizetype tipsBefore = tips.size();
+    // While the search for "hidden" runs, a names-only find for "third" is asked for.
+    QTimer::singleShot(0, window.get(), [&] {
+        window->FindTextCombo.SelectByText(QStringLiteral("third"));
+        window->FindInNotesCommand(&window->FindInNamesButton, 0, 0);
+    });
+    window->FindInNotesCommand(&window->FindButton, 0, 1);
+    ASSERT_EQ(tips.size(), tipsBefore + 1) << LastTip().toStdString();
+    EXPECT_TRUE(LastTip().startsWith(QStringLiteral("64 已在笔记名中找到("))) << LastTip().toStdString();
+    EXPECT_TRUE(LastTip().endsWith(QStringLiteral("：third"))) << LastTip().toStdString();
+    EXPECT_EQ(window->NoteTreeBox.GetItemText(window->NoteTreeBox.SelectedItem), QStringLiteral("third"));
+}
+
+TEST_F(NoteToolsTest, TheWindowAnswersEventsWhileFindWaitsForANoteFile)
+{
+    auto window = OpenWindow();
+    Open(*window, AddNote(*window, QStringLiteral("first"), 0, Text()));
+    const int32_t slow = AddNote(*window, QStringLiteral("slow"), 0, QStringLiteral("x"));
+    // The slow note's text file becomes a pipe: reading it waits until the
+    // writer below has written and closed it, as a file on a slow disk would.
+    const QString file = ToNativePath(
+        window->NoteStore.StoreRoot + window->NoteTreeBox.GetItemPath(slow) + QStringLiteral(".txt"));
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_EQ(mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    window->NoteStore.NodeTextCache.clear();
+
+    std::atomic<bool> readerIn { false };
+    std::atomic<bool> written { false };
+    std::atomic<bool> answeredMeanwhile { false };
+    std::thread writer([&] {
+        int fd = -1;
+        for (int64_t start = GetTickCount64Ms(); fd < 0 && GetTickCount64Ms() - start < 20000; SleepMs(1))
+            fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd < 0)
+            return;
+        readerIn = true;
+        for (int64_t start = GetTickCount64Ms(); !answeredMeanwhile && GetTickCount64Ms() - start < 5000;)
+            SleepMs(1);
+        written = true;
+        const QByteArray text(reinterpret_cast<const char*>(u"nothing to find"), 30);
+        EXPECT_EQ(::write(fd, text.constData(), size_t(text.size())), text.size());
+        ::close(fd);
+    });
+    // A timer of the window's thread: it runs only while that thread answers events.
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        // Between the reader's open and the writer's text: while the note is read.
+        if (readerIn && !written)
+            answeredMeanwhile = true;
+    });
+    ticks.start(5);
+    window->MatchModeCombo.SelectItem(0);
+    window->FindTextCombo.SelectByText(QStringLiteral("zebrafish"));
+    window->FindInNotesCommand(&window->FindButton, 0, 1);
+    ticks.stop();
+    writer.join();
+    EXPECT_TRUE(readerIn);
+    EXPECT_TRUE(answeredMeanwhile);
+    EXPECT_TRUE(LastTip().startsWith(QStringLiteral("48 未找到("))) << LastTip().toStdString();
+    QFile::remove(file);
 }
 
 TEST_F(NoteToolsTest, FindInTheOpenWebEditorAndInAPlainNote)
