@@ -12,7 +12,8 @@
 // --child-window or the hello-world program): its clock runs from the
 // parent's start of the process to the child's line "answered" on its
 // output, written from an event handled after the window was exposed. The
-// child goes on until the open note is in its editor; when that was (from
+// child goes on until the open note is in its editor (or the start is over
+// with no note open); when that was (from
 // the start of the process) and the longest time the window's thread did not
 // answer on the way are reported as counters. Run under Xvfb: the children use the X server.
 #include "app/mainwindow/main_window.h"
@@ -69,24 +70,38 @@ int RunChildWindow(int argc, char** argv, const QString& folder)
     RegisteredMainWindow = window.get();
     window->CreateAsMainWindow();
 
-    // Answering: a posted event is handled once the window is exposed.
-    WaitFor([&] { return window->windowHandle() && window->windowHandle()->isExposed(); }, 60000);
+    // The checks run from timers, which also fire inside the waits of the
+    // start-up that keep handling events. Answering: an event posted once
+    // the window is exposed is handled. Then, until the open note is in its
+    // editor, the longest gap between two ticks of a 10 ms timer is the
+    // longest time the window did not answer.
     bool answered = false;
-    QTimer::singleShot(0, window.get(), [&] { answered = true; });
-    WaitFor([&] { return answered; }, 60000);
-    Report("answered", 0);
-
-    // Until the open note is in its editor: the longest gap between two
-    // ticks of a 10 ms timer is the longest time the window did not answer.
+    bool done = false;
     qint64 stall = 0;
     QElapsedTimer sinceTick;
-    sinceTick.start();
     QTimer ticks;
-    QObject::connect(&ticks, &QTimer::timeout, [&] { stall = std::max(stall, sinceTick.restart()); });
-    ticks.start(10);
-    WaitFor([&] { return window->IsReady() && window->OpenNodeFilled == 1; }, 60000);
-    Report("stall", std::max(stall, sinceTick.elapsed()));
-    Report("ready", 0);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        if (!answered) {
+            if (window->windowHandle() && window->windowHandle()->isExposed() && !sinceTick.isValid()) {
+                sinceTick.start();
+                QTimer::singleShot(0, window.get(), [&] {
+                    answered = true;
+                    Report("answered", 0);
+                    sinceTick.restart();
+                    ticks.setInterval(10);
+                });
+            }
+            return;
+        }
+        stall = std::max(stall, sinceTick.restart());
+        if (!done && window->IsReady() && (window->OpenNodeFilled == 1 || window->OpenNodePath.isEmpty())) {
+            done = true;
+            Report("stall", stall);
+            Report("ready", 0);
+        }
+    });
+    ticks.start(1);
+    WaitFor([&] { return done; }, 120000);
     window->close();
     std::_Exit(0); // the process's tear-down is no part of the start
 }

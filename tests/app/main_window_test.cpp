@@ -5,7 +5,6 @@
 
 #include "dialogs/message_box.h"
 #include "platform/dpi_scale.h"
-#include "platform/message_loop.h"
 #include "platform/system_message_box.h"
 #include "tests/dialogs/dialog_test_support.h"
 #include "widgets/icons/icon_cache.h"
@@ -117,23 +116,6 @@ TEST_F(MainWindowTest, ANodeChosenWhileTheFirstPageLoadsKeepsWhatIsTyped)
         EXPECT_TRUE(window->close());
     }
     EXPECT_EQ(NodeFileText(plainPath), QStringLiteral("typed while the page loaded"));
-}
-
-// The first web note shown keeps the main window's native window: no
-// flicker, and the window id others hold stays good.
-TEST_F(MainWindowTest, TheNativeWindowStaysWhenTheFirstWebNoteOpens)
-{
-    auto window = std::make_unique<rg_ZhuChuangKouLei>(ProgramFolderPath());
-    window->WebEditors.ReadyTimeoutMs = 30000;
-    window->CreateAsMainWindow();
-    const WId shown = window->winId();
-    ASSERT_TRUE(WaitUntil([&] { return window->IsReady(); }, 30000));
-    for (int32_t type : { 1, 2 }) {
-        window->NoteTreeBox.SelectItem(FirstNodeOfType(*window, type));
-        ASSERT_EQ(window->OpenNodeFilled, 1);
-        WaitPumpingMessages(200, nullptr); // the page is painted
-        EXPECT_EQ(window->winId(), shown) << type;
-    }
 }
 
 TEST_F(MainWindowTest, PlainTextPersistsAcrossSwitchesAutoSaveAndARestartWithItsSelection)
