@@ -309,10 +309,8 @@ void LargeStore(benchmark::State& state)
         state.SetIterationTime(figures.answeredMs / 1000.0);
         runs.push_back(figures);
     }
-    std::vector<double> cat;
-    for (int i = 0; i < 3; ++i)
-        cat.push_back(CatAllFilesMs());
-    Publish(state, runs, "cat_all_files_ms", Median(cat));
+    // Once: reading a gigabyte takes long where it is not in the cache.
+    Publish(state, runs, "cat_all_files_ms", CatAllFilesMs());
     state.SetLabel(firstStart ? "10^5 notes, first start (rebuild from the folders)"
                               : "10^5 notes, second start (view file)");
 }
