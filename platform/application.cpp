@@ -16,6 +16,13 @@ void PrepareApplicationEnvironment()
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    // The pages are drawn without the GPU, so the browser boxes show them
+    // through the software scene graph too. With an OpenGL one the first
+    // browser box shown would make the main window trade its native window
+    // for an OpenGL-capable one (it flickers, and its window id changes).
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")
+        && qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--disable-gpu"))
+        qputenv("QT_QUICK_BACKEND", "software");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 

@@ -3,7 +3,8 @@ class QApplication;
 
 // Sets what the process environment must hold before the QApplication is
 // built: the program scales its own sizes (Qt's high-DPI scaling off), the web
-// engine shares GL contexts, and, when running as root, the web engine's
+// engine shares GL contexts and draws through the software scene graph when
+// it draws without the GPU, and, when running as root, the web engine's
 // sandbox is switched off (it refuses to start otherwise).
 void PrepareApplicationEnvironment();
 

@@ -36,7 +36,6 @@ Painter::Painter(QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
-    RebuildCanvas();
 }
 
 void Painter::SetBackColour(int32_t colour)
@@ -44,14 +43,27 @@ void Painter::SetBackColour(int32_t colour)
     if (colour == backColour_)
         return;
     backColour_ = colour;
-    RebuildCanvas();
+    if (HasCanvas())
+        RebuildCanvas();
     update();
 }
 
-void Painter::RebuildCanvas()
+void Painter::RebuildCanvas() const
 {
     canvas_ = QImage(qMax(1, width()), qMax(1, height()), QImage::Format_RGB32);
     canvas_.fill(ColourFromBgr(backColour_));
+}
+
+QImage& Painter::DrawingCanvas() const
+{
+    if (canvas_.isNull())
+        RebuildCanvas();
+    return canvas_;
+}
+
+const QImage& Painter::Canvas() const
+{
+    return DrawingCanvas();
 }
 
 void Painter::ClearCanvas()
@@ -66,7 +78,7 @@ void Painter::DrawRectangle(int32_t left, int32_t top, int32_t right, int32_t bo
 {
     if (right - left < 1 || bottom - top < 1)
         return;
-    QPainter p(&canvas_);
+    QPainter p(&DrawingCanvas());
     p.setPen(QPen(ColourFromBgr(penColour_), 0));
     p.setBrush(brushHollow_ ? QBrush(Qt::NoBrush) : QBrush(ColourFromBgr(brushColour_)));
     p.drawRect(QRect(left, top, right - left - 1, bottom - top - 1));
@@ -76,7 +88,7 @@ void Painter::FillRectangle(int32_t left, int32_t top, int32_t right, int32_t bo
 {
     if (right <= left || bottom <= top)
         return;
-    QPainter p(&canvas_);
+    QPainter p(&DrawingCanvas());
     p.fillRect(QRect(left, top, right - left, bottom - top), ColourFromBgr(brushColour_));
 }
 
@@ -85,7 +97,7 @@ void Painter::DrawRoundRectangle(
 {
     if (right - left < 1 || bottom - top < 1)
         return;
-    QPainter p(&canvas_);
+    QPainter p(&DrawingCanvas());
     p.setPen(QPen(ColourFromBgr(penColour_), 0));
     p.setBrush(brushHollow_ ? QBrush(Qt::NoBrush) : QBrush(ColourFromBgr(brushColour_)));
     p.drawRoundedRect(
@@ -99,7 +111,7 @@ void Painter::DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
     // The end point is left out, as a GDI line leaves it.
     const int dx = x2 > x1 ? -1 : (x2 < x1 ? 1 : 0);
     const int dy = y2 > y1 ? -1 : (y2 < y1 ? 1 : 0);
-    QPainter p(&canvas_);
+    QPainter p(&DrawingCanvas());
     p.setPen(QPen(ColourFromBgr(penColour_), 0));
     p.drawLine(x1, y1, x2 + (x2 == x1 ? 0 : dx), y2 + (y2 == y1 ? 0 : dy));
 }
@@ -108,7 +120,7 @@ void Painter::DrawTextAt(int32_t x, int32_t y, const Text& text)
 {
     if (text.isEmpty())
         return;
-    QPainter p(&canvas_);
+    QPainter p(&DrawingCanvas());
     p.setFont(font());
     p.setPen(ColourFromBgr(textColour_));
     p.drawText(QPoint(x, y + p.fontMetrics().ascent()), text);
@@ -122,14 +134,14 @@ void Painter::DrawPicture(int32_t x, int32_t y, const QImage& picture, int32_t w
     const int h = height < 0 ? picture.height() : height;
     if (w <= 0 || h <= 0)
         return;
-    QPainter p(&canvas_);
+    QPainter p(&DrawingCanvas());
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(QRect(x, y, w, h), picture);
 }
 
 void Painter::CopyCanvasTo(Painter& target) const
 {
-    target.canvas_ = canvas_.copy();
+    target.canvas_ = DrawingCanvas().copy();
     target.backColour_ = backColour_;
     target.update();
 }
@@ -162,6 +174,10 @@ void Painter::OnMoved(int32_t left, int32_t top)
 void Painter::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    if (canvas_.isNull()) {
+        p.fillRect(rect(), ColourFromBgr(backColour_));
+        return;
+    }
     p.drawImage(0, 0, canvas_);
     if (canvas_.width() < width() || canvas_.height() < height()) {
         p.fillRect(canvas_.width(), 0, width() - canvas_.width(), height(), ColourFromBgr(backColour_));
@@ -172,9 +188,10 @@ void Painter::paintEvent(QPaintEvent*)
 void Painter::resizeEvent(QResizeEvent*)
 {
     // A resize that only catches up with the size the canvas was drawn at
-    // (a hidden control shown later) keeps the picture.
-    if (canvas_.size() != QSize(qMax(1, width()), qMax(1, height())))
-        RebuildCanvas();
+    // (a hidden control shown later) keeps the picture; any other drops it,
+    // and the next drawing makes it at the new size.
+    if (HasCanvas() && canvas_.size() != QSize(qMax(1, width()), qMax(1, height())))
+        canvas_ = QImage();
     OnSizeChanged(width(), height());
 }
 

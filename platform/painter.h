@@ -62,8 +62,11 @@ public:
     bool BrushHollow() const { return brushHollow_; }
     void SetBrushHollow(bool hollow) { brushHollow_ = hollow; }
 
-    // The canvas has the control's size.
-    const QImage& Canvas() const { return canvas_; }
+    // The canvas has the control's size. It is made when first drawn on or
+    // read, not when the control is constructed: a control gets its real
+    // size only after that.
+    const QImage& Canvas() const;
+    bool HasCanvas() const { return !canvas_.isNull(); }
     int32_t ClientWidth() const { return width(); }
     int32_t ClientHeight() const { return height(); }
 
@@ -118,9 +121,11 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
-    void RebuildCanvas();
+    void RebuildCanvas() const;
+    // The canvas to draw on, made at the control's size when there is none.
+    QImage& DrawingCanvas() const;
 
-    QImage canvas_;
+    mutable QImage canvas_;
     int32_t backColour_ = 0xFFFFFF;
     int32_t textColour_ = 0;
     int32_t penColour_ = 0;

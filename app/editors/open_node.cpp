@@ -71,6 +71,7 @@ int32_t rg_ZhuChuangKouLei::OnNoteTreeSelectionChanged(QObject* sender, int32_t 
         return 0;
     }
     switching_ = true;
+    webNoteAfterShow_ = false;
     PathBox.SetPath(NoteTreeBox.GetItemPath(-1));
     PendingNodeType = int32_t(NoteTreeBox.GetItemData(item));
     if (!OpenNodePath.isEmpty() && !SaveBeforeSwitch()) {

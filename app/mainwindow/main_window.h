@@ -400,6 +400,8 @@ private:
         bool toggle, bool fontThirteen = true);
     void OnCreated();
     void OnWindowReady();
+    // Opens the selected web note once the window is on the screen.
+    void OpenWebNoteWhenShown(int waitedMs);
     // Hands work to the window's event loop, to run after the callback that posts it.
     void PostDeferredWork(int32_t kind, int32_t item = 0);
     void OnDeferredWork(int32_t kind, int32_t item = 0);
@@ -427,6 +429,7 @@ private:
 
     bool ready_ = false;
     bool readyPosted_ = false;
+    bool webNoteAfterShow_ = false; // the selected web note opens once the window shows
     bool closingForGood_ = false;
     bool previewPrepared_ = false;
     bool told_ = false; // the user was told of a failed save or load since the last success

@@ -15,9 +15,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <QWindow>
 
 namespace {
 const Text ProductTitleText = QStringLiteral("Tovrin·Calvenor");
@@ -149,12 +151,26 @@ void rg_ZhuChuangKouLei::OnCreated()
     NoteStore.LoadNoteTree();
     NoteTreeLoaded = 1;
 
-    OnNoteTreeSelectionChanged(&NoteTreeBox, NoteTreeBox.GetSelectedItem());
+    // A plain note opens before the window shows. A web note opens once the
+    // window is up and answering: the web engine starts and the page loads
+    // meanwhile, and the page shows the note's text when it is ready.
+    const int32_t selected = NoteTreeBox.GetSelectedItem();
+    const int32_t type = int32_t(NoteTreeBox.GetItemData(selected));
+    if (type == 0) {
+        OnNoteTreeSelectionChanged(&NoteTreeBox, selected);
+    } else {
+        PathBox.SetPath(NoteTreeBox.GetItemPath(-1));
+        PendingNodeType = type;
+        ShowActiveEditor();
+        ShownEditorType = type;
+        webNoteAfterShow_ = true;
+    }
     TreeItemLocator locator;
-    NoteTreeBox.EnsureVisible(NoteTreeBox.GetSelectedItem(), locator);
+    NoteTreeBox.EnsureVisible(selected, locator);
 
     LayOutControls(1);
-    StartupTimer.SetInterval(300);
+    if (!webNoteAfterShow_)
+        StartupTimer.SetInterval(300);
 }
 
 void rg_ZhuChuangKouLei::showEvent(QShowEvent* event)
@@ -176,6 +192,27 @@ void rg_ZhuChuangKouLei::OnWindowReady()
     if (FontButton.Checked)
         FillFontList();
     NoteTreeBox.UseTaskPool = 1;
+    if (webNoteAfterShow_)
+        OpenWebNoteWhenShown(0);
+    else
+        ready_ = true;
+}
+
+void rg_ZhuChuangKouLei::OpenWebNoteWhenShown(int waitedMs)
+{
+    // The first frame is on the screen before the web engine starts, which
+    // holds the window's thread for a while.
+    const QWindow* handle = windowHandle();
+    if (handle && !handle->isExposed() && waitedMs < 1000) {
+        QTimer::singleShot(10, this, [this, waitedMs] { OpenWebNoteWhenShown(waitedMs + 10); });
+        return;
+    }
+    // A node the user selected meanwhile has opened already.
+    if (webNoteAfterShow_) {
+        webNoteAfterShow_ = false;
+        OnNoteTreeSelectionChanged(&NoteTreeBox, NoteTreeBox.GetSelectedItem());
+    }
+    StartupTimer.SetInterval(300);
     ready_ = true;
 }
 

@@ -664,6 +664,38 @@ TEST_F(EndToEndTest, TypingIsOnDiskOneAutoSavePeriodLaterWhenTheProgramIsKilled)
     }
 }
 
+// ---- The main window's native window ----------------------------------------
+
+// Regression: the first web note shown made the main window trade its native
+// window for an OpenGL-capable one (the window flickered, and its X window id
+// changed). Runs in a copy of this program on the X display.
+TEST_F(EndToEndTest, TheNativeWindowStaysWhenTheFirstWebNotesOpen)
+{
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            GTEST_SKIP() << "no X display (the test script runs the tests under Xvfb)";
+        QProcess child;
+        StartCurrentTestOnTheXDisplay(child);
+        ASSERT_TRUE(child.waitForFinished(240000));
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 0);
+        return;
+    }
+    auto window = std::make_unique<rg_ZhuChuangKouLei>(Root());
+    window->WebEditors.ReadyTimeoutMs = 30000;
+    window->CreateAsMainWindow();
+    const WId shown = window->winId();
+    ASSERT_TRUE(WaitUntil([&] { return window->IsReady(); }, 30000));
+    EXPECT_EQ(window->winId(), shown);
+    for (const Text& note : { QStringLiteral("Calvenor\\MD"), QStringLiteral("Calvenor\\网页") }) {
+        SCOPED_TRACE(note.toStdString());
+        ASSERT_TRUE(window->NoteTreeBox.SelectItemByPath(note, false));
+        ASSERT_EQ(window->OpenNodeFilled, 1);
+        WaitUntil([] { return false; }, 300); // the page is painted
+        EXPECT_EQ(window->winId(), shown);
+    }
+}
+
 // ---- The X server's own pointer ---------------------------------------------
 
 // Some faults show only with the X server's pointer: where a release goes when

@@ -70,6 +70,54 @@ TEST_F(MainWindowTest, StartsOnAnEmptyProgramFolderWithTheSampleTreeAndOpensTheS
     EXPECT_TRUE(window->grab().save(ScreenshotPath(QStringLiteral("main_window_start.png"))));
 }
 
+// The sample tree of a new program folder opens on a web note: the window
+// is on the screen and handles events while the web engine starts and the
+// page loads, and the page shows the note once it is ready.
+TEST_F(MainWindowTest, TheWindowShowsAndAnswersBeforeTheWebNotesPageIsReady)
+{
+    auto window = std::make_unique<rg_ZhuChuangKouLei>(ProgramFolderPath());
+    window->WebEditors.ReadyTimeoutMs = 30000;
+    window->CreateAsMainWindow();
+    const int32_t type = int32_t(window->NoteTreeBox.GetItemData(window->NoteTreeBox.GetSelectedItem()));
+    ASSERT_NE(type, 0) << "the sample tree should open on a web note";
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->WebPageReady(type));
+    EXPECT_EQ(window->OpenNodeFilled, 0);
+    EXPECT_TRUE(window->WebEditorBrowser(type).isVisible()); // the page's place, not the plain editor
+    bool answeredBeforeReady = false;
+    QTimer::singleShot(0, window.get(), [&] { answeredBeforeReady = !window->WebPageReady(type); });
+    ASSERT_TRUE(WaitUntil([&] { return window->IsReady(); }, 30000));
+    EXPECT_TRUE(answeredBeforeReady);
+    EXPECT_EQ(window->OpenNodeFilled, 1);
+    EXPECT_EQ(window->OpenNodePath, window->NoteTreeBox.GetItemPath(-1));
+    EXPECT_EQ(window->GetWebEditorText(type), NodeFileText(window->OpenNodePath));
+}
+
+// A node chosen while the first web note's page is still loading stays the
+// open one, and what is typed into it is saved.
+TEST_F(MainWindowTest, ANodeChosenWhileTheFirstPageLoadsKeepsWhatIsTyped)
+{
+    Text plainPath;
+    {
+        auto window = std::make_unique<rg_ZhuChuangKouLei>(ProgramFolderPath());
+        window->WebEditors.ReadyTimeoutMs = 30000;
+        window->CreateAsMainWindow();
+        const int32_t plain = FirstNodeOfType(*window, 0);
+        ASSERT_GE(plain, 0);
+        ASSERT_EQ(window->OpenNodeFilled, 0);
+        window->NoteTreeBox.SelectItem(plain);
+        plainPath = window->NoteTreeBox.GetItemPath(plain);
+        ASSERT_EQ(window->OpenNodePath, plainPath);
+        window->PlainEditor.SetText(QStringLiteral("typed while the page loaded"));
+        ASSERT_TRUE(WaitUntil([&] { return window->IsReady(); }, 30000));
+        EXPECT_EQ(window->OpenNodeType, 0);
+        EXPECT_EQ(window->OpenNodePath, plainPath);
+        EXPECT_EQ(window->PlainEditor.GetText(), QStringLiteral("typed while the page loaded"));
+        EXPECT_TRUE(window->close());
+    }
+    EXPECT_EQ(NodeFileText(plainPath), QStringLiteral("typed while the page loaded"));
+}
+
 TEST_F(MainWindowTest, PlainTextPersistsAcrossSwitchesAutoSaveAndARestartWithItsSelection)
 {
     const Text text = QStringLiteral("第一行 \"引号\" \\ 反斜杠\r\n第二行\tTab");

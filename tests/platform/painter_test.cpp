@@ -47,6 +47,39 @@ TEST(Painter, LinesLeaveOutTheirEndPoint)
     EXPECT_EQ(surface.Canvas().pixel(3, 5), Rgb(0xFFFFFF));
 }
 
+// A control is constructed before it has its size: a canvas made then
+// would have the size of a bare widget and be thrown away at once.
+TEST(Painter, CanvasIsMadeAtTheRealSizeWhenFirstDrawnOn)
+{
+    QWidget parent;
+    parent.resize(300, 100);
+    parent.show();
+    Painter surface;
+    surface.SetBackColour(0x123456);
+    EXPECT_FALSE(surface.HasCanvas());
+    surface.CreateWindow(&parent, 0, 0, 120, 40);
+    EXPECT_FALSE(surface.HasCanvas());
+    surface.SetPenColour(0);
+    surface.DrawLine(0, 0, 5, 0);
+    ASSERT_TRUE(surface.HasCanvas());
+    EXPECT_EQ(surface.Canvas().size(), QSize(120, 40));
+    EXPECT_EQ(surface.Canvas().pixel(50, 20), Rgb(0x123456));
+
+    // A new size drops the picture; the next drawing makes it at that size.
+    surface.resize(200, 50);
+    surface.DrawLine(0, 0, 5, 0);
+    EXPECT_EQ(surface.Canvas().size(), QSize(200, 50));
+    EXPECT_EQ(surface.Canvas().pixel(150, 45), Rgb(0x123456));
+
+    // A control shown with nothing drawn yet shows its background.
+    Painter blank;
+    blank.SetBackColour(0x00FF00);
+    blank.CreateWindow(&parent, 0, 0, 30, 20);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(blank.grab().toImage().pixel(10, 10), Rgb(0x00FF00));
+    EXPECT_FALSE(blank.HasCanvas());
+}
+
 TEST(Painter, MouseMessagesBecomeTheProgramsKindsAndFlags)
 {
     Painter surface;
