@@ -105,7 +105,8 @@ std::optional<Text> rg_ShuBiJiLei::ResolvePath(Text& path)
 
 std::optional<Text> rg_ShuBiJiLei::ReadTextFileOf(const Text& key)
 {
-    std::optional<Text> text = ReadUtf16File(key + QStringLiteral(".txt"));
+    const Text file = key + QStringLiteral(".txt");
+    std::optional<Text> text = ReadsOutside(file) ? std::nullopt : ReadUtf16File(file);
     if (text)
         unreadableText_.erase(key);
     else
@@ -175,8 +176,8 @@ int32_t rg_ShuBiJiLei::SaveNodeText(const Text& text, Text& path)
     }
     if (TextHash(text) == TextHash(*stored) && text == *stored)
         return 0;
-    const bool done = text.isEmpty() ? (!PathExists(file) || DeleteFilePath(file))
-                                     : WriteFileCreatingFolder(file, Utf16Bytes(text));
+    const bool done = text.isEmpty() ? (!PathExists(file) || DeleteStoreFile(file))
+                                     : WriteStoreFile(file, Utf16Bytes(text));
     if (!done) {
         ReportWriteFailure(file);
         return -1;
@@ -205,7 +206,8 @@ Text rg_ShuBiJiLei::ReadMetaAt(const Text& key)
     const auto cached = NodeMetaCache.find(key);
     if (cached != NodeMetaCache.end())
         return cached->second;
-    const std::optional<Text> meta = ReadUtf16File(key + QStringLiteral(".json"));
+    const Text file = key + QStringLiteral(".json");
+    const std::optional<Text> meta = ReadsOutside(file) ? std::nullopt : ReadUtf16File(file);
     if (!meta)
         return Text();
     NodeMetaCache[key] = *meta;
@@ -229,8 +231,8 @@ int32_t rg_ShuBiJiLei::WriteMetaAt(const Text& key, const Text& meta)
     if (TextHash(meta) == TextHash(stored) && meta == stored)
         return 0;
     const Text file = key + QStringLiteral(".json");
-    const bool done = meta.isEmpty() ? (!PathExists(file) || DeleteFilePath(file))
-                                     : WriteFileCreatingFolder(file, Utf16Bytes(meta));
+    const bool done = meta.isEmpty() ? (!PathExists(file) || DeleteStoreFile(file))
+                                     : WriteStoreFile(file, Utf16Bytes(meta));
     if (!done) {
         ReportWriteFailure(file);
         return -1;

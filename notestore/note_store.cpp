@@ -46,6 +46,8 @@ const std::array<const char16_t*, rg_ShuBiJiLei::OperationTextCount> kDefaultTex
     u"左移节点的内容失败，节点没有移动。",
     u"右移节点的内容失败，节点没有移动。",
     u"内容粘贴失败。",
+    u"这是一个符号链接，程序不经由它读写笔记，已原样保留：",
+    u"笔记库的这个位置不是文件夹，程序没有使用它，已原样保留：",
 };
 
 // A name's bytes in UTF-8 must leave room for ".json" within the 255 bytes a
@@ -88,6 +90,8 @@ const std::array<const char16_t*, rg_ShuBiJiLei::OperationTextCount> rg_ShuBiJiL
     u"左移失败",
     u"右移失败",
     u"内容粘贴失败",
+    u"符号链接原样保留",
+    u"位置不是文件夹",
 };
 
 const Text rg_ShuBiJiLei::MetaTypeKey = QStringLiteral("类型");
@@ -204,11 +208,26 @@ Text rg_ShuBiJiLei::NewRecycleStamp()
 
 void rg_ShuBiJiLei::ReportError(const Text& text)
 {
+    if (HoldNotices != 0) {
+        HeldNotices.append(text);
+        return;
+    }
     ShowNoteStoreMessageBox(text, 0x30, QStringLiteral("信息:"), 15);
+}
+
+void rg_ShuBiJiLei::ShowHeldNotices()
+{
+    const TextArray notices = HeldNotices;
+    HeldNotices.clear();
+    for (const Text& notice : notices)
+        ReportError(notice);
 }
 
 void rg_ShuBiJiLei::ReportWriteFailure(const Text& path)
 {
+    // A write refused at a link was told when the link was named.
+    if (!FirstLinkBelow(ProgramBase(), path).isEmpty())
+        return;
     ReportError(QStringLiteral("写入文件失败，原内容保持不变：") + path);
 }
 

@@ -71,7 +71,7 @@ int32_t rg_ShuBiJiLei::SaveTreeViews(int32_t withRecycle)
         const int32_t s = tree->GetSelectedItem();
         if (h != NoteTreeHash || s != NoteTreeSelection) {
             const Text path = StoreRoot + ViewFileName;
-            if (WriteFileCreatingFolder(path, tree->SaveView())) {
+            if (WriteStoreFile(path, tree->SaveView())) {
                 NoteTreeHash = h;
                 NoteTreeSelection = s;
             } else {
@@ -85,7 +85,7 @@ int32_t rg_ShuBiJiLei::SaveTreeViews(int32_t withRecycle)
         const int32_t h = ItemBufferHash(recycle->ItemBuffer);
         if (h != RecycleTreeHash) {
             const Text path = RecycleRoot + ViewFileName;
-            if (WriteFileCreatingFolder(path, recycle->SaveView())) {
+            if (WriteStoreFile(path, recycle->SaveView())) {
                 RecycleTreeHash = h;
             } else {
                 ReportWriteFailure(path);
@@ -158,6 +158,8 @@ bool rg_ShuBiJiLei::CheckViewNames(const ByteBuffer& image, const TreeItemStore&
 
 bool rg_ShuBiJiLei::LoadCheckedView(TreeItemStore* tree, const Text& path, bool reselect, bool entries)
 {
+    if (ReadsOutside(path))
+        return false;
     const ByteBuffer bytes = ReadWholeFile(path);
     if (bytes.isEmpty()) {
         const QFileInfo info(ToNativePath(path));
@@ -179,9 +181,18 @@ void rg_ShuBiJiLei::LoadNoteTree()
     if (tree == nullptr)
         return;
     StoreOperationGuard guard(*this);
+    // A root that is a file or a link is left as it is: no tree is read from
+    // it, rebuilt or written there.
+    const bool recycleUsable = RootUsable(RecycleRoot);
+    if (!RootUsable(StoreRoot)) {
+        NoteTreeHash = ItemBufferHash(tree->ItemBuffer);
+        NoteTreeSelection = tree->GetSelectedItem();
+        return;
+    }
     // An operation that a kill cut short is finished before any view is read.
     RecoverInterruptedChange();
-    RemoveStoreLeftovers(RecycleRoot);
+    if (recycleUsable)
+        RemoveStoreLeftovers(RecycleRoot);
 
     if (!LoadCheckedView(tree, StoreRoot + ViewFileName, true, false)) {
         RemoveStoreLeftovers(StoreRoot);
@@ -211,14 +222,15 @@ void rg_ShuBiJiLei::LoadNoteTree()
         RecoverUnlistedNodes();
     }
 
-    if (TreeItemStore* recycle = Recycle()) {
+    if (TreeItemStore* recycle = Recycle(); recycle != nullptr && recycleUsable) {
         if (!LoadCheckedView(recycle, RecycleRoot + ViewFileName, false, true))
             recycle->Clear();
         RecycleTreeHash = ItemBufferHash(recycle->ItemBuffer);
     }
     NoteTreeHash = ItemBufferHash(tree->ItemBuffer);
     NoteTreeSelection = tree->GetSelectedItem();
-    TidyRecycleTree();
+    if (recycleUsable)
+        TidyRecycleTree();
 }
 
 // ---- Rebuilding from the folders ----
@@ -228,7 +240,7 @@ bool rg_ShuBiJiLei::KeepOriginalBytes(const Text& path, const ByteBuffer& bytes)
     Text aside = path + QStringLiteral(".orig");
     for (int32_t n = 2; PathExists(aside); ++n)
         aside = path + QStringLiteral(".orig-") + QString::number(n);
-    return WriteFileCreatingFolder(aside, bytes);
+    return WriteStoreFile(aside, bytes);
 }
 
 void rg_ShuBiJiLei::ConvertLegacyFile(const Text& folder, const Text& name)
@@ -238,6 +250,8 @@ void rg_ShuBiJiLei::ConvertLegacyFile(const Text& folder, const Text& name)
     // plausible text, and its original bytes stay beside it either way, so
     // that a wrong guess never destroys the note.
     const Text path = folder + name + QStringLiteral(".txt");
+    if (PassesThroughLink(path))
+        return;
     const ByteBuffer raw = ReadWholeFile(path);
     if (raw.isEmpty())
         return;
@@ -254,7 +268,7 @@ void rg_ShuBiJiLei::ConvertLegacyFile(const Text& folder, const Text& name)
         return;
     if (text.isEmpty() || !IsPlausibleText(text))
         return;
-    WriteFileCreatingFolder(path, ByteBuffer(reinterpret_cast<const char*>(text.utf16()), text.size() * 2));
+    WriteStoreFile(path, ByteBuffer(reinterpret_cast<const char*>(text.utf16()), text.size() * 2));
 }
 
 void rg_ShuBiJiLei::MigrateFolderText(const Text& folder, const Text& name)
@@ -262,7 +276,7 @@ void rg_ShuBiJiLei::MigrateFolderText(const Text& folder, const Text& name)
     // The text of an older folder note lies in "<folder>\.dirtxt"; it moves
     // into the node's text file. A text file already there is kept beside.
     const Text dirText = folder + name + QStringLiteral("\\.dirtxt");
-    if (!FileExists(dirText))
+    if (!FileExists(dirText) || PassesThroughLink(dirText) || PassesThroughLink(folder + name + QStringLiteral(".txt")))
         return;
     const ByteBuffer raw = ReadWholeFile(dirText);
     Text encoding;
@@ -275,9 +289,9 @@ void rg_ShuBiJiLei::MigrateFolderText(const Text& folder, const Text& name)
     if (!existing.isEmpty() && !KeepOriginalBytes(target, existing))
         return;
     const ByteBuffer bytes(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-    if (!text.isEmpty() && !WriteFileCreatingFolder(target, bytes))
+    if (!text.isEmpty() && !WriteStoreFile(target, bytes))
         return;
-    if (text.isEmpty() && !existing.isEmpty() && !DeleteFilePath(target))
+    if (text.isEmpty() && !existing.isEmpty() && !DeleteStoreFile(target))
         return;
     MoveOnePath(dirText, dirText + QStringLiteral(".orig"));
 }
@@ -326,7 +340,7 @@ bool rg_ShuBiJiLei::RebuildFolder(const Text& folder, int32_t level, ByteBuffer&
     for (int32_t i = 0; i < folders.Count(); ++i) {
         const Text name = GetPathFileName(folders.GetItem(i));
         // A linked folder is no node's folder, and may lead back up the tree.
-        if (QFileInfo(ToNativePath(folders.GetItem(i))).isSymLink())
+        if (PassesThroughLink(folders.GetItem(i)))
             continue;
         if (!IsStoreNodeName(name) || !seen.insert(name).second)
             continue;
