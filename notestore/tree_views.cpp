@@ -276,7 +276,8 @@ void rg_ShuBiJiLei::MigrateFolderText(const Text& folder, const Text& name)
     // The text of an older folder note lies in "<folder>\.dirtxt"; it moves
     // into the node's text file. A text file already there is kept beside.
     const Text dirText = folder + name + QStringLiteral("\\.dirtxt");
-    if (!FileExists(dirText) || PassesThroughLink(dirText) || PassesThroughLink(folder + name + QStringLiteral(".txt")))
+    if (!FileExists(dirText) || PassesThroughLink(dirText)
+        || PassesThroughLink(folder + name + QStringLiteral(".txt")))
         return;
     const ByteBuffer raw = ReadWholeFile(dirText);
     Text encoding;
