@@ -146,7 +146,9 @@ void rg_ZhuChuangKouLei::OnCreated()
     SyncSettings(0);
     NoteStore.NoteTree.Set(&NoteTreeBox);
     NoteStore.RecycleTree.Set(&RecycleTreeBox);
+    NoteStore.HoldNotices = 1;
     NoteStore.LoadNoteTree();
+    NoteStore.HoldNotices = 0;
     NoteTreeLoaded = 1;
 
     OnNoteTreeSelectionChanged(&NoteTreeBox, NoteTreeBox.GetSelectedItem());
@@ -177,6 +179,18 @@ void rg_ZhuChuangKouLei::OnWindowReady()
         FillFontList();
     NoteTreeBox.UseTaskPool = 1;
     ready_ = true;
+    QMetaObject::invokeMethod(
+        this, [this] { ShowStartNotices(); }, Qt::QueuedConnection);
+}
+
+void rg_ZhuChuangKouLei::ShowStartNotices()
+{
+    NoteStore.ShowHeldNotices();
+    // The settings file is read and written only as a file of its own: a
+    // folder or a link in its place is left alone, and the settings stay unsaved.
+    const Text settings = ProgramConfig.FilePath;
+    if (!settings.isEmpty() && (FolderExists(settings) || IsSymbolicLink(settings)))
+        ShowInfoBox(Texts.SettingsNotAFile + settings, 0x30, QStringLiteral("信息:"));
 }
 
 void rg_ZhuChuangKouLei::resizeEvent(QResizeEvent* event)
