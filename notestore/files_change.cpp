@@ -193,7 +193,7 @@ bool rg_ShuBiJiLei::CommitFilesChange(FilesChange& change)
 void rg_ShuBiJiLei::RecoverInterruptedChange()
 {
     const Text record = TempRoot + ChangeRecordName;
-    const ByteBuffer bytes = ReadWholeFile(record);
+    const ByteBuffer bytes = ReadsOutside(record) ? ByteBuffer() : ReadWholeFile(record);
     if (FileExists(record) && bytes.startsWith(kRecordHead) && bytes.endsWith(kRecordEnd)) {
         const Text base = ProgramBase();
         QList<std::pair<Text, Text>> moves;
@@ -288,6 +288,8 @@ void rg_ShuBiJiLei::TidyRecycleTree()
         if (!isStamp || listedStamps.count(name) != 0)
             continue;
         const Text folder = RecycleRoot + name + u'\\';
+        if (PassesThroughLink(folder))
+            continue;
         if (QDir(ToNativePath(folder)).isEmpty()) {
             QDir().rmdir(ToNativePath(RecycleRoot + name));
             continue;
