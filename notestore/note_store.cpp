@@ -10,6 +10,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 namespace {
 
 const std::array<const char16_t*, rg_ShuBiJiLei::OperationTextCount> kDefaultTexts = {
@@ -46,6 +48,11 @@ const std::array<const char16_t*, rg_ShuBiJiLei::OperationTextCount> kDefaultTex
     u"左移节点的内容失败，节点没有移动。",
     u"右移节点的内容失败，节点没有移动。",
     u"内容粘贴失败。",
+    u"笔记树的树视图文件已损坏，笔记树已按文件夹重新建立。",
+    u"回收树的树视图文件已损坏，回收树已按回收库的文件夹重新列出。",
+    u"损坏的文件保留为：",
+    u"以下文件和文件夹的名称不能用作笔记名，没有列入笔记树，仍留在原处：",
+    u"另有未列出的项目，共计：",
     u"这是一个符号链接，程序不经由它读写笔记，已原样保留：",
     u"笔记库的这个位置不是文件夹，程序没有使用它，已原样保留：",
 };
@@ -53,6 +60,22 @@ const std::array<const char16_t*, rg_ShuBiJiLei::OperationTextCount> kDefaultTex
 // A name's bytes in UTF-8 must leave room for ".json" within the 255 bytes a
 // file name may have on the common Linux file systems.
 constexpr qsizetype kMaxNameUtf8 = 250;
+
+// Equal code units once A-Z are folded to a-z; the sizes are equal.
+bool SameFoldedUnits(QStringView a, QStringView b)
+{
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a[i].unicode();
+        char16_t y = b[i].unicode();
+        if (x >= u'A' && x <= u'Z')
+            x += 32;
+        if (y >= u'A' && y <= u'Z')
+            y += 32;
+        if (x != y)
+            return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -90,6 +113,11 @@ const std::array<const char16_t*, rg_ShuBiJiLei::OperationTextCount> rg_ShuBiJiL
     u"左移失败",
     u"右移失败",
     u"内容粘贴失败",
+    u"树视图损坏",
+    u"回收树视图损坏",
+    u"损坏文件保留为",
+    u"跳过的名称",
+    u"另有跳过的名称",
     u"符号链接原样保留",
     u"位置不是文件夹",
 };
@@ -179,19 +207,16 @@ Text rg_ShuBiJiLei::FoldAsciiCase(QStringView text)
 
 bool rg_ShuBiJiLei::SameNodeName(QStringView a, QStringView b)
 {
+    // Two names clash when their files would: they are compared as the file
+    // system stores them (an unpaired surrogate as U+FFFD), A-Z folded.
     if (a.size() != b.size())
         return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        char16_t x = a[i].unicode();
-        char16_t y = b[i].unicode();
-        if (x >= u'A' && x <= u'Z')
-            x += 32;
-        if (y >= u'A' && y <= u'Z')
-            y += 32;
-        if (x != y)
-            return false;
-    }
-    return true;
+    const auto holdsSurrogate = [](QStringView name) {
+        return std::any_of(name.begin(), name.end(), [](QChar c) { return c.isSurrogate(); });
+    };
+    if (holdsSurrogate(a) || holdsSurrogate(b))
+        return SameFoldedUnits(NameAsStoredOnDisk(a), NameAsStoredOnDisk(b));
+    return SameFoldedUnits(a, b);
 }
 
 Text rg_ShuBiJiLei::NewRecycleStamp()

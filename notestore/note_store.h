@@ -73,6 +73,11 @@ public:
         TextMoveLeftFailed,
         TextMoveRightFailed,
         TextPasteContentFailed,
+        TextNotesViewDamaged,
+        TextRecycleViewDamaged,
+        TextDamagedViewKeptAs,
+        TextNamesSkipped,
+        TextMoreNamesSkipped,
         TextLinkLeftAlone,
         TextRootNotFolder,
         OperationTextCount
@@ -237,6 +242,7 @@ private:
     bool busy_ = false;
     int64_t lastStamp_ = 0;
     TextSet unreadableText_; // keys whose text file exists but could not be read
+    TextArray skippedByRebuild_; // entries of the folders the rebuild could not list
     TextSet namedLinks_; // links already named to the user
 
     std::optional<Text> ResolvePath(Text& path);
@@ -244,7 +250,8 @@ private:
     int32_t WriteMetaAt(const Text& key, const Text& meta);
     bool RebuildFolder(const Text& folder, int32_t level, ByteBuffer& records, int32_t& count);
     void ConvertLegacyFile(const Text& folder, const Text& name);
-    void MigrateFolderText(const Text& folder, const Text& name);
+    // True when the node's text came from the folder's ".dirtxt".
+    bool MigrateFolderText(const Text& folder, const Text& name);
     bool KeepOriginalBytes(const Text& path, const ByteBuffer& bytes);
     std::optional<Text> ReadTextFileOf(const Text& key);
     void ReportWriteFailure(const Text& path);
@@ -272,9 +279,22 @@ private:
     Text FixParentAfterRemoval(TreeItemStore* tree, int32_t parent, bool recycle);
     void RemoveStoreLeftovers(const Text& root);
     bool RebuildFromFolders();
-    void KeepDamagedView(const Text& path);
-    bool CheckViewNames(const ByteBuffer& image, const TreeItemStore& tree, bool entries) const;
-    bool LoadCheckedView(TreeItemStore* tree, const Text& path, bool reselect, bool entries);
+    // The path the damaged view was moved to; empty when it could not be moved.
+    Text KeepDamagedView(const Text& path);
+    // Names with unpaired surrogates are turned into their names on disk in image.
+    bool CheckViewNames(ByteBuffer& image, const TreeItemStore& tree, bool entries) const;
+    // False when the view is missing or damaged; a damaged one is set aside
+    // and setAside holds where it went (empty when it could not be moved).
+    bool LoadCheckedView(
+        TreeItemStore* tree, const Text& path, bool reselect, bool entries, std::optional<Text>& setAside);
+    // Tells in one notice what the load did without being asked: views set
+    // aside, and entries of the folders that the rebuild could not list.
+    void ReportLoadNotices(const std::optional<Text>& notesAside, const std::optional<Text>& recycleAside);
+    // The name of a node file ending in ".txt" or ".json" in any case, in the
+    // store's own spelling; a file spelled otherwise is renamed to it. Empty
+    // when it is no node file or the store's spelling names another file.
+    Text NodeFileInStoreSpelling(const Text& folder, const Text& file);
+    bool IsKeptViewFolder(const Text& folder, const Text& name) const;
     void RecoverUnlistedNodes();
 };
 

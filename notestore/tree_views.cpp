@@ -5,8 +5,10 @@
 
 #include "core/files/encodings.h"
 #include "core/files/file_helpers.h"
+#include "core/files/node_name.h"
 #include "core/texts/text_utils.h"
 #include "platform/files.h"
+#include "platform/folder_search.h"
 #include "treebox/item_record.h"
 
 #include <QDateTime>
@@ -15,6 +17,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <functional>
 #include <unordered_set>
 #include <vector>
@@ -59,6 +62,46 @@ void AppendViewHeader(ByteBuffer& image, int32_t count, int32_t selection)
     AppendInt32(image, selection);
 }
 
+// Siblings are listed as the Windows file system lists a folder: by code
+// units after upper-casing each; names that only a case-sensitive file
+// system holds side by side follow by their own code units.
+bool ListsBefore(const Text& a, const Text& b)
+{
+    const qsizetype common = qMin(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        const char32_t x = QChar::toUpper(char32_t(a[i].unicode()));
+        const char32_t y = QChar::toUpper(char32_t(b[i].unicode()));
+        if (x != y)
+            return x < y;
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size();
+    return a < b;
+}
+
+void SortAsFolderListing(TextArray& names)
+{
+    std::sort(names.begin(), names.end(), ListsBefore);
+}
+
+// A name as a notice shows it: control characters as their pictures.
+Text Printable(const Text& name)
+{
+    Text shown = name;
+    for (QChar& c : shown) {
+        const char16_t u = c.unicode();
+        if (u < 0x20)
+            c = QChar(char16_t(0x2400 + u));
+        else if (u == 0x7F)
+            c = QChar(char16_t(0x2421));
+        else if (u > 0x7F && u < 0xA0)
+            c = QChar(char16_t(0xFFFD));
+    }
+    return shown;
+}
+
+constexpr qsizetype kSkippedShown = 20;
+
 } // namespace
 
 // ---- Saving ----
@@ -101,7 +144,9 @@ int32_t rg_ShuBiJiLei::SaveTreeViews(int32_t withRecycle)
 void rg_ShuBiJiLei::RemoveStoreLeftovers(const Text& root)
 {
     // A write killed half-way leaves its temporary file "<name>.XXXXXX" beside
-    // the target; the target itself is still whole.
+    // the target; the target itself is still whole. The same walk gives node
+    // files spelled ".TXT" or ".JSON" the store's spelling, so that a restore
+    // from the recycle store takes them along.
     static const QRegularExpression leftover(QStringLiteral("\\.(txt|json|tree|orig)\\.[A-Za-z0-9]{6}$"));
     const QString native = ToNativePath(root);
     if (!QFileInfo(native).isDir())
@@ -111,20 +156,29 @@ void rg_ShuBiJiLei::RemoveStoreLeftovers(const Text& root)
         it.next();
         if (leftover.match(it.fileName()).hasMatch())
             QFile::remove(it.filePath());
+        else
+            NodeFileInStoreSpelling(ToProgramPath(it.fileInfo().path()) + u'\\', it.fileName());
     }
 }
 
-void rg_ShuBiJiLei::KeepDamagedView(const Text& path)
+Text rg_ShuBiJiLei::KeepDamagedView(const Text& path)
 {
     // The damaged file stays beside, under a name of its own, for a look later.
     const Text stamp = QString::number(QDateTime::currentMSecsSinceEpoch());
     Text aside = path + QStringLiteral(".damaged-") + stamp;
     for (int32_t n = 2; PathExists(aside); ++n)
         aside = path + QStringLiteral(".damaged-") + stamp + u'-' + QString::number(n);
-    MoveOnePath(path, aside);
+    return MoveOnePath(path, aside) ? aside : Text();
 }
 
-bool rg_ShuBiJiLei::CheckViewNames(const ByteBuffer& image, const TreeItemStore& tree, bool entries) const
+bool rg_ShuBiJiLei::IsKeptViewFolder(const Text& folder, const Text& name) const
+{
+    // A view that was a folder, set aside or not, is no node's folder.
+    return folder == StoreRoot
+        && (name == ViewFileName || name.startsWith(ViewFileName + QStringLiteral(".damaged-")));
+}
+
+bool rg_ShuBiJiLei::CheckViewNames(ByteBuffer& image, const TreeItemStore& tree, bool entries) const
 {
     // Every name must be one store file name, and no two children of one
     // node may bear the same name, or the view would let a node reach
@@ -132,7 +186,12 @@ bool rg_ShuBiJiLei::CheckViewNames(const ByteBuffer& image, const TreeItemStore&
     // only in the case of A-Z are let through: the rebuild lists such folders
     // of a case-sensitive file system as two nodes, and refusing them here
     // would throw that view away at every start.
+    // A name with an unpaired surrogate (from a view written before such
+    // names were refused) is read as the file system stored its files, with
+    // U+FFFD in its place: the entry keeps reaching its own files, and two
+    // entries that named one file meet below as siblings of one name.
     std::vector<std::unordered_set<Text>> siblings;
+    QList<std::pair<int32_t, Text>> storedNames; // name offset, name as on disk
     RecordWalker walk(image, tree.HeaderSize, kViewHeaderSize);
     int32_t previous = -1;
     while (walk.NextStart() < image.size()) {
@@ -141,7 +200,14 @@ bool rg_ShuBiJiLei::CheckViewNames(const ByteBuffer& image, const TreeItemStore&
         const int32_t level = walk.Level();
         if (level < 0 || level > previous + 1)
             return false;
-        const Text name = NameAt(image.constData(), walk.Start(), walk.Marker());
+        Text name = NameAt(image.constData(), walk.Start(), walk.Marker());
+        if (std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c.isSurrogate(); })) {
+            const Text stored = NameAsStoredOnDisk(name);
+            if (stored != name) {
+                storedNames.append({ walk.Start(), stored });
+                name = stored;
+            }
+        }
         if (!IsStoreNodeName(name))
             return false;
         siblings.resize(size_t(level) + 1);
@@ -153,26 +219,59 @@ bool rg_ShuBiJiLei::CheckViewNames(const ByteBuffer& image, const TreeItemStore&
             return false;
         previous = level;
     }
+    // The same number of code units: no record moves.
+    for (const auto& [offset, stored] : storedNames)
+        image.replace(
+            offset, stored.size() * 2, reinterpret_cast<const char*>(stored.utf16()), stored.size() * 2);
     return true;
 }
 
-bool rg_ShuBiJiLei::LoadCheckedView(TreeItemStore* tree, const Text& path, bool reselect, bool entries)
+bool rg_ShuBiJiLei::LoadCheckedView(
+    TreeItemStore* tree, const Text& path, bool reselect, bool entries, std::optional<Text>& setAside)
 {
     if (ReadsOutside(path))
         return false;
-    const ByteBuffer bytes = ReadWholeFile(path);
+    ByteBuffer bytes = ReadWholeFile(path);
     if (bytes.isEmpty()) {
         const QFileInfo info(ToNativePath(path));
         if (info.exists() && (info.isDir() || info.size() > 0))
-            KeepDamagedView(path); // there, but unreadable
+            setAside = KeepDamagedView(path); // there, but unreadable
         return false;
     }
     if (bytes.size() < kViewHeaderSize || !CheckViewNames(bytes, *tree, entries)
         || !tree->LoadView(bytes, reselect)) {
-        KeepDamagedView(path);
+        setAside = KeepDamagedView(path);
         return false;
     }
     return true;
+}
+
+void rg_ShuBiJiLei::ReportLoadNotices(
+    const std::optional<Text>& notesAside, const std::optional<Text>& recycleAside)
+{
+    QStringList parts;
+    const auto tellSetAside = [&](const std::optional<Text>& aside, OperationText what) {
+        if (!aside)
+            return;
+        Text part = OperationTexts[what];
+        if (!aside->isEmpty())
+            part += QStringLiteral("\r\n") + OperationTexts[TextDamagedViewKeptAs] + *aside;
+        parts.append(part);
+    };
+    tellSetAside(notesAside, TextNotesViewDamaged);
+    tellSetAside(recycleAside, TextRecycleViewDamaged);
+    if (!skippedByRebuild_.isEmpty()) {
+        Text part = OperationTexts[TextNamesSkipped];
+        for (qsizetype i = 0; i < skippedByRebuild_.size() && i < kSkippedShown; ++i)
+            part += QStringLiteral("\r\n") + Printable(skippedByRebuild_[i]);
+        if (skippedByRebuild_.size() > kSkippedShown)
+            part += QStringLiteral("\r\n") + OperationTexts[TextMoreNamesSkipped]
+                + QString::number(skippedByRebuild_.size());
+        parts.append(part);
+        skippedByRebuild_.clear();
+    }
+    if (!parts.isEmpty())
+        ReportError(parts.join(QStringLiteral("\r\n\r\n")));
 }
 
 void rg_ShuBiJiLei::LoadNoteTree()
@@ -194,7 +293,10 @@ void rg_ShuBiJiLei::LoadNoteTree()
     if (recycleUsable)
         RemoveStoreLeftovers(RecycleRoot);
 
-    if (!LoadCheckedView(tree, StoreRoot + ViewFileName, true, false)) {
+    std::optional<Text> notesAside;
+    std::optional<Text> recycleAside;
+    skippedByRebuild_.clear();
+    if (!LoadCheckedView(tree, StoreRoot + ViewFileName, true, false, notesAside)) {
         RemoveStoreLeftovers(StoreRoot);
         RebuildFromFolders();
         RebuildPathIndex.clear();
@@ -223,7 +325,7 @@ void rg_ShuBiJiLei::LoadNoteTree()
     }
 
     if (TreeItemStore* recycle = Recycle(); recycle != nullptr && recycleUsable) {
-        if (!LoadCheckedView(recycle, RecycleRoot + ViewFileName, false, true))
+        if (!LoadCheckedView(recycle, RecycleRoot + ViewFileName, false, true, recycleAside))
             recycle->Clear();
         RecycleTreeHash = ItemBufferHash(recycle->ItemBuffer);
     }
@@ -231,6 +333,7 @@ void rg_ShuBiJiLei::LoadNoteTree()
     NoteTreeSelection = tree->GetSelectedItem();
     if (recycleUsable)
         TidyRecycleTree();
+    ReportLoadNotices(notesAside, recycleAside);
 }
 
 // ---- Rebuilding from the folders ----
@@ -271,30 +374,49 @@ void rg_ShuBiJiLei::ConvertLegacyFile(const Text& folder, const Text& name)
     WriteStoreFile(path, ByteBuffer(reinterpret_cast<const char*>(text.utf16()), text.size() * 2));
 }
 
-void rg_ShuBiJiLei::MigrateFolderText(const Text& folder, const Text& name)
+bool rg_ShuBiJiLei::MigrateFolderText(const Text& folder, const Text& name)
 {
     // The text of an older folder note lies in "<folder>\.dirtxt"; it moves
     // into the node's text file. A text file already there is kept beside.
     const Text dirText = folder + name + QStringLiteral("\\.dirtxt");
     if (!FileExists(dirText) || PassesThroughLink(dirText)
         || PassesThroughLink(folder + name + QStringLiteral(".txt")))
-        return;
+        return false;
     const ByteBuffer raw = ReadWholeFile(dirText);
     Text encoding;
     bool hasBom = false;
     const Text text = ReadTextFile(dirText, encoding, hasBom);
     if (!raw.isEmpty() && (text.isEmpty() || !IsPlausibleText(text)))
-        return; // no confident reading: left where it is
+        return false; // no confident reading: left where it is
     const Text target = folder + name + QStringLiteral(".txt");
     const ByteBuffer existing = ReadWholeFile(target);
     if (!existing.isEmpty() && !KeepOriginalBytes(target, existing))
-        return;
+        return false;
     const ByteBuffer bytes(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
     if (!text.isEmpty() && !WriteStoreFile(target, bytes))
-        return;
+        return false;
     if (text.isEmpty() && !existing.isEmpty() && !DeleteStoreFile(target))
-        return;
+        return false;
     MoveOnePath(dirText, dirText + QStringLiteral(".orig"));
+    return true;
+}
+
+Text rg_ShuBiJiLei::NodeFileInStoreSpelling(const Text& folder, const Text& file)
+{
+    // A file system that ignores case (where a copied store may come from)
+    // lets "A.TXT" be the file of node A; here every operation names the
+    // file by the node, so it takes the store's spelling, "A.txt".
+    for (const QString& extension : { QStringLiteral(".txt"), QStringLiteral(".json") }) {
+        if (!file.endsWith(extension, Qt::CaseInsensitive))
+            continue;
+        if (file.endsWith(extension))
+            return file;
+        const Text spelled = file.chopped(extension.size()) + extension;
+        if (PathExists(folder + spelled) || !MoveOnePath(folder + file, folder + spelled))
+            return Text(); // both spellings there: the store's is the node's
+        return spelled;
+    }
+    return Text();
 }
 
 bool rg_ShuBiJiLei::RebuildFolder(const Text& folder, int32_t level, ByteBuffer& records, int32_t& count)
@@ -304,24 +426,52 @@ bool rg_ShuBiJiLei::RebuildFolder(const Text& folder, int32_t level, ByteBuffer&
     rg_TovrinWenBenShuZuLei files;
     ListFolderEntries(folder, QStringLiteral("*"), folders, 1);
     ListFolderEntries(folder, QStringLiteral("*.txt|*.json"), files, 0);
-    std::unordered_set<Text> metaNames;
-    TextArray fileNames;
-    for (int32_t i = 0; i < files.Count(); ++i) {
-        const Text file = GetPathFileName(files.GetItem(i));
-        fileNames.append(file);
-        if (file.endsWith(QStringLiteral(".json")))
-            metaNames.insert(file.chopped(5));
+    // The bare names: a name on this file system may hold a "\".
+    folders.ItemPrefix.clear();
+    files.ItemPrefix.clear();
+    // A name the store cannot use is named in a notice; its files stay.
+    const auto refuse = [this, &folder](const Text& entry) { skippedByRebuild_.append(folder + entry); };
+    TextArray folderNames;
+    for (int32_t i = 0; i < folders.Count(); ++i) {
+        const Text name = folders.GetItem(i);
+        // A linked folder is no node's folder, and may lead back up the tree:
+        // it is named and left alone.
+        if (QFileInfo(ToNativePath(folder + name)).isSymLink()) {
+            PassesThroughLink(folder + name);
+            continue;
+        }
+        if (IsKeptViewFolder(folder, name))
+            continue;
+        if (IsStoreNodeName(name))
+            folderNames.append(name);
+        else
+            refuse(name);
     }
+    TextArray textNames;
+    TextArray metaNames;
+    for (int32_t i = 0; i < files.Count(); ++i) {
+        const Text file = NodeFileInStoreSpelling(folder, files.GetItem(i));
+        const bool isText = file.endsWith(QStringLiteral(".txt"));
+        const Text name = file.isEmpty() ? Text() : file.chopped(isText ? 4 : 5);
+        if (!file.isEmpty() && IsStoreNodeName(name))
+            (isText ? textNames : metaNames).append(name);
+        else
+            refuse(files.GetItem(i));
+    }
+    for (const Text& name : ListUndecodableNames(folder))
+        refuse(name);
+    SortAsFolderListing(folderNames);
+    SortAsFolderListing(textNames);
+    SortAsFolderListing(metaNames);
+    const std::unordered_set<Text> withMeta(metaNames.cbegin(), metaNames.cend());
     std::unordered_set<Text> seen;
     bool any = false;
     const auto addNode = [&](const Text& name, bool isFolder) {
+        if (!seen.insert(name).second)
+            return;
         const Text key = folder + name;
-        if (metaNames.count(name) == 0) {
-            if (isFolder)
-                MigrateFolderText(folder, name);
-            else
-                ConvertLegacyFile(folder, name);
-        }
+        if (withMeta.count(name) == 0 && !(isFolder && MigrateFolderText(folder, name)))
+            ConvertLegacyFile(folder, name);
         const Text meta = ReadMetaAt(key);
         const int32_t type = NodeMetaGetInt(meta, MetaTypeKey);
         WriteMetaAt(key, NodeMetaSetInt(meta, MetaTypeKey, type));
@@ -338,21 +488,12 @@ bool rg_ShuBiJiLei::RebuildFolder(const Text& folder, int32_t level, ByteBuffer&
         const int64_t marker = start + name.size() * 2;
         WriteInt32(records, marker + kMarkerLength + kImageOffset, image);
     };
-    for (int32_t i = 0; i < folders.Count(); ++i) {
-        const Text name = GetPathFileName(folders.GetItem(i));
-        // A linked folder is no node's folder, and may lead back up the tree.
-        if (PassesThroughLink(folders.GetItem(i)))
-            continue;
-        if (!IsStoreNodeName(name) || !seen.insert(name).second)
-            continue;
+    for (const Text& name : folderNames)
         addNode(name, true);
-    }
-    for (const Text& file : fileNames) {
-        const Text name = GetPathFileTitle(file);
-        if (!IsStoreNodeName(name) || !seen.insert(name).second)
-            continue;
+    for (const Text& name : textNames)
         addNode(name, false);
-    }
+    for (const Text& name : metaNames)
+        addNode(name, false);
     return any;
 }
 
@@ -418,33 +559,45 @@ void rg_ShuBiJiLei::RecoverUnlistedNodes()
     static const QRegularExpression leftover(QStringLiteral("\\.(txt|json|tree|orig)\\.[A-Za-z0-9]{6}$"));
     TextArray unlisted;
     const std::function<void(const Text&)> visit = [&](const Text& relative) {
-        const QDir dir(ToNativePath(StoreRoot + relative));
+        const Text folder = StoreRoot + relative;
+        const QDir dir(ToNativePath(folder));
         const QFileInfoList entries = dir.entryInfoList(
             QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::NoSort);
+        // In the order of the rebuild: folders, then text files, then
+        // nodes with only metadata, each sorted.
         TextArray folders;
-        TextSet files;
+        TextArray texts;
+        TextArray metas;
         for (const QFileInfo& info : entries) {
             const QString name = info.fileName();
             if (info.isDir()) {
-                folders.append(name);
+                if (IsStoreNodeName(name) && !IsKeptViewFolder(folder, name))
+                    folders.append(name);
             } else if (leftover.match(name).hasMatch()) {
                 QFile::remove(info.filePath());
-            } else if (name.endsWith(QStringLiteral(".txt")) || name.endsWith(QStringLiteral(".json"))) {
-                files.insert(GetPathFileTitle(name));
+            } else if (const Text file = NodeFileInStoreSpelling(folder, name); !file.isEmpty()) {
+                const bool isText = file.endsWith(QStringLiteral(".txt"));
+                const Text title = file.chopped(isText ? 4 : 5);
+                if (IsStoreNodeName(title))
+                    (isText ? texts : metas).append(title);
             }
         }
+        SortAsFolderListing(folders);
+        SortAsFolderListing(texts);
+        SortAsFolderListing(metas);
+        std::unordered_set<Text> seen;
         for (const Text& name : folders) {
-            if (!IsStoreNodeName(name))
-                continue;
-            files.erase(name);
+            seen.insert(name);
             const Text path = relative + name;
             if (listed.count(path) == 0)
                 unlisted.append(path);
             visit(path + u'\\');
         }
-        for (const Text& name : files) {
-            if (IsStoreNodeName(name) && listed.count(relative + name) == 0)
-                unlisted.append(relative + name);
+        for (const TextArray* names : { &texts, &metas }) {
+            for (const Text& name : *names) {
+                if (seen.insert(name).second && listed.count(relative + name) == 0)
+                    unlisted.append(relative + name);
+            }
         }
     };
     visit(Text());

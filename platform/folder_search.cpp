@@ -6,6 +6,10 @@
 #include <QDirIterator>
 #include <QFileInfo>
 
+#include <algorithm>
+
+#include <dirent.h>
+
 namespace {
 
 bool SameLetter(QChar a, QChar b)
@@ -74,6 +78,24 @@ bool SearchFolder(
         visit(entry);
     }
     return true;
+}
+
+TextArray ListUndecodableNames(const Text& folder)
+{
+    TextArray names;
+    DIR* dir = ::opendir(QFile::encodeName(ToNativePath(folder)).constData());
+    if (dir == nullptr)
+        return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray bytes(entry->d_name);
+        if (std::all_of(bytes.cbegin(), bytes.cend(), [](char b) { return uchar(b) < 0x80; }))
+            continue; // ASCII is UTF-8
+        const QString name = QString::fromUtf8(bytes);
+        if (name.toUtf8() != bytes)
+            names.append(name);
+    }
+    ::closedir(dir);
+    return names;
 }
 
 Text CanonicalFolderPath(const Text& folder)

@@ -21,6 +21,12 @@ struct FolderEntry {
 bool SearchFolder(
     const Text& folder, const Text& pattern, const std::function<void(const FolderEntry&)>& visit);
 
+// The names in folder (a program path) whose bytes are not UTF-8. The file
+// system holds such entries, but no path of the program can name them, so
+// every other listing leaves them out; they are given with U+FFFD in place of
+// the bytes that are not UTF-8, for telling the user.
+TextArray ListUndecodableNames(const Text& folder);
+
 // Whether name matches pattern by the rules above.
 bool MatchesWildcard(const Text& name, const Text& pattern);
 

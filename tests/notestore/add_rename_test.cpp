@@ -144,3 +144,48 @@ TEST_F(AddRename, RenameNeverWritesOverFilesAndRollsBackAHalfMove)
     EXPECT_TRUE(Exists(QStringLiteral("元库/甲.json")));
     EXPECT_FALSE(Exists(QStringLiteral("元库/") + QString(252, u'a')));
 }
+
+namespace {
+
+QString Units(std::initializer_list<char16_t> units)
+{
+    QString text;
+    for (const char16_t u : units)
+        text.append(QChar(u));
+    return text;
+}
+
+} // namespace
+
+TEST_F(AddRename, NamesThatAreNotWellFormedUtf16AreRefused)
+{
+    // A lone surrogate is stored on disk as EF BF BD, the bytes of U+FFFD:
+    // "p"+U+D800, "p"+U+DC00 and "p"+U+FFFD would all name one file.
+    store_->AddNode(Units({ u'p', 0xFFFD }), 0, -1, 0);
+    store_->AddNode(QStringLiteral("好"), 0, -1, 0);
+    Text path = Units({ u'p', 0xFFFD });
+    ASSERT_EQ(store_->SaveNodeText(QStringLiteral("第一篇"), path), 1);
+    const QStringList files = FilesBelow(QString());
+    for (const QString& name : { Units({ u'p', 0xD800 }), Units({ u'p', 0xDC00 }), Units({ 0xDC00, 0xD800 }),
+             Units({ u'a', 0xD83D, u'b' }), Units({ 0xDE00 }) }) {
+        SCOPED_TRACE(name.toUtf8().toHex().toStdString());
+        EXPECT_EQ(store_->AddNode(name, 0, -1, 0), -1);
+        Text newPath;
+        EXPECT_EQ(store_->RenameNode(QStringLiteral("好"), name, 1, newPath), 0);
+        // A typed path is a way in too.
+        path = name;
+        EXPECT_EQ(store_->SaveNodeText(QStringLiteral("第二篇"), path), 0);
+    }
+    EXPECT_EQ(Shape(*notes_), QStringList({ QStringLiteral("0:p\uFFFD:0"), "0:好:0" }));
+    EXPECT_EQ(FilesBelow(QString()), files);
+    EXPECT_EQ(Bytes(QStringLiteral("元库/p\uFFFD.txt")), Utf16(QStringLiteral("第一篇")));
+
+    // A surrogate pair is one well-formed character.
+    EXPECT_GE(store_->AddNode(Units({ u'p', 0xD83D, 0xDE00 }), 0, -1, 0), 0);
+
+    // Siblings compare by the names their files have on disk.
+    EXPECT_TRUE(rg_ShuBiJiLei::SameNodeName(Units({ u'p', 0xD800 }), Units({ u'p', 0xFFFD })));
+    EXPECT_TRUE(rg_ShuBiJiLei::SameNodeName(Units({ u'P', 0xD800 }), Units({ u'p', 0xDC00 })));
+    EXPECT_FALSE(rg_ShuBiJiLei::SameNodeName(Units({ 0xD83D, 0xDE00 }), Units({ 0xFFFD, 0xFFFD })));
+    EXPECT_FALSE(rg_ShuBiJiLei::SameNodeName(Units({ 0xD83D, 0xDE00 }), Units({ 0xD83D, 0xDE01 })));
+}

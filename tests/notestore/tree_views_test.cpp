@@ -4,6 +4,9 @@
 
 #include "treebox/item_record.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using TreeViews = StoreFixture;
 
 namespace {
@@ -246,4 +249,250 @@ TEST_F(TreeViews, NamesDifferingOnlyInCaseOnDiskKeepTheirView)
     EXPECT_EQ(notes_->ItemCount, 2);
     EXPECT_EQ(notes_->GetSelectedItem(), 1);
     EXPECT_TRUE(QDir(Native(QStringLiteral("元库"))).entryList({ QStringLiteral("*.damaged-*") }).isEmpty());
+}
+
+namespace {
+
+QString Units(std::initializer_list<char16_t> units)
+{
+    QString text;
+    for (const char16_t u : units)
+        text.append(QChar(u));
+    return text;
+}
+
+QStringList KeptViews(const QString& folder)
+{
+    return QDir(folder).entryList(
+        { QStringLiteral("树视图.tree.damaged-*") }, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+TEST_F(TreeViews, ViewNamesThatAreNotWellFormedAreListedUnderTheirFileNames)
+{
+    // A view entry "p"+U+D800 has its files under "p"+U+FFFD (EF BF BD on
+    // disk): the entry is listed under that name and keeps its text.
+    const QString onDisk = QStringLiteral("p\uFFFD");
+    Put(QStringLiteral("元库/") + onDisk + QStringLiteral(".txt"), Utf16(QStringLiteral("正文")));
+    Put(QStringLiteral("元库/") + onDisk + QStringLiteral(".json"), Utf16(QStringLiteral("{\"类型\":0}")));
+    Put(QStringLiteral("元库/乙.json"), Utf16(QStringLiteral("{\"类型\":0}")));
+    Put(QStringLiteral("元库/树视图.tree"), ViewOf({ { 0, "乙" }, { 0, Units({ u'p', 0xD800 }) } }, 1));
+    store_->LoadNoteTree();
+    EXPECT_EQ(Shape(*notes_), QStringList({ "0:乙:0", "0:" + onDisk + ":0" }));
+    EXPECT_EQ(notes_->GetSelectedItem(), 1);
+    Text path = notes_->GetItemPath(1);
+    EXPECT_EQ(store_->ReadNodeText(path, 0), QStringLiteral("正文"));
+    EXPECT_TRUE(KeptViews(Native(QStringLiteral("元库"))).isEmpty());
+
+    // Two entries that name that one file: the view is set aside and the
+    // tree rebuilt, where the file is one node.
+    Put(QStringLiteral("元库/树视图.tree"),
+        ViewOf({ { 0, Units({ u'p', 0xD800 }) }, { 0, Units({ u'p', 0xDC00 }) }, { 0, "乙" } }, 0));
+    Restart();
+    QStringList shape = Shape(*notes_);
+    std::sort(shape.begin(), shape.end());
+    EXPECT_EQ(shape, QStringList({ "0:" + onDisk + ":0", "0:乙:0" }));
+    EXPECT_EQ(KeptViews(Native(QStringLiteral("元库"))).size(), 1);
+    path = onDisk;
+    EXPECT_EQ(store_->ReadNodeText(path, 0), QStringLiteral("正文"));
+    // The recycle tree's view is checked the same way.
+    Put(QStringLiteral("回收库/树视图.tree"), ViewOf({ { 0, Units({ u'x', 0xDC00 }) } }, -1));
+    QDir().mkpath(Native(QStringLiteral("回收库/1700000000000")));
+    Put(QStringLiteral("回收库/1700000000000/x\uFFFD.txt"), Utf16(QStringLiteral("回收的")));
+    Restart();
+    ASSERT_GE(recycle_->ItemCount, 1);
+    EXPECT_EQ(recycle_->GetItemText(0), QStringLiteral("x\uFFFD"));
+}
+
+TEST_F(TreeViews, FolderNodeTextInAnOlderEncodingIsConvertedWithTheOriginalKept)
+{
+    // A folder node without metadata and without ".dirtxt" whose text file
+    // is UTF-8 or GBK: converted like a leaf's, the original bytes beside.
+    const QList<std::pair<QByteArray, QString>> cases = {
+        { QStringLiteral("旧的文件夹笔记，UTF-8 编码").toUtf8(),
+            QStringLiteral("旧的文件夹笔记，UTF-8 编码") },
+        { QByteArray::fromHex("6162D6D0CEC40D0A"), QStringLiteral("ab中文\r\n") },
+    };
+    for (const auto& [bytes, text] : cases) {
+        SCOPED_TRACE(text.toStdString());
+        QDir(Native(QStringLiteral("元库"))).removeRecursively();
+        Put(QStringLiteral("元库/甲.txt"), bytes);
+        Put(QStringLiteral("元库/甲/子.json"), Utf16(QStringLiteral("{\"类型\":0}")));
+        MakeStore();
+        store_->LoadNoteTree();
+        EXPECT_EQ(Shape(*notes_), QStringList({ "0:甲:0", "1:子:1" }));
+        EXPECT_EQ(Bytes(QStringLiteral("元库/甲.txt")), Utf16(text));
+        EXPECT_EQ(Bytes(QStringLiteral("元库/甲.txt.orig")), bytes);
+        Text path = QStringLiteral("甲");
+        EXPECT_EQ(store_->ReadNodeText(path, 0), text);
+    }
+}
+
+TEST_F(TreeViews, RebuiltSiblingsAreSortedByNameIgnoringCase)
+{
+    // Sorted as the Windows file system lists a folder: code units compared
+    // after upper-casing, so "_" (after "Z") follows the letters. Folders
+    // first, then text files, then nodes that have only metadata.
+    for (const QString& folder : QStringList { "b", "_x", "C", "A", "ä", "d" })
+        QDir().mkpath(Native(QStringLiteral("元库/") + folder));
+    for (const QString& name : QStringList { "z", "_w", "Y", "x", "abc", "Abc", "M2", "m1" })
+        Put(QStringLiteral("元库/") + name + QStringLiteral(".txt"), Utf16(name));
+    for (const QString& name : QStringList { "q", "P", "o" })
+        Put(QStringLiteral("元库/") + name + QStringLiteral(".json"), Utf16(QStringLiteral("{\"类型\":0}")));
+    for (const QString& name : QStringList { "3", "1", "2" })
+        Put(QStringLiteral("元库/b/") + name + QStringLiteral(".txt"), Utf16(name));
+    store_->LoadNoteTree();
+    const QStringList rebuilt
+        = { "0:A:0", "0:b:0", "1:1:1", "1:2:1", "1:3:1", "0:C:0", "0:d:0", "0:_x:0", "0:ä:0", "0:Abc:0",
+              "0:abc:0", "0:m1:0", "0:M2:0", "0:x:0", "0:Y:0", "0:z:0", "0:_w:0", "0:o:0", "0:P:0", "0:q:0" };
+    EXPECT_EQ(Shape(*notes_), rebuilt);
+
+    // Nodes the view does not list come back in the same order, after it.
+    Put(QStringLiteral("元库/树视图.tree"), ViewOf({ { 0, "b" } }, 0));
+    Restart();
+    QStringList expected = rebuilt;
+    expected.removeAll(QStringLiteral("0:b:0"));
+    for (const QString& child : QStringList { "1:1:1", "1:2:1", "1:3:1" })
+        expected.removeAll(child);
+    expected.prepend(QStringLiteral("0:b:0"));
+    expected.insert(1, QStringLiteral("1:1:1"));
+    expected.insert(2, QStringLiteral("1:2:1"));
+    expected.insert(3, QStringLiteral("1:3:1"));
+    EXPECT_EQ(Shape(*notes_), expected);
+}
+
+TEST_F(TreeViews, ExtensionsInAnyCaseAreTheNodesOwnFiles)
+{
+    Put(QStringLiteral("元库/A.TXT"), Utf16(QStringLiteral("大写扩展名")));
+    Put(QStringLiteral("元库/A.JSON"), Utf16(QStringLiteral("{\"类型\":2}")));
+    Put(QStringLiteral("元库/F/B.Txt"), Utf16(QStringLiteral("子节点的内容")));
+    Put(QStringLiteral("元库/仅元数据.Json"), Utf16(QStringLiteral("{\"类型\":1}")));
+    // A case-sensitive file system can hold both spellings: the store's own
+    // is the node's, the other is named and left alone.
+    Put(QStringLiteral("元库/C.txt"), Utf16(QStringLiteral("小写")));
+    Put(QStringLiteral("元库/C.TXT"), Utf16(QStringLiteral("大写")));
+    store_->LoadNoteTree();
+    EXPECT_EQ(Shape(*notes_), QStringList({ "0:F:0", "1:B:1", "0:A:0", "0:C:0", "0:仅元数据:0" }));
+    EXPECT_EQ(notes_->GetItemData(Find(*notes_, "A")), 2);
+    EXPECT_EQ(notes_->GetItemData(Find(*notes_, "仅元数据")), 1);
+    Text path = QStringLiteral("A");
+    EXPECT_EQ(store_->ReadNodeText(path, 0), QStringLiteral("大写扩展名"));
+    path = QStringLiteral("F\\B");
+    EXPECT_EQ(store_->ReadNodeText(path, 0), QStringLiteral("子节点的内容"));
+    path = QStringLiteral("C");
+    EXPECT_EQ(store_->ReadNodeText(path, 0), QStringLiteral("小写"));
+    EXPECT_EQ(Bytes(QStringLiteral("元库/C.TXT")), Utf16(QStringLiteral("大写")));
+    ASSERT_EQ(prompts_->questions.size(), 1);
+    EXPECT_TRUE(prompts_->questions[0].contains(QStringLiteral("元库\\C.TXT")));
+
+    // Deleting the node takes its files, whatever their spelling was.
+    notes_->SelectItem(Find(*notes_, "A"));
+    ASSERT_EQ(store_->DeleteNode(0), 1);
+    EXPECT_TRUE(QDir(Native(QStringLiteral("元库"))).entryList({ QStringLiteral("A.*") }).isEmpty());
+
+    // With a view: the node it lists opens its file.
+    Put(QStringLiteral("元库/D.TXT"), Utf16(QStringLiteral("视图中的节点")));
+    Put(QStringLiteral("元库/D.Json"), Utf16(QStringLiteral("{\"类型\":2}")));
+    Put(QStringLiteral("元库/树视图.tree"), ViewOf({ { 0, "D" } }, 0));
+    Restart();
+    path = QStringLiteral("D");
+    EXPECT_EQ(store_->ReadNodeText(path, 0), QStringLiteral("视图中的节点"));
+    EXPECT_EQ(store_->NodeMetaGetInt(store_->ReadNodeMeta(path), rg_ShuBiJiLei::MetaTypeKey), 2);
+
+    // In the recycle store: restoring the entry brings its text along.
+    notes_->SelectItem(Find(*notes_, "D"));
+    ASSERT_EQ(store_->DeleteNode(0), 1);
+    const QString entry = QStringLiteral("回收库/") + store_->GetRecycleEntryStamp(Find(*recycle_, "D"));
+    ASSERT_TRUE(
+        QFile::rename(Native(entry + QStringLiteral("/D.txt")), Native(entry + QStringLiteral("/D.TXT"))));
+    Restart();
+    recycle_->SelectItem(Find(*recycle_, "D"));
+    store_->MarkRecycleNodeForPaste(0);
+    store_->PasteNode(2, 0);
+    path = QStringLiteral("D");
+    EXPECT_EQ(store_->ReadNodeText(path, 0), QStringLiteral("视图中的节点"));
+}
+
+TEST_F(TreeViews, NamesTheRebuildRefusesAreNamedAndTheirFilesLeft)
+{
+    Put(QStringLiteral("元库/好.txt"), Utf16(QStringLiteral("好的笔记")));
+    const QList<std::pair<QString, QString>> refused = {
+        // (file below 元库, as the notice shows it)
+        { QStringLiteral("c\x01.txt"), QStringLiteral("c\u2401.txt") },
+        { QString(251, u'a') + QStringLiteral(".txt"), QString(251, u'a') + QStringLiteral(".txt") },
+        { QStringLiteral(".txt"), QStringLiteral(".txt") },
+        { QStringLiteral("x\\y.txt"), QStringLiteral("x\\y.txt") },
+        { QStringLiteral("d\x02/子.txt"), QStringLiteral("d\u2402") },
+    };
+    for (const auto& [file, shown] : refused)
+        Put(QStringLiteral("元库/") + file, Utf16(QStringLiteral("跳过的")));
+    // A name whose bytes are not UTF-8.
+    const QByteArray notUtf8 = QFile::encodeName(Native(QStringLiteral("元库"))) + "/b\xFF.txt";
+    {
+        const int fd = ::open(notUtf8.constData(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "x\0", 2), 2);
+        ::close(fd);
+    }
+    const QStringList before = FilesBelow(QStringLiteral("元库"));
+    store_->LoadNoteTree();
+    EXPECT_EQ(Shape(*notes_), QStringList({ "0:好:0" }));
+    ASSERT_EQ(prompts_->questions.size(), 1);
+    const QString notice = prompts_->questions[0];
+    for (const auto& [file, shown] : refused)
+        EXPECT_TRUE(notice.contains(QStringLiteral("元库\\") + shown)) << shown.toStdString();
+    EXPECT_TRUE(notice.contains(QStringLiteral("元库\\b\uFFFD.txt"))) << notice.toStdString();
+    // Every file stays where it was; only the sound node got metadata.
+    QStringList after = FilesBelow(QStringLiteral("元库"));
+    after.removeAll(QStringLiteral("好.json"));
+    after.removeAll(QStringLiteral("树视图.tree"));
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(::access(notUtf8.constData(), F_OK), 0);
+
+    // The next start reads the view and says nothing more.
+    prompts_->questions.clear();
+    Restart();
+    EXPECT_EQ(Shape(*notes_), QStringList({ "0:好:0" }));
+    EXPECT_TRUE(prompts_->questions.isEmpty());
+    ::unlink(notUtf8.constData()); // no path of the temporary folder's clean-up names it
+}
+
+TEST_F(TreeViews, DamagedViewThatIsAFolderIsNotListedAsANode)
+{
+    Put(QStringLiteral("元库/真的笔记.txt"), Utf16(QStringLiteral("内容")));
+    Put(QStringLiteral("元库/树视图.tree/里面.txt"), Utf16(QStringLiteral("不是笔记")));
+    store_->LoadNoteTree();
+    EXPECT_EQ(Shape(*notes_), QStringList({ "0:真的笔记:0" }));
+    const QStringList kept = KeptViews(Native(QStringLiteral("元库")));
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(Bytes(QStringLiteral("元库/") + kept[0] + QStringLiteral("/里面.txt")),
+        Utf16(QStringLiteral("不是笔记")));
+    Restart();
+    EXPECT_EQ(Shape(*notes_), QStringList({ "0:真的笔记:0" }));
+}
+
+TEST_F(TreeViews, DamagedViewSetAsideIsReportedNamingTheKeptCopy)
+{
+    Put(QStringLiteral("元库/真的笔记.txt"), Utf16(QStringLiteral("内容")));
+    Put(QStringLiteral("元库/树视图.tree"), ViewOf({ { 0, "a/b" } }, 0));
+    store_->LoadNoteTree();
+    const QStringList kept = KeptViews(Native(QStringLiteral("元库")));
+    ASSERT_EQ(kept.size(), 1);
+    ASSERT_EQ(prompts_->questions.size(), 1);
+    EXPECT_TRUE(prompts_->questions[0].contains(store_->StoreRoot + kept[0]));
+
+    // The recycle tree's too.
+    prompts_->questions.clear();
+    Put(QStringLiteral("回收库/树视图.tree"), QByteArray("\x05", 1));
+    Restart();
+    const QStringList keptRecycle = KeptViews(Native(QStringLiteral("回收库")));
+    ASSERT_EQ(keptRecycle.size(), 1);
+    ASSERT_EQ(prompts_->questions.size(), 1);
+    EXPECT_TRUE(prompts_->questions[0].contains(store_->RecycleRoot + keptRecycle[0]));
+
+    // A sound view says nothing.
+    prompts_->questions.clear();
+    Restart();
+    EXPECT_TRUE(prompts_->questions.isEmpty());
 }

@@ -6,6 +6,9 @@
 
 #include <QFile>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 TEST(FolderSearch, WildcardMatching)
 {
     const struct {
@@ -79,4 +82,21 @@ TEST(FolderSearch, ListsAWholeTreeWithoutFollowingLinks)
             { QStringLiteral("link"), QStringLiteral("笔记.txt"), QStringLiteral("笔记\\子笔记\\.hidden") }));
 
     EXPECT_FALSE(ListFolderTree(root + QStringLiteral("\\笔记.txt"), folders, files));
+}
+
+TEST(FolderSearch, NamesThatAreNotUtf8AreListedOnlyAsUndecodable)
+{
+    // The other listings cannot name such an entry; this one tells of it.
+    TempFolder dir;
+    ASSERT_TRUE(WriteFileAtomic(dir.ProgramPathOf(QStringLiteral("好.txt")), "x"));
+    const QByteArray raw = QFile::encodeName(dir.NativePath()) + "/b\xFF\xFE.txt";
+    const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    EXPECT_EQ(ListUndecodableNames(dir.ProgramPath()), TextArray({ QStringLiteral("b\uFFFD\uFFFD.txt") }));
+    int listed = 0;
+    SearchFolder(dir.ProgramPath(), QStringLiteral("*"), [&](const FolderEntry&) { ++listed; });
+    EXPECT_EQ(listed, 1);
+    EXPECT_TRUE(ListUndecodableNames(dir.ProgramPathOf(QStringLiteral("missing"))).isEmpty());
+    ::unlink(raw.constData());
 }
