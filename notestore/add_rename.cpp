@@ -108,7 +108,14 @@ int32_t rg_ShuBiJiLei::AddNode(const Text& name, int32_t type, int32_t anchor, i
         return -1;
     }
     Text path = tree->GetItemPath(index);
-    WriteNodeMeta(NodeMetaSetInt(ReadNodeMeta(path), MetaTypeKey, type), path);
+    // A node whose metadata cannot be written (a full disk, a linked folder
+    // of its parent) is not added: it would have no files of its own.
+    if (WriteNodeMeta(NodeMetaSetInt(ReadNodeMeta(path), MetaTypeKey, type), path) < 0) {
+        TreeItemLocator locator;
+        tree->AutoRedraw = 1;
+        tree->RemoveSubtree(index, locator, false, true);
+        return -1;
+    }
     if (position <= 1 && anchor != -1 && tree->GetItemLevel(anchor) != 0) {
         const int32_t parentImage = ParentImage(tree->GetItemData(anchor));
         if (tree->GetItemImage(anchor) != parentImage)

@@ -106,7 +106,8 @@ int32_t rg_ShuBiJiLei::DeleteNode(int32_t permanent)
         RaiseBeforeNodeFilesChange();
         FilesChange change = BeginFilesChange(true, true);
         // The entry's folder exists even for a node without files.
-        const bool folderMade = CreateFolderPath(RecycleRoot + stamp);
+        const bool folderMade
+            = !PassesThroughLink(RecycleRoot + stamp) && CreateFolderPath(RecycleRoot + stamp);
         const int32_t entry = folderMade ? tree->CopySubtreeTo(selected, *recycle) : -1;
         if (entry >= 0) {
             recycle->SetItem(entry, std::nullopt, TreeItemStore::LeaveImage, TreeItemStore::LeaveUserData,

@@ -50,7 +50,8 @@ Text rg_ShuBiJiLei::ProgramBase() const
 bool rg_ShuBiJiLei::ReplaceFile(const Text& from, const Text& to)
 {
     // One rename that takes the place of an existing file at once.
-    if (!IsInsideRoots(from, false) || !IsInsideRoots(to, false))
+    if (!IsInsideRoots(from, false) || !IsInsideRoots(to, false) || PassesThroughLink(from)
+        || PassesThroughLink(to))
         return false;
     const QString nativeTo = ToNativePath(to);
     QDir().mkpath(QFileInfo(nativeTo).absolutePath());
@@ -100,7 +101,7 @@ bool rg_ShuBiJiLei::CommitFilesChange(FilesChange& change)
     if (change.RecycleView)
         views.append({ change.Folder + QStringLiteral("\\recycle.tree"), RecycleRoot + ViewFileName });
     const auto giveUp = [&] {
-        DeleteFilePath(record);
+        DeleteStoreFile(record);
         DeleteFolderTree(change.Folder);
         QDir().rmdir(ToNativePath(TempRoot));
         RestoreTrees(change);
@@ -109,7 +110,7 @@ bool rg_ShuBiJiLei::CommitFilesChange(FilesChange& change)
     // The new views, whole, beside the old ones' place.
     for (const auto& [staged, final] : views) {
         TreeItemStore* tree = final.startsWith(StoreRoot) ? Notes() : Recycle();
-        if (!WriteFileCreatingFolder(staged, tree->SaveView())) {
+        if (!WriteStoreFile(staged, tree->SaveView())) {
             ReportWriteFailure(final);
             giveUp();
             return false;
@@ -138,7 +139,7 @@ bool rg_ShuBiJiLei::CommitFilesChange(FilesChange& change)
     for (const auto& [staged, final] : views)
         text += "view\t" + staged.mid(base.size()).toUtf8() + '\t' + final.mid(base.size()).toUtf8() + '\n';
     text += kRecordEnd;
-    if (!WriteFileCreatingFolder(record, text)) {
+    if (!WriteStoreFile(record, text)) {
         ReportWriteFailure(record);
         giveUp();
         return false;
@@ -171,12 +172,12 @@ bool rg_ShuBiJiLei::CommitFilesChange(FilesChange& change)
         undoMoves();
         for (qsizetype i = 0; i < placed; ++i) {
             const bool notes = views[i].second.startsWith(StoreRoot);
-            WriteFileCreatingFolder(views[i].second, notes ? change.NotesBefore : change.RecycleBefore);
+            WriteStoreFile(views[i].second, notes ? change.NotesBefore : change.RecycleBefore);
         }
         giveUp();
         return false;
     }
-    DeleteFilePath(record);
+    DeleteStoreFile(record);
     if (change.NotesView) {
         NoteTreeHash = ItemBufferHash(Notes()->ItemBuffer);
         NoteTreeSelection = Notes()->GetSelectedItem();
@@ -192,7 +193,7 @@ bool rg_ShuBiJiLei::CommitFilesChange(FilesChange& change)
 void rg_ShuBiJiLei::RecoverInterruptedChange()
 {
     const Text record = TempRoot + ChangeRecordName;
-    const ByteBuffer bytes = ReadWholeFile(record);
+    const ByteBuffer bytes = ReadsOutside(record) ? ByteBuffer() : ReadWholeFile(record);
     if (FileExists(record) && bytes.startsWith(kRecordHead) && bytes.endsWith(kRecordEnd)) {
         const Text base = ProgramBase();
         QList<std::pair<Text, Text>> moves;
@@ -236,7 +237,7 @@ void rg_ShuBiJiLei::RecoverInterruptedChange()
             }
         }
     }
-    DeleteFilePath(record);
+    DeleteStoreFile(record);
     RemoveChangeFolders();
 }
 
@@ -287,6 +288,8 @@ void rg_ShuBiJiLei::TidyRecycleTree()
         if (!isStamp || listedStamps.count(name) != 0)
             continue;
         const Text folder = RecycleRoot + name + u'\\';
+        if (PassesThroughLink(folder))
+            continue;
         if (QDir(ToNativePath(folder)).isEmpty()) {
             QDir().rmdir(ToNativePath(RecycleRoot + name));
             continue;

@@ -1,7 +1,9 @@
 // Copying, moving and deleting a node's files as one unit: base + ".txt",
 // base + ".json" and the child folder base. Nothing outside the three roots
 // is ever written, moved or deleted, and a copy or move never writes over a
-// file that exists.
+// file that exists. A symbolic link in the store may lead anywhere, so
+// nothing is written, copied, moved or deleted through one: the link stays
+// as it is and the user is told where it lies.
 #include "notestore/note_store.h"
 
 #include "core/files/file_helpers.h"
@@ -44,17 +46,62 @@ bool rg_ShuBiJiLei::IsInsideRoots(const Text& path, bool allowRoot) const
     return false;
 }
 
+bool rg_ShuBiJiLei::PassesThroughLink(const Text& path)
+{
+    const Text link = FirstLinkBelow(ProgramBase(), WithoutTrailingBackslash(path));
+    if (link.isEmpty())
+        return false;
+    if (namedLinks_.insert(link).second)
+        ReportError(OperationTexts[TextLinkLeftAlone] + link);
+    return true;
+}
+
+bool rg_ShuBiJiLei::ReadsOutside(const Text& path)
+{
+    const Text base = ProgramBase();
+    const Text link = FirstLinkBelow(base, path);
+    if (link.isEmpty() || ResolvesInside(base, path))
+        return false;
+    if (namedLinks_.insert(link).second)
+        ReportError(OperationTexts[TextLinkLeftAlone] + link);
+    return true;
+}
+
+bool rg_ShuBiJiLei::WriteStoreFile(const Text& path, const ByteBuffer& bytes)
+{
+    return !PassesThroughLink(path) && WriteFileCreatingFolder(path, bytes);
+}
+
+bool rg_ShuBiJiLei::DeleteStoreFile(const Text& path)
+{
+    return !PassesThroughLink(path) && DeleteFilePath(path);
+}
+
+bool rg_ShuBiJiLei::RootUsable(const Text& root)
+{
+    const Text path = WithoutTrailingBackslash(root);
+    if (path.isEmpty() || (!PathExists(path) && !IsSymbolicLink(path)))
+        return true;
+    if (IsSymbolicLink(path))
+        return !PassesThroughLink(path);
+    if (FolderExists(path))
+        return true;
+    if (namedLinks_.insert(path).second)
+        ReportError(OperationTexts[TextRootNotFolder] + path);
+    return false;
+}
+
 bool rg_ShuBiJiLei::DeleteFolderTree(const Text& folder, bool allowRoot)
 {
     const Text path = WithoutTrailingBackslash(folder);
-    if (!IsInsideRoots(path, allowRoot))
+    if (!IsInsideRoots(path, allowRoot) || PassesThroughLink(path))
         return false;
     const QFileInfo info(ToNativePath(path));
-    if (!info.exists() && !info.isSymLink())
+    if (!info.exists())
         return true;
-    // A link is removed, never followed.
-    const bool removed = info.isSymLink() || !info.isDir() ? QFile::remove(info.filePath())
-                                                           : QDir(info.filePath()).removeRecursively();
+    // A link further down is removed itself, never followed.
+    const bool removed
+        = !info.isDir() ? QFile::remove(info.filePath()) : QDir(info.filePath()).removeRecursively();
     FileStepDone();
     return removed;
 }
@@ -64,7 +111,8 @@ bool rg_ShuBiJiLei::CopyOneFile(const Text& source, const Text& target)
     // Copies are made where no note is listed (a change's own folder) and
     // flushed to disk as a whole before they are renamed into place, so one
     // file is not flushed on its own.
-    if (!IsInsideRoots(target, false) || PathExists(target))
+    if (!IsInsideRoots(target, false) || PathExists(target) || PassesThroughLink(source)
+        || PassesThroughLink(target))
         return false;
     const ByteBuffer bytes = ReadWholeFile(source);
     if (bytes.isEmpty() && QFileInfo(ToNativePath(source)).size() > 0)
@@ -86,7 +134,8 @@ bool rg_ShuBiJiLei::CopyOneFile(const Text& source, const Text& target)
 
 bool rg_ShuBiJiLei::CopyFolderTree(const Text& source, const Text& target)
 {
-    if (!IsInsideRoots(target, false) || PathExists(target))
+    if (!IsInsideRoots(target, false) || PathExists(target) || PassesThroughLink(source)
+        || PassesThroughLink(target))
         return false;
     // The whole source is listed before anything is written, so a target
     // inside the source is never copied into itself.
@@ -109,7 +158,8 @@ bool rg_ShuBiJiLei::CopyFolderTree(const Text& source, const Text& target)
 
 bool rg_ShuBiJiLei::MoveOnePath(const Text& from, const Text& to)
 {
-    if (!IsInsideRoots(from, false) || !IsInsideRoots(to, false))
+    if (!IsInsideRoots(from, false) || !IsInsideRoots(to, false) || PassesThroughLink(from)
+        || PassesThroughLink(to))
         return false;
     const QString nativeFrom = ToNativePath(from);
     const QString nativeTo = ToNativePath(to);
@@ -159,11 +209,11 @@ int32_t rg_ShuBiJiLei::DeleteNodeFiles(const Text& base)
         return 0;
     int32_t result = 1;
     const Text text = base + QStringLiteral(".txt");
-    if (PathExists(text) && !DeleteFilePath(text))
+    if ((PathExists(text) || IsSymbolicLink(text)) && !DeleteStoreFile(text))
         result = 0;
     const Text meta = base + QStringLiteral(".json");
-    if (result == 1 && PathExists(meta))
-        DeleteFilePath(meta);
+    if (result == 1 && (PathExists(meta) || IsSymbolicLink(meta)))
+        DeleteStoreFile(meta);
     return result;
 }
 
@@ -171,7 +221,7 @@ void rg_ShuBiJiLei::DeleteChildFolder(const Text& folder)
 {
     // Only an empty folder goes: anything still in it is no file of a node
     // of the tree, and may be a note the tree has lost.
-    if (folder.isEmpty() || !IsInsideRoots(folder, false))
+    if (folder.isEmpty() || !IsInsideRoots(folder, false) || PassesThroughLink(folder))
         return;
     const QString native = ToNativePath(WithoutTrailingBackslash(folder));
     const QFileInfo info(native);

@@ -133,7 +133,8 @@ std::optional<Text> rg_ShuBiJiLei::ResolvePath(Text& path)
 
 std::optional<Text> rg_ShuBiJiLei::ReadTextFileOf(const Text& key)
 {
-    std::optional<Text> text = ReadUtf16File(key + QStringLiteral(".txt"));
+    const Text file = key + QStringLiteral(".txt");
+    std::optional<Text> text = ReadsOutside(file) ? std::nullopt : ReadUtf16File(file);
     if (text)
         unreadableText_.erase(key);
     else
@@ -222,8 +223,8 @@ int32_t rg_ShuBiJiLei::SaveNodeText(const Text& text, Text& path)
     }
     if (TextHash(text) == TextHash(*stored) && text == *stored)
         return 0;
-    const bool done = text.isEmpty() ? (!PathExists(file) || DeleteFilePath(file))
-                                     : WriteFileCreatingFolder(file, Utf16Bytes(text));
+    const bool done = text.isEmpty() ? (!PathExists(file) || DeleteStoreFile(file))
+                                     : WriteStoreFile(file, Utf16Bytes(text));
     if (!done) {
         ReportWriteFailure(file);
         return -1;
@@ -252,7 +253,8 @@ Text rg_ShuBiJiLei::ReadMetaAt(const Text& key)
     const auto cached = NodeMetaCache.find(key);
     if (cached != NodeMetaCache.end())
         return cached->second;
-    const std::optional<Text> meta = ReadUtf16File(key + QStringLiteral(".json"));
+    const Text file = key + QStringLiteral(".json");
+    const std::optional<Text> meta = ReadsOutside(file) ? std::nullopt : ReadUtf16File(file);
     if (!meta)
         return Text();
     NodeMetaCache[key] = *meta;
@@ -283,8 +285,8 @@ int32_t rg_ShuBiJiLei::WriteMetaAt(const Text& key, const Text& meta)
         ReportWriteFailure(file);
         return -1;
     }
-    const bool done = meta.isEmpty() ? (!PathExists(file) || DeleteFilePath(file))
-                                     : WriteFileCreatingFolder(file, Utf16Bytes(meta));
+    const bool done = meta.isEmpty() ? (!PathExists(file) || DeleteStoreFile(file))
+                                     : WriteStoreFile(file, Utf16Bytes(meta));
     if (!done) {
         if (!movedAside.isEmpty())
             MoveOnePath(movedAside, file);
@@ -300,14 +302,14 @@ bool rg_ShuBiJiLei::KeepDamagedMeta(const Text& file, Text& movedAside)
     // Only a file of its own is looked at; whatever else lies at the name
     // (a folder, a link) makes the write fail and is left alone.
     const QFileInfo info(ToNativePath(file));
-    if (!info.isFile() || info.isSymLink() || info.size() == 0)
+    if (!info.isFile() || info.isSymLink() || info.size() == 0 || PassesThroughLink(file))
         return true;
     const ByteBuffer bytes = ReadWholeFile(file);
     if (!bytes.isEmpty() && bytes.size() % 2 == 0 && IsSoundNodeMeta(TextFromUtf16(bytes)))
         return true;
     const Text aside = DamagedCopyPath(file);
     if (!bytes.isEmpty())
-        return WriteFileCreatingFolder(aside, bytes);
+        return WriteStoreFile(aside, bytes);
     // Unreadable: only a rename keeps it; put back if the write then fails.
     if (!MoveOnePath(file, aside))
         return false;

@@ -53,6 +53,8 @@ const std::array<const char16_t*, rg_ShuBiJiLei::OperationTextCount> kDefaultTex
     u"损坏的文件保留为：",
     u"以下文件和文件夹的名称不能用作笔记名，没有列入笔记树，仍留在原处：",
     u"另有未列出的项目，共计：",
+    u"这是一个符号链接，程序不经由它读写笔记，已原样保留：",
+    u"笔记库的这个位置不是文件夹，程序没有使用它，已原样保留：",
 };
 
 // A name's bytes in UTF-8 must leave room for ".json" within the 255 bytes a
@@ -116,6 +118,8 @@ const std::array<const char16_t*, rg_ShuBiJiLei::OperationTextCount> rg_ShuBiJiL
     u"损坏文件保留为",
     u"跳过的名称",
     u"另有跳过的名称",
+    u"符号链接原样保留",
+    u"位置不是文件夹",
 };
 
 const Text rg_ShuBiJiLei::MetaTypeKey = QStringLiteral("类型");
@@ -229,11 +233,26 @@ Text rg_ShuBiJiLei::NewRecycleStamp()
 
 void rg_ShuBiJiLei::ReportError(const Text& text)
 {
+    if (HoldNotices != 0) {
+        HeldNotices.append(text);
+        return;
+    }
     ShowNoteStoreMessageBox(text, 0x30, QStringLiteral("信息:"), 15);
+}
+
+void rg_ShuBiJiLei::ShowHeldNotices()
+{
+    const TextArray notices = HeldNotices;
+    HeldNotices.clear();
+    for (const Text& notice : notices)
+        ReportError(notice);
 }
 
 void rg_ShuBiJiLei::ReportWriteFailure(const Text& path)
 {
+    // A write refused at a link was told when the link was named.
+    if (!FirstLinkBelow(ProgramBase(), path).isEmpty())
+        return;
     ReportError(QStringLiteral("写入文件失败，原内容保持不变：") + path);
 }
 

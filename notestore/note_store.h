@@ -78,6 +78,8 @@ public:
         TextDamagedViewKeptAs,
         TextNamesSkipped,
         TextMoreNamesSkipped,
+        TextLinkLeftAlone,
+        TextRootNotFolder,
         OperationTextCount
     };
     static const std::array<const char16_t*, OperationTextCount> OperationTextKeys;
@@ -109,6 +111,13 @@ public:
     int32_t RecycleTreeHash = 0;
     TextToTextMap NodeTextCache;
     TextToTextMap NodeMetaCache;
+
+    // While set, the store's notices wait in HeldNotices instead of being
+    // shown (the window holds those of the load until it is on screen).
+    int32_t HoldNotices = 0;
+    TextArray HeldNotices;
+    // Shows the held notices and empties the list.
+    void ShowHeldNotices();
 
     // Raised with the store; the handler's result is handed back.
     EventSlot<rg_ShuBiJiLei*> BeforeNodeFilesChange;
@@ -248,6 +257,7 @@ private:
     int64_t lastStamp_ = 0;
     TextSet unreadableText_; // keys whose text file exists but could not be read
     TextArray skippedByRebuild_; // entries of the folders the rebuild could not list
+    TextSet namedLinks_; // links already named to the user
 
     std::optional<Text> ResolvePath(Text& path);
     Text ReadMetaAt(const Text& key);
@@ -260,6 +270,18 @@ private:
     std::optional<Text> ReadTextFileOf(const Text& key);
     void ReportWriteFailure(const Text& path);
     void ReportError(const Text& text);
+    // A symbolic link on the way from the program folder to path: the store
+    // never writes, copies, moves or deletes through one, and names each
+    // link it meets to the user once. True when there is one.
+    bool PassesThroughLink(const Text& path);
+    // A read that would leave the program folder through a link (named).
+    bool ReadsOutside(const Text& path);
+    // The store's own writes and deletes of one file, refused through a link.
+    bool WriteStoreFile(const Text& path, const ByteBuffer& bytes);
+    bool DeleteStoreFile(const Text& path);
+    // Whether a root is a real folder or missing; one that is a file or a
+    // link is named to the user and left as it is.
+    bool RootUsable(const Text& root);
     bool DeleteFolderTree(const Text& folder, bool allowRoot = false);
     bool CopyFolderTree(const Text& source, const Text& target);
     bool CopyOneFile(const Text& source, const Text& target);

@@ -114,7 +114,7 @@ int32_t rg_ShuBiJiLei::SaveTreeViews(int32_t withRecycle)
         const int32_t s = tree->GetSelectedItem();
         if (h != NoteTreeHash || s != NoteTreeSelection) {
             const Text path = StoreRoot + ViewFileName;
-            if (WriteFileCreatingFolder(path, tree->SaveView())) {
+            if (WriteStoreFile(path, tree->SaveView())) {
                 NoteTreeHash = h;
                 NoteTreeSelection = s;
             } else {
@@ -128,7 +128,7 @@ int32_t rg_ShuBiJiLei::SaveTreeViews(int32_t withRecycle)
         const int32_t h = ItemBufferHash(recycle->ItemBuffer);
         if (h != RecycleTreeHash) {
             const Text path = RecycleRoot + ViewFileName;
-            if (WriteFileCreatingFolder(path, recycle->SaveView())) {
+            if (WriteStoreFile(path, recycle->SaveView())) {
                 RecycleTreeHash = h;
             } else {
                 ReportWriteFailure(path);
@@ -235,6 +235,8 @@ bool rg_ShuBiJiLei::CheckViewNames(ByteBuffer& image, const TreeItemStore& tree,
 bool rg_ShuBiJiLei::LoadCheckedView(
     TreeItemStore* tree, const Text& path, bool reselect, bool entries, std::optional<Text>& setAside)
 {
+    if (ReadsOutside(path))
+        return false;
     ByteBuffer bytes = ReadWholeFile(path);
     if (bytes.isEmpty()) {
         const QFileInfo info(ToNativePath(path));
@@ -284,9 +286,18 @@ void rg_ShuBiJiLei::LoadNoteTree()
     if (tree == nullptr)
         return;
     StoreOperationGuard guard(*this);
+    // A root that is a file or a link is left as it is: no tree is read from
+    // it, rebuilt or written there.
+    const bool recycleUsable = RootUsable(RecycleRoot);
+    if (!RootUsable(StoreRoot)) {
+        NoteTreeHash = ItemBufferHash(tree->ItemBuffer);
+        NoteTreeSelection = tree->GetSelectedItem();
+        return;
+    }
     // An operation that a kill cut short is finished before any view is read.
     RecoverInterruptedChange();
-    RemoveStoreLeftovers(RecycleRoot);
+    if (recycleUsable)
+        RemoveStoreLeftovers(RecycleRoot);
 
     std::optional<Text> notesAside;
     std::optional<Text> recycleAside;
@@ -319,14 +330,15 @@ void rg_ShuBiJiLei::LoadNoteTree()
         RecoverUnlistedNodes();
     }
 
-    if (TreeItemStore* recycle = Recycle()) {
+    if (TreeItemStore* recycle = Recycle(); recycle != nullptr && recycleUsable) {
         if (!LoadCheckedView(recycle, RecycleRoot + ViewFileName, false, true, recycleAside))
             recycle->Clear();
         RecycleTreeHash = ItemBufferHash(recycle->ItemBuffer);
     }
     NoteTreeHash = ItemBufferHash(tree->ItemBuffer);
     NoteTreeSelection = tree->GetSelectedItem();
-    TidyRecycleTree();
+    if (recycleUsable)
+        TidyRecycleTree();
     ReportLoadNotices(notesAside, recycleAside);
 }
 
@@ -337,7 +349,7 @@ bool rg_ShuBiJiLei::KeepOriginalBytes(const Text& path, const ByteBuffer& bytes)
     Text aside = path + QStringLiteral(".orig");
     for (int32_t n = 2; PathExists(aside); ++n)
         aside = path + QStringLiteral(".orig-") + QString::number(n);
-    return WriteFileCreatingFolder(aside, bytes);
+    return WriteStoreFile(aside, bytes);
 }
 
 void rg_ShuBiJiLei::ConvertLegacyFile(const Text& folder, const Text& name)
@@ -347,6 +359,8 @@ void rg_ShuBiJiLei::ConvertLegacyFile(const Text& folder, const Text& name)
     // plausible text, and its original bytes stay beside it either way, so
     // that a wrong guess never destroys the note.
     const Text path = folder + name + QStringLiteral(".txt");
+    if (PassesThroughLink(path))
+        return;
     const ByteBuffer raw = ReadWholeFile(path);
     if (raw.isEmpty())
         return;
@@ -363,7 +377,7 @@ void rg_ShuBiJiLei::ConvertLegacyFile(const Text& folder, const Text& name)
         return;
     if (text.isEmpty() || !IsPlausibleText(text))
         return;
-    WriteFileCreatingFolder(path, ByteBuffer(reinterpret_cast<const char*>(text.utf16()), text.size() * 2));
+    WriteStoreFile(path, ByteBuffer(reinterpret_cast<const char*>(text.utf16()), text.size() * 2));
 }
 
 bool rg_ShuBiJiLei::MigrateFolderText(const Text& folder, const Text& name)
@@ -371,7 +385,8 @@ bool rg_ShuBiJiLei::MigrateFolderText(const Text& folder, const Text& name)
     // The text of an older folder note lies in "<folder>\.dirtxt"; it moves
     // into the node's text file. A text file already there is kept beside.
     const Text dirText = folder + name + QStringLiteral("\\.dirtxt");
-    if (!FileExists(dirText))
+    if (!FileExists(dirText) || PassesThroughLink(dirText)
+        || PassesThroughLink(folder + name + QStringLiteral(".txt")))
         return false;
     const ByteBuffer raw = ReadWholeFile(dirText);
     Text encoding;
@@ -384,9 +399,9 @@ bool rg_ShuBiJiLei::MigrateFolderText(const Text& folder, const Text& name)
     if (!existing.isEmpty() && !KeepOriginalBytes(target, existing))
         return false;
     const ByteBuffer bytes(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-    if (!text.isEmpty() && !WriteFileCreatingFolder(target, bytes))
+    if (!text.isEmpty() && !WriteStoreFile(target, bytes))
         return false;
-    if (text.isEmpty() && !existing.isEmpty() && !DeleteFilePath(target))
+    if (text.isEmpty() && !existing.isEmpty() && !DeleteStoreFile(target))
         return false;
     MoveOnePath(dirText, dirText + QStringLiteral(".orig"));
     return true;
@@ -425,8 +440,13 @@ bool rg_ShuBiJiLei::RebuildFolder(const Text& folder, int32_t level, ByteBuffer&
     TextArray folderNames;
     for (int32_t i = 0; i < folders.Count(); ++i) {
         const Text name = folders.GetItem(i);
-        // A linked folder is no node's folder, and may lead back up the tree.
-        if (QFileInfo(ToNativePath(folder + name)).isSymLink() || IsKeptViewFolder(folder, name))
+        // A linked folder is no node's folder, and may lead back up the tree:
+        // it is named and left alone.
+        if (QFileInfo(ToNativePath(folder + name)).isSymLink()) {
+            PassesThroughLink(folder + name);
+            continue;
+        }
+        if (IsKeptViewFolder(folder, name))
             continue;
         if (IsStoreNodeName(name))
             folderNames.append(name);

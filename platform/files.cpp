@@ -52,6 +52,9 @@ bool WriteFileAtomic(const Text& path, const ByteBuffer& bytes)
 {
     // QSaveFile writes "<name>.XXXXXX" beside the target and renames it over
     // the target on commit; without a commit the temporary file is removed.
+    // QSaveFile would write to the file a link points at, wherever that is.
+    if (IsSymbolicLink(path))
+        return false;
     QSaveFile file(ToNativePath(path));
     file.setDirectWriteFallback(false);
     // Unbuffered, so that a short write (a full disk, a file-size limit) is
@@ -95,6 +98,46 @@ bool FolderExists(const Text& path)
 {
     const QFileInfo info(ToNativePath(path));
     return info.isDir();
+}
+
+bool IsSymbolicLink(const Text& path)
+{
+    return QFileInfo(ToNativePath(path)).isSymLink();
+}
+
+Text FirstLinkBelow(const Text& folder, const Text& path)
+{
+    Text current = folder;
+    while (current.endsWith(QLatin1Char('\\')))
+        current.chop(1);
+    if (current.isEmpty() || !path.startsWith(current + QLatin1Char('\\')))
+        return Text();
+    const QStringList parts = path.mid(current.size() + 1).split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+    for (const QString& part : parts) {
+        current += QLatin1Char('\\') + part;
+        const QFileInfo info(ToNativePath(current));
+        if (info.isSymLink())
+            return current;
+        if (!info.exists())
+            return Text(); // nothing lies below a missing entry
+    }
+    return Text();
+}
+
+bool ResolvesInside(const Text& folder, const Text& path)
+{
+    const QString realFolder = QFileInfo(ToNativePath(folder)).canonicalFilePath();
+    QString existing = QDir::cleanPath(ToNativePath(path));
+    if (realFolder.isEmpty() || existing.isEmpty())
+        return false;
+    while (!QFileInfo::exists(existing)) {
+        const QString parent = QFileInfo(existing).path();
+        if (parent == existing)
+            return false;
+        existing = parent;
+    }
+    const QString realPath = QFileInfo(existing).canonicalFilePath();
+    return realPath == realFolder || realPath.startsWith(realFolder + QLatin1Char('/'));
 }
 
 bool CreateFolderPath(const Text& path)

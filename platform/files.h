@@ -22,6 +22,7 @@ ByteBuffer ReadWholeFile(const Text& path);
 // Replaces the file's contents with bytes through a temporary file in the same
 // folder that is renamed over the old file once everything is written and
 // flushed. False when anything failed; the old file is then left as it was.
+// A symbolic link at path is neither written through nor replaced: false.
 // The folder must exist.
 bool WriteFileAtomic(const Text& path, const ByteBuffer& bytes);
 
@@ -34,6 +35,19 @@ bool PathExists(const Text& path);
 bool FileExists(const Text& path);
 // Whether the path names an existing folder.
 bool FolderExists(const Text& path);
+
+// Whether the path itself is a symbolic link (also one that leads nowhere).
+bool IsSymbolicLink(const Text& path);
+
+// The first entry on the way from folder down to path (folder's child, then
+// each part below it, path itself last) that is a symbolic link; empty when
+// there is none or path does not lie below folder.
+Text FirstLinkBelow(const Text& folder, const Text& path);
+
+// Whether path, with every link on it resolved, lies inside folder (resolved
+// the same way). A path that does not exist counts by its nearest existing
+// parent.
+bool ResolvesInside(const Text& folder, const Text& path);
 
 // Creates the folder with every missing parent. True when the folder exists
 // afterwards.

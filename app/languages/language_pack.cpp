@@ -6,6 +6,7 @@
 #include "core/texts/escaping.h"
 #include "core/texts/text_utils.h"
 #include "platform/files.h"
+#include "platform/folder_search.h"
 #include "platform/platform_menu.h"
 #include "platform/program_folder.h"
 
@@ -110,23 +111,47 @@ bool rg_TovrinDuoYuYanZhiChiLei::IsInsideProgramFolder(const Text& path) const
     const QString cleaned = QDir::cleanPath(native);
     if (root.isEmpty() || !cleaned.startsWith(root + QLatin1Char('/')))
         return false;
-    // A link inside the program folder may lead out of it: the nearest
-    // existing part of the path must resolve inside the folder as well.
-    const QString realRoot = QFileInfo(root).canonicalFilePath();
-    QString existing = cleaned;
-    while (!QFileInfo::exists(existing) && existing.size() > root.size())
-        existing = QFileInfo(existing).path();
-    const QString realExisting = QFileInfo(existing).canonicalFilePath();
-    if (realRoot.isEmpty() || realExisting.isEmpty())
+    // A link inside the program folder may lead out of it.
+    return ResolvesInside(ProgramFolderPath, ToProgramPath(cleaned));
+}
+
+bool rg_TovrinDuoYuYanZhiChiLei::IsRoutePath(const Text& path) const
+{
+    if (!IsInsideProgramFolder(path))
         return false;
-    return realExisting == realRoot || realExisting.startsWith(realRoot + QLatin1Char('/'));
+    const Text cleaned = ToProgramPath(QDir::cleanPath(ToNativePath(path)));
+    const Text packFolder = FolderOf(GetRouteFilePath());
+    if (!cleaned.startsWith(packFolder))
+        return false;
+    const Text name = cleaned.mid(cleaned.lastIndexOf(QLatin1Char('\\')) + 1);
+    return MatchesWildcard(name, QStringLiteral("路由*.json"))
+        && FirstLinkBelow(ProgramFolderPath, cleaned).isEmpty();
+}
+
+bool rg_TovrinDuoYuYanZhiChiLei::LinkLeadsOut(const Text& path)
+{
+    const Text link = FirstLinkBelow(ProgramFolderPath, path);
+    if (link.isEmpty() || ResolvesInside(ProgramFolderPath, path))
+        return false;
+    Notice.Fire(QStringLiteral("这是一个通向程序文件夹以外的符号链接，没有经由它读取：") + link);
+    return true;
+}
+
+void rg_TovrinDuoYuYanZhiChiLei::WriteUnlessLinked(const Text& path, const ByteBuffer& bytes)
+{
+    // A file of the pack folder is never written through a link, wherever
+    // it leads; not writing only means the choice is not kept.
+    if (FirstLinkBelow(ProgramFolderPath, path).isEmpty())
+        WriteFileCreatingFolder(path, bytes);
 }
 
 void rg_TovrinDuoYuYanZhiChiLei::LoadRoute(const Text& routePath)
 {
     Text path = routePath;
-    if (!path.isEmpty() && !IsInsideProgramFolder(path)) {
-        Notice.Fire(QStringLiteral("路由文件不在程序文件夹内，已改用默认的路由文件：") + path);
+    if (!path.isEmpty() && !IsRoutePath(path)) {
+        Notice.Fire(
+            QStringLiteral("路由路径不是语言包文件夹内的路由文件（路由*.json），已改用默认的路由文件：")
+            + path);
         path.clear();
     }
     if (path.isEmpty())
@@ -135,13 +160,16 @@ void rg_TovrinDuoYuYanZhiChiLei::LoadRoute(const Text& routePath)
 
     Text text;
     bool tooLarge = false;
-    ReadLimitedText(path, MaxPackBytes, &text, &tooLarge);
+    const bool folderReadable = !LinkLeadsOut(FolderOf(path));
+    if (folderReadable && !LinkLeadsOut(path))
+        ReadLimitedText(path, MaxPackBytes, &text, &tooLarge);
     if (RouteDocument.ParseText(text) != JsonObject)
         RouteDocument.ParseText(Text()); // a route must be an object; anything else starts afresh
 
     rg_TovrinWenBenShuZuLei list;
     PackFiles.clear();
-    ListFolderEntries(FolderOf(path), QStringLiteral("语言包_*.json"), list, 0);
+    if (folderReadable)
+        ListFolderEntries(FolderOf(path), QStringLiteral("语言包_*.json"), list, 0);
     for (int32_t i = 0; i < list.Count(); ++i)
         PackFiles.append(list.GetItem(i));
 
@@ -175,9 +203,13 @@ void rg_TovrinDuoYuYanZhiChiLei::SwitchLanguage(const Text& language)
     } else {
         Text text;
         bool tooLarge = false;
-        const bool read = ReadLimitedText(PackPath, MaxPackBytes, &text, &tooLarge);
+        const bool linkedOut = LinkLeadsOut(PackPath);
+        const bool read = !linkedOut && ReadLimitedText(PackPath, MaxPackBytes, &text, &tooLarge);
         PackDocument.Reset();
-        if (!read) {
+        if (linkedOut) {
+            PackPath.clear();
+            CurrentLanguage.clear();
+        } else if (!read) {
             RefusePack(QStringLiteral("语言包文件过大，已忽略："));
         } else if (!IsWellFormedJson(text) || PackDocument.ParseText(text) != JsonObject
             || !IsObjectAt(PackDocument, ProductPrefix + QStringLiteral("多国语言包.") + CurrentLanguage)) {
@@ -187,8 +219,7 @@ void rg_TovrinDuoYuYanZhiChiLei::SwitchLanguage(const Text& language)
     KeyPrefix = QStringLiteral("多国语言包.") + (LanguagePackMode == 1 ? CurrentLanguage : kBuiltInLanguage)
         + QLatin1Char('.');
     RouteDocument.SetText(kUsedLanguage, CurrentLanguage == kBuiltInLanguage ? Text() : CurrentLanguage);
-    // A route that cannot be written only means the choice is not kept.
-    WriteFileCreatingFolder(RoutePath, RouteDocument.GetText(Text(), 0).toUtf8());
+    WriteUnlessLinked(RoutePath, RouteDocument.GetText(Text(), 0).toUtf8());
 }
 
 void rg_TovrinDuoYuYanZhiChiLei::RefusePack(const Text& why)
@@ -322,8 +353,8 @@ void rg_TovrinDuoYuYanZhiChiLei::WriteBuiltInPack()
     if (LanguagePackMode != 0)
         return;
     RouteDocument.SetText(kUsedLanguage, Text());
-    WriteFileCreatingFolder(GetRouteFilePath(), RouteDocument.GetText(Text(), 0).toUtf8());
-    WriteFileCreatingFolder(EnsureTrailingBackslash(ProgramFolderPath) + ProductPrefix
+    WriteUnlessLinked(GetRouteFilePath(), RouteDocument.GetText(Text(), 0).toUtf8());
+    WriteUnlessLinked(EnsureTrailingBackslash(ProgramFolderPath) + ProductPrefix
             + QStringLiteral("多国语言包\\语言包_中文.json"),
         PackDocument.GetText(Text(), 0).toUtf8());
 }

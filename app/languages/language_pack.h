@@ -57,9 +57,10 @@ public:
 
     // ProgramFolderPath + ProductPrefix + "多国语言包\路由.json".
     Text GetRouteFilePath() const;
-    // Loads the route (empty, or a path outside the program folder: the
+    // Loads the route (empty, or a path that IsRoutePath refuses: the
     // default one) and the list of packs, switches to the route's language
-    // and sets apply mode.
+    // and sets apply mode. Nothing is read through a link that leads out of
+    // the program folder, and nothing is written through any link.
     void LoadRoute(const Text& routePath);
     // Makes a language current ("中文", an empty text or one without a pack:
     // the built-in language) and records it in the route file.
@@ -80,6 +81,11 @@ public:
     // Whether the path names a file inside ProgramFolderPath (after "." and
     // ".." are resolved, and through links of existing folders).
     bool IsInsideProgramFolder(const Text& path) const;
+    // Whether a route path from the settings may be used: a file named
+    // "路由*.json" below the language-pack folder, with no link on the way.
+    // The route file is written back, so anything else (a note, a backup,
+    // the program file) is never taken for it.
+    bool IsRoutePath(const Text& path) const;
 
 private:
     struct TextSlot {
@@ -94,5 +100,9 @@ private:
     bool LookUp(const Text& key, Text* value);
     Text ApplyKey(const Text& suffix, const Text& current);
     void RefusePack(const Text& why);
+    // True, with a notice, when a link on the way to path leads out of the
+    // program folder: the file is not read.
+    bool LinkLeadsOut(const Text& path);
+    void WriteUnlessLinked(const Text& path, const ByteBuffer& bytes);
     bool cutNoticeGiven_ = false;
 };

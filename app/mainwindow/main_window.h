@@ -88,6 +88,9 @@ struct MainWindowTexts {
     Text RetrySave = QStringLiteral("重试保存");
     Text DropChanges = QStringLiteral("放弃修改");
     Text KeepEditing = QStringLiteral("继续编辑");
+    // Something other than a file where the settings file belongs.
+    Text SettingsNotAFile = QStringLiteral(
+        "设置文件的位置上不是一个普通文件（而是文件夹或符号链接），设置不会保存到那里，它已原样保留：");
 };
 
 class rg_ZhuChuangKouLei : public LayoutManager {
@@ -402,6 +405,9 @@ private:
     void OnWindowReady();
     // Opens the selected web note once the window is on the screen.
     void OpenWebNoteWhenShown(int waitedMs);
+    // The notices of the start (the store's, the settings file's), shown once
+    // the window is on screen.
+    void ShowStartNotices();
     // Hands work to the window's event loop, to run after the callback that posts it.
     void PostDeferredWork(int32_t kind, int32_t item = 0);
     void OnDeferredWork(int32_t kind, int32_t item = 0);

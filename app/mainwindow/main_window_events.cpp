@@ -148,7 +148,9 @@ void rg_ZhuChuangKouLei::OnCreated()
     SyncSettings(0);
     NoteStore.NoteTree.Set(&NoteTreeBox);
     NoteStore.RecycleTree.Set(&RecycleTreeBox);
+    NoteStore.HoldNotices = 1;
     NoteStore.LoadNoteTree();
+    NoteStore.HoldNotices = 0;
     NoteTreeLoaded = 1;
 
     // A plain note opens before the window shows. A web note opens once the
@@ -214,6 +216,18 @@ void rg_ZhuChuangKouLei::OpenWebNoteWhenShown(int waitedMs)
     }
     StartupTimer.SetInterval(300);
     ready_ = true;
+    QMetaObject::invokeMethod(
+        this, [this] { ShowStartNotices(); }, Qt::QueuedConnection);
+}
+
+void rg_ZhuChuangKouLei::ShowStartNotices()
+{
+    NoteStore.ShowHeldNotices();
+    // The settings file is read and written only as a file of its own: a
+    // folder or a link in its place is left alone, and the settings stay unsaved.
+    const Text settings = ProgramConfig.FilePath;
+    if (!settings.isEmpty() && (FolderExists(settings) || IsSymbolicLink(settings)))
+        ShowInfoBox(Texts.SettingsNotAFile + settings, 0x30, QStringLiteral("信息:"));
 }
 
 void rg_ZhuChuangKouLei::resizeEvent(QResizeEvent* event)

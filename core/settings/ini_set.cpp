@@ -38,7 +38,11 @@ bool rg_TovrinNeiCunPeiZhiJiLei::LoadFile(const Text& path, bool detectEncoding)
 {
     ClearSections();
     FilePath = path;
-    ByteBuffer bytes = ReadWholeFile(path);
+    // A link may lead anywhere: the settings are read through one only when
+    // it stays in the settings file's own folder.
+    const qsizetype cut = path.lastIndexOf(u'\\');
+    const bool readable = !IsSymbolicLink(path) || (cut > 0 && ResolvesInside(path.left(cut), path));
+    ByteBuffer bytes = readable ? ReadWholeFile(path) : EmptyPresentBytes();
     if (detectEncoding) {
         int32_t bomLength = 0;
         Text encoding = DetectTextEncoding(bytes, false, bomLength, Text());

@@ -42,14 +42,16 @@ public:
     }
 
     // Replaces the contents with those of the file; a missing or unreadable
-    // file loads as an empty set. With detectEncoding the bytes are converted
+    // file, or a link that leads out of the file's folder, loads as an empty
+    // set. With detectEncoding the bytes are converted
     // from whatever encoding they are in; otherwise they are read as UTF-16LE.
     // Always true.
     bool LoadFile(const Text& path, bool detectEncoding);
     // Writes the contents to path (FilePath when path is empty) unless they
     // are unchanged since the last load or write. True when nothing needed
     // writing or the file was written; a failed write leaves the digest alone,
-    // so the next save tries again.
+    // so the next save tries again. A link at the path is never written
+    // through (the write fails).
     bool SaveFile(const Text& path);
 
     // The value under section and key, or defaultValue; creates nothing.

@@ -203,8 +203,8 @@ TEST_F(LanguagePackTest, ARoutePathFromTheSettingsMustLieInsideTheProgramFolder)
 {
     WriteEnglish();
     WriteRoute(QStringLiteral("English"));
-    // Another route inside the program folder, naming no language.
-    const Text other = program + QStringLiteral("其他语言\\路由.json");
+    // Another route below the language-pack folder, naming no language.
+    const Text other = packs + QStringLiteral("其他语言\\路由.json");
     ASSERT_TRUE(WriteFileCreatingFolder(other, "{\"使用的语言\":\"\"}"));
     EXPECT_TRUE(language.IsInsideProgramFolder(other));
     language.LoadRoute(other);
@@ -231,6 +231,87 @@ TEST_F(LanguagePackTest, ARoutePathFromTheSettingsMustLieInsideTheProgramFolder)
         EXPECT_TRUE(notices.first().contains(path));
     }
     EXPECT_EQ(ReadWholeFile(outside.ProgramPathOf(QStringLiteral("路由.json"))), QByteArray("{}"));
+}
+
+TEST_F(LanguagePackTest, ARoutePathThatIsNoRouteFileOfThePackFolderIsIgnoredAndTheFileKept)
+{
+    WriteEnglish();
+    WriteRoute(QStringLiteral("English"));
+    // Files of the program folder a route path might name; each must keep
+    // its bytes when the route is loaded and the language switched.
+    const QList<std::pair<Text, QByteArray>> files {
+        { program + QStringLiteral("元库\\笔记.txt"), QByteArray("n\0o\0t\0e\0") },
+        { program + QStringLiteral("备份\\元库\\树视图.tree"), QByteArray(16, '\x01') },
+        { program + QStringLiteral("notes"),
+            QByteArray("\x7f"
+                       "ELF") },
+        { program + QStringLiteral("其他语言\\路由.json"), QByteArray("{}") },
+        { packs + QStringLiteral("语言包_English.json"),
+            ReadWholeFile(packs + QStringLiteral("语言包_English.json")) },
+        { packs + QStringLiteral("路由.txt"), QByteArray("{}") },
+        { packs + QStringLiteral("笔记.json"), QByteArray("{}") },
+    };
+    for (const auto& [path, bytes] : files)
+        ASSERT_TRUE(WriteFileCreatingFolder(path, bytes));
+    for (const auto& [path, bytes] : files) {
+        notices.clear();
+        EXPECT_FALSE(language.IsRoutePath(path)) << path.toStdString();
+        language.LoadRoute(path);
+        language.SwitchLanguage(Text());
+        EXPECT_EQ(language.RoutePath, packs + QStringLiteral("路由.json")) << path.toStdString();
+        ASSERT_EQ(notices.size(), 1) << path.toStdString();
+        EXPECT_TRUE(notices.first().contains(path));
+        EXPECT_EQ(ReadWholeFile(path), bytes) << path.toStdString();
+    }
+    // A route file of its own name form in the pack folder or below it is used.
+    for (const Text& path :
+        { packs + QStringLiteral("路由_测试.json"), packs + QStringLiteral("子\\路由.json") }) {
+        notices.clear();
+        EXPECT_TRUE(language.IsRoutePath(path)) << path.toStdString();
+        language.LoadRoute(path);
+        EXPECT_EQ(language.RoutePath, path);
+        EXPECT_TRUE(notices.isEmpty());
+    }
+}
+
+TEST_F(LanguagePackTest, LinksInThePackFolderAreNeverWrittenThroughNorReadWhenTheyLeadOut)
+{
+    WriteEnglish();
+    TempFolder outside;
+    const QString outsideRoute = outside.NativePathOf(QStringLiteral("路由.json"));
+    const QString outsidePack = outside.NativePathOf(QStringLiteral("语言包_Outside.json"));
+    ASSERT_TRUE(WriteFileCreatingFolder(ToProgramPath(outsideRoute), "{\"使用的语言\":\"Outside\"}"));
+    ASSERT_TRUE(WriteFileCreatingFolder(ToProgramPath(outsidePack),
+        "{\"Calvenor多国语言包\":{\"Outside\":{\"主界面\":{\"查找按钮\":{\"标题\":\"Out\"}}}}}"));
+    const QByteArray routeBytes = ReadWholeFile(ToProgramPath(outsideRoute));
+    const QByteArray packBytes = ReadWholeFile(ToProgramPath(outsidePack));
+
+    // The route file and a pack are links that lead out.
+    ASSERT_TRUE(QFile::link(outsideRoute, ToNativePath(packs + QStringLiteral("路由.json"))));
+    ASSERT_TRUE(QFile::link(outsidePack, ToNativePath(packs + QStringLiteral("语言包_Outside.json"))));
+    language.LoadRoute(Text());
+    EXPECT_TRUE(language.CurrentLanguage.isEmpty());
+    language.SwitchLanguage(QStringLiteral("Outside"));
+    EXPECT_TRUE(language.CurrentLanguage.isEmpty());
+    Apply();
+    EXPECT_EQ(find.Caption, QStringLiteral("查找"));
+    language.SwitchLanguage(QStringLiteral("English"));
+    EXPECT_EQ(language.CurrentLanguage, QStringLiteral("English"));
+    EXPECT_EQ(ReadWholeFile(ToProgramPath(outsideRoute)), routeBytes);
+    EXPECT_EQ(ReadWholeFile(ToProgramPath(outsidePack)), packBytes);
+    EXPECT_TRUE(QFileInfo(ToNativePath(packs + QStringLiteral("路由.json"))).isSymLink());
+    EXPECT_FALSE(notices.filter(packs + QStringLiteral("路由.json")).isEmpty());
+    EXPECT_FALSE(notices.filter(packs + QStringLiteral("语言包_Outside.json")).isEmpty());
+
+    // A route that links to a file inside the program folder is read, never written.
+    const Text inside = program + QStringLiteral("别处.json");
+    ASSERT_TRUE(WriteFileCreatingFolder(inside, "{\"使用的语言\":\"English\"}"));
+    ASSERT_TRUE(QFile::remove(ToNativePath(packs + QStringLiteral("路由.json"))));
+    ASSERT_TRUE(QFile::link(ToNativePath(inside), ToNativePath(packs + QStringLiteral("路由.json"))));
+    language.LoadRoute(Text());
+    EXPECT_EQ(language.CurrentLanguage, QStringLiteral("English"));
+    language.SwitchLanguage(Text());
+    EXPECT_EQ(ReadWholeFile(inside), QByteArray("{\"使用的语言\":\"English\"}"));
 }
 
 TEST_F(LanguagePackTest, BadPacksAreRefusedWithANoticeAndTheBuiltInTextsStay)

@@ -2,6 +2,9 @@
 
 #include <clocale>
 
+#include <QFile>
+#include <QFileInfo>
+
 #include "core/settings/config.h"
 #include "platform/files.h"
 #include "tests/support/temp_folder.h"
@@ -125,6 +128,34 @@ TEST_F(SettingsFile, MissingFilesAndFailedWrites)
     rg_TovrinNeiCunPeiZhiJiLei nowhere;
     nowhere.SetValue(u"s"_qs, u"k"_qs, u"v"_qs);
     EXPECT_FALSE(nowhere.SaveFile(Text()));
+}
+
+TEST_F(SettingsFile, ALinkInPlaceOfTheFileIsNeverWrittenThroughNorReadWhenItLeadsOut)
+{
+    TempFolder outside;
+    const Text target = outside.ProgramPathOf(u"settings.ini"_qs);
+    const ByteBuffer outsideBytes = SettingsBytes(u"[s]\r\nk=outside\r\n"_qs);
+    ASSERT_TRUE(WriteFileAtomic(target, outsideBytes));
+    const Text inside = PathOf("other.ini");
+    ASSERT_TRUE(WriteFileAtomic(inside, SettingsBytes(u"[s]\r\nk=inside\r\n"_qs)));
+    const Text linkOut = PathOf("out.ini");
+    const Text linkIn = PathOf("in.ini");
+    ASSERT_TRUE(QFile::link(ToNativePath(target), ToNativePath(linkOut)));
+    ASSERT_TRUE(QFile::link(ToNativePath(inside), ToNativePath(linkIn)));
+
+    rg_TovrinNeiCunPeiZhiJiLei set;
+    EXPECT_TRUE(set.LoadFile(linkOut, false));
+    EXPECT_EQ(set.GetValue(u"s"_qs, u"k"_qs, u"-"_qs), u"-"_qs);
+    set.SetValue(u"s"_qs, u"k"_qs, u"new"_qs);
+    EXPECT_FALSE(set.SaveFile(Text()));
+    EXPECT_EQ(ReadWholeFile(target), outsideBytes);
+
+    EXPECT_TRUE(set.LoadFile(linkIn, false));
+    EXPECT_EQ(set.GetValue(u"s"_qs, u"k"_qs, u"-"_qs), u"inside"_qs);
+    set.SetValue(u"s"_qs, u"k"_qs, u"new"_qs);
+    EXPECT_FALSE(set.SaveFile(Text()));
+    EXPECT_EQ(ReadWholeFile(inside), SettingsBytes(u"[s]\r\nk=inside\r\n"_qs));
+    EXPECT_TRUE(QFileInfo(ToNativePath(linkIn)).isSymLink());
 }
 
 TEST_F(SettingsFile, ReadsLinesAsTheyCome)

@@ -114,6 +114,55 @@ TEST(Files, WritingOverAFolderFailsAndKeepsIt)
     EXPECT_TRUE(FolderExists(folder));
 }
 
+TEST(Files, AnAtomicWriteNeverGoesThroughALinkNorReplacesIt)
+{
+    TempFolder temp;
+    TempFolder outside;
+    const QString target = outside.ProgramPathOf(QStringLiteral("目标.txt"));
+    ASSERT_TRUE(WriteFileAtomic(target, QByteArray("outside")));
+    const QString link = temp.ProgramPathOf(QStringLiteral("链接.txt"));
+    const QString dangling = temp.ProgramPathOf(QStringLiteral("悬空.txt"));
+    ASSERT_TRUE(QFile::link(ToNativePath(target), ToNativePath(link)));
+    ASSERT_TRUE(QFile::link(outside.NativePathOf(QStringLiteral("无.txt")), ToNativePath(dangling)));
+    EXPECT_FALSE(WriteFileAtomic(link, QByteArray("new")));
+    EXPECT_FALSE(WriteFileAtomic(dangling, QByteArray("new")));
+    EXPECT_EQ(ReadWholeFile(target), QByteArray("outside"));
+    EXPECT_TRUE(IsSymbolicLink(link));
+    EXPECT_TRUE(IsSymbolicLink(dangling));
+    EXPECT_FALSE(PathExists(outside.ProgramPathOf(QStringLiteral("无.txt"))));
+}
+
+TEST(Files, TheFirstLinkBelowAFolderAndWhereAPathResolves)
+{
+    TempFolder temp;
+    TempFolder outside;
+    const QString root = temp.ProgramPath();
+    ASSERT_TRUE(CreateFolderPath(root + QStringLiteral("\\甲\\乙")));
+    ASSERT_TRUE(WriteFileAtomic(root + QStringLiteral("\\甲\\乙\\内.txt"), QByteArray("x")));
+    ASSERT_TRUE(QFile::link(outside.NativePath(), temp.NativePathOf(QStringLiteral("甲/外"))));
+    ASSERT_TRUE(QFile::link(temp.NativePathOf(QStringLiteral("甲/乙/内.txt")),
+        temp.NativePathOf(QStringLiteral("甲/乙/里.txt"))));
+    struct Case {
+        QString path;
+        QString link;
+        bool inside;
+    };
+    const QList<Case> cases {
+        { root + QStringLiteral("\\甲\\乙\\内.txt"), QString(), true },
+        { root + QStringLiteral("\\甲\\乙\\新\\新.txt"), QString(), true }, // missing parts
+        { root + QStringLiteral("\\甲\\乙\\里.txt"), root + QStringLiteral("\\甲\\乙\\里.txt"), true },
+        { root + QStringLiteral("\\甲\\外"), root + QStringLiteral("\\甲\\外"), false },
+        { root + QStringLiteral("\\甲\\外\\新\\a.json"), root + QStringLiteral("\\甲\\外"), false },
+        { outside.ProgramPathOf(QStringLiteral("a.txt")), QString(), false }, // not below the folder
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FirstLinkBelow(root, c.path), c.link) << c.path.toStdString();
+        EXPECT_EQ(ResolvesInside(root, c.path), c.inside) << c.path.toStdString();
+    }
+    EXPECT_EQ(
+        FirstLinkBelow(root + u'\\', root + QStringLiteral("\\甲\\外")), root + QStringLiteral("\\甲\\外"));
+}
+
 TEST(Files, DeleteRemovesFilesOnly)
 {
     TempFolder temp;

@@ -1,0 +1,217 @@
+// Symbolic links in the store: a link found where a note, its folder or an
+// old folder text should be is left as it is and named to the user; nothing
+// is written, copied, moved or deleted through it, and nothing is read
+// through one that leads out of the program folder.
+#include "tests/notestore/store_fixture.h"
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+
+namespace {
+
+class StoreLinks : public StoreFixture {
+protected:
+    TempFolder outside_;
+
+    QString Outside(const QString& relative) const { return outside_.NativePathOf(relative); }
+    void PutOutside(const QString& relative, const QByteArray& bytes)
+    {
+        QDir().mkpath(QFileInfo(Outside(relative)).absolutePath());
+        QFile f(Outside(relative));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    // Every file below the outside folder with a digest of its bytes.
+    QStringList OutsideState() const
+    {
+        QStringList out;
+        QDirIterator it(outside_.NativePath(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+            QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            QFile f(it.filePath());
+            const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+            out.append(it.filePath().mid(outside_.NativePath().size())
+                + QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex()));
+        }
+        out.sort();
+        return out;
+    }
+    void Link(const QString& relative, const QString& target)
+    {
+        QDir().mkpath(QFileInfo(Native(relative)).absolutePath());
+        ASSERT_TRUE(QFile::link(target, Native(relative)));
+    }
+    bool IsLink(const QString& relative) const { return QFileInfo(Native(relative)).isSymLink(); }
+    // Whether a notice named the path (relative to the program folder).
+    bool Named(const QString& relative) const
+    {
+        Text path = program_ + relative;
+        path.replace(u'/', u'\\');
+        for (const QString& question : prompts_->questions) {
+            if (question.endsWith(path))
+                return true;
+        }
+        return false;
+    }
+    // Every file below the program folder, links not followed.
+    QStringList ProgramFiles() const
+    {
+        QStringList out;
+        QDirIterator it(programNative_, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+            QDirIterator::Subdirectories);
+        while (it.hasNext())
+            out.append(it.next().mid(programNative_.size()));
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(StoreLinks, ALinkedNodeFolderIsNeverWrittenReadCopiedOrDeletedThrough)
+{
+    // The view lists A and its child B; A's folder is a link to a folder
+    // outside that holds files named like B's.
+    ASSERT_EQ(store_->AddNode(QStringLiteral("A"), 0, -1, 0), 0);
+    ASSERT_EQ(store_->AddNode(QStringLiteral("B"), 0, 0, 0), 1);
+    notes_->SelectItem(1);
+    ASSERT_EQ(store_->SaveTreeViews(1), 1);
+    ASSERT_TRUE(QDir(Native(QStringLiteral("元库/A"))).removeRecursively());
+    PutOutside(QStringLiteral("B.txt"), Utf16(QStringLiteral("外面的文件")));
+    Link(QStringLiteral("元库/A"), outside_.NativePath());
+    const QStringList outsideBefore = OutsideState();
+    Restart();
+    ASSERT_EQ(Shape(*notes_), QStringList({ "0:A:0", "1:B:1" }));
+
+    // Reading B would read the outside file.
+    Text path = QStringLiteral("A\\B");
+    EXPECT_EQ(store_->ReadNodeText(path, 0), Text());
+    // The window saves the open note's selection and text at close.
+    path = QStringLiteral("A\\B");
+    EXPECT_EQ(store_->WriteNodeMeta(QStringLiteral("{\"类型\":0,\"选择起始位置\":1}"), path), -1);
+    path = QStringLiteral("A\\B");
+    EXPECT_EQ(store_->SaveNodeText(QStringLiteral("新的"), path), -1);
+    // A child added below A.
+    EXPECT_EQ(store_->AddNode(QStringLiteral("C"), 0, 0, 0), -1);
+    EXPECT_EQ(Shape(*notes_), QStringList({ "0:A:0", "1:B:1" }));
+    // A copy of A or of B pasted at the top level.
+    notes_->SelectItem(0);
+    store_->MarkNodeForPaste(1);
+    store_->PasteNode(2, 0);
+    notes_->SelectItem(1);
+    store_->MarkNodeForPaste(1);
+    store_->PasteNode(2, 0);
+    // B and then A deleted into the recycle store, and for good.
+    notes_->SelectItem(Find(*notes_, QStringLiteral("A\\B")));
+    store_->DeleteNode(0);
+    notes_->SelectItem(Find(*notes_, QStringLiteral("A")));
+    store_->DeleteNode(0);
+    store_->DeleteNode(1);
+
+    EXPECT_EQ(OutsideState(), outsideBefore);
+    EXPECT_TRUE(IsLink(QStringLiteral("元库/A")));
+    for (const QString& file : ProgramFiles())
+        EXPECT_FALSE(file.endsWith(QStringLiteral("B.txt"))) << file.toStdString();
+    EXPECT_TRUE(Named(QStringLiteral("元库/A")));
+    // Once, though every step above met it.
+    EXPECT_EQ(prompts_->questions.filter(store_->OperationTexts[rg_ShuBiJiLei::TextLinkLeftAlone]).size(), 1);
+}
+
+TEST_F(StoreLinks, ANoteFileThatIsALinkIsNeverWrittenThrough)
+{
+    // C's text leads out of the program folder, D's metadata too, and E's
+    // text to another note's text inside the store.
+    for (const char* name : { "C", "D", "E", "F" })
+        ASSERT_GE(store_->AddNode(QString::fromUtf8(name), 0, -1, 0), 0);
+    ASSERT_EQ(store_->SaveTreeViews(1), 1);
+    PutOutside(QStringLiteral("c.txt"), Utf16(QStringLiteral("外面的文字")));
+    PutOutside(QStringLiteral("d.json"), Utf16(QStringLiteral("{\"类型\":0}")));
+    Put(QStringLiteral("元库/F.txt"), Utf16(QStringLiteral("F的文字")));
+    Link(QStringLiteral("元库/C.txt"), Outside(QStringLiteral("c.txt")));
+    ASSERT_TRUE(QFile::remove(Native(QStringLiteral("元库/D.json"))));
+    Link(QStringLiteral("元库/D.json"), Outside(QStringLiteral("d.json")));
+    Link(QStringLiteral("元库/E.txt"), Native(QStringLiteral("元库/F.txt")));
+    const QStringList outsideBefore = OutsideState();
+    Restart();
+
+    Text path = QStringLiteral("C");
+    EXPECT_EQ(store_->ReadNodeText(path, 0), Text()) << "read through a link that leaves";
+    EXPECT_EQ(store_->SaveNodeText(QStringLiteral("新C"), path), -1);
+    path = QStringLiteral("D");
+    EXPECT_EQ(store_->WriteNodeMeta(QStringLiteral("{\"类型\":0,\"选择起始位置\":2}"), path), -1);
+    path = QStringLiteral("E");
+    EXPECT_EQ(store_->ReadNodeText(path, 0), QStringLiteral("F的文字")); // stays inside: read
+    EXPECT_EQ(store_->SaveNodeText(QStringLiteral("新E"), path), -1);
+    path = QStringLiteral("E");
+    EXPECT_EQ(store_->SaveNodeText(Text(), path), -1);
+
+    EXPECT_EQ(OutsideState(), outsideBefore);
+    EXPECT_EQ(Bytes(QStringLiteral("元库/F.txt")), Utf16(QStringLiteral("F的文字")));
+    for (const char* file : { "元库/C.txt", "元库/D.json", "元库/E.txt" }) {
+        EXPECT_TRUE(IsLink(QString::fromUtf8(file))) << file;
+        EXPECT_TRUE(Named(QString::fromUtf8(file))) << file;
+    }
+}
+
+TEST_F(StoreLinks, TheRebuildLeavesLinkedFoldersAndOldFolderTextsAsTheyAre)
+{
+    // No view: the tree is rebuilt from the folders. 旧's old folder text
+    // and 链's folder lead out; 文's text too.
+    PutOutside(QStringLiteral("secret"), QByteArray("outside text"));
+    PutOutside(QStringLiteral("folder/X.json"), Utf16(QStringLiteral("{\"类型\":0}")));
+    Put(QStringLiteral("元库/旧/子.json"), Utf16(QStringLiteral("{\"类型\":0}")));
+    Link(QStringLiteral("元库/旧/.dirtxt"), Outside(QStringLiteral("secret")));
+    Link(QStringLiteral("元库/链"), Outside(QStringLiteral("folder")));
+    Link(QStringLiteral("元库/文.txt"), Outside(QStringLiteral("secret")));
+    const QStringList outsideBefore = OutsideState();
+    store_->LoadNoteTree();
+
+    EXPECT_EQ(OutsideState(), outsideBefore);
+    EXPECT_TRUE(IsLink(QStringLiteral("元库/旧/.dirtxt")));
+    EXPECT_TRUE(IsLink(QStringLiteral("元库/链")));
+    EXPECT_TRUE(IsLink(QStringLiteral("元库/文.txt")));
+    EXPECT_FALSE(Exists(QStringLiteral("元库/旧.txt")));
+    EXPECT_FALSE(Exists(QStringLiteral("元库/旧/.dirtxt.orig")));
+    EXPECT_FALSE(Exists(QStringLiteral("元库/文.txt.orig")));
+    for (const char* link : { "元库/旧/.dirtxt", "元库/链", "元库/文.txt" })
+        EXPECT_TRUE(Named(QString::fromUtf8(link))) << link;
+    EXPECT_EQ(Find(*notes_, QStringLiteral("链")), -1);
+    EXPECT_GE(Find(*notes_, QStringLiteral("旧\\子")), 0);
+}
+
+TEST_F(StoreLinks, AStoreRootThatIsAFileOrALinkIsLeftAloneAndNamed)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    };
+    const QList<Case> cases {
+        { "元库 a file", [this] { Put(QStringLiteral("元库"), "user's own file"); } },
+        { "元库 a link",
+            [this] {
+                PutOutside(QStringLiteral("store/A.json"), Utf16(QStringLiteral("{\"类型\":0}")));
+                Link(QStringLiteral("元库"), Outside(QStringLiteral("store")));
+            } },
+    };
+    for (const Case& c : cases) {
+        prompts_->questions.clear();
+        QFile::remove(Native(QStringLiteral("元库")));
+        c.make();
+        const QStringList outsideBefore = OutsideState();
+        const QByteArray bytesBefore = Bytes(QStringLiteral("元库"));
+        MakeStore();
+        store_->HoldNotices = 1;
+        store_->LoadNoteTree();
+        store_->HoldNotices = 0;
+        EXPECT_EQ(notes_->ItemCount, 0) << c.what;
+        EXPECT_TRUE(prompts_->questions.isEmpty()) << c.what << ": held until the window shows";
+        ASSERT_EQ(store_->HeldNotices.size(), 1) << c.what;
+        store_->ShowHeldNotices();
+        EXPECT_TRUE(Named(QStringLiteral("元库"))) << c.what;
+        // A note added meanwhile is refused, the view never written.
+        EXPECT_EQ(store_->AddNode(QStringLiteral("新"), 0, -1, 0), -1) << c.what;
+        EXPECT_EQ(store_->SaveTreeViews(1), 1) << c.what;
+        EXPECT_EQ(OutsideState(), outsideBefore) << c.what;
+        EXPECT_EQ(Bytes(QStringLiteral("元库")), bytesBefore) << c.what;
+    }
+}
