@@ -175,6 +175,7 @@ int32_t rg_ShuBiJiLei::SaveNodeText(const Text& text, Text& path)
     }
     if (TextHash(text) == TextHash(*stored) && text == *stored)
         return 0;
+    BeforeStoreChange.Fire(this);
     const bool done = text.isEmpty() ? (!PathExists(file) || DeleteFilePath(file))
                                      : WriteFileCreatingFolder(file, Utf16Bytes(text));
     if (!done) {
@@ -229,6 +230,7 @@ int32_t rg_ShuBiJiLei::WriteMetaAt(const Text& key, const Text& meta)
     if (TextHash(meta) == TextHash(stored) && meta == stored)
         return 0;
     const Text file = key + QStringLiteral(".json");
+    BeforeStoreChange.Fire(this);
     const bool done = meta.isEmpty() ? (!PathExists(file) || DeleteFilePath(file))
                                      : WriteFileCreatingFolder(file, Utf16Bytes(meta));
     if (!done) {
