@@ -644,8 +644,8 @@ TEST_F(WindowOptionsTest, AutomaticBackupsResumeAfterALastTimeThatIsNoEarlierMom
         ProgramConfig.CurrentSection = QStringLiteral("备份");
         ProgramConfig.SetText(QStringLiteral("上次时间"), QString::fromLatin1(last));
         ProgramConfig.SetText(QStringLiteral("已有列表"), Text());
-        ASSERT_TRUE(window->BackupNotes(0));
-        ASSERT_TRUE(window->WaitForBackup());
+        EXPECT_TRUE(window->BackupNotes(0));
+        EXPECT_TRUE(window->WaitForBackup());
         ProgramConfig.CurrentSection = QStringLiteral("备份");
         const double now = ProgramConfig.GetNumber(QStringLiteral("上次时间"), 0);
         EXPECT_TRUE(std::isfinite(now) && now > 40000 && now < 2958465) << now;
