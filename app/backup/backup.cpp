@@ -391,11 +391,6 @@ bool rg_ZhuChuangKouLei::WaitForBackup()
     return lastBackupGood_;
 }
 
-bool rg_ZhuChuangKouLei::StoreHeldByBackup() const
-{
-    return backupJob_ && !backupJob_->StoreRead;
-}
-
 void rg_ZhuChuangKouLei::WaitUntilStoreCopied()
 {
     const std::shared_ptr<BackupJob> job = backupJob_;

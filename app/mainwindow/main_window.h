@@ -448,8 +448,6 @@ private:
     // Returns once the running backup has read the store; events other than
     // input keep flowing meanwhile.
     void WaitUntilStoreCopied();
-    // A backup is running and has not yet read the whole store.
-    bool StoreHeldByBackup() const;
     void ShowBackupProgress();
     bool lastWriteFailed_ = false; // the last save of the open node could not write its file
     bool handlingWebMessage_ = false; // a page message is being handled

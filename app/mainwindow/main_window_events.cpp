@@ -299,10 +299,10 @@ int32_t rg_ZhuChuangKouLei::OnTimer(PlatformTimer* timer)
     if (timer == &AutoSaveTimer) {
         // A change of selection saves the open node itself, and asks the
         // user when that fails; a tick meanwhile would only fail again. A
-        // tick while a backup reads the store leaves the save to the next
-        // one rather than hold the window until the copy is read.
+        // tick during a backup leaves the save to the next one: it would
+        // wait for the copy, or for the disk while the copy is flushed.
         Text path;
-        if (!switching_ && !StoreHeldByBackup())
+        if (!switching_ && !IsBackingUp())
             SaveCurrentNode(path);
     } else if (timer == &BackupTimer) {
         if (BackupTimer.Interval() != 100000)
@@ -312,7 +312,7 @@ int32_t rg_ZhuChuangKouLei::OnTimer(PlatformTimer* timer)
         StartupTimer.SetInterval(0);
         RestoreOpenWebSelection();
     } else if (timer == &TreeSaveTimer) {
-        if (StoreHeldByBackup())
+        if (IsBackingUp())
             return 0; // the timer runs on: the view is saved at a later tick
         TreeSaveTimer.SetInterval(0);
         NoteStore.SaveTreeViews(0);
