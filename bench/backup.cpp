@@ -90,8 +90,11 @@ std::unique_ptr<rg_ZhuChuangKouLei> OpenWindow(BenchStore& store)
     ProgramConfig.LoadFile(store.ProgramFolder() + QStringLiteral("软件配置.ini"), false);
     auto window = std::make_unique<rg_ZhuChuangKouLei>(store.ProgramFolder());
     window->CreateAsMainWindow();
-    WaitFor([&] { return window->IsReady(); }, 300000);
     window->BackupTimer.SetInterval(0);
+    // The start-up's own work (the pages, the selection restored after it)
+    // is over before anything is measured.
+    WaitFor([&] { return window->IsReady() && !window->StartupTimer.IsRunning(); }, 300000);
+    WaitFor([] { return false; }, 2000);
     return window;
 }
 
