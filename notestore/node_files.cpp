@@ -223,6 +223,7 @@ int32_t rg_ShuBiJiLei::SaveNodeText(const Text& text, Text& path)
     }
     if (TextHash(text) == TextHash(*stored) && text == *stored)
         return 0;
+    BeforeStoreChange.Fire(this);
     const bool done = text.isEmpty() ? (!PathExists(file) || DeleteStoreFile(file))
                                      : WriteStoreFile(file, Utf16Bytes(text));
     if (!done) {
@@ -278,6 +279,7 @@ int32_t rg_ShuBiJiLei::WriteMetaAt(const Text& key, const Text& meta)
     if (TextHash(meta) == TextHash(stored) && meta == stored)
         return 0;
     const Text file = key + QStringLiteral(".json");
+    BeforeStoreChange.Fire(this);
     // A damaged file is never written over without its bytes kept beside.
     Text movedAside;
     const bool sound = !stored.isEmpty() && IsSoundNodeMeta(stored);

@@ -265,6 +265,7 @@ StoreOperationGuard::StoreOperationGuard(rg_ShuBiJiLei& store)
     }
     store_.busy_ = true;
     acquired_ = true;
+    store_.BeforeStoreChange.Fire(&store_);
 }
 
 StoreOperationGuard::~StoreOperationGuard()

@@ -122,6 +122,10 @@ public:
     // Raised with the store; the handler's result is handed back.
     EventSlot<rg_ShuBiJiLei*> BeforeNodeFilesChange;
     EventSlot<rg_ShuBiJiLei*, const Text&> AfterNodeFilesChange;
+    // Raised before anything below StoreRoot is written, deleted or moved;
+    // the handler returns once the store may change. A backup that copies
+    // the store holds changes back this way until its copy is read.
+    EventSlot<rg_ShuBiJiLei*> BeforeStoreChange;
 
     void DescribeFields(FieldList& f) override;
     // Only the same instance equals itself.

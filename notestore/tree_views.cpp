@@ -114,6 +114,7 @@ int32_t rg_ShuBiJiLei::SaveTreeViews(int32_t withRecycle)
         const int32_t s = tree->GetSelectedItem();
         if (h != NoteTreeHash || s != NoteTreeSelection) {
             const Text path = StoreRoot + ViewFileName;
+            BeforeStoreChange.Fire(this);
             if (WriteStoreFile(path, tree->SaveView())) {
                 NoteTreeHash = h;
                 NoteTreeSelection = s;

@@ -4,6 +4,13 @@
 // A backup is always copied into a folder of its own first; an older
 // backup is replaced or deleted only once the new copy is whole, so that a
 // failed copy never costs a good backup.
+//
+// The copy runs on a thread of its own so that the window keeps answering.
+// The store must not change under it: rather than snapshot the store (which
+// costs a pass over every file on the window's thread, or hard links that not
+// every disk offers), a change of the store waits until the copy has read
+// the last file. Only a save that really writes waits; the window keeps
+// painting and showing the progress meanwhile.
 #include "app/mainwindow/main_window.h"
 
 #include "core/files/file_helpers.h"
@@ -18,10 +25,12 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QRegularExpression>
 #include <QThreadPool>
 
+#include <atomic>
 #include <cmath>
 
 #include <fcntl.h>
@@ -32,11 +41,25 @@ namespace {
 const Text kSection = QStringLiteral("备份");
 const Text kLastTime = QStringLiteral("上次时间");
 const Text kList = QStringLiteral("已有列表");
+const Text kManualName = QStringLiteral("元库");
+const Text kManualFresh = QStringLiteral("元库.新");
+const Text kManualOld = QStringLiteral("元库.旧");
 
 // The local date-time as days since 1899-12-30, the time of day as fraction.
 double NowAsVariantTime(const QDateTime& now)
 {
     return double(QDate(1899, 12, 30).daysTo(now.date())) + now.time().msecsSinceStartOfDay() / 86400000.0;
+}
+
+// Whether an automatic backup is due. A last time that cannot be an earlier
+// moment (not a number, infinite, negative, or later than now) counts as
+// never: the difference would never reach the interval, and backups would
+// stop for good.
+bool AutomaticBackupDue(double last, double now, int32_t intervalSeconds)
+{
+    if (!std::isfinite(last) || last < 0 || last > now)
+        return true;
+    return std::llround((now - last) * 86400.0) >= intervalSeconds;
 }
 
 // Only the program's own names of automatic backups are taken from the
@@ -69,18 +92,24 @@ bool DeleteBackupFolder(const Text& backupRoot, const Text& name)
 // deletion leaves behind goes at the next backup.
 const QRegularExpression& DoomedBackupName()
 {
-    static const QRegularExpression pattern(QStringLiteral("^元库(_[0-9]{14})?\\.删除[0-9]+$"));
+    static const QRegularExpression pattern(QStringLiteral("^元库(_[0-9]{14}|\\.新)?\\.删除[0-9]+$"));
     return pattern;
+}
+
+// Renames the folder to a doomed name; false when it is not a folder that
+// could be renamed.
+bool SetBackupFolderAside(const Text& backupRoot, const Text& name, Text& doomed)
+{
+    doomed = name + QStringLiteral(".删除") + QString::number(QDateTime::currentMSecsSinceEpoch());
+    QDir dir(ToNativePath(ToLongPath(backupRoot)));
+    return dir.exists(name) && dir.rename(name, doomed);
 }
 
 bool DeleteBackupFolderLater(const Text& backupRoot, const Text& name)
 {
-    const Text doomed = name + QStringLiteral(".删除") + QString::number(QDateTime::currentMSecsSinceEpoch());
-    QDir dir(ToNativePath(ToLongPath(backupRoot)));
-    if (!dir.exists(name))
-        return DeleteBackupFolder(backupRoot, name); // missing, or a broken link
-    if (!dir.rename(name, doomed))
-        return DeleteBackupFolder(backupRoot, name);
+    Text doomed;
+    if (!SetBackupFolderAside(backupRoot, name, doomed))
+        return DeleteBackupFolder(backupRoot, name); // missing, a broken link, or not to be renamed
     QThreadPool::globalInstance()->start([backupRoot, doomed] { DeleteBackupFolder(backupRoot, doomed); });
     return true;
 }
@@ -95,11 +124,37 @@ void DeleteLeftoverBackupFolders(const Text& backupRoot)
 
 } // namespace
 
+void (*AfterBackupFileCopied)(const std::atomic<bool>& stop) = nullptr;
+
+// What the window hands to the backup's worker, what they share while it
+// runs, and what the worker hands back.
+struct rg_ZhuChuangKouLei::BackupJob {
+    bool Manual = false;
+    Text Store; // the store folder
+    Text BackupRoot; // "备份\", with the separator
+    Text Name; // the automatic backup's folder name
+    TextArray List; // the automatic backups before; after a good copy, those left after pruning
+    int32_t Keep = 3;
+    double StartTime = 0; // the automatic backup's time, recorded once it is good
+
+    std::atomic<bool> Cancel { false }; // the window ends: stop copying
+    std::atomic<bool> StoreRead { true }; // the store may change again
+    std::atomic<bool> Done { false };
+    std::atomic<int64_t> FilesDone { 0 };
+    std::atomic<int64_t> FilesTotal { 0 };
+
+    bool Good = false; // read once the worker was joined
+};
+
+namespace {
+
 // Copies every file and sub-folder of source into target, which must not
 // exist yet. The fresh folder is the unit that is swapped in whole, so its
 // files are written plainly and flushed to disk together at the end rather
-// than one by one. False at the first file that cannot be read or written.
-bool CopyStoreToFreshFolder(const Text& source, const Text& target)
+// than one by one. False at the first file that cannot be read or written,
+// or when the job is cancelled. The job's StoreRead is set once the last
+// file of the source has been read.
+bool CopyStoreToFreshFolder(const Text& source, const Text& target, rg_ZhuChuangKouLei::BackupJob& job)
 {
     const QString nativeSource = ToNativePath(ToLongPath(source));
     if (PathExists(ToLongPath(target)) || !QFileInfo(nativeSource).isDir())
@@ -109,12 +164,15 @@ bool CopyStoreToFreshFolder(const Text& source, const Text& target)
     TextArray files;
     if (!ListFolderTree(source, folders, files))
         return false;
+    job.FilesTotal = files.size();
     if (!CreateFolderPath(ToLongPath(target)))
         return false;
     for (const Text& folder : folders)
         if (!CreateFolderPath(ToLongPath(target + QLatin1Char('\\') + folder)))
             return false;
     for (const Text& file : files) {
+        if (job.Cancel)
+            return false;
         QFile in(ToNativePath(ToLongPath(source + QLatin1Char('\\') + file)));
         if (!in.open(QIODevice::ReadOnly))
             return false;
@@ -128,7 +186,11 @@ bool CopyStoreToFreshFolder(const Text& source, const Text& target)
         out.close();
         if (out.error() != QFileDevice::NoError)
             return false;
+        ++job.FilesDone;
+        if (AfterBackupFileCopied != nullptr)
+            AfterBackupFileCopied(job.Cancel);
     }
+    job.StoreRead = true;
     // One flush of the whole copy to disk, before anything older goes.
     const int folder
         = ::open(QFile::encodeName(ToNativePath(ToLongPath(target))).constData(), O_RDONLY | O_DIRECTORY);
@@ -139,87 +201,209 @@ bool CopyStoreToFreshFolder(const Text& source, const Text& target)
     return synced;
 }
 
-bool rg_ZhuChuangKouLei::BackupNotes(int32_t manual)
+// A copy that is not whole goes: deleted at once, or, when the window ends,
+// only renamed for the next backup to delete.
+void DropUnfinishedCopy(const Text& backupRoot, const Text& name, bool cancelled)
 {
-    const Text store = ProgramFolderPath + QStringLiteral("元库");
-    const Text backupRoot = ProgramFolderPath + QStringLiteral("备份\\");
+    Text doomed;
+    if (cancelled)
+        SetBackupFolderAside(backupRoot, name, doomed);
+    else
+        DeleteBackupFolder(backupRoot, name);
+}
 
-    if (manual) {
-        BackupButton.SetCaption(Texts.BackingUp);
-        BackupButton.repaint();
-        SaveAll(1);
-        // The new copy goes beside the old one and takes its place once whole.
-        const Text target = backupRoot + QStringLiteral("元库");
-        const Text fresh = QStringLiteral("元库.新");
-        const Text old = QStringLiteral("元库.旧");
-        DeleteBackupFolder(backupRoot, fresh);
-        DeleteLeftoverBackupFolders(backupRoot);
-        bool good
-            = CreateFolderPath(ToLongPath(backupRoot)) && CopyStoreToFreshFolder(store, backupRoot + fresh);
-        if (good) {
-            DeleteBackupFolder(backupRoot, old);
-            QDir dir(ToNativePath(ToLongPath(backupRoot)));
-            const bool hadOld = dir.exists(QStringLiteral("元库"));
-            good = (!hadOld || dir.rename(QStringLiteral("元库"), old))
-                && dir.rename(fresh, QStringLiteral("元库"));
-            if (good)
-                DeleteBackupFolderLater(backupRoot, old);
-            else if (hadOld && !dir.exists(QStringLiteral("元库")))
-                dir.rename(old, QStringLiteral("元库")); // the earlier backup back in its place
-        }
-        if (!good)
-            DeleteBackupFolder(backupRoot, fresh);
-        const Text tip = good ? Texts.ManualBackup + Texts.Succeeded + QStringLiteral("：") + target
-                              : Texts.ManualBackup + Texts.Failed;
-        ShowTipBox(this, &BackupButton, tip, 64, 0, 1, 0, 0);
-        BackupButton.SetCaption(Texts.BackupNow);
-        return good;
+// The new manual backup goes beside the old one and takes its place once whole.
+bool MakeManualBackup(rg_ZhuChuangKouLei::BackupJob& job)
+{
+    const Text& root = job.BackupRoot;
+    DeleteBackupFolder(root, kManualFresh);
+    bool good
+        = CreateFolderPath(ToLongPath(root)) && CopyStoreToFreshFolder(job.Store, root + kManualFresh, job);
+    if (good) {
+        DeleteBackupFolder(root, kManualOld);
+        QDir dir(ToNativePath(ToLongPath(root)));
+        const bool hadOld = dir.exists(kManualName);
+        good = (!hadOld || dir.rename(kManualName, kManualOld)) && dir.rename(kManualFresh, kManualName);
+        if (good)
+            DeleteBackupFolderLater(root, kManualOld);
+        else if (hadOld && !dir.exists(kManualName))
+            dir.rename(kManualOld, kManualName); // the earlier backup back in its place
     }
+    if (!good)
+        DropUnfinishedCopy(root, kManualFresh, job.Cancel);
+    return good;
+}
 
-    rg_TovrinMFCZuJianPeiZhiLei& config = ProgramConfig;
-    config.CurrentSection = kSection;
-    const QDateTime now = QDateTime::currentDateTime();
-    const double nowDays = NowAsVariantTime(now);
-    const double last = config.GetNumber(kLastTime, 0);
-    if (std::llround((nowDays - last) * 86400.0) < BackupInterval)
-        return false;
-
-    TextArray list;
-    for (const Text& part : config.GetText(kList, Text()).split(QLatin1Char(',')))
-        if (const Text name = part.trimmed(); IsAutomaticBackupName(name) && !list.contains(name))
-            list.append(name);
-    for (qsizetype i = list.size() - 1; i >= 0; --i)
-        if (!FolderExists(ToLongPath(backupRoot + list[i])))
-            list.removeAt(i);
-
-    SaveAll(1);
-    DeleteLeftoverBackupFolders(backupRoot);
-    rg_TovrinRiJiShiJianLei stamp;
-    stamp.SetFromVariantTime(nowDays);
-    const Text name = QStringLiteral("元库_") + stamp.FormatCompact();
-    const Text target = backupRoot + name;
+bool MakeAutomaticBackup(rg_ZhuChuangKouLei::BackupJob& job)
+{
+    const Text& root = job.BackupRoot;
     // A folder of that name that is already there is never written into nor removed.
-    const bool fresh = IsAutomaticBackupName(name) && !PathExists(ToLongPath(target));
-    if (!fresh || !CopyStoreToFreshFolder(store, target)) {
-        // Not listed, and the time stays, so the next check tries again.
-        if (fresh)
-            DeleteBackupFolder(backupRoot, name);
-        ShowTitleCountdownTip(QStringLiteral("备份") + Texts.Failed + QStringLiteral("：") + target, Text());
+    const bool fresh = IsAutomaticBackupName(job.Name) && !PathExists(ToLongPath(root + job.Name));
+    if (!fresh)
+        return false;
+    if (!CopyStoreToFreshFolder(job.Store, root + job.Name, job)) {
+        DropUnfinishedCopy(root, job.Name, job.Cancel);
         return false;
     }
-
     // The new backup is whole: now the oldest ones may go.
-    const int32_t keep = std::max(1, BackupKeepCount);
-    for (qsizetype attempts = list.size() - keep + 1, i = 0; attempts > 0; --attempts) {
-        if (DeleteBackupFolderLater(backupRoot, list[i]))
+    TextArray& list = job.List;
+    for (qsizetype attempts = list.size() - std::max(1, job.Keep) + 1, i = 0; attempts > 0; --attempts) {
+        if (DeleteBackupFolderLater(root, list[i]))
             list.removeAt(i);
         else
             ++i;
     }
-    list.append(name);
+    return true;
+}
+
+void RunBackupJob(rg_ZhuChuangKouLei::BackupJob& job)
+{
+    DeleteLeftoverBackupFolders(job.BackupRoot);
+    job.Good = job.Manual ? MakeManualBackup(job) : MakeAutomaticBackup(job);
+    job.StoreRead = true;
+    job.Done = true;
+}
+
+} // namespace
+
+bool rg_ZhuChuangKouLei::BackupNotes(int32_t manual)
+{
+    // One backup at a time, and none in the middle of a save, a change of
+    // selection or a tree operation, whose files it could catch half written.
+    if (backupJob_ || saving_ || switching_ || NoteStore.IsBusy())
+        return false;
+    auto job = std::make_shared<BackupJob>();
+    job->Manual = manual != 0;
+    job->Store = ProgramFolderPath + QStringLiteral("元库");
+    job->BackupRoot = ProgramFolderPath + QStringLiteral("备份\\");
+    job->Keep = BackupKeepCount;
+
+    if (!manual) {
+        rg_TovrinMFCZuJianPeiZhiLei& config = ProgramConfig;
+        config.CurrentSection = kSection;
+        const double nowDays = NowAsVariantTime(QDateTime::currentDateTime());
+        if (!AutomaticBackupDue(config.GetNumber(kLastTime, 0), nowDays, BackupInterval))
+            return false;
+        for (const Text& part : config.GetText(kList, Text()).split(QLatin1Char(',')))
+            if (const Text name = part.trimmed(); IsAutomaticBackupName(name) && !job->List.contains(name))
+                job->List.append(name);
+        for (qsizetype i = job->List.size() - 1; i >= 0; --i)
+            if (!FolderExists(ToLongPath(job->BackupRoot + job->List[i])))
+                job->List.removeAt(i);
+        rg_TovrinRiJiShiJianLei stamp;
+        stamp.SetFromVariantTime(nowDays);
+        job->Name = QStringLiteral("元库_") + stamp.FormatCompact();
+        job->StartTime = nowDays;
+    } else {
+        BackupButton.SetCaption(Texts.BackingUp);
+    }
+
+    // The store is brought up to date first; the page may be waited for
+    // meanwhile, so the job is claimed before.
+    backupJob_ = job;
+    SaveAll(1);
+    if (backupJob_ != job) // the window ended meanwhile
+        return false;
+    job->StoreRead = false;
+    ShowBackupProgress();
+    backupProgressTimer_.start(250);
+    backupThread_ = std::thread([this, job] {
+        RunBackupJob(*job);
+        QMetaObject::invokeMethod(
+            this, [this] { FinishBackup(); }, Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void rg_ZhuChuangKouLei::ShowBackupProgress()
+{
+    if (!backupJob_)
+        return;
+    const int64_t total = backupJob_->FilesTotal;
+    const int64_t done = backupJob_->FilesDone;
+    const Text share = total > 0 ? QStringLiteral(" %1%").arg(done * 100 / total) : Text();
+    ShowTitleCountdownTip(Texts.BackingUp + share, Text());
+}
+
+void rg_ZhuChuangKouLei::FinishBackup()
+{
+    if (!backupJob_ || (backupThread_.joinable() && !backupJob_->Done))
+        return;
+    if (backupThread_.joinable())
+        backupThread_.join();
+    const std::shared_ptr<BackupJob> job = std::move(backupJob_);
+    backupJob_.reset();
+    backupProgressTimer_.stop();
+    lastBackupGood_ = job->Good;
+    ShowTitleCountdownTip(Text(), Text());
+
+    if (job->Manual) {
+        BackupButton.SetCaption(Texts.BackupNow);
+        if (!job->Cancel) {
+            const Text tip = job->Good
+                ? Texts.ManualBackup + Texts.Succeeded + QStringLiteral("：") + job->BackupRoot + kManualName
+                : Texts.ManualBackup + Texts.Failed;
+            ShowTipBox(this, &BackupButton, tip, 64, 0, 1, 0, 0);
+        }
+        return;
+    }
+    if (!job->Good) {
+        // Not listed, and the time stays, so the next check tries again.
+        if (!job->Cancel)
+            ShowTitleCountdownTip(
+                QStringLiteral("备份") + Texts.Failed + QStringLiteral("：") + job->BackupRoot + job->Name,
+                Text());
+        return;
+    }
+    TextArray list = job->List;
+    list.append(job->Name);
+    rg_TovrinMFCZuJianPeiZhiLei& config = ProgramConfig;
     config.CurrentSection = kSection;
-    config.SetNumber(kLastTime, nowDays);
+    config.SetNumber(kLastTime, job->StartTime);
     config.SetText(kList, list.join(QLatin1Char(',')));
     config.SaveFile(Text());
-    return true;
+}
+
+void rg_ZhuChuangKouLei::StopBackup()
+{
+    if (!backupJob_)
+        return;
+    backupJob_->Cancel = true;
+    if (backupThread_.joinable())
+        backupThread_.join();
+    backupJob_->Done = true;
+    FinishBackup();
+}
+
+bool rg_ZhuChuangKouLei::WaitForBackup()
+{
+    while (backupJob_) {
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (!backupJob_ || backupJob_->Done)
+                loop.quit();
+        });
+        poll.start(5);
+        loop.exec();
+        FinishBackup();
+    }
+    return lastBackupGood_;
+}
+
+void rg_ZhuChuangKouLei::WaitUntilStoreCopied()
+{
+    const std::shared_ptr<BackupJob> job = backupJob_;
+    if (!job || job->StoreRead)
+        return;
+    // Input waits its turn: a command taken now could change the store in
+    // the middle of the change that is waiting here.
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (job->StoreRead)
+            loop.quit();
+    });
+    poll.start(5);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
 }

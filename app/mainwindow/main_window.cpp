@@ -23,6 +23,7 @@ rg_ZhuChuangKouLei::rg_ZhuChuangKouLei(const Text& programFolder)
 
 rg_ZhuChuangKouLei::~rg_ZhuChuangKouLei()
 {
+    StopBackup();
     // The controls are members: take them out of the window's child list
     // before they are destroyed, so that the window never deletes them.
     const QList<QWidget*> children = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
@@ -67,6 +68,11 @@ void rg_ZhuChuangKouLei::InitMembers()
         SaveCurrentNode(path);
         return 0;
     });
+    NoteStore.BeforeStoreChange.Bind(this, [this](NoteStoreObject*) {
+        WaitUntilStoreCopied();
+        return 0;
+    });
+    QObject::connect(&backupProgressTimer_, &QTimer::timeout, this, [this] { ShowBackupProgress(); });
     NoteStore.AfterNodeFilesChange.Bind(this, [this](NoteStoreObject*, const Text& path) {
         OpenNodePath = path;
         if (path.isEmpty())

@@ -28,9 +28,12 @@
 #include "widgets/pathbox/path_box.h"
 
 #include <QSet>
+#include <QTimer>
 
 #include <array>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 class QSystemTrayIcon;
 
@@ -92,6 +95,10 @@ struct MainWindowTexts {
     Text SettingsNotAFile = QStringLiteral(
         "设置文件的位置上不是一个普通文件（而是文件夹或符号链接），设置不会保存到那里，它已原样保留：");
 };
+
+// Called by a backup's worker after each file it copied, with the flag that
+// tells it to stop: a seam through which a test holds a copy in the middle.
+extern void (*AfterBackupFileCopied)(const std::atomic<bool>& stop);
 
 class rg_ZhuChuangKouLei : public LayoutManager {
     PLATFORM_CLASS(rg_ZhuChuangKouLei, LayoutManager)
@@ -340,9 +347,16 @@ public:
     int32_t OnLanguageSelected();
     // direction 0 restores, 1 saves (and writes the settings file).
     void SyncSettings(int32_t direction);
-    // manual 1: the backup button; 0: the automatic check. True when a
-    // backup was made and good.
+    // manual 1: the backup button; 0: the automatic check. The copy runs on
+    // a thread of its own while the title shows how far it got: true when a
+    // backup was started. Changes of the store wait until it has been read.
     bool BackupNotes(int32_t manual);
+    bool IsBackingUp() const { return backupJob_ != nullptr; }
+    // Lets events flow until the running backup is over; whether the last
+    // backup was whole.
+    bool WaitForBackup();
+    // What a backup's worker is given, shares with the window, and hands back.
+    struct BackupJob;
     // What the help button shows; the product description unless a pack
     // replaces it.
     Text HelpText;
@@ -427,6 +441,22 @@ private:
     // could not be written and the user keeps it open.
     bool SaveBeforeSwitch();
     void WatchWebEditorInput();
+    // The backup in progress (backup.cpp): its worker's state, the worker,
+    // and the timer that shows its progress in the title.
+    std::shared_ptr<BackupJob> backupJob_;
+    std::thread backupThread_;
+    QTimer backupProgressTimer_;
+    bool lastBackupGood_ = false;
+    // Takes the worker's outcome once it is done: lists a good automatic
+    // backup, tells the user.
+    void FinishBackup();
+    // Stops a running copy (what it copied is set aside, nothing is listed)
+    // and waits for its worker; before the window ends.
+    void StopBackup();
+    // Returns once the running backup has read the store; events other than
+    // input keep flowing meanwhile.
+    void WaitUntilStoreCopied();
+    void ShowBackupProgress();
     bool lastWriteFailed_ = false; // the last save of the open node could not write its file
     bool handlingWebMessage_ = false; // a page message is being handled
     bool switching_ = false; // a change of selection is saving and loading

@@ -349,9 +349,11 @@ int32_t rg_ZhuChuangKouLei::OnTimer(PlatformTimer* timer)
 {
     if (timer == &AutoSaveTimer) {
         // A change of selection saves the open node itself, and asks the
-        // user when that fails; a tick meanwhile would only fail again.
+        // user when that fails; a tick meanwhile would only fail again. A
+        // tick during a backup leaves the save to the next one: it would
+        // wait for the copy, or for the disk while the copy is flushed.
         Text path;
-        if (!switching_)
+        if (!switching_ && !IsBackingUp())
             SaveCurrentNode(path);
     } else if (timer == &BackupTimer) {
         if (BackupTimer.Interval() != 100000)
@@ -361,6 +363,8 @@ int32_t rg_ZhuChuangKouLei::OnTimer(PlatformTimer* timer)
         StartupTimer.SetInterval(0);
         RestoreOpenWebSelection();
     } else if (timer == &TreeSaveTimer) {
+        if (IsBackingUp())
+            return 0; // the timer runs on: the view is saved at a later tick
         TreeSaveTimer.SetInterval(0);
         NoteStore.SaveTreeViews(0);
     }
@@ -410,6 +414,7 @@ int32_t rg_ZhuChuangKouLei::OnTrayNotify(int32_t kind)
             = Texts.ConfirmExit + QStringLiteral("《") + ProductTitleText + QStringLiteral("》吗？");
         if (ShowInfoBox(question, MessageBoxFlags::OkCancel, QStringLiteral("信息:")) != MessageBoxResult::Ok)
             return 0;
+        StopBackup();
         SaveAll(0);
         EndProgram();
     }
@@ -418,6 +423,7 @@ int32_t rg_ZhuChuangKouLei::OnTrayNotify(int32_t kind)
 
 void rg_ZhuChuangKouLei::EndProgram()
 {
+    StopBackup();
     closingForGood_ = true;
     close();
     QApplication::quit();
@@ -442,6 +448,11 @@ bool rg_ZhuChuangKouLei::SaveAll(int32_t skipSettings)
 
 int32_t rg_ZhuChuangKouLei::OnClosing()
 {
+    // A backup still copying is given up when the window ends, so that the
+    // saves below need not wait for it; hidden to the tray, it goes on.
+    const bool toTray = TrayButton.Checked && IsTrayIconShown();
+    if (!toTray)
+        StopBackup();
     if (!SaveAll(0)) {
         const Text question = Texts.NoteNotSaved + Texts.CloseAnyway;
         if (ShowInfoBox(
@@ -449,7 +460,7 @@ int32_t rg_ZhuChuangKouLei::OnClosing()
             != MessageBoxResult::Ok)
             return 1;
     }
-    if (TrayButton.Checked && IsTrayIconShown()) {
+    if (toTray) {
         hide();
         return 1;
     }

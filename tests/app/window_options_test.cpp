@@ -3,6 +3,7 @@
 #include "tests/app/main_window_support.h"
 
 #include "app/startup/product_texts.h"
+#include "platform/folder_search.h"
 #include "platform/shell_open.h"
 #include "tests/support/process_stand_ins.h"
 #include "widgets/dialog_hooks.h"
@@ -11,6 +12,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonDocument>
@@ -24,9 +26,14 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -348,6 +355,7 @@ TEST_F(WindowOptionsTest, TheFirstAutomaticBackupComesAboutTenSecondsAfterStart)
 {
     auto window = OpenWindow();
     ASSERT_TRUE(WaitUntil([&] { return window->BackupTimer.Interval() == 100000; }, 60000));
+    ASSERT_TRUE(window->WaitForBackup());
     ProgramConfig.CurrentSection = QStringLiteral("备份");
     const Text list = ProgramConfig.GetText(QStringLiteral("已有列表"), Text());
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^元库_[0-9]{14}$")).match(list).hasMatch())
@@ -379,6 +387,7 @@ TEST_F(WindowOptionsTest, AutomaticBackupsRotateKeepingThreeAndFailuresKeepTheOl
     // A vanished entry, an entry that is not a backup name, and four real ones.
     setList(QStringLiteral("元库_20191231000000,..\\..\\etc,") + old.join(QLatin1Char(',')));
     ASSERT_TRUE(window->BackupNotes(0));
+    ASSERT_TRUE(window->WaitForBackup());
     QStringList now = list();
     ASSERT_EQ(now.size(), 3);
     EXPECT_EQ(now[0], old[2]);
@@ -395,7 +404,8 @@ TEST_F(WindowOptionsTest, AutomaticBackupsRotateKeepingThreeAndFailuresKeepTheOl
     const QStringList before = list();
     ProgramConfig.SetNumber(QStringLiteral("上次时间"), 0);
     ASSERT_TRUE(QFile::link(QStringLiteral("/nonexistent/target"), Native(QStringLiteral("元库/坏.txt"))));
-    EXPECT_FALSE(window->BackupNotes(0));
+    ASSERT_TRUE(window->BackupNotes(0));
+    EXPECT_FALSE(window->WaitForBackup());
     EXPECT_EQ(list(), before);
     EXPECT_EQ(ProgramConfig.GetNumber(QStringLiteral("上次时间"), 1), 0.0);
     for (const QString& name : before)
@@ -416,6 +426,7 @@ TEST_F(WindowOptionsTest, ManualBackupCopiesTheStoreAndTellsTheUser)
     ProgramConfig.CurrentSection = QStringLiteral("备份");
     const Text listBefore = ProgramConfig.GetText(QStringLiteral("已有列表"), QStringLiteral("-"));
     window->OnButtonClick(&window->BackupButton, 0);
+    EXPECT_TRUE(window->WaitForBackup());
     EXPECT_EQ(tip, QStringLiteral("手动备份成功：") + Folder() + QStringLiteral("备份\\元库"));
     EXPECT_TRUE(QFile::exists(Native(QStringLiteral("备份/元库/树视图.tree"))));
     EXPECT_EQ(window->BackupButton.Caption, QStringLiteral("立即备份"));
@@ -425,7 +436,8 @@ TEST_F(WindowOptionsTest, ManualBackupCopiesTheStoreAndTellsTheUser)
     // A failed copy keeps the earlier manual backup whole.
     WriteTestFile(Native(QStringLiteral("备份/元库/旧.txt")), "old");
     ASSERT_TRUE(QFile::link(QStringLiteral("/nonexistent/target"), Native(QStringLiteral("元库/坏.txt"))));
-    window->BackupNotes(1);
+    ASSERT_TRUE(window->BackupNotes(1));
+    EXPECT_FALSE(window->WaitForBackup());
     EXPECT_EQ(tip, QStringLiteral("手动备份失败"));
     EXPECT_EQ(ReadBytes(Native(QStringLiteral("备份/元库/旧.txt"))), QByteArray("old"));
     EXPECT_FALSE(QFile::exists(Native(QStringLiteral("备份/元库.新"))));
@@ -437,12 +449,209 @@ TEST_F(WindowOptionsTest, ManualBackupCopiesTheStoreAndTellsTheUser)
     WriteTestFile(Native(QStringLiteral("备份/元库.删除1700000000000/a.txt")), "x");
     WriteTestFile(Native(QStringLiteral("备份/元库.删除别的/a.txt")), "x");
     EXPECT_TRUE(window->BackupNotes(1));
+    EXPECT_TRUE(window->WaitForBackup());
     QThreadPool::globalInstance()->waitForDone();
     EXPECT_FALSE(QFile::exists(Native(QStringLiteral("备份/元库/旧.txt"))));
     EXPECT_TRUE(QFile::exists(Native(QStringLiteral("备份/元库/树视图.tree"))));
     QStringList left = QDir(Native(QStringLiteral("备份"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     left.sort();
     EXPECT_EQ(left, QStringList({ QStringLiteral("元库"), QStringLiteral("元库.删除别的") }));
+    window->close();
+}
+
+// Holds a backup's worker after the first file it copied, until the test
+// releases it or the window tells it to stop.
+class HeldBackupCopy {
+public:
+    HeldBackupCopy()
+    {
+        instance_ = this;
+        AfterBackupFileCopied = [](const std::atomic<bool>& stop) { instance_->Hold(stop); };
+    }
+    ~HeldBackupCopy()
+    {
+        Release();
+        AfterBackupFileCopied = nullptr;
+        instance_ = nullptr;
+    }
+    HeldBackupCopy(const HeldBackupCopy&) = delete;
+    HeldBackupCopy& operator=(const HeldBackupCopy&) = delete;
+    void Release() { released_ = true; }
+    bool IsHeld() const { return held_; }
+
+private:
+    void Hold(const std::atomic<bool>& stop)
+    {
+        held_ = true;
+        while (!released_ && !stop)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    static inline HeldBackupCopy* instance_ = nullptr;
+    std::atomic<bool> held_ { false };
+    std::atomic<bool> released_ { false };
+};
+
+// Every file below a folder with its bytes, by relative path.
+std::map<QString, QByteArray> FolderFiles(const QString& folder)
+{
+    std::map<QString, QByteArray> files;
+    TextArray folders;
+    TextArray names;
+    ListFolderTree(ToProgramPath(folder), folders, names);
+    for (const Text& name : names)
+        files[name] = ReadBytes(folder + QLatin1Char('/') + QString(name).replace(u'\\', u'/'));
+    return files;
+}
+
+TEST_F(WindowOptionsTest, ABackupCopiesWhileTheWindowAnswersAndASaveMeanwhileWaitsForTheCopy)
+{
+    auto window = OpenWindow();
+    window->BackupTimer.SetInterval(0);
+    TreeBoxControl& tree = window->NoteTreeBox;
+    const Text plain = QStringLiteral("Calvenor\\文本");
+    ASSERT_TRUE(ClickTreeItem(tree, ItemOfPath(tree, plain)));
+    ASSERT_TRUE(WaitUntil([&] { return window->OpenNodePath == plain && window->OpenNodeFilled == 1; }));
+    auto& editor = window->PlainEditor;
+    TypeText(&editor, QStringLiteral("备份前打的字"));
+    const Text before = editor.GetText();
+
+    HeldBackupCopy held;
+    ASSERT_TRUE(window->BackupNotes(1));
+    // The open note was saved before the copy began; the store as it is now
+    // is what the backup must hold.
+    EXPECT_EQ(NodeFileText(Folder(), plain), before);
+    const std::map<QString, QByteArray> store = FolderFiles(Native(QStringLiteral("元库")));
+
+    // The copy is held in the middle, and the window goes on: its events
+    // flow, the title shows the backup, typing reaches the editor.
+    ASSERT_TRUE(WaitUntil([&] { return held.IsHeld(); }));
+    EXPECT_TRUE(window->IsBackingUp());
+    EXPECT_TRUE(WaitUntil([&] { return window->windowTitle().contains(window->Texts.BackingUp); }))
+        << window->windowTitle().toStdString();
+    TypeText(&editor, QStringLiteral("备份时打的字"));
+    const Text during = editor.GetText();
+    ASSERT_NE(during, before);
+
+    // A save now waits until the copy has read the store, then writes.
+    QTimer::singleShot(300, [&] { held.Release(); });
+    QElapsedTimer clock;
+    clock.start();
+    Text path;
+    EXPECT_EQ(window->SaveCurrentNode(path), 1);
+    EXPECT_GE(clock.elapsed(), 250);
+    EXPECT_EQ(NodeFileText(Folder(), plain), during);
+    EXPECT_TRUE(window->WaitForBackup());
+    EXPECT_FALSE(window->IsBackingUp());
+    EXPECT_FALSE(window->windowTitle().contains(window->Texts.BackingUp));
+
+    // The backup is whole and holds the store as it was when it began.
+    EXPECT_EQ(FolderFiles(Native(QStringLiteral("备份/元库"))), store);
+    EXPECT_EQ(NodeFileText(Folder() + QStringLiteral("备份\\"), plain), before);
+    window->close();
+}
+
+TEST_F(WindowOptionsTest, ClosingTheWindowDuringABackupSavesTheNoteAndListsNoHalfBackup)
+{
+    auto window = OpenWindow();
+    window->BackupTimer.SetInterval(0);
+    TreeBoxControl& tree = window->NoteTreeBox;
+    const Text plain = QStringLiteral("Calvenor\\文本");
+    ASSERT_TRUE(ClickTreeItem(tree, ItemOfPath(tree, plain)));
+    ASSERT_TRUE(WaitUntil([&] { return window->OpenNodePath == plain && window->OpenNodeFilled == 1; }));
+    ProgramConfig.CurrentSection = QStringLiteral("备份");
+    ProgramConfig.SetNumber(QStringLiteral("上次时间"), 0);
+    ProgramConfig.SetText(QStringLiteral("已有列表"), Text());
+    const QRegularExpression automaticName(QStringLiteral("^元库_[0-9]{14}$"));
+    const auto automaticFolders = [&] {
+        return QDir(Native(QStringLiteral("备份")))
+            .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+            .filter(automaticName);
+    };
+
+    {
+        HeldBackupCopy held;
+        ASSERT_TRUE(window->BackupNotes(0));
+        ASSERT_TRUE(WaitUntil([&] { return held.IsHeld(); }));
+        TypeText(&window->PlainEditor, QStringLiteral("关窗前打的字"));
+        const Text typed = window->PlainEditor.GetText();
+        EXPECT_TRUE(window->close());
+        EXPECT_FALSE(window->IsBackingUp());
+        EXPECT_EQ(NodeFileText(Folder(), plain), typed);
+    }
+    ProgramConfig.CurrentSection = QStringLiteral("备份");
+    EXPECT_EQ(ProgramConfig.GetText(QStringLiteral("已有列表"), Text()), Text());
+    EXPECT_EQ(ProgramConfig.GetNumber(QStringLiteral("上次时间"), 1), 0.0);
+    EXPECT_FALSE(FromUtf16File(ReadBytes(SettingsFile())).contains(QStringLiteral("元库_")));
+    EXPECT_TRUE(automaticFolders().isEmpty()) << automaticFolders().join(u',').toStdString();
+
+    // The next backup is whole, and what the cut-short one left goes.
+    ASSERT_TRUE(window->BackupNotes(0));
+    ASSERT_TRUE(window->WaitForBackup());
+    QThreadPool::globalInstance()->waitForDone();
+    const QStringList left
+        = QDir(Native(QStringLiteral("备份"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(left.size(), 1) << left.join(u',').toStdString();
+    EXPECT_EQ(ProgramConfig.GetText(QStringLiteral("已有列表"), Text()), left[0]);
+}
+
+TEST_F(WindowOptionsTest, AFullDiskDuringABackupKeepsTheOlderBackupsAndPrunesNothing)
+{
+    Text tip;
+    RegisterTipBox([&](QWidget*, QWidget*, const Text& text, int32_t, int32_t, int32_t, int32_t, int32_t) {
+        tip = text;
+    });
+    auto window = OpenWindow();
+    window->BackupTimer.SetInterval(0);
+    const QStringList old = { QStringLiteral("元库_20200101000000"), QStringLiteral("元库_20200106000000"),
+        QStringLiteral("元库_20200111000000") };
+    for (const QString& name : old)
+        WriteTestFile(Native(QStringLiteral("备份/") + name + QStringLiteral("/a.txt")), "x");
+    WriteTestFile(Native(QStringLiteral("备份/元库/旧.txt")), "old");
+    ProgramConfig.CurrentSection = QStringLiteral("备份");
+    ProgramConfig.SetNumber(QStringLiteral("上次时间"), 0);
+    ProgramConfig.SetText(QStringLiteral("已有列表"), old.join(QLatin1Char(',')));
+    // A note larger than the disk takes.
+    WriteTestFile(Native(QStringLiteral("元库/大.txt")), QByteArray(64 * 1024, 'x'));
+    {
+        FileSizeLimit full(16 * 1024);
+        ASSERT_TRUE(full.IsActive());
+        ASSERT_TRUE(window->BackupNotes(0));
+        EXPECT_FALSE(window->WaitForBackup());
+        ASSERT_TRUE(window->BackupNotes(1));
+        EXPECT_FALSE(window->WaitForBackup());
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(tip, QStringLiteral("手动备份失败"));
+    ProgramConfig.CurrentSection = QStringLiteral("备份");
+    EXPECT_EQ(ProgramConfig.GetText(QStringLiteral("已有列表"), Text()), old.join(QLatin1Char(',')));
+    EXPECT_EQ(ProgramConfig.GetNumber(QStringLiteral("上次时间"), 1), 0.0);
+    QStringList left = QDir(Native(QStringLiteral("备份"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    left.sort();
+    EXPECT_EQ(left, QStringList { QStringLiteral("元库") } + old);
+    EXPECT_EQ(ReadBytes(Native(QStringLiteral("备份/元库/旧.txt"))), QByteArray("old"));
+    window->close();
+}
+
+// A last time that is no earlier moment (not a number, infinite, negative,
+// later than now) once kept the difference from ever reaching the interval.
+TEST_F(WindowOptionsTest, AutomaticBackupsResumeAfterALastTimeThatIsNoEarlierMoment)
+{
+    auto window = OpenWindow();
+    window->BackupTimer.SetInterval(0);
+    for (const char* last : { "-1e308", "1e308", "nan", "inf", "-inf", "-1", "2958465" }) {
+        SCOPED_TRACE(last);
+        QDir(Native(QStringLiteral("备份"))).removeRecursively();
+        ProgramConfig.CurrentSection = QStringLiteral("备份");
+        ProgramConfig.SetText(QStringLiteral("上次时间"), QString::fromLatin1(last));
+        ProgramConfig.SetText(QStringLiteral("已有列表"), Text());
+        EXPECT_TRUE(window->BackupNotes(0));
+        EXPECT_TRUE(window->WaitForBackup());
+        ProgramConfig.CurrentSection = QStringLiteral("备份");
+        const double now = ProgramConfig.GetNumber(QStringLiteral("上次时间"), 0);
+        EXPECT_TRUE(std::isfinite(now) && now > 40000 && now < 2958465) << now;
+        // And the next check finds nothing due.
+        EXPECT_FALSE(window->BackupNotes(0));
+    }
     window->close();
 }
 
