@@ -34,7 +34,7 @@ void RestorePlainEditorSelection(NoteStoreObject& store, CodeEditControl& editor
     const Text meta = store.ReadNodeMeta(path);
     const int32_t end = store.NodeMetaGetInt(meta, EndKey);
     const int32_t start = store.NodeMetaGetInt(meta, StartKey);
-    editor.SelectRange(start, end, false);
+    editor.SelectRangeInView(start, end);
 }
 
 void SaveWebEditorSelection(NoteStoreObject& store, BrowserBox& browser, Text& path, int32_t type)

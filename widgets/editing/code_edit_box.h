@@ -93,6 +93,10 @@ public:
     void InsertAtCaret(const Text& text);
     Text GetSelectedText() const;
     void SelectRange(int32_t start, int32_t end, bool noScroll);
+    // Selects the range and scrolls it into view as SelectRange does, at
+    // once and without letting other events run: the wrapped rows the scroll
+    // counts on are laid out first. For a text just put in the editor.
+    void SelectRangeInView(int32_t start, int32_t end);
     int32_t GetCurrentLine() const;
     void SetFontSpec(const Text& fontSpec);
     bool HasSelection() const;
