@@ -204,12 +204,14 @@ QWidget* FrameWidget(QWebEngineView& view)
 }
 
 // Lets the window finish what it does after a switch (idle work, the
-// pages' frames) so that the next switch starts from a quiet window.
+// pages' frames, the Markdown preview drawn a moment after the text came)
+// so that the next switch starts from a quiet window, as after a look at
+// the note.
 void Settle()
 {
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 60)
+    while (clock.elapsed() < 300)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
@@ -454,10 +456,10 @@ void SwitchMarkdownToHtml(benchmark::State& state)
     RunRow(state, { 2, 1, 30, 1.3 });
 }
 
-BENCHMARK(SwitchPlainToPlain)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
-BENCHMARK(SwitchHtmlToPlain)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
-BENCHMARK(SwitchPlainToMarkdown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
-BENCHMARK(SwitchMarkdownToHtml)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(SwitchPlainToPlain)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(SwitchHtmlToPlain)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(SwitchPlainToMarkdown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(SwitchMarkdownToHtml)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
 } // namespace
 

@@ -250,6 +250,10 @@ Text rg_TovrinHuoHuaBianJiKuang1::GetText() const
 
 void rg_TovrinHuoHuaBianJiKuang1::SetText(const Text& content)
 {
+    // A note of ordinary length keeps the layout of every line, so that the
+    // lines wrapped to scroll its selection into view are painted without
+    // being laid out again; a long one keeps only the page's, for memory.
+    Call(SCI_SETLAYOUTCACHE, content.size() <= LineLayoutsKeptLimit ? SC_CACHE_DOCUMENT : SC_CACHE_PAGE);
     setText(content);
 }
 

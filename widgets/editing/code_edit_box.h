@@ -117,6 +117,8 @@ public:
     // The longest line (in bytes) on which a regular expression is searched;
     // the recursive engine would run out of stack on longer ones.
     static constexpr long RegexLineLimit = 3000;
+    // The longest text (in characters) whose line layouts are all kept.
+    static constexpr qsizetype LineLayoutsKeptLimit = 200000;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
