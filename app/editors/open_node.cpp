@@ -194,11 +194,12 @@ void rg_ZhuChuangKouLei::ReopenOpenNode()
     Text path = OpenNodePath;
     if (OpenNodeType != 0) {
         const Text text = NoteStore.ReadNodeText(path, 0);
-        const bool filled = LoadWebEditor(text, OpenNodeType);
-        if (filled && path == OpenNodePath) {
+        // The note's selection goes in with its text, in one call.
+        Text selectionPath = path;
+        const Text selection = WebSelectionRestoreScript(NoteStore, selectionPath, OpenNodeType);
+        const bool filled = LoadWebEditor(text, OpenNodeType, selection);
+        if (filled && path == OpenNodePath)
             OpenNodeFilled = 1;
-            RestoreOpenWebSelection();
-        }
     } else {
         const Text text = NoteStore.ReadNodeText(path, 0);
         SetPlainText(&text, 0);

@@ -34,7 +34,7 @@ void RestorePlainEditorSelection(NoteStoreObject& store, CodeEditControl& editor
     const Text meta = store.ReadNodeMeta(path);
     const int32_t end = store.NodeMetaGetInt(meta, EndKey);
     const int32_t start = store.NodeMetaGetInt(meta, StartKey);
-    editor.SelectRange(start, end, false);
+    editor.SelectRangeInView(start, end);
 }
 
 void SaveWebEditorSelection(NoteStoreObject& store, BrowserBox& browser, Text& path, int32_t type)
@@ -52,11 +52,16 @@ void SaveWebEditorSelection(NoteStoreObject& store, BrowserBox& browser, Text& p
     store.WriteNodeMeta(meta, path);
 }
 
-void RestoreWebEditorSelection(NoteStoreObject& store, BrowserBox& browser, Text& path, int32_t type)
+Text WebSelectionRestoreScript(NoteStoreObject& store, Text& path, int32_t type)
 {
     const Text meta = store.ReadNodeMeta(path);
     const int32_t end = store.NodeMetaGetInt(meta, EndKey);
     const int32_t start = store.NodeMetaGetInt(meta, StartKey);
-    browser.ExecuteScriptSync(PageObject(type) + QStringLiteral("setSelectionRange(")
-        + SelectionRangeArgument(start, end) + QStringLiteral(");"));
+    return PageObject(type) + QStringLiteral("setSelectionRange(") + SelectionRangeArgument(start, end)
+        + QStringLiteral(");");
+}
+
+void RestoreWebEditorSelection(NoteStoreObject& store, BrowserBox& browser, Text& path, int32_t type)
+{
+    browser.ExecuteScriptSync(WebSelectionRestoreScript(store, path, type));
 }

@@ -12,6 +12,8 @@ void RestorePlainEditorSelection(NoteStoreObject& store, CodeEditControl& editor
 // leaves the stored one as it is.
 void SaveWebEditorSelection(NoteStoreObject& store, BrowserBox& browser, Text& path, int32_t type);
 void RestoreWebEditorSelection(NoteStoreObject& store, BrowserBox& browser, Text& path, int32_t type);
+// The script RestoreWebEditorSelection runs, for running with other calls.
+Text WebSelectionRestoreScript(NoteStoreObject& store, Text& path, int32_t type);
 
 // The setSelectionRange argument: {"start":S, "end":E}.
 Text SelectionRangeArgument(int32_t start, int32_t end);

@@ -178,15 +178,15 @@ bool WebEditorPages::WaitUntilReady(PageState& page)
     return true;
 }
 
-bool WebEditorPages::LoadWebEditor(const Text& text, int32_t type)
+bool WebEditorPages::LoadWebEditor(const Text& text, int32_t type, const Text& then)
 {
     PageState& page = Page(type);
     page.holdsNote = false;
     if (!WaitUntilReady(page))
         return false;
-    const ScriptStatus status
-        = Run(page, page.setter + QStringLiteral("('") + EscapeForScriptString(text) + QStringLiteral("');"),
-            qMax(ScriptTimeoutMs, DocumentTimeoutMs(text.size())));
+    const ScriptStatus status = Run(page,
+        page.setter + QStringLiteral("('") + EscapeForScriptString(text) + QStringLiteral("');") + then,
+        qMax(ScriptTimeoutMs, DocumentTimeoutMs(text.size())));
     // The setter gives no value; no answer at all means the page may still
     // hold the note that was open before.
     page.holdsNote = status == ScriptStatus::Answered || status == ScriptStatus::NoValue;

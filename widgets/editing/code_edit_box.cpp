@@ -177,6 +177,14 @@ void rg_TovrinHuoHuaBianJiKuang1::ApplyDefaultLook()
     Call(SCI_SETSELFORE, 1, 0xECECEC);
     Call(SCI_SETSELBACK, 1, 0xC06000);
     Call(SCI_SETSCROLLWIDTHTRACKING, 1);
+    // The editor shows no annotations. Shown (the library's default), they
+    // make every insertion lay out all its lines at once, so that putting a
+    // note's text in shaped the whole text; hidden, lines are laid out when
+    // they are first shown or scrolled to.
+    Call(SCI_ANNOTATIONSETVISIBLE, ANNOTATION_HIDDEN);
+    // The lines of the page in view keep their layout between the wrapping
+    // and the painting of a new text.
+    Call(SCI_SETLAYOUTCACHE, SC_CACHE_PAGE);
     // These keys belong to the owner window (save, new, find, replace, go to).
     for (const long key : { 0x20053L, 0x30053L, 0x2004EL, 0x3004EL, 0x20046L, 0x20048L, 0x20047L })
         Call(SCI_CLEARCMDKEY, key);
@@ -242,6 +250,10 @@ Text rg_TovrinHuoHuaBianJiKuang1::GetText() const
 
 void rg_TovrinHuoHuaBianJiKuang1::SetText(const Text& content)
 {
+    // A note of ordinary length keeps the layout of every line, so that the
+    // lines wrapped to scroll its selection into view are painted without
+    // being laid out again; a long one keeps only the page's, for memory.
+    Call(SCI_SETLAYOUTCACHE, content.size() <= LineLayoutsKeptLimit ? SC_CACHE_DOCUMENT : SC_CACHE_PAGE);
     setText(content);
 }
 
@@ -273,6 +285,23 @@ void rg_TovrinHuoHuaBianJiKuang1::SelectRange(int32_t start, int32_t end, bool n
     ProcessPendingMessages();
     Call(SCI_SCROLLRANGE, start, end);
     ProcessPendingMessages();
+    Call(SCI_SCROLLRANGE, end, start);
+}
+
+void rg_TovrinHuoHuaBianJiKuang1::SelectRangeInView(int32_t start, int32_t end)
+{
+    if (!windowCreated_)
+        return;
+    Call(SCI_SETSELECTIONSTART, start);
+    Call(SCI_SETSELECTIONEND, end);
+    // A new text's lines are wrapped later, when they are painted or the
+    // editor is idle; until then each counts as one row. The range is
+    // scrolled by rows, so the lines up to it are wrapped now (making a line
+    // visible wraps the pending lines first). A range at the start needs no
+    // scrolling.
+    if (qMax(start, end) > 0 && Call(SCI_GETWRAPMODE) != SC_WRAP_NONE)
+        Call(SCI_ENSUREVISIBLE, Call(SCI_LINEFROMPOSITION, qMax(start, end)));
+    Call(SCI_SCROLLRANGE, start, end);
     Call(SCI_SCROLLRANGE, end, start);
 }
 

@@ -93,6 +93,10 @@ public:
     void InsertAtCaret(const Text& text);
     Text GetSelectedText() const;
     void SelectRange(int32_t start, int32_t end, bool noScroll);
+    // Selects the range and scrolls it into view as SelectRange does, at
+    // once and without letting other events run: the wrapped rows the scroll
+    // counts on are laid out first. For a text just put in the editor.
+    void SelectRangeInView(int32_t start, int32_t end);
     int32_t GetCurrentLine() const;
     void SetFontSpec(const Text& fontSpec);
     bool HasSelection() const;
@@ -113,6 +117,8 @@ public:
     // The longest line (in bytes) on which a regular expression is searched;
     // the recursive engine would run out of stack on longer ones.
     static constexpr long RegexLineLimit = 3000;
+    // The longest text (in characters) whose line layouts are all kept.
+    static constexpr qsizetype LineLayoutsKeptLimit = 200000;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
