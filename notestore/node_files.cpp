@@ -162,6 +162,7 @@ rg_ShuBiJiLei::TextSnapshot rg_ShuBiJiLei::TakeTextSnapshot() const
 {
     TextSnapshot snapshot;
     snapshot.root_ = StoreRoot;
+    snapshot.base_ = ProgramBase();
     snapshot.cache_ = NodeTextCache;
     return snapshot;
 }
@@ -174,7 +175,11 @@ Text rg_ShuBiJiLei::TextSnapshot::Read(const Text& path) const
     const auto cached = cache_.find(key);
     if (cached != cache_.end())
         return cached->second;
-    return ReadUtf16File(key + QStringLiteral(".txt")).value_or(Text());
+    // As the store's own reads: never through a link that leads out.
+    const Text file = key + QStringLiteral(".txt");
+    if (!FirstLinkBelow(base_, file).isEmpty() && !ResolvesInside(base_, file))
+        return Text();
+    return ReadUtf16File(file).value_or(Text());
 }
 
 int32_t rg_ShuBiJiLei::StoredNodeTextHash(Text& path)

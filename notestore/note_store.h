@@ -158,6 +158,7 @@ public:
     private:
         friend class rg_ShuBiJiLei;
         Text root_;
+        Text base_;
         TextToTextMap cache_;
     };
     TextSnapshot TakeTextSnapshot() const;

@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QSet>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -553,6 +554,31 @@ TEST_F(NoteToolsTest, TheWindowAnswersEventsWhileFindWaitsForANoteFile)
     EXPECT_TRUE(answeredMeanwhile);
     EXPECT_TRUE(LastTip().startsWith(QStringLiteral("48 未找到("))) << LastTip().toStdString();
     QFile::remove(file);
+}
+
+TEST_F(NoteToolsTest, FindNeverReadsANoteFileThroughALinkThatLeadsOut)
+{
+    auto window = OpenWindow();
+    Open(*window, AddNote(*window, QStringLiteral("first"), 0, Text()));
+    const int32_t linked = AddNote(*window, QStringLiteral("linked"), 0, QStringLiteral("x"));
+    // The note's text file becomes a link to a file outside the program folder.
+    QTemporaryDir outside;
+    const QString target = outside.filePath(QStringLiteral("secret.txt"));
+    QFile secret(target);
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write(reinterpret_cast<const char*>(u"an outside word"), 30);
+    secret.close();
+    const QString file = ToNativePath(
+        window->NoteStore.StoreRoot + window->NoteTreeBox.GetItemPath(linked) + QStringLiteral(".txt"));
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::link(target, file));
+    window->NoteStore.NodeTextCache.clear();
+
+    window->MatchModeCombo.SelectItem(0);
+    window->FindTextCombo.SelectByText(QStringLiteral("outside"));
+    window->FindInNotesCommand(&window->FindButton, 0, 1);
+    EXPECT_TRUE(LastTip().startsWith(QStringLiteral("48 未找到("))) << LastTip().toStdString();
+    EXPECT_EQ(window->NoteTreeBox.GetItemText(window->NoteTreeBox.SelectedItem), QStringLiteral("first"));
 }
 
 TEST_F(NoteToolsTest, FindInTheOpenWebEditorAndInAPlainNote)
