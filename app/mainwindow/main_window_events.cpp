@@ -197,7 +197,7 @@ void rg_ZhuChuangKouLei::OnWindowReady()
     if (webNoteAfterShow_)
         OpenWebNoteWhenShown(0);
     else
-        ready_ = true;
+        FinishStart();
 }
 
 void rg_ZhuChuangKouLei::OpenWebNoteWhenShown(int waitedMs)
@@ -215,6 +215,11 @@ void rg_ZhuChuangKouLei::OpenWebNoteWhenShown(int waitedMs)
         OnNoteTreeSelectionChanged(&NoteTreeBox, NoteTreeBox.GetSelectedItem());
     }
     StartupTimer.SetInterval(300);
+    FinishStart();
+}
+
+void rg_ZhuChuangKouLei::FinishStart()
+{
     ready_ = true;
     QMetaObject::invokeMethod(
         this, [this] { ShowStartNotices(); }, Qt::QueuedConnection);
