@@ -476,6 +476,10 @@ void rg_ZhuChuangKouLei::closeEvent(QCloseEvent* event)
 {
     if (closingForGood_ || !OnClosing()) {
         event->accept();
+        // The program ends with its window, also when the close came while
+        // a page was loading in a nested wait, where the automatic end on
+        // the last window's close can be missed.
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
         return;
     }
     event->ignore();

@@ -932,8 +932,9 @@ TEST(EndToEndProgramTest, TheProgramStartsOnAFreshFolderAndEndsWhenItsWindowIsCl
         process.waitForFinished(30000);
         FAIL() << "the program's window did not show";
     }
-    // Let the editor pages come up before the window is closed.
-    WaitUntil([] { return false; }, 2000);
+    // Closed while the first web note's page is still loading after the
+    // window showed: the program must end all the same.
+    WaitUntil([] { return false; }, 600);
 
     display.RequestClose(window);
     const bool ended = WaitUntil([&] { return process.state() == QProcess::NotRunning; }, 120000);
