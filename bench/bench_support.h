@@ -15,9 +15,31 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace bench_support {
+
+// Prose of both scripts the benchmarks make their note texts from.
+inline const QString kChinese = QStringLiteral(
+    "清晨的雾还没有散，河边的柳树只露出淡淡的影子。老人推着小车沿着石板路慢慢走过，车上放着刚出炉的烧饼，"
+    "香气一路飘进巷子深处。孩子们背着书包跑过桥头，笑声惊起了屋檐下的几只麻雀。远处的钟声响了七下，"
+    "店铺一家接一家地卸下门板，新的一天就这样开始了。");
+inline const QString kEnglish = QStringLiteral(
+    "The morning fog still lay over the river, and the willows showed only as pale shadows. An old man "
+    "pushed his cart along the stone path, the smell of fresh bread drifting into the lanes behind him. "
+    "Children ran across the bridge with their satchels, and their laughter startled the sparrows under the "
+    "eaves. Far away the bell struck seven, and one shop after another took down its shutters.");
+
+// The middle value (the upper one of an even count); 0 for none.
+inline double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
 
 // Writes bytes to path, making its folders; the benchmarks' fixtures need no
 // atomic write.

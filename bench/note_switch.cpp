@@ -346,7 +346,8 @@ std::unique_ptr<rg_ZhuChuangKouLei> OpenWindow()
     return window;
 }
 
-double Median(std::vector<double> values)
+// The median, the mean of the two middle values for an even count.
+double MedianOfMiddleTwo(std::vector<double> values)
 {
     if (values.empty())
         return 0;
@@ -358,8 +359,8 @@ double Median(std::vector<double> values)
 void Report(benchmark::State& state, const std::vector<double>& measured,
     const std::vector<double>& reference, double targetMs, double targetRatio)
 {
-    const double ms = Median(measured);
-    const double ref = Median(reference);
+    const double ms = MedianOfMiddleTwo(measured);
+    const double ref = MedianOfMiddleTwo(reference);
     state.counters["ms"] = ms;
     state.counters["ref_ms"] = ref;
     state.counters["ratio"] = ref > 0 ? ms / ref : 0;

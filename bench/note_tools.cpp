@@ -98,14 +98,6 @@ rg_ZhuChuangKouLei& WindowWithNotes(int noteCount)
     return *Store.Window;
 }
 
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // Milliseconds of one ripgrep run over the store folder, or -1.
 double RunRipgrep(const QStringList& arguments)
 {

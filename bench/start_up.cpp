@@ -165,14 +165,6 @@ QString HelloWorldPath()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/bench_hello_window");
 }
 
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // A program folder as the build makes it, without the program file and
 // without any notes or settings.
 void CopyProgramFolder(const QString& target)
@@ -192,15 +184,6 @@ void CopyProgramFolder(const QString& target)
 // The store of 10^5 notes: twenty children per parent, each note a text of
 // about 5,000 characters of Chinese and English prose. Kept in the temporary
 // folder between runs.
-const QString kChinese = QStringLiteral(
-    "清晨的雾还没有散，河边的柳树只露出淡淡的影子。老人推着小车沿着石板路慢慢走过，车上放着刚出炉的烧饼，"
-    "香气一路飘进巷子深处。孩子们背着书包跑过桥头，笑声惊起了屋檐下的几只麻雀。远处的钟声响了七下，"
-    "店铺一家接一家地卸下门板，新的一天就这样开始了。");
-const QString kEnglish = QStringLiteral(
-    "The morning fog still lay over the river, and the willows showed only as pale shadows. An old man "
-    "pushed his cart along the stone path, the smell of fresh bread drifting into the lanes behind him. "
-    "Children ran across the bridge with their satchels, and their laughter startled the sparrows under the "
-    "eaves. Far away the bell struck seven, and one shop after another took down its shutters.");
 
 QString NoteText(int n)
 {

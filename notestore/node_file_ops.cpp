@@ -58,9 +58,8 @@ bool rg_ShuBiJiLei::PassesThroughLink(const Text& path)
 
 bool rg_ShuBiJiLei::ReadsOutside(const Text& path)
 {
-    const Text base = ProgramBase();
-    const Text link = FirstLinkBelow(base, path);
-    if (link.isEmpty() || ResolvesInside(base, path))
+    const Text link = LinkLeadingOut(ProgramBase(), path);
+    if (link.isEmpty())
         return false;
     if (namedLinks_.insert(link).second)
         ReportError(OperationTexts[TextLinkLeftAlone] + link);

@@ -177,7 +177,7 @@ Text rg_ShuBiJiLei::TextSnapshot::Read(const Text& path) const
         return cached->second;
     // As the store's own reads: never through a link that leads out.
     const Text file = key + QStringLiteral(".txt");
-    if (!FirstLinkBelow(base_, file).isEmpty() && !ResolvesInside(base_, file))
+    if (!LinkLeadingOut(base_, file).isEmpty())
         return Text();
     return ReadUtf16File(file).value_or(Text());
 }

@@ -140,6 +140,12 @@ bool ResolvesInside(const Text& folder, const Text& path)
     return realPath == realFolder || realPath.startsWith(realFolder + QLatin1Char('/'));
 }
 
+Text LinkLeadingOut(const Text& folder, const Text& path)
+{
+    const Text link = FirstLinkBelow(folder, path);
+    return link.isEmpty() || ResolvesInside(folder, path) ? Text() : link;
+}
+
 bool CreateFolderPath(const Text& path)
 {
     const QString native = ToNativePath(path);

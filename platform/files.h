@@ -49,6 +49,10 @@ Text FirstLinkBelow(const Text& folder, const Text& path);
 // parent.
 bool ResolvesInside(const Text& folder, const Text& path);
 
+// The first link on the way from folder down to path when path, resolved,
+// lies outside folder; empty when the way holds no link or stays inside.
+Text LinkLeadingOut(const Text& folder, const Text& path);
+
 // Creates the folder with every missing parent. True when the folder exists
 // afterwards.
 bool CreateFolderPath(const Text& path);

@@ -130,8 +130,8 @@ bool rg_TovrinDuoYuYanZhiChiLei::IsRoutePath(const Text& path) const
 
 bool rg_TovrinDuoYuYanZhiChiLei::LinkLeadsOut(const Text& path)
 {
-    const Text link = FirstLinkBelow(ProgramFolderPath, path);
-    if (link.isEmpty() || ResolvesInside(ProgramFolderPath, path))
+    const Text link = LinkLeadingOut(ProgramFolderPath, path);
+    if (link.isEmpty())
         return false;
     Notice.Fire(QStringLiteral("这是一个通向程序文件夹以外的符号链接，没有经由它读取：") + link);
     return true;

@@ -2,6 +2,7 @@
 
 #include "core/containers/first_hit_search.h"
 #include "platform/message_loop.h"
+#include "tests/support/gate.h"
 
 #include <condition_variable>
 #include <memory>
@@ -30,27 +31,6 @@ public:
 
 private:
     std::vector<std::atomic<bool>> flags_;
-};
-
-// A gate that tests wait at until the test opens it.
-class Gate {
-public:
-    void Pass()
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        open_.wait(lock, [this] { return isOpen_; });
-    }
-    void Open()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        isOpen_ = true;
-        open_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable open_;
-    bool isOpen_ = false;
 };
 
 bool WaitUntil(const std::function<bool()>& condition, int64_t limitMs = 10000)

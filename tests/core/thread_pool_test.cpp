@@ -2,6 +2,7 @@
 
 #include "core/containers/thread_pool.h"
 #include "platform/message_loop.h"
+#include "tests/support/gate.h"
 
 #include <QTimer>
 
@@ -24,27 +25,6 @@ bool WaitUntil(const std::function<bool()>& cond, int64_t limitMs = 5000)
     }
     return true;
 }
-
-// A gate that handlers wait at until the test opens it.
-class Gate {
-public:
-    void Pass()
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        open_.wait(lock, [this] { return isOpen_; });
-    }
-    void Open()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        isOpen_ = true;
-        open_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable open_;
-    bool isOpen_ = false;
-};
 
 // What the handlers saw, in order.
 struct Record {

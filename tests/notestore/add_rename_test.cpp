@@ -145,18 +145,6 @@ TEST_F(AddRename, RenameNeverWritesOverFilesAndRollsBackAHalfMove)
     EXPECT_FALSE(Exists(QStringLiteral("元库/") + QString(252, u'a')));
 }
 
-namespace {
-
-QString Units(std::initializer_list<char16_t> units)
-{
-    QString text;
-    for (const char16_t u : units)
-        text.append(QChar(u));
-    return text;
-}
-
-} // namespace
-
 TEST_F(AddRename, NamesThatAreNotWellFormedUtf16AreRefused)
 {
     // A lone surrogate is stored on disk as EF BF BD, the bytes of U+FFFD:

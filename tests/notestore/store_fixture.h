@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <initializer_list>
 #include <memory>
 
 inline void SetUpNoteTree(TreeItemStore& tree)
@@ -99,6 +100,14 @@ protected:
     static QByteArray Utf16(const QString& text)
     {
         return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    }
+    // A text of the given UTF-16 code units, unpaired surrogates included.
+    static QString Units(std::initializer_list<char16_t> units)
+    {
+        QString text;
+        for (const char16_t u : units)
+            text.append(QChar(u));
+        return text;
     }
     // The relative paths of every file below the folder, sorted.
     QStringList FilesBelow(const QString& relative) const

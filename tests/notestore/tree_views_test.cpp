@@ -253,14 +253,6 @@ TEST_F(TreeViews, NamesDifferingOnlyInCaseOnDiskKeepTheirView)
 
 namespace {
 
-QString Units(std::initializer_list<char16_t> units)
-{
-    QString text;
-    for (const char16_t u : units)
-        text.append(QChar(u));
-    return text;
-}
-
 QStringList KeptViews(const QString& folder)
 {
     return QDir(folder).entryList(
