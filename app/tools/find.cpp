@@ -135,6 +135,7 @@ struct SearchItem {
     int32_t Item = -1;
     Text Name;
     Text Path; // empty in a names-only search
+    SubjectHit Found; // written by the worker that tests this item
 };
 
 // The find-in-notes command that runs now: a find asked for meanwhile, or
@@ -231,25 +232,14 @@ int32_t rg_ZhuChuangKouLei::FindInNotes(
     const rg_ShuBiJiLei::TextSnapshot texts = NoteStore.TakeTextSnapshot();
     std::vector<SearchItem> items(static_cast<size_t>(count));
     RegexHandles regexes;
-    std::mutex hitLock;
-    SubjectHit firstHit; // under hitLock, with firstHitAt
-    int32_t firstHitAt = count;
     const auto test = [&](int32_t k) {
-        const SearchItem& item = items[size_t(k)];
+        SearchItem& item = items[size_t(k)];
         const DeelxHandle regex = IsPatternMode(settings) ? regexes.Take() : nullptr;
-        SubjectHit found;
-        bool matched = MatchSubject(settings, regex, item.Name, false, found);
+        bool matched = MatchSubject(settings, regex, item.Name, false, item.Found);
         if (!matched && contentsToo && !item.Path.isEmpty())
-            matched = MatchSubject(settings, regex, texts.Read(item.Path), true, found);
+            matched = MatchSubject(settings, regex, texts.Read(item.Path), true, item.Found);
         if (regex != nullptr)
             regexes.Give(regex);
-        if (matched) {
-            std::lock_guard<std::mutex> guard(hitLock);
-            if (k < firstHitAt) {
-                firstHitAt = k;
-                firstHit = found;
-            }
-        }
         return matched;
     };
 
@@ -279,11 +269,12 @@ int32_t rg_ZhuChuangKouLei::FindInNotes(
         wait.Wait(-1);
     const bool finished = search.Finished();
     search.Stop(); // the workers are gone after this
-    if (!finished || stopped() || firstHitAt == count)
+    const int32_t found = search.HitSoFar();
+    if (!finished || stopped() || found == -1)
         return -1;
-    hit.HitText = firstHit.HitText;
-    hit.HitPosition = firstHit.HitPosition;
-    return items[size_t(firstHitAt)].Item;
+    hit.HitText = items[size_t(found)].Found.HitText;
+    hit.HitPosition = items[size_t(found)].Found.HitPosition;
+    return items[size_t(found)].Item;
 }
 
 Text rg_ZhuChuangKouLei::FindInWebEditor(
