@@ -16,13 +16,30 @@ void PrepareApplicationEnvironment()
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
-    // The pages are drawn without the GPU, so the browser boxes show them
-    // through the software scene graph too. With an OpenGL one the first
-    // browser box shown would make the main window trade its native window
-    // for an OpenGL-capable one (it flickers, and its window id changes).
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")
-        && qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--disable-gpu"))
-        qputenv("QT_QUICK_BACKEND", "software");
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    // Without the sandbox the web engine needs no zygote: starting one holds
+    // the window's thread until the zygote process has loaded the engine,
+    // while a page's own process starts beside the running window.
+    const bool sandboxOff
+        = !qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX") || flags.contains("--no-sandbox");
+    if (sandboxOff && !flags.contains("zygote")) {
+        flags += " --no-zygote";
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    }
+    if (flags.contains("--disable-gpu")) {
+        // The pages are drawn without the GPU, so the browser boxes show
+        // them through the software scene graph too. With an OpenGL one the
+        // first browser box shown would make the main window trade its native
+        // window for an OpenGL-capable one (it flickers, and its window id
+        // changes).
+        if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+            qputenv("QT_QUICK_BACKEND", "software");
+        // Nothing then draws with OpenGL: the X platform loads no OpenGL
+        // driver, and the context the web engine shares is not made (loading
+        // the software driver and making it took a good part of the start).
+        if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
+            qputenv("QT_XCB_GL_INTEGRATION", "none");
+    }
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 

@@ -696,6 +696,78 @@ TEST_F(EndToEndTest, TheNativeWindowStaysWhenTheFirstWebNotesOpen)
     }
 }
 
+// The files mapped into this process whose paths contain the text.
+QStringList MappedFilesWith(const QString& text)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    QStringList found;
+    if (!maps.open(QIODevice::ReadOnly))
+        return found;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const QString path = QString::fromLocal8Bit(line.mid(line.indexOf('/')));
+        if (line.contains('/') && path.contains(text) && !found.contains(path))
+            found.append(path);
+    }
+    return found;
+}
+
+// The command lines of this process's children that contain the text.
+QStringList ChildCommandsWith(const QByteArray& text)
+{
+    QStringList found;
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold spaces, so count from its end.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 2 || fields[1] != self.toLatin1())
+            continue;
+        QFile commandFile(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!commandFile.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray command = commandFile.readAll().replace('\0', ' ');
+        if (command.contains(text))
+            found.append(QString::fromLocal8Bit(command));
+    }
+    return found;
+}
+
+// Regression: on the X display a start whose pages draw without the GPU
+// loaded the software OpenGL driver for a context nothing drew with, and the
+// web engine without its sandbox held the window's thread while it started a
+// zygote process; both made the start slow. Runs in a copy of this program
+// on the X display.
+TEST_F(EndToEndTest, AStartWithoutTheGpuLoadsNoOpenGlDriverAndStartsNoZygote)
+{
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            GTEST_SKIP() << "no X display (the test script runs the tests under Xvfb)";
+        QProcess child;
+        StartCurrentTestOnTheXDisplay(child);
+        ASSERT_TRUE(child.waitForFinished(240000));
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 0);
+        return;
+    }
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--disable-gpu"))
+        GTEST_SKIP() << "the pages draw with the GPU here";
+    auto window = std::make_unique<rg_ZhuChuangKouLei>(Root());
+    window->WebEditors.ReadyTimeoutMs = 30000;
+    window->CreateAsMainWindow();
+    ASSERT_TRUE(WaitUntil([&] { return window->IsReady() && window->OpenNodeFilled == 1; }, 60000));
+    const QStringList drivers
+        = MappedFilesWith(QStringLiteral("_dri.so")) + MappedFilesWith(QStringLiteral("libGLX_mesa"));
+    EXPECT_TRUE(drivers.isEmpty()) << drivers.join(u'\n').toStdString();
+    if (flags.contains("--no-sandbox") || !qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
+        const QStringList zygotes = ChildCommandsWith("--type=zygote");
+        EXPECT_TRUE(zygotes.isEmpty()) << zygotes.join(u'\n').toStdString();
+    }
+}
+
 // ---- The X server's own pointer ---------------------------------------------
 
 // Some faults show only with the X server's pointer: where a release goes when
