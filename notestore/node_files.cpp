@@ -260,7 +260,15 @@ Text rg_ShuBiJiLei::ReadMetaAt(const Text& key)
     if (cached != NodeMetaCache.end())
         return cached->second;
     const Text file = key + QStringLiteral(".json");
-    const std::optional<Text> meta = ReadsOutside(file) ? std::nullopt : ReadUtf16File(file);
+    if (ReadsOutside(file))
+        return Text();
+    std::optional<Text> meta;
+    if (const auto ahead = metaReadAhead_.find(key); ahead != metaReadAhead_.end()) {
+        meta = std::move(ahead->second);
+        metaReadAhead_.erase(ahead);
+    } else {
+        meta = ReadUtf16File(file);
+    }
     if (!meta)
         return Text();
     NodeMetaCache[key] = *meta;

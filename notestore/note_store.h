@@ -18,6 +18,7 @@
 
 #include <array>
 #include <optional>
+#include <unordered_map>
 
 // A non-owning reference to a tree box (the drawn control or its window-free
 // store); the note store never creates or destroys the trees.
@@ -263,6 +264,9 @@ private:
     TextSet unreadableText_; // keys whose text file exists but could not be read
     TextArray skippedByRebuild_; // entries of the folders the rebuild could not list
     TextSet namedLinks_; // links already named to the user
+    // Metadata the rebuild's workers read ahead, by key; ReadMetaAt takes an
+    // entry once its own link check passed.
+    std::unordered_map<Text, Text> metaReadAhead_;
 
     std::optional<Text> ResolvePath(Text& path);
     Text ReadMetaAt(const Text& key);

@@ -9,6 +9,7 @@
 #include "core/texts/text_utils.h"
 #include "platform/files.h"
 #include "platform/folder_search.h"
+#include "platform/message_loop.h"
 #include "treebox/item_record.h"
 
 #include <QDateTime>
@@ -18,7 +19,11 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -101,6 +106,71 @@ Text Printable(const Text& name)
 }
 
 constexpr qsizetype kSkippedShown = 20;
+constexpr int32_t kPumpEveryEntries = 5000;
+
+// A write killed half-way leaves its temporary file "<name>.XXXXXX" beside
+// the target.
+bool IsWriteLeftover(const QString& name)
+{
+    static const QRegularExpression leftover(QStringLiteral("\\.(txt|json|tree|orig)\\.[A-Za-z0-9]{6}$"));
+    // Most names end otherwise: the cheap look first.
+    return name.size() > 7 && name[name.size() - 7] == u'.' && leftover.match(name).hasMatch();
+}
+
+// The metadata files below root, read on worker threads ahead of the rebuild
+// that checks and uses them one by one: by key (the node's path without
+// ".json"). Linked and hidden folders are not entered, and only plain files
+// are read (see ReadPlainFile); whatever is left out is read by the rebuild.
+std::unordered_map<Text, Text> ReadMetaAhead(const Text& root)
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<Text> folders { root };
+    int busy = 0;
+    std::unordered_map<Text, Text> metas;
+    const auto work = [&] {
+        std::unique_lock<std::mutex> held(lock);
+        for (;;) {
+            changed.wait(held, [&] { return !folders.empty() || busy == 0; });
+            if (folders.empty())
+                return;
+            const Text folder = std::move(folders.front());
+            folders.pop_front();
+            ++busy;
+            held.unlock();
+            FolderListing listing;
+            ListFolder(folder, listing);
+            TextArray below;
+            std::vector<std::pair<Text, Text>> read;
+            for (const FolderEntry& entry : listing.Entries) {
+                if (entry.IsFolder) {
+                    if (!entry.IsLink && !entry.IsHidden)
+                        below.append(folder + entry.Name + u'\\');
+                } else if (entry.Name.endsWith(QStringLiteral(".json"))) {
+                    const Text key = folder + entry.Name.chopped(5);
+                    if (const std::optional<ByteBuffer> bytes = ReadPlainFile(key + QStringLiteral(".json")))
+                        read.emplace_back(key,
+                            QString::fromUtf16(
+                                reinterpret_cast<const char16_t*>(bytes->constData()), bytes->size() / 2));
+                }
+            }
+            held.lock();
+            for (Text& path : below)
+                folders.push_back(std::move(path));
+            for (auto& [key, meta] : read)
+                metas.emplace(std::move(key), std::move(meta));
+            --busy;
+            changed.notify_all();
+        }
+    };
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
+    std::vector<std::thread> workers;
+    for (unsigned i = 0; i < threads; ++i)
+        workers.emplace_back(work);
+    for (std::thread& worker : workers)
+        worker.join();
+    return metas;
+}
 
 } // namespace
 
@@ -144,22 +214,28 @@ int32_t rg_ShuBiJiLei::SaveTreeViews(int32_t withRecycle)
 
 void rg_ShuBiJiLei::RemoveStoreLeftovers(const Text& root)
 {
-    // A write killed half-way leaves its temporary file "<name>.XXXXXX" beside
-    // the target; the target itself is still whole. The same walk gives node
-    // files spelled ".TXT" or ".JSON" the store's spelling, so that a restore
-    // from the recycle store takes them along.
-    static const QRegularExpression leftover(QStringLiteral("\\.(txt|json|tree|orig)\\.[A-Za-z0-9]{6}$"));
-    const QString native = ToNativePath(root);
-    if (!QFileInfo(native).isDir())
+    // A write killed half-way leaves its temporary file beside the target;
+    // the target itself is still whole. The same walk gives node files
+    // spelled ".TXT" or ".JSON" the store's spelling, so that a restore from
+    // the recycle store takes them along. Every folder is walked, hidden ones
+    // too; a linked folder is not entered.
+    if (!FolderExists(root))
         return;
-    QDirIterator it(native, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        if (leftover.match(it.fileName()).hasMatch())
-            QFile::remove(it.filePath());
-        else
-            NodeFileInStoreSpelling(ToProgramPath(it.fileInfo().path()) + u'\\', it.fileName());
-    }
+    const std::function<void(const Text&)> walk = [&](const Text& folder) {
+        FolderListing listing;
+        ListFolder(folder, listing);
+        for (const FolderEntry& entry : listing.Entries) {
+            if (entry.IsFolder) {
+                if (!entry.IsLink)
+                    walk(folder + entry.Name + u'\\');
+            } else if (IsWriteLeftover(entry.Name)) {
+                QFile::remove(ToNativePath(folder + entry.Name));
+            } else {
+                NodeFileInStoreSpelling(folder, entry.Name);
+            }
+        }
+    };
+    walk(root.endsWith(u'\\') ? root : root + u'\\');
 }
 
 Text rg_ShuBiJiLei::DamagedCopyPath(const Text& path) const
@@ -303,6 +379,9 @@ void rg_ShuBiJiLei::LoadNoteTree()
     std::optional<Text> notesAside;
     std::optional<Text> recycleAside;
     skippedByRebuild_.clear();
+    // The note tree's load reads every node's files below the same folders:
+    // each folder on the way is checked for links once.
+    std::optional<CheckedFoldersScope> checkedFolders(std::in_place);
     if (!LoadCheckedView(tree, StoreRoot + ViewFileName, true, false, notesAside)) {
         RemoveStoreLeftovers(StoreRoot);
         RebuildFromFolders();
@@ -330,6 +409,7 @@ void rg_ShuBiJiLei::LoadNoteTree()
     } else {
         RecoverUnlistedNodes();
     }
+    checkedFolders.reset();
 
     if (TreeItemStore* recycle = Recycle(); recycle != nullptr && recycleUsable) {
         if (!LoadCheckedView(recycle, RecycleRoot + ViewFileName, false, true, recycleAside))
@@ -429,43 +509,58 @@ Text rg_ShuBiJiLei::NodeFileInStoreSpelling(const Text& folder, const Text& file
 bool rg_ShuBiJiLei::RebuildFolder(const Text& folder, int32_t level, ByteBuffer& records, int32_t& count)
 {
     TreeItemStore* tree = Notes();
-    rg_TovrinWenBenShuZuLei folders;
-    rg_TovrinWenBenShuZuLei files;
-    ListFolderEntries(folder, QStringLiteral("*"), folders, 1);
-    ListFolderEntries(folder, QStringLiteral("*.txt|*.json"), files, 0);
-    // The bare names: a name on this file system may hold a "\".
-    folders.ItemPrefix.clear();
-    files.ItemPrefix.clear();
+    // One read of the folder gives the sub-folders, the node files and the
+    // names no path can hold.
+    FolderListing listing;
+    ListFolder(folder, listing);
     // A name the store cannot use is named in a notice; its files stay.
     const auto refuse = [this, &folder](const Text& entry) { skippedByRebuild_.append(folder + entry); };
+    // A long listing on the user-interface thread keeps the window alive.
+    int32_t looked = 0;
+    const auto pump = [&looked] {
+        if (++looked % kPumpEveryEntries == 0)
+            ProcessPendingMessages();
+    };
     TextArray folderNames;
-    for (int32_t i = 0; i < folders.Count(); ++i) {
-        const Text name = folders.GetItem(i);
+    for (const FolderEntry& entry : listing.Entries) {
+        if (!entry.IsFolder || entry.IsHidden)
+            continue;
+        pump();
         // A linked folder is no node's folder, and may lead back up the tree:
         // it is named and left alone.
-        if (QFileInfo(ToNativePath(folder + name)).isSymLink()) {
-            PassesThroughLink(folder + name);
+        if (entry.IsLink) {
+            PassesThroughLink(folder + entry.Name);
             continue;
         }
-        if (IsKeptViewFolder(folder, name))
+        if (IsKeptViewFolder(folder, entry.Name))
             continue;
-        if (IsStoreNodeName(name))
-            folderNames.append(name);
+        if (IsStoreNodeName(entry.Name))
+            folderNames.append(entry.Name);
         else
-            refuse(name);
+            refuse(entry.Name);
+    }
+    // The text files in the folder's order, then the metadata files.
+    TextArray nodeFiles;
+    for (const Text& pattern : { QStringLiteral("*.txt"), QStringLiteral("*.json") }) {
+        for (const FolderEntry& entry : listing.Entries) {
+            if (!entry.IsFolder && MatchesWildcard(entry.Name, pattern)) {
+                pump();
+                nodeFiles.append(entry.Name);
+            }
+        }
     }
     TextArray textNames;
     TextArray metaNames;
-    for (int32_t i = 0; i < files.Count(); ++i) {
-        const Text file = NodeFileInStoreSpelling(folder, files.GetItem(i));
+    for (const Text& entry : nodeFiles) {
+        const Text file = NodeFileInStoreSpelling(folder, entry);
         const bool isText = file.endsWith(QStringLiteral(".txt"));
         const Text name = file.isEmpty() ? Text() : file.chopped(isText ? 4 : 5);
         if (!file.isEmpty() && IsStoreNodeName(name))
             (isText ? textNames : metaNames).append(name);
         else
-            refuse(files.GetItem(i));
+            refuse(entry);
     }
-    for (const Text& name : ListUndecodableNames(folder))
+    for (const Text& name : listing.Undecodable)
         refuse(name);
     SortAsFolderListing(folderNames);
     SortAsFolderListing(textNames);
@@ -508,10 +603,14 @@ bool rg_ShuBiJiLei::RebuildFromFolders()
 {
     // The whole item buffer is composed in one pass over the folders and
     // handed to the tree at once, so the rebuild grows with the store.
+    // The metadata files are read ahead on worker threads; the rebuild
+    // still checks each one for links, in its own order, before using it.
     TreeItemStore* tree = Notes();
+    metaReadAhead_ = ReadMetaAhead(StoreRoot);
     ByteBuffer records;
     int32_t count = 0;
     RebuildFolder(StoreRoot, 0, records, count);
+    metaReadAhead_.clear();
     ByteBuffer image;
     image.reserve(kViewHeaderSize + records.size());
     AppendViewHeader(image, count, -1);
@@ -563,25 +662,26 @@ void rg_ShuBiJiLei::RecoverUnlistedNodes()
             listed.insert(names.join(u'\\'));
         }
     }
-    static const QRegularExpression leftover(QStringLiteral("\\.(txt|json|tree|orig)\\.[A-Za-z0-9]{6}$"));
     TextArray unlisted;
     const std::function<void(const Text&)> visit = [&](const Text& relative) {
         const Text folder = StoreRoot + relative;
-        const QDir dir(ToNativePath(folder));
-        const QFileInfoList entries = dir.entryInfoList(
-            QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::NoSort);
+        FolderListing listing;
+        ListFolder(folder, listing);
         // In the order of the rebuild: folders, then text files, then
-        // nodes with only metadata, each sorted.
+        // nodes with only metadata, each sorted. Links, hidden entries and
+        // what is neither a folder nor a file are left alone.
         TextArray folders;
         TextArray texts;
         TextArray metas;
-        for (const QFileInfo& info : entries) {
-            const QString name = info.fileName();
-            if (info.isDir()) {
+        for (const FolderEntry& entry : listing.Entries) {
+            const QString& name = entry.Name;
+            if (entry.IsLink || entry.IsHidden || !(entry.IsFolder || entry.IsPlainFile))
+                continue;
+            if (entry.IsFolder) {
                 if (IsStoreNodeName(name) && !IsKeptViewFolder(folder, name))
                     folders.append(name);
-            } else if (leftover.match(name).hasMatch()) {
-                QFile::remove(info.filePath());
+            } else if (IsWriteLeftover(name)) {
+                QFile::remove(ToNativePath(folder + name));
             } else if (const Text file = NodeFileInStoreSpelling(folder, name); !file.isEmpty()) {
                 const bool isText = file.endsWith(QStringLiteral(".txt"));
                 const Text title = file.chopped(isText ? 4 : 5);
