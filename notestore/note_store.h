@@ -22,6 +22,8 @@
 
 // A non-owning reference to a tree box (the drawn control or its window-free
 // store); the note store never creates or destroys the trees.
+class FolderReadAhead;
+
 class rg_TovrinShuXingKuangCanKao : public PlatformObject {
     PLATFORM_CLASS(rg_TovrinShuXingKuangCanKao, PlatformObject)
 public:
@@ -264,8 +266,10 @@ private:
     TextSet unreadableText_; // keys whose text file exists but could not be read
     TextArray skippedByRebuild_; // entries of the folders the rebuild could not list
     TextSet namedLinks_; // links already named to the user
-    // Metadata the rebuild's workers read ahead, by key; ReadMetaAt takes an
-    // entry once its own link check passed.
+    // While the rebuild runs: the folders read ahead for it, and the
+    // metadata read ahead, by key, which ReadMetaAt takes once its own link
+    // check passed.
+    FolderReadAhead* readAhead_ = nullptr;
     std::unordered_map<Text, Text> metaReadAhead_;
 
     std::optional<Text> ResolvePath(Text& path);

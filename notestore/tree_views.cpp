@@ -1,6 +1,7 @@
 // Loading the note tree and the recycle tree from their view files, the
 // rebuild from the folders when the note tree's view is missing or damaged,
 // the sample tree of a new store, and saving the views when they changed.
+#include "notestore/folder_read_ahead.h"
 #include "notestore/note_store.h"
 
 #include "core/files/encodings.h"
@@ -13,17 +14,12 @@
 #include "treebox/item_record.h"
 
 #include <QDateTime>
-#include <QDir>
-#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <mutex>
-#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -67,26 +63,9 @@ void AppendViewHeader(ByteBuffer& image, int32_t count, int32_t selection)
     AppendInt32(image, selection);
 }
 
-// Siblings are listed as the Windows file system lists a folder: by code
-// units after upper-casing each; names that only a case-sensitive file
-// system holds side by side follow by their own code units.
-bool ListsBefore(const Text& a, const Text& b)
-{
-    const qsizetype common = qMin(a.size(), b.size());
-    for (qsizetype i = 0; i < common; ++i) {
-        const char32_t x = QChar::toUpper(char32_t(a[i].unicode()));
-        const char32_t y = QChar::toUpper(char32_t(b[i].unicode()));
-        if (x != y)
-            return x < y;
-    }
-    if (a.size() != b.size())
-        return a.size() < b.size();
-    return a < b;
-}
-
 void SortAsFolderListing(TextArray& names)
 {
-    std::sort(names.begin(), names.end(), ListsBefore);
+    std::sort(names.begin(), names.end(), [](const Text& a, const Text& b) { return ListsBefore(a, b); });
 }
 
 // A name as a notice shows it: control characters as their pictures.
@@ -115,61 +94,6 @@ bool IsWriteLeftover(const QString& name)
     static const QRegularExpression leftover(QStringLiteral("\\.(txt|json|tree|orig)\\.[A-Za-z0-9]{6}$"));
     // Most names end otherwise: the cheap look first.
     return name.size() > 7 && name[name.size() - 7] == u'.' && leftover.match(name).hasMatch();
-}
-
-// The metadata files below root, read on worker threads ahead of the rebuild
-// that checks and uses them one by one: by key (the node's path without
-// ".json"). Linked and hidden folders are not entered, and only plain files
-// are read (see ReadPlainFile); whatever is left out is read by the rebuild.
-std::unordered_map<Text, Text> ReadMetaAhead(const Text& root)
-{
-    std::mutex lock;
-    std::condition_variable changed;
-    std::deque<Text> folders { root };
-    int busy = 0;
-    std::unordered_map<Text, Text> metas;
-    const auto work = [&] {
-        std::unique_lock<std::mutex> held(lock);
-        for (;;) {
-            changed.wait(held, [&] { return !folders.empty() || busy == 0; });
-            if (folders.empty())
-                return;
-            const Text folder = std::move(folders.front());
-            folders.pop_front();
-            ++busy;
-            held.unlock();
-            FolderListing listing;
-            ListFolder(folder, listing);
-            TextArray below;
-            std::vector<std::pair<Text, Text>> read;
-            for (const FolderEntry& entry : listing.Entries) {
-                if (entry.IsFolder) {
-                    if (!entry.IsLink && !entry.IsHidden)
-                        below.append(folder + entry.Name + u'\\');
-                } else if (entry.Name.endsWith(QStringLiteral(".json"))) {
-                    const Text key = folder + entry.Name.chopped(5);
-                    if (const std::optional<ByteBuffer> bytes = ReadPlainFile(key + QStringLiteral(".json")))
-                        read.emplace_back(key,
-                            QString::fromUtf16(
-                                reinterpret_cast<const char16_t*>(bytes->constData()), bytes->size() / 2));
-                }
-            }
-            held.lock();
-            for (Text& path : below)
-                folders.push_back(std::move(path));
-            for (auto& [key, meta] : read)
-                metas.emplace(std::move(key), std::move(meta));
-            --busy;
-            changed.notify_all();
-        }
-    };
-    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
-    std::vector<std::thread> workers;
-    for (unsigned i = 0; i < threads; ++i)
-        workers.emplace_back(work);
-    for (std::thread& worker : workers)
-        worker.join();
-    return metas;
 }
 
 } // namespace
@@ -510,9 +434,15 @@ bool rg_ShuBiJiLei::RebuildFolder(const Text& folder, int32_t level, ByteBuffer&
 {
     TreeItemStore* tree = Notes();
     // One read of the folder gives the sub-folders, the node files and the
-    // names no path can hold.
-    FolderListing listing;
-    ListFolder(folder, listing);
+    // names no path can hold, and (read ahead) the metadata files' texts.
+    FolderReadResult read;
+    if (readAhead_ != nullptr)
+        read = readAhead_->Take(folder);
+    else
+        ListFolder(folder, read.Listing);
+    for (auto& [name, meta] : read.Metas)
+        metaReadAhead_.emplace(folder + name, std::move(meta));
+    const FolderListing& listing = read.Listing;
     // A name the store cannot use is named in a notice; its files stay.
     const auto refuse = [this, &folder](const Text& entry) { skippedByRebuild_.append(folder + entry); };
     // A long listing on the user-interface thread keeps the window alive.
@@ -603,13 +533,17 @@ bool rg_ShuBiJiLei::RebuildFromFolders()
 {
     // The whole item buffer is composed in one pass over the folders and
     // handed to the tree at once, so the rebuild grows with the store.
-    // The metadata files are read ahead on worker threads; the rebuild
-    // still checks each one for links, in its own order, before using it.
+    // The folders are read ahead on worker threads; the rebuild still
+    // checks each file for links, in its own order, before using it.
     TreeItemStore* tree = Notes();
-    metaReadAhead_ = ReadMetaAhead(StoreRoot);
     ByteBuffer records;
     int32_t count = 0;
-    RebuildFolder(StoreRoot, 0, records, count);
+    {
+        FolderReadAhead readAhead(StoreRoot);
+        readAhead_ = &readAhead;
+        RebuildFolder(StoreRoot, 0, records, count);
+        readAhead_ = nullptr;
+    }
     metaReadAhead_.clear();
     ByteBuffer image;
     image.reserve(kViewHeaderSize + records.size());

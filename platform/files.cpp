@@ -203,6 +203,16 @@ Text FirstLinkBelow(const Text& folder, const Text& path)
         current.chop(1);
     if (current.isEmpty() || !path.startsWith(current + QLatin1Char('\\')))
         return Text();
+    // A folder checked in this scope has no link on its way; of a path in
+    // such a folder only the entry itself is looked at (every folder above a
+    // checked one was checked on the way).
+    if (checkedFolders != nullptr) {
+        if (checkedFolders->count(path) != 0)
+            return Text();
+        const qsizetype cut = path.lastIndexOf(QLatin1Char('\\'));
+        if (cut > current.size() && cut + 1 < path.size() && checkedFolders->count(path.left(cut)) != 0)
+            return KindOf(path) == EntryKind::Link ? path : Text();
+    }
     const QStringList parts = path.mid(current.size() + 1).split(QLatin1Char('\\'), Qt::SkipEmptyParts);
     for (qsizetype i = 0; i < parts.size(); ++i) {
         current += QLatin1Char('\\') + parts[i];
