@@ -41,7 +41,8 @@ bool FolderReadAhead::InRebuildOrder::operator()(const Text& a, const Text& b) c
     return a.size() - i < b.size() - j;
 }
 
-FolderReadAhead::FolderReadAhead(const Text& root)
+FolderReadAhead::FolderReadAhead(const Text& root, bool readMetas)
+    : readMetas_(readMetas)
 {
     waiting_.insert(root);
     const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 2u, 8u) - 1;
@@ -60,10 +61,12 @@ FolderReadAhead::~FolderReadAhead()
         worker.join();
 }
 
-FolderReadResult FolderReadAhead::ReadFolder(const Text& folder)
+FolderReadResult FolderReadAhead::ReadFolder(const Text& folder) const
 {
     FolderReadResult result;
     ListFolder(folder, result.Listing);
+    if (!readMetas_)
+        return result;
     for (const FolderEntry& entry : result.Listing.Entries) {
         if (entry.IsFolder || !entry.Name.endsWith(QStringLiteral(".json")))
             continue;

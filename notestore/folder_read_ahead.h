@@ -31,8 +31,9 @@ struct FolderReadResult {
 
 class FolderReadAhead {
 public:
-    // Starts reading below root (a program path ending in "\").
-    explicit FolderReadAhead(const Text& root);
+    // Starts reading below root (a program path ending in "\"): the
+    // listings, and with readMetas the metadata files too.
+    FolderReadAhead(const Text& root, bool readMetas);
     // Stops the workers; what they read and nobody took is dropped.
     ~FolderReadAhead();
     FolderReadAhead(const FolderReadAhead&) = delete;
@@ -42,11 +43,12 @@ public:
     FolderReadResult Take(const Text& folder);
 
 private:
-    static FolderReadResult ReadFolder(const Text& folder);
+    FolderReadResult ReadFolder(const Text& folder) const;
     // Queues the sub-folders for the workers.
     void QueueBelow(const Text& folder, const FolderReadResult& result);
     void Work();
 
+    const bool readMetas_;
     std::mutex lock_;
     std::condition_variable changed_;
     // Folders not started, in the order the rebuild goes through them

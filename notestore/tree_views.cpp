@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -539,7 +540,7 @@ bool rg_ShuBiJiLei::RebuildFromFolders()
     ByteBuffer records;
     int32_t count = 0;
     {
-        FolderReadAhead readAhead(StoreRoot);
+        FolderReadAhead readAhead(StoreRoot, true);
         readAhead_ = &readAhead;
         RebuildFolder(StoreRoot, 0, records, count);
         readAhead_ = nullptr;
@@ -585,25 +586,38 @@ void rg_ShuBiJiLei::RecoverUnlistedNodes()
     // the view) would stay hidden: it is added back below its folder's node.
     // The same walk removes the leftovers of killed writes.
     TreeItemStore* tree = Notes();
+    // The paths the view lists are gathered on a worker thread while the
+    // folders are walked here; nothing changes the tree meanwhile.
     std::unordered_set<Text> listed;
-    listed.reserve(size_t(tree->ItemCount));
-    {
+    std::thread gather([&] {
+        listed.reserve(size_t(tree->ItemCount));
         RecordWalker walk(tree->ItemBuffer, tree->HeaderSize);
-        QStringList names;
+        std::vector<Text> paths; // of the current item and its parents, by level
         while (walk.Next()) {
-            names.resize(qMax(0, walk.Level()));
-            names.append(NameAt(tree->ItemBuffer.constData(), walk.Start(), walk.Marker()));
-            listed.insert(names.join(u'\\'));
+            const size_t level = size_t(qMax(0, walk.Level()));
+            paths.resize(std::min(level, paths.size()));
+            const Text name = NameAt(tree->ItemBuffer.constData(), walk.Start(), walk.Marker());
+            paths.push_back(paths.empty() ? name : paths.back() + u'\\' + name);
+            listed.insert(paths.back());
         }
-    }
-    TextArray unlisted;
+    });
+    // What the folders hold, in the order of the rebuild: each folder, then
+    // what lies in it, then the folder's text files, then its nodes with
+    // only metadata. A group of files is sorted once its unlisted ones are
+    // known: most of a folder is listed.
+    struct Found {
+        Text relative;
+        TextArray names;
+        bool sort = false;
+    };
+    std::vector<Found> found;
+    // The folders are listed ahead on worker threads.
+    FolderReadAhead readAhead(StoreRoot, false);
     const std::function<void(const Text&)> visit = [&](const Text& relative) {
         const Text folder = StoreRoot + relative;
-        FolderListing listing;
-        ListFolder(folder, listing);
-        // In the order of the rebuild: folders, then text files, then
-        // nodes with only metadata, each sorted. Links, hidden entries and
-        // what is neither a folder nor a file are left alone.
+        const FolderListing listing = readAhead.Take(folder).Listing;
+        // Links, hidden entries and what is neither a folder nor a file are
+        // left alone.
         TextArray folders;
         TextArray texts;
         TextArray metas;
@@ -624,24 +638,35 @@ void rg_ShuBiJiLei::RecoverUnlistedNodes()
             }
         }
         SortAsFolderListing(folders);
-        SortAsFolderListing(texts);
-        SortAsFolderListing(metas);
         std::unordered_set<Text> seen;
         for (const Text& name : folders) {
             seen.insert(name);
-            const Text path = relative + name;
-            if (listed.count(path) == 0)
-                unlisted.append(path);
-            visit(path + u'\\');
+            found.push_back({ relative, { name }, false });
+            visit(relative + name + u'\\');
         }
         for (const TextArray* names : { &texts, &metas }) {
+            Found group { relative, {}, true };
             for (const Text& name : *names) {
-                if (seen.insert(name).second && listed.count(relative + name) == 0)
-                    unlisted.append(relative + name);
+                if (seen.insert(name).second)
+                    group.names.append(name);
             }
+            found.push_back(std::move(group));
         }
     };
     visit(Text());
+    gather.join();
+    TextArray unlisted;
+    for (const Found& group : found) {
+        TextArray lost;
+        for (const Text& name : group.names) {
+            if (listed.count(group.relative + name) == 0)
+                lost.append(name);
+        }
+        if (group.sort)
+            SortAsFolderListing(lost);
+        for (const Text& name : lost)
+            unlisted.append(group.relative + name);
+    }
     if (unlisted.isEmpty())
         return;
     tree->AutoRedraw = 0;
