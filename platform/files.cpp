@@ -19,8 +19,12 @@ const QString kLongPathPrefix = QStringLiteral("\\\\?\\");
 constexpr qsizetype kLongPathLength = 260;
 
 // The folders the current CheckedFoldersScope of this thread found to be
-// real folders; null outside a scope.
-thread_local std::unique_ptr<std::unordered_set<Text>> checkedFolders;
+// real folders on the way down from one base folder; null outside a scope.
+struct CheckedFolders {
+    Text base; // the folder the walks started from; empty until the first
+    std::unordered_set<Text> folders;
+};
+thread_local std::unique_ptr<CheckedFolders> checkedFolders;
 
 enum class EntryKind { Missing, Link, Folder, Other };
 
@@ -179,7 +183,7 @@ bool IsSymbolicLink(const Text& path)
 CheckedFoldersScope::CheckedFoldersScope()
 {
     if (checkedFolders == nullptr) {
-        checkedFolders = std::make_unique<std::unordered_set<Text>>();
+        checkedFolders = std::make_unique<CheckedFolders>();
         owner_ = true;
     }
 }
@@ -193,7 +197,7 @@ CheckedFoldersScope::~CheckedFoldersScope()
 void ForgetCheckedFolders()
 {
     if (checkedFolders != nullptr)
-        checkedFolders->clear();
+        checkedFolders->folders.clear();
 }
 
 Text FirstLinkBelow(const Text& folder, const Text& path)
@@ -205,27 +209,38 @@ Text FirstLinkBelow(const Text& folder, const Text& path)
         return Text();
     // A folder checked in this scope has no link on its way; of a path in
     // such a folder only the entry itself is looked at (every folder above a
-    // checked one was checked on the way).
+    // checked one was checked on the way). What was checked from one base
+    // folder says nothing about the way from another.
+    std::unordered_set<Text>* checked = nullptr;
     if (checkedFolders != nullptr) {
-        if (checkedFolders->count(path) != 0)
+        if (checkedFolders->base.isEmpty())
+            checkedFolders->base = current;
+        if (checkedFolders->base == current)
+            checked = &checkedFolders->folders;
+    }
+    if (checked != nullptr) {
+        if (checked->count(path) != 0)
             return Text();
         const qsizetype cut = path.lastIndexOf(QLatin1Char('\\'));
-        if (cut > current.size() && cut + 1 < path.size() && checkedFolders->count(path.left(cut)) != 0)
-            return KindOf(path) == EntryKind::Link ? path : Text();
+        if (cut > current.size() && cut + 1 < path.size() && checked->count(path.left(cut)) != 0) {
+            const EntryKind kind = KindOf(path);
+            if (kind == EntryKind::Folder)
+                checked->insert(path);
+            return kind == EntryKind::Link ? path : Text();
+        }
     }
     const QStringList parts = path.mid(current.size() + 1).split(QLatin1Char('\\'), Qt::SkipEmptyParts);
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        current += QLatin1Char('\\') + parts[i];
-        const bool last = i + 1 == parts.size();
-        if (!last && checkedFolders != nullptr && checkedFolders->count(current) != 0)
+    for (const QString& part : parts) {
+        current += QLatin1Char('\\') + part;
+        if (checked != nullptr && checked->count(current) != 0)
             continue;
         const EntryKind kind = KindOf(current);
         if (kind == EntryKind::Link)
             return current;
         if (kind == EntryKind::Missing)
             return Text(); // nothing lies below a missing entry
-        if (!last && kind == EntryKind::Folder && checkedFolders != nullptr)
-            checkedFolders->insert(current);
+        if (kind == EntryKind::Folder && checked != nullptr)
+            checked->insert(current);
     }
     return Text();
 }

@@ -201,6 +201,23 @@ TEST(Files, CheckedFoldersAreRememberedOnlyWhileTheScopeLives)
     EXPECT_EQ(FirstLinkBelow(root, file), link);
 }
 
+TEST(Files, CheckedFoldersSayNothingAboutTheWayFromAnotherFolder)
+{
+    // 甲 is a link; below it all is real. What was checked from 甲 down
+    // does not hide 甲 from a walk that starts above it.
+    TempFolder temp;
+    const QString root = temp.ProgramPath();
+    ASSERT_TRUE(CreateFolderPath(root + QStringLiteral("\\真\\乙")));
+    ASSERT_TRUE(WriteFileAtomic(root + QStringLiteral("\\真\\乙\\内.json"), QByteArray("x")));
+    ASSERT_TRUE(
+        QFile::link(temp.NativePathOf(QStringLiteral("真")), temp.NativePathOf(QStringLiteral("甲"))));
+    const QString file = root + QStringLiteral("\\甲\\乙\\内.json");
+    CheckedFoldersScope scope;
+    EXPECT_EQ(FirstLinkBelow(root + QStringLiteral("\\甲"), file), Text());
+    EXPECT_EQ(FirstLinkBelow(root + QStringLiteral("\\甲"), file), Text());
+    EXPECT_EQ(FirstLinkBelow(root, file), root + QStringLiteral("\\甲"));
+}
+
 TEST(Files, APlainFileIsReadWithoutFollowingALinkOrWaitingOnAPipe)
 {
     TempFolder temp;
