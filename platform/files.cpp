@@ -202,10 +202,10 @@ void ForgetCheckedFolders()
 
 Text FirstLinkBelow(const Text& folder, const Text& path)
 {
-    Text current = folder;
-    while (current.endsWith(QLatin1Char('\\')))
-        current.chop(1);
-    if (current.isEmpty() || !path.startsWith(current + QLatin1Char('\\')))
+    QStringView base = folder;
+    while (base.endsWith(u'\\'))
+        base.chop(1);
+    if (base.isEmpty() || path.size() <= base.size() || path[base.size()] != u'\\' || !path.startsWith(base))
         return Text();
     // A folder checked in this scope has no link on its way; of a path in
     // such a folder only the entry itself is looked at (every folder above a
@@ -214,22 +214,23 @@ Text FirstLinkBelow(const Text& folder, const Text& path)
     std::unordered_set<Text>* checked = nullptr;
     if (checkedFolders != nullptr) {
         if (checkedFolders->base.isEmpty())
-            checkedFolders->base = current;
-        if (checkedFolders->base == current)
+            checkedFolders->base = base.toString();
+        if (checkedFolders->base == base)
             checked = &checkedFolders->folders;
     }
     if (checked != nullptr) {
         if (checked->count(path) != 0)
             return Text();
         const qsizetype cut = path.lastIndexOf(QLatin1Char('\\'));
-        if (cut > current.size() && cut + 1 < path.size() && checked->count(path.left(cut)) != 0) {
+        if (cut > base.size() && cut + 1 < path.size() && checked->count(path.left(cut)) != 0) {
             const EntryKind kind = KindOf(path);
             if (kind == EntryKind::Folder)
                 checked->insert(path);
             return kind == EntryKind::Link ? path : Text();
         }
     }
-    const QStringList parts = path.mid(current.size() + 1).split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+    Text current = base.toString();
+    const QStringList parts = path.mid(base.size() + 1).split(QLatin1Char('\\'), Qt::SkipEmptyParts);
     for (const QString& part : parts) {
         current += QLatin1Char('\\') + part;
         if (checked != nullptr && checked->count(current) != 0)
