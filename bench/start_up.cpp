@@ -274,30 +274,35 @@ void LargeStore(benchmark::State& state)
     const bool firstStart = state.range(0) == 1;
     MakeLargeFolder();
     const QString view = LargeFolder() + QStringLiteral("/元库/树视图.tree");
+    // The row's time is the median of three starts in one iteration: one
+    // start slowed by the rest of the machine does not move it.
+    constexpr int kStarts = 3;
     std::vector<StartFigures> runs;
     for (auto _ : state) {
-        state.PauseTiming();
-        if (firstStart)
-            QFile::remove(view);
-        else if (!QFile::exists(view)) {
-            StartFigures warmUp;
-            TimeStart(SelfPath(), { QStringLiteral("--child-window"), LargeFolder() }, warmUp);
+        std::vector<double> answered;
+        for (int start = 0; start < kStarts; ++start) {
+            if (firstStart)
+                QFile::remove(view);
+            else if (!QFile::exists(view)) {
+                StartFigures warmUp;
+                TimeStart(SelfPath(), { QStringLiteral("--child-window"), LargeFolder() }, warmUp);
+            }
+            StartFigures figures;
+            if (!TimeStart(SelfPath(), { QStringLiteral("--child-window"), LargeFolder() }, figures)) {
+                state.SkipWithError("the program did not answer");
+                return;
+            }
+            answered.push_back(figures.answeredMs);
+            runs.push_back(figures);
         }
-        state.ResumeTiming();
-        StartFigures figures;
-        if (!TimeStart(SelfPath(), { QStringLiteral("--child-window"), LargeFolder() }, figures)) {
-            state.SkipWithError("the program did not answer");
-            return;
-        }
-        state.SetIterationTime(figures.answeredMs / 1000.0);
-        runs.push_back(figures);
+        state.SetIterationTime(Median(answered) / 1000.0);
     }
     // Once: reading a gigabyte takes long where it is not in the cache.
     Publish(state, runs, "cat_all_files_ms", CatAllFilesMs());
     state.SetLabel(firstStart ? "10^5 notes, first start (rebuild from the folders)"
                               : "10^5 notes, second start (view file)");
 }
-BENCHMARK(LargeStore)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(LargeStore)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -101,6 +101,7 @@ bool rg_ShuBiJiLei::DeleteFolderTree(const Text& folder, bool allowRoot)
     // A link further down is removed itself, never followed.
     const bool removed
         = !info.isDir() ? QFile::remove(info.filePath()) : QDir(info.filePath()).removeRecursively();
+    ForgetCheckedFolders();
     FileStepDone();
     return removed;
 }
@@ -169,6 +170,7 @@ bool rg_ShuBiJiLei::MoveOnePath(const Text& from, const Text& to)
     const QString parent = QFileInfo(nativeTo).absolutePath();
     QDir().mkpath(parent);
     const bool moved = QDir().rename(nativeFrom, nativeTo);
+    ForgetCheckedFolders(); // a folder may have moved
     FileStepDone();
     return moved;
 }

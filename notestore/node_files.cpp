@@ -260,7 +260,19 @@ Text rg_ShuBiJiLei::ReadMetaAt(const Text& key)
     if (cached != NodeMetaCache.end())
         return cached->second;
     const Text file = key + QStringLiteral(".json");
-    const std::optional<Text> meta = ReadsOutside(file) ? std::nullopt : ReadUtf16File(file);
+    std::optional<Text> meta;
+    if (const auto ahead = metaReadAhead_.find(key); ahead != metaReadAhead_.end()) {
+        // Read ahead without following a link at the file itself: only the
+        // folders on the way are left to check.
+        if (ReadsOutside(key.left(key.lastIndexOf(u'\\'))))
+            return Text();
+        meta = std::move(ahead->second);
+        metaReadAhead_.erase(ahead);
+    } else {
+        if (ReadsOutside(file))
+            return Text();
+        meta = ReadUtf16File(file);
+    }
     if (!meta)
         return Text();
     NodeMetaCache[key] = *meta;

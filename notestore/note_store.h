@@ -18,9 +18,12 @@
 
 #include <array>
 #include <optional>
+#include <unordered_map>
 
 // A non-owning reference to a tree box (the drawn control or its window-free
 // store); the note store never creates or destroys the trees.
+class FolderReadAhead;
+
 class rg_TovrinShuXingKuangCanKao : public PlatformObject {
     PLATFORM_CLASS(rg_TovrinShuXingKuangCanKao, PlatformObject)
 public:
@@ -263,6 +266,11 @@ private:
     TextSet unreadableText_; // keys whose text file exists but could not be read
     TextArray skippedByRebuild_; // entries of the folders the rebuild could not list
     TextSet namedLinks_; // links already named to the user
+    // While the rebuild runs: the folders read ahead for it, and the
+    // metadata read ahead, by key, which ReadMetaAt takes once its own link
+    // check passed.
+    FolderReadAhead* readAhead_ = nullptr;
+    std::unordered_map<Text, Text> metaReadAhead_;
 
     std::optional<Text> ResolvePath(Text& path);
     Text ReadMetaAt(const Text& key);

@@ -1,6 +1,7 @@
 // Loading the note tree and the recycle tree from their view files, the
 // rebuild from the folders when the note tree's view is missing or damaged,
 // the sample tree of a new store, and saving the views when they changed.
+#include "notestore/folder_read_ahead.h"
 #include "notestore/note_store.h"
 
 #include "core/files/encodings.h"
@@ -9,16 +10,17 @@
 #include "core/texts/text_utils.h"
 #include "platform/files.h"
 #include "platform/folder_search.h"
+#include "platform/message_loop.h"
 #include "treebox/item_record.h"
 
 #include <QDateTime>
-#include <QDir>
-#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <functional>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -62,26 +64,9 @@ void AppendViewHeader(ByteBuffer& image, int32_t count, int32_t selection)
     AppendInt32(image, selection);
 }
 
-// Siblings are listed as the Windows file system lists a folder: by code
-// units after upper-casing each; names that only a case-sensitive file
-// system holds side by side follow by their own code units.
-bool ListsBefore(const Text& a, const Text& b)
-{
-    const qsizetype common = qMin(a.size(), b.size());
-    for (qsizetype i = 0; i < common; ++i) {
-        const char32_t x = QChar::toUpper(char32_t(a[i].unicode()));
-        const char32_t y = QChar::toUpper(char32_t(b[i].unicode()));
-        if (x != y)
-            return x < y;
-    }
-    if (a.size() != b.size())
-        return a.size() < b.size();
-    return a < b;
-}
-
 void SortAsFolderListing(TextArray& names)
 {
-    std::sort(names.begin(), names.end(), ListsBefore);
+    std::sort(names.begin(), names.end(), [](const Text& a, const Text& b) { return ListsBefore(a, b); });
 }
 
 // A name as a notice shows it: control characters as their pictures.
@@ -101,6 +86,16 @@ Text Printable(const Text& name)
 }
 
 constexpr qsizetype kSkippedShown = 20;
+constexpr int32_t kPumpEveryEntries = 5000;
+
+// A write killed half-way leaves its temporary file "<name>.XXXXXX" beside
+// the target.
+bool IsWriteLeftover(const QString& name)
+{
+    static const QRegularExpression leftover(QStringLiteral("\\.(txt|json|tree|orig)\\.[A-Za-z0-9]{6}$"));
+    // Most names end otherwise: the cheap look first.
+    return name.size() > 7 && name[name.size() - 7] == u'.' && leftover.match(name).hasMatch();
+}
 
 } // namespace
 
@@ -144,22 +139,28 @@ int32_t rg_ShuBiJiLei::SaveTreeViews(int32_t withRecycle)
 
 void rg_ShuBiJiLei::RemoveStoreLeftovers(const Text& root)
 {
-    // A write killed half-way leaves its temporary file "<name>.XXXXXX" beside
-    // the target; the target itself is still whole. The same walk gives node
-    // files spelled ".TXT" or ".JSON" the store's spelling, so that a restore
-    // from the recycle store takes them along.
-    static const QRegularExpression leftover(QStringLiteral("\\.(txt|json|tree|orig)\\.[A-Za-z0-9]{6}$"));
-    const QString native = ToNativePath(root);
-    if (!QFileInfo(native).isDir())
+    // A write killed half-way leaves its temporary file beside the target;
+    // the target itself is still whole. The same walk gives node files
+    // spelled ".TXT" or ".JSON" the store's spelling, so that a restore from
+    // the recycle store takes them along. Every folder is walked, hidden ones
+    // too; a linked folder is not entered.
+    if (!FolderExists(root))
         return;
-    QDirIterator it(native, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        if (leftover.match(it.fileName()).hasMatch())
-            QFile::remove(it.filePath());
-        else
-            NodeFileInStoreSpelling(ToProgramPath(it.fileInfo().path()) + u'\\', it.fileName());
-    }
+    const std::function<void(const Text&)> walk = [&](const Text& folder) {
+        FolderListing listing;
+        ListFolder(folder, listing);
+        for (const FolderEntry& entry : listing.Entries) {
+            if (entry.IsFolder) {
+                if (!entry.IsLink)
+                    walk(folder + entry.Name + u'\\');
+            } else if (IsWriteLeftover(entry.Name)) {
+                QFile::remove(ToNativePath(folder + entry.Name));
+            } else {
+                NodeFileInStoreSpelling(folder, entry.Name);
+            }
+        }
+    };
+    walk(root.endsWith(u'\\') ? root : root + u'\\');
 }
 
 Text rg_ShuBiJiLei::DamagedCopyPath(const Text& path) const
@@ -303,6 +304,9 @@ void rg_ShuBiJiLei::LoadNoteTree()
     std::optional<Text> notesAside;
     std::optional<Text> recycleAside;
     skippedByRebuild_.clear();
+    // The note tree's load reads every node's files below the same folders:
+    // each folder on the way is checked for links once.
+    std::optional<CheckedFoldersScope> checkedFolders(std::in_place);
     if (!LoadCheckedView(tree, StoreRoot + ViewFileName, true, false, notesAside)) {
         RemoveStoreLeftovers(StoreRoot);
         RebuildFromFolders();
@@ -330,6 +334,7 @@ void rg_ShuBiJiLei::LoadNoteTree()
     } else {
         RecoverUnlistedNodes();
     }
+    checkedFolders.reset();
 
     if (TreeItemStore* recycle = Recycle(); recycle != nullptr && recycleUsable) {
         if (!LoadCheckedView(recycle, RecycleRoot + ViewFileName, false, true, recycleAside))
@@ -429,43 +434,64 @@ Text rg_ShuBiJiLei::NodeFileInStoreSpelling(const Text& folder, const Text& file
 bool rg_ShuBiJiLei::RebuildFolder(const Text& folder, int32_t level, ByteBuffer& records, int32_t& count)
 {
     TreeItemStore* tree = Notes();
-    rg_TovrinWenBenShuZuLei folders;
-    rg_TovrinWenBenShuZuLei files;
-    ListFolderEntries(folder, QStringLiteral("*"), folders, 1);
-    ListFolderEntries(folder, QStringLiteral("*.txt|*.json"), files, 0);
-    // The bare names: a name on this file system may hold a "\".
-    folders.ItemPrefix.clear();
-    files.ItemPrefix.clear();
+    // One read of the folder gives the sub-folders, the node files and the
+    // names no path can hold, and (read ahead) the metadata files' texts.
+    FolderReadResult read;
+    if (readAhead_ != nullptr)
+        read = readAhead_->Take(folder);
+    else
+        ListFolder(folder, read.Listing);
+    for (auto& [name, meta] : read.Metas)
+        metaReadAhead_.emplace(folder + name, std::move(meta));
+    const FolderListing& listing = read.Listing;
     // A name the store cannot use is named in a notice; its files stay.
     const auto refuse = [this, &folder](const Text& entry) { skippedByRebuild_.append(folder + entry); };
+    // A long listing on the user-interface thread keeps the window alive.
+    int32_t looked = 0;
+    const auto pump = [&looked] {
+        if (++looked % kPumpEveryEntries == 0)
+            ProcessPendingMessages();
+    };
     TextArray folderNames;
-    for (int32_t i = 0; i < folders.Count(); ++i) {
-        const Text name = folders.GetItem(i);
+    for (const FolderEntry& entry : listing.Entries) {
+        if (!entry.IsFolder || entry.IsHidden)
+            continue;
+        pump();
         // A linked folder is no node's folder, and may lead back up the tree:
         // it is named and left alone.
-        if (QFileInfo(ToNativePath(folder + name)).isSymLink()) {
-            PassesThroughLink(folder + name);
+        if (entry.IsLink) {
+            PassesThroughLink(folder + entry.Name);
             continue;
         }
-        if (IsKeptViewFolder(folder, name))
+        if (IsKeptViewFolder(folder, entry.Name))
             continue;
-        if (IsStoreNodeName(name))
-            folderNames.append(name);
+        if (IsStoreNodeName(entry.Name))
+            folderNames.append(entry.Name);
         else
-            refuse(name);
+            refuse(entry.Name);
+    }
+    // The text files in the folder's order, then the metadata files.
+    TextArray nodeFiles;
+    for (const Text& pattern : { QStringLiteral("*.txt"), QStringLiteral("*.json") }) {
+        for (const FolderEntry& entry : listing.Entries) {
+            if (!entry.IsFolder && MatchesWildcard(entry.Name, pattern)) {
+                pump();
+                nodeFiles.append(entry.Name);
+            }
+        }
     }
     TextArray textNames;
     TextArray metaNames;
-    for (int32_t i = 0; i < files.Count(); ++i) {
-        const Text file = NodeFileInStoreSpelling(folder, files.GetItem(i));
+    for (const Text& entry : nodeFiles) {
+        const Text file = NodeFileInStoreSpelling(folder, entry);
         const bool isText = file.endsWith(QStringLiteral(".txt"));
         const Text name = file.isEmpty() ? Text() : file.chopped(isText ? 4 : 5);
         if (!file.isEmpty() && IsStoreNodeName(name))
             (isText ? textNames : metaNames).append(name);
         else
-            refuse(files.GetItem(i));
+            refuse(entry);
     }
-    for (const Text& name : ListUndecodableNames(folder))
+    for (const Text& name : listing.Undecodable)
         refuse(name);
     SortAsFolderListing(folderNames);
     SortAsFolderListing(textNames);
@@ -508,10 +534,18 @@ bool rg_ShuBiJiLei::RebuildFromFolders()
 {
     // The whole item buffer is composed in one pass over the folders and
     // handed to the tree at once, so the rebuild grows with the store.
+    // The folders are read ahead on worker threads; the rebuild still
+    // checks each file for links, in its own order, before using it.
     TreeItemStore* tree = Notes();
     ByteBuffer records;
     int32_t count = 0;
-    RebuildFolder(StoreRoot, 0, records, count);
+    {
+        FolderReadAhead readAhead(StoreRoot, true);
+        readAhead_ = &readAhead;
+        RebuildFolder(StoreRoot, 0, records, count);
+        readAhead_ = nullptr;
+    }
+    metaReadAhead_.clear();
     ByteBuffer image;
     image.reserve(kViewHeaderSize + records.size());
     AppendViewHeader(image, count, -1);
@@ -552,36 +586,50 @@ void rg_ShuBiJiLei::RecoverUnlistedNodes()
     // the view) would stay hidden: it is added back below its folder's node.
     // The same walk removes the leftovers of killed writes.
     TreeItemStore* tree = Notes();
+    // The paths the view lists are gathered on a worker thread while the
+    // folders are walked here; nothing changes the tree meanwhile.
     std::unordered_set<Text> listed;
-    listed.reserve(size_t(tree->ItemCount));
-    {
+    std::thread gather([&] {
+        listed.reserve(size_t(tree->ItemCount));
         RecordWalker walk(tree->ItemBuffer, tree->HeaderSize);
-        QStringList names;
+        std::vector<Text> paths; // of the current item and its parents, by level
         while (walk.Next()) {
-            names.resize(qMax(0, walk.Level()));
-            names.append(NameAt(tree->ItemBuffer.constData(), walk.Start(), walk.Marker()));
-            listed.insert(names.join(u'\\'));
+            const size_t level = size_t(qMax(0, walk.Level()));
+            paths.resize(std::min(level, paths.size()));
+            const Text name = NameAt(tree->ItemBuffer.constData(), walk.Start(), walk.Marker());
+            paths.push_back(paths.empty() ? name : paths.back() + u'\\' + name);
+            listed.insert(paths.back());
         }
-    }
-    static const QRegularExpression leftover(QStringLiteral("\\.(txt|json|tree|orig)\\.[A-Za-z0-9]{6}$"));
-    TextArray unlisted;
+    });
+    // What the folders hold, in the order of the rebuild: each folder, then
+    // what lies in it, then the folder's text files, then its nodes with
+    // only metadata. A group of files is sorted once its unlisted ones are
+    // known: most of a folder is listed.
+    struct Found {
+        Text relative;
+        TextArray names;
+        bool sort = false;
+    };
+    std::vector<Found> found;
+    // The folders are listed ahead on worker threads.
+    FolderReadAhead readAhead(StoreRoot, false);
     const std::function<void(const Text&)> visit = [&](const Text& relative) {
         const Text folder = StoreRoot + relative;
-        const QDir dir(ToNativePath(folder));
-        const QFileInfoList entries = dir.entryInfoList(
-            QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::NoSort);
-        // In the order of the rebuild: folders, then text files, then
-        // nodes with only metadata, each sorted.
+        const FolderListing listing = readAhead.Take(folder).Listing;
+        // Links, hidden entries and what is neither a folder nor a file are
+        // left alone.
         TextArray folders;
         TextArray texts;
         TextArray metas;
-        for (const QFileInfo& info : entries) {
-            const QString name = info.fileName();
-            if (info.isDir()) {
+        for (const FolderEntry& entry : listing.Entries) {
+            const QString& name = entry.Name;
+            if (entry.IsLink || entry.IsHidden || !(entry.IsFolder || entry.IsPlainFile))
+                continue;
+            if (entry.IsFolder) {
                 if (IsStoreNodeName(name) && !IsKeptViewFolder(folder, name))
                     folders.append(name);
-            } else if (leftover.match(name).hasMatch()) {
-                QFile::remove(info.filePath());
+            } else if (IsWriteLeftover(name)) {
+                QFile::remove(ToNativePath(folder + name));
             } else if (const Text file = NodeFileInStoreSpelling(folder, name); !file.isEmpty()) {
                 const bool isText = file.endsWith(QStringLiteral(".txt"));
                 const Text title = file.chopped(isText ? 4 : 5);
@@ -590,24 +638,35 @@ void rg_ShuBiJiLei::RecoverUnlistedNodes()
             }
         }
         SortAsFolderListing(folders);
-        SortAsFolderListing(texts);
-        SortAsFolderListing(metas);
         std::unordered_set<Text> seen;
         for (const Text& name : folders) {
             seen.insert(name);
-            const Text path = relative + name;
-            if (listed.count(path) == 0)
-                unlisted.append(path);
-            visit(path + u'\\');
+            found.push_back({ relative, { name }, false });
+            visit(relative + name + u'\\');
         }
         for (const TextArray* names : { &texts, &metas }) {
+            Found group { relative, {}, true };
             for (const Text& name : *names) {
-                if (seen.insert(name).second && listed.count(relative + name) == 0)
-                    unlisted.append(relative + name);
+                if (seen.insert(name).second)
+                    group.names.append(name);
             }
+            found.push_back(std::move(group));
         }
     };
     visit(Text());
+    gather.join();
+    TextArray unlisted;
+    for (const Found& group : found) {
+        TextArray lost;
+        for (const Text& name : group.names) {
+            if (listed.count(group.relative + name) == 0)
+                lost.append(name);
+        }
+        if (group.sort)
+            SortAsFolderListing(lost);
+        for (const Text& name : lost)
+            unlisted.append(group.relative + name);
+    }
     if (unlisted.isEmpty())
         return;
     tree->AutoRedraw = 0;

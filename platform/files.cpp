@@ -5,10 +5,39 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <memory>
+#include <optional>
+#include <unordered_set>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const QString kLongPathPrefix = QStringLiteral("\\\\?\\");
 constexpr qsizetype kLongPathLength = 260;
+
+// The folders the current CheckedFoldersScope of this thread found to be
+// real folders on the way down from one base folder; null outside a scope.
+struct CheckedFolders {
+    Text base; // the folder the walks started from; empty until the first
+    std::unordered_set<Text> folders;
+};
+thread_local std::unique_ptr<CheckedFolders> checkedFolders;
+
+enum class EntryKind { Missing, Link, Folder, Other };
+
+// What lies at the path itself, a link not followed.
+EntryKind KindOf(const Text& path)
+{
+    struct stat info { };
+    if (::lstat(QFile::encodeName(ToNativePath(path)).constData(), &info) != 0)
+        return EntryKind::Missing;
+    if (S_ISLNK(info.st_mode))
+        return EntryKind::Link;
+    return S_ISDIR(info.st_mode) ? EntryKind::Folder : EntryKind::Other;
+}
 
 } // namespace
 
@@ -35,16 +64,62 @@ Text ToLongPath(const Text& path)
     return path;
 }
 
+namespace {
+
+// Everything from the open file to its end; nothing when reading failed.
+std::optional<ByteBuffer> ReadOpenFile(int fd, const struct stat& info)
+{
+    // The size is a hint: a file that grows or shrinks meanwhile is read to
+    // its end all the same.
+    qsizetype size = 0;
+    qsizetype capacity = S_ISREG(info.st_mode) ? qsizetype(info.st_size) + 1 : 4096;
+    ByteBuffer bytes(capacity, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t got = ::read(fd, bytes.data() + size, size_t(capacity - size));
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            break;
+        size += got;
+        if (size == capacity) {
+            capacity *= 2;
+            bytes.resize(capacity);
+        }
+    }
+    bytes.resize(size);
+    return bytes;
+}
+
+} // namespace
+
 ByteBuffer ReadWholeFile(const Text& path)
 {
-    QFile file(ToNativePath(path));
-    if (!file.open(QIODevice::ReadOnly))
+    // Straight system calls: a start reads up to 10^5 small node files, where
+    // a file object's own checks cost more than the read.
+    const int fd = ::open(QFile::encodeName(ToNativePath(path)).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return EmptyPresentBytes();
-    ByteBuffer bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    struct stat info { };
+    std::optional<ByteBuffer> bytes;
+    if (::fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode))
+        bytes = ReadOpenFile(fd, info);
+    ::close(fd);
+    if (!bytes || bytes->isEmpty())
         return EmptyPresentBytes();
-    if (bytes.isNull())
-        return EmptyPresentBytes();
+    return *bytes;
+}
+
+std::optional<ByteBuffer> ReadPlainFile(const Text& path)
+{
+    const int fd = ::open(
+        QFile::encodeName(ToNativePath(path)).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat info { };
+    std::optional<ByteBuffer> bytes;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+        bytes = ReadOpenFile(fd, info);
+    ::close(fd);
     return bytes;
 }
 
@@ -105,21 +180,68 @@ bool IsSymbolicLink(const Text& path)
     return QFileInfo(ToNativePath(path)).isSymLink();
 }
 
+CheckedFoldersScope::CheckedFoldersScope()
+{
+    if (checkedFolders == nullptr) {
+        checkedFolders = std::make_unique<CheckedFolders>();
+        owner_ = true;
+    }
+}
+
+CheckedFoldersScope::~CheckedFoldersScope()
+{
+    if (owner_)
+        checkedFolders.reset();
+}
+
+void ForgetCheckedFolders()
+{
+    if (checkedFolders != nullptr)
+        checkedFolders->folders.clear();
+}
+
 Text FirstLinkBelow(const Text& folder, const Text& path)
 {
-    Text current = folder;
-    while (current.endsWith(QLatin1Char('\\')))
-        current.chop(1);
-    if (current.isEmpty() || !path.startsWith(current + QLatin1Char('\\')))
+    QStringView base = folder;
+    while (base.endsWith(u'\\'))
+        base.chop(1);
+    if (base.isEmpty() || path.size() <= base.size() || path[base.size()] != u'\\' || !path.startsWith(base))
         return Text();
-    const QStringList parts = path.mid(current.size() + 1).split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+    // A folder checked in this scope has no link on its way; of a path in
+    // such a folder only the entry itself is looked at (every folder above a
+    // checked one was checked on the way). What was checked from one base
+    // folder says nothing about the way from another.
+    std::unordered_set<Text>* checked = nullptr;
+    if (checkedFolders != nullptr) {
+        if (checkedFolders->base.isEmpty())
+            checkedFolders->base = base.toString();
+        if (checkedFolders->base == base)
+            checked = &checkedFolders->folders;
+    }
+    if (checked != nullptr) {
+        if (checked->count(path) != 0)
+            return Text();
+        const qsizetype cut = path.lastIndexOf(QLatin1Char('\\'));
+        if (cut > base.size() && cut + 1 < path.size() && checked->count(path.left(cut)) != 0) {
+            const EntryKind kind = KindOf(path);
+            if (kind == EntryKind::Folder)
+                checked->insert(path);
+            return kind == EntryKind::Link ? path : Text();
+        }
+    }
+    Text current = base.toString();
+    const QStringList parts = path.mid(base.size() + 1).split(QLatin1Char('\\'), Qt::SkipEmptyParts);
     for (const QString& part : parts) {
         current += QLatin1Char('\\') + part;
-        const QFileInfo info(ToNativePath(current));
-        if (info.isSymLink())
+        if (checked != nullptr && checked->count(current) != 0)
+            continue;
+        const EntryKind kind = KindOf(current);
+        if (kind == EntryKind::Link)
             return current;
-        if (!info.exists())
+        if (kind == EntryKind::Missing)
             return Text(); // nothing lies below a missing entry
+        if (kind == EntryKind::Folder && checked != nullptr)
+            checked->insert(current);
     }
     return Text();
 }

@@ -4,6 +4,8 @@
 // the one place where such a path becomes a path of the file system.
 #include "platform/runtime_types.h"
 
+#include <optional>
+
 // The file-system form of a program path: the long-path prefix dropped and
 // every "\" turned into "/".
 QString ToNativePath(const Text& path);
@@ -18,6 +20,12 @@ Text ToLongPath(const Text& path);
 // The whole contents of a file; a missing or unreadable file reads as an empty
 // (present) buffer.
 ByteBuffer ReadWholeFile(const Text& path);
+
+// The bytes of a plain file (an empty file gives empty bytes); nothing when
+// the path is missing, is a link itself or anything but a plain file, or the
+// read failed. Never waits on a pipe or a device: safe on a worker thread
+// for a path no check has looked at yet.
+std::optional<ByteBuffer> ReadPlainFile(const Text& path);
 
 // Replaces the file's contents with bytes through a temporary file in the same
 // folder that is renamed over the old file once everything is written and
@@ -43,6 +51,26 @@ bool IsSymbolicLink(const Text& path);
 // each part below it, path itself last) that is a symbolic link; empty when
 // there is none or path does not lie below folder.
 Text FirstLinkBelow(const Text& folder, const Text& path);
+
+// While one lives, FirstLinkBelow on the thread that made it remembers the
+// folders it found to be real folders (no link) and does not look at them
+// again: a load that reads many files of one folder looks at the folders
+// above them once. Outside such a scope nothing is remembered, so a folder
+// swapped for a link later is still caught. A scope made inside another
+// shares the outer one's memory.
+class CheckedFoldersScope {
+public:
+    CheckedFoldersScope();
+    ~CheckedFoldersScope();
+    CheckedFoldersScope(const CheckedFoldersScope&) = delete;
+    CheckedFoldersScope& operator=(const CheckedFoldersScope&) = delete;
+
+private:
+    bool owner_ = false;
+};
+
+// Forgets what the current scope remembered; called after a folder moved.
+void ForgetCheckedFolders();
 
 // Whether path, with every link on it resolved, lies inside folder (resolved
 // the same way). A path that does not exist counts by its nearest existing

@@ -8,7 +8,11 @@
 
 #include <algorithm>
 
+#include <cstring>
+
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -58,44 +62,76 @@ bool MatchesWildcard(const Text& name, const Text& pattern)
     return false;
 }
 
+bool ListFolder(const Text& folder, FolderListing& listing)
+{
+    listing.Entries.clear();
+    listing.Undecodable.clear();
+    const QString native = ToNativePath(folder);
+    if (native.isEmpty())
+        return false;
+    const QByteArray path = QFile::encodeName(native);
+    DIR* dir = ::opendir(path.constData());
+    if (dir == nullptr)
+        return false;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* raw = entry->d_name;
+        if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0)))
+            continue;
+        const QByteArray bytes = QByteArray::fromRawData(raw, qsizetype(std::strlen(raw)));
+        const QString name = QString::fromUtf8(bytes);
+        const bool ascii = std::all_of(bytes.cbegin(), bytes.cend(), [](char b) { return uchar(b) < 0x80; });
+        if (!ascii && name.toUtf8() != bytes) {
+            listing.Undecodable.append(name);
+            continue;
+        }
+        FolderEntry item;
+        item.Name = name;
+        item.IsHidden = raw[0] == '.';
+        unsigned char type = entry->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat info { };
+            if (::fstatat(dirFd, raw, &info, AT_SYMLINK_NOFOLLOW) == 0)
+                type = S_ISLNK(info.st_mode) ? DT_LNK
+                    : S_ISDIR(info.st_mode)  ? DT_DIR
+                    : S_ISREG(info.st_mode)  ? DT_REG
+                                             : DT_FIFO;
+        }
+        item.IsLink = type == DT_LNK;
+        if (item.IsLink) {
+            struct stat target { };
+            if (::fstatat(dirFd, raw, &target, 0) == 0) {
+                item.IsFolder = S_ISDIR(target.st_mode);
+                item.IsPlainFile = S_ISREG(target.st_mode);
+            }
+        } else {
+            item.IsFolder = type == DT_DIR;
+            item.IsPlainFile = type == DT_REG;
+        }
+        listing.Entries.push_back(std::move(item));
+    }
+    ::closedir(dir);
+    return true;
+}
+
 bool SearchFolder(
     const Text& folder, const Text& pattern, const std::function<void(const FolderEntry&)>& visit)
 {
-    const QString native = ToNativePath(folder);
-    const QFileInfo info(native);
-    if (native.isEmpty() || !info.isDir() || !info.isReadable())
+    FolderListing listing;
+    if (!ListFolder(folder, listing))
         return false;
-    QDirIterator it(info.filePath(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        it.next();
-        const QString name = it.fileName();
-        if (!MatchesWildcard(name, pattern))
-            continue;
-        FolderEntry entry;
-        entry.Name = name;
-        entry.IsFolder = it.fileInfo().isDir();
-        entry.IsHidden = name.startsWith(u'.');
-        visit(entry);
+    for (const FolderEntry& entry : listing.Entries) {
+        if (MatchesWildcard(entry.Name, pattern))
+            visit(entry);
     }
     return true;
 }
 
 TextArray ListUndecodableNames(const Text& folder)
 {
-    TextArray names;
-    DIR* dir = ::opendir(QFile::encodeName(ToNativePath(folder)).constData());
-    if (dir == nullptr)
-        return names;
-    while (const dirent* entry = ::readdir(dir)) {
-        const QByteArray bytes(entry->d_name);
-        if (std::all_of(bytes.cbegin(), bytes.cend(), [](char b) { return uchar(b) < 0x80; }))
-            continue; // ASCII is UTF-8
-        const QString name = QString::fromUtf8(bytes);
-        if (name.toUtf8() != bytes)
-            names.append(name);
-    }
-    ::closedir(dir);
-    return names;
+    FolderListing listing;
+    ListFolder(folder, listing);
+    return listing.Undecodable;
 }
 
 Text CanonicalFolderPath(const Text& folder)

@@ -8,12 +8,27 @@
 #include "platform/runtime_types.h"
 
 #include <functional>
+#include <vector>
 
 struct FolderEntry {
     Text Name; // the bare name
     bool IsFolder = false; // also for a link to a folder
     bool IsHidden = false;
+    bool IsLink = false; // the entry itself is a symbolic link
+    bool IsPlainFile = false; // a regular file, also through a link
 };
+
+// One folder level as one read of the folder gives it: every entry in the
+// order the file system returns them ("." and ".." left out) and, apart, the
+// names whose bytes are not UTF-8 (see ListUndecodableNames).
+struct FolderListing {
+    std::vector<FolderEntry> Entries;
+    TextArray Undecodable;
+};
+
+// Lists folder (a program path) into listing. False when the folder cannot
+// be read; listing is then empty.
+bool ListFolder(const Text& folder, FolderListing& listing);
 
 // Calls visit for every entry of folder (a program path) whose name matches
 // pattern, in the order the file system returns them; "." and ".." are never

@@ -179,6 +179,33 @@ TEST_F(StoreLinks, TheRebuildLeavesLinkedFoldersAndOldFolderTextsAsTheyAre)
     EXPECT_GE(Find(*notes_, QStringLiteral("旧\\子")), 0);
 }
 
+TEST_F(StoreLinks, TheRebuildReadsNoMetadataThroughALinkThatLeadsOut)
+{
+    // The metadata files are read ahead of the rebuild; one that is a link
+    // out of the program folder, or lies in a folder that is one, is still
+    // neither read nor written, and named.
+    PutOutside(QStringLiteral("meta.json"), Utf16(QStringLiteral("{\"类型\":2}")));
+    PutOutside(QStringLiteral("folder/乙.json"), Utf16(QStringLiteral("{\"类型\":2}")));
+    Put(QStringLiteral("元库/甲.txt"), Utf16(QStringLiteral("甲")));
+    Link(QStringLiteral("元库/甲.json"), Outside(QStringLiteral("meta.json")));
+    Put(QStringLiteral("元库/夹/丙.json"), Utf16(QStringLiteral("{\"类型\":2}")));
+    Link(QStringLiteral("元库/夹/链"), Outside(QStringLiteral("folder")));
+    const QStringList outsideBefore = OutsideState();
+    store_->LoadNoteTree();
+
+    EXPECT_EQ(OutsideState(), outsideBefore);
+    EXPECT_TRUE(IsLink(QStringLiteral("元库/甲.json")));
+    EXPECT_TRUE(Named(QStringLiteral("元库/甲.json")));
+    EXPECT_TRUE(Named(QStringLiteral("元库/夹/链")));
+    const int32_t linked = Find(*notes_, QStringLiteral("甲"));
+    ASSERT_GE(linked, 0);
+    EXPECT_EQ(notes_->GetItemData(linked), 0); // not the type outside
+    const int32_t inside = Find(*notes_, QStringLiteral("夹\\丙"));
+    ASSERT_GE(inside, 0);
+    EXPECT_EQ(notes_->GetItemData(inside), 2);
+    EXPECT_EQ(Find(*notes_, QStringLiteral("夹\\链")), -1);
+}
+
 TEST_F(StoreLinks, AStoreRootThatIsAFileOrALinkIsLeftAloneAndNamed)
 {
     struct Case {

@@ -354,6 +354,39 @@ TEST_F(TreeViews, RebuiltSiblingsAreSortedByNameIgnoringCase)
     EXPECT_EQ(Shape(*notes_), expected);
 }
 
+TEST_F(TreeViews, NestedFoldersAreRebuiltInOrderWithEveryNodesType)
+{
+    // Folders read ahead on other threads are taken in the rebuild's own
+    // order: each node in its place, with the type its metadata gives and
+    // the metadata files as they were.
+    QStringList expected;
+    QMap<QString, QByteArray> metas;
+    for (int t = 0; t < 4; ++t) {
+        const QString top = QStringLiteral("T%1").arg(t);
+        expected.append(QStringLiteral("0:%1:0").arg(top));
+        for (int s = 0; s < 5; ++s) {
+            const QString sub = top + QStringLiteral("/s%1").arg(s);
+            metas[sub] = Utf16(QStringLiteral("{\"类型\":2}"));
+            expected.append(QStringLiteral("1:s%1:6").arg(s));
+            for (int l = 0; l < 4; ++l) {
+                metas[sub + QStringLiteral("/L%1").arg(l)]
+                    = Utf16(QStringLiteral("{\"类型\":%1}").arg(l % 3));
+                expected.append(QStringLiteral("2:L%1:%2").arg(l).arg(l % 3 == 0 ? 1 : l % 3 == 1 ? 3 : 5));
+            }
+        }
+    }
+    for (auto it = metas.cbegin(); it != metas.cend(); ++it)
+        Put(QStringLiteral("元库/") + it.key() + QStringLiteral(".json"), it.value());
+    store_->LoadNoteTree();
+    EXPECT_EQ(Shape(*notes_), expected);
+    for (auto it = metas.cbegin(); it != metas.cend(); ++it)
+        EXPECT_EQ(Bytes(QStringLiteral("元库/") + it.key() + QStringLiteral(".json")), it.value())
+            << it.key().toStdString();
+    EXPECT_EQ(Bytes(QStringLiteral("元库/T0.json")), Utf16(QStringLiteral("{\"类型\":0}")));
+    EXPECT_EQ(
+        FilesBelow(QStringLiteral("元库")).size(), metas.size() + 4 + 1); // the tops' metadata, the view
+}
+
 TEST_F(TreeViews, ExtensionsInAnyCaseAreTheNodesOwnFiles)
 {
     Put(QStringLiteral("元库/A.TXT"), Utf16(QStringLiteral("大写扩展名")));

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
+
 #include "platform/files.h"
 #include "tests/support/process_stand_ins.h"
 #include "tests/support/temp_folder.h"
@@ -161,6 +163,81 @@ TEST(Files, TheFirstLinkBelowAFolderAndWhereAPathResolves)
     }
     EXPECT_EQ(
         FirstLinkBelow(root + u'\\', root + QStringLiteral("\\甲\\外")), root + QStringLiteral("\\甲\\外"));
+}
+
+TEST(Files, CheckedFoldersAreRememberedOnlyWhileTheScopeLives)
+{
+    // A load looks at each folder on the way once; a folder swapped for a
+    // link afterwards is caught by the next look outside the scope, or
+    // after the scope was told to forget.
+    TempFolder temp;
+    TempFolder outside;
+    const QString root = temp.ProgramPath();
+    const QString file = root + QStringLiteral("\\甲\\乙\\内.json");
+    ASSERT_TRUE(CreateFolderPath(root + QStringLiteral("\\甲\\乙")));
+    ASSERT_TRUE(WriteFileAtomic(file, QByteArray("x")));
+    ASSERT_TRUE(WriteFileAtomic(outside.ProgramPathOf(QStringLiteral("内.json")), QByteArray("y")));
+    const auto swapForLink = [&] {
+        ASSERT_TRUE(
+            QDir(temp.NativePathOf(QStringLiteral("甲"))).rename(QStringLiteral("乙"), QStringLiteral("旧")));
+        ASSERT_TRUE(QFile::link(outside.NativePath(), temp.NativePathOf(QStringLiteral("甲/乙"))));
+    };
+    const QString link = root + QStringLiteral("\\甲\\乙");
+    {
+        CheckedFoldersScope scope;
+        EXPECT_EQ(FirstLinkBelow(root, file), Text());
+        {
+            CheckedFoldersScope inner; // shares the outer scope
+        }
+        EXPECT_EQ(FirstLinkBelow(root, link), Text()); // a checked folder
+        // The file itself is still looked at.
+        ASSERT_TRUE(QFile::remove(ToNativePath(file)));
+        ASSERT_TRUE(QFile::link(outside.NativePathOf(QStringLiteral("内.json")), ToNativePath(file)));
+        EXPECT_EQ(FirstLinkBelow(root, file), file);
+        swapForLink();
+        ForgetCheckedFolders();
+        EXPECT_EQ(FirstLinkBelow(root, file), link);
+    }
+    EXPECT_EQ(FirstLinkBelow(root, file), link);
+}
+
+TEST(Files, CheckedFoldersSayNothingAboutTheWayFromAnotherFolder)
+{
+    // 甲 is a link; below it all is real. What was checked from 甲 down
+    // does not hide 甲 from a walk that starts above it.
+    TempFolder temp;
+    const QString root = temp.ProgramPath();
+    ASSERT_TRUE(CreateFolderPath(root + QStringLiteral("\\真\\乙")));
+    ASSERT_TRUE(WriteFileAtomic(root + QStringLiteral("\\真\\乙\\内.json"), QByteArray("x")));
+    ASSERT_TRUE(
+        QFile::link(temp.NativePathOf(QStringLiteral("真")), temp.NativePathOf(QStringLiteral("甲"))));
+    const QString file = root + QStringLiteral("\\甲\\乙\\内.json");
+    CheckedFoldersScope scope;
+    EXPECT_EQ(FirstLinkBelow(root + QStringLiteral("\\甲"), file), Text());
+    EXPECT_EQ(FirstLinkBelow(root + QStringLiteral("\\甲"), file), Text());
+    EXPECT_EQ(FirstLinkBelow(root, file), root + QStringLiteral("\\甲"));
+}
+
+TEST(Files, APlainFileIsReadWithoutFollowingALinkOrWaitingOnAPipe)
+{
+    TempFolder temp;
+    const QString file = temp.ProgramPathOf(QStringLiteral("文.json"));
+    const QString empty = temp.ProgramPathOf(QStringLiteral("空.json"));
+    ASSERT_TRUE(WriteFileAtomic(file, QByteArray("abc")));
+    ASSERT_TRUE(WriteFileAtomic(empty, QByteArray()));
+    ASSERT_TRUE(QFile::link(ToNativePath(file), temp.NativePathOf(QStringLiteral("链.json"))));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(temp.NativePathOf(QStringLiteral("管.json"))).constData(), 0644), 0);
+    ASSERT_TRUE(CreateFolderPath(temp.ProgramPathOf(QStringLiteral("夹.json"))));
+
+    EXPECT_EQ(ReadPlainFile(file), std::optional<ByteBuffer>(QByteArray("abc")));
+    ASSERT_TRUE(ReadPlainFile(empty).has_value());
+    EXPECT_TRUE(ReadPlainFile(empty)->isEmpty());
+    for (const char* name : { "链.json", "管.json", "夹.json", "无.json" })
+        EXPECT_FALSE(ReadPlainFile(temp.ProgramPathOf(QString::fromUtf8(name))).has_value()) << name;
+    // The whole-file read follows the link as before, and reads nothing from
+    // a folder.
+    EXPECT_EQ(ReadWholeFile(temp.ProgramPathOf(QStringLiteral("链.json"))), QByteArray("abc"));
+    EXPECT_TRUE(ReadWholeFile(temp.ProgramPathOf(QStringLiteral("夹.json"))).isEmpty());
 }
 
 TEST(Files, DeleteRemovesFilesOnly)

@@ -6,7 +6,10 @@
 
 #include <QFile>
 
+#include <map>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 TEST(FolderSearch, WildcardMatching)
@@ -98,5 +101,56 @@ TEST(FolderSearch, NamesThatAreNotUtf8AreListedOnlyAsUndecodable)
     SearchFolder(dir.ProgramPath(), QStringLiteral("*"), [&](const FolderEntry&) { ++listed; });
     EXPECT_EQ(listed, 1);
     EXPECT_TRUE(ListUndecodableNames(dir.ProgramPathOf(QStringLiteral("missing"))).isEmpty());
+    ::unlink(raw.constData());
+}
+
+TEST(FolderSearch, OneListingTellsWhatEachEntryIs)
+{
+    // Folders, files, links to either, a link that leads nowhere and a pipe,
+    // each told apart from one read of the folder.
+    TempFolder dir;
+    ASSERT_TRUE(CreateFolderPath(dir.ProgramPathOf(QStringLiteral("夹"))));
+    ASSERT_TRUE(WriteFileAtomic(dir.ProgramPathOf(QStringLiteral("文.txt")), "x"));
+    ASSERT_TRUE(
+        QFile::link(dir.NativePathOf(QStringLiteral("夹")), dir.NativePathOf(QStringLiteral("夹链"))));
+    ASSERT_TRUE(QFile::link(
+        dir.NativePathOf(QStringLiteral("文.txt")), dir.NativePathOf(QStringLiteral("文链.txt"))));
+    ASSERT_TRUE(
+        QFile::link(dir.NativePathOf(QStringLiteral("无")), dir.NativePathOf(QStringLiteral("悬空.json"))));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.NativePathOf(QStringLiteral("管.txt"))).constData(), 0644), 0);
+    const QByteArray raw = QFile::encodeName(dir.NativePath()) + "/b\xFF.txt";
+    const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+
+    FolderListing listing;
+    ASSERT_TRUE(ListFolder(dir.ProgramPath(), listing));
+    struct Kind {
+        bool folder;
+        bool link;
+        bool plainFile;
+    };
+    const std::map<Text, Kind> expected {
+        { QStringLiteral("夹"), { true, false, false } },
+        { QStringLiteral("文.txt"), { false, false, true } },
+        { QStringLiteral("夹链"), { true, true, false } },
+        { QStringLiteral("文链.txt"), { false, true, true } },
+        { QStringLiteral("悬空.json"), { false, true, false } },
+        { QStringLiteral("管.txt"), { false, false, false } },
+    };
+    ASSERT_EQ(listing.Entries.size(), expected.size());
+    for (const FolderEntry& entry : listing.Entries) {
+        const auto found = expected.find(entry.Name);
+        ASSERT_NE(found, expected.end()) << entry.Name.toStdString();
+        EXPECT_EQ(entry.IsFolder, found->second.folder) << entry.Name.toStdString();
+        EXPECT_EQ(entry.IsLink, found->second.link) << entry.Name.toStdString();
+        EXPECT_EQ(entry.IsPlainFile, found->second.plainFile) << entry.Name.toStdString();
+        EXPECT_FALSE(entry.IsHidden);
+    }
+    EXPECT_EQ(listing.Undecodable, TextArray({ QStringLiteral("b\uFFFD.txt") }));
+
+    EXPECT_FALSE(ListFolder(dir.ProgramPathOf(QStringLiteral("文.txt")), listing));
+    EXPECT_FALSE(ListFolder(dir.ProgramPathOf(QStringLiteral("无")), listing));
+    EXPECT_TRUE(listing.Entries.empty());
     ::unlink(raw.constData());
 }
