@@ -75,9 +75,8 @@ FolderReadResult FolderReadAhead::ReadFolder(const Text& folder) const
         const std::optional<ByteBuffer> bytes = ReadPlainFile(folder + entry.Name);
         if (!bytes)
             continue;
-        // An odd last byte is no whole code unit; it is left out.
-        result.Metas.emplace(entry.Name.chopped(5),
-            QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes->constData()), bytes->size() / 2));
+        // Decoded by the store as its own reads are.
+        result.Metas.emplace(entry.Name.chopped(5), *bytes);
     }
     return result;
 }

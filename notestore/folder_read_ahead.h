@@ -25,8 +25,8 @@ bool ListsBefore(QStringView a, QStringView b);
 
 struct FolderReadResult {
     FolderListing Listing;
-    // The texts of the folder's plain files named "<name>.json", by name.
-    std::unordered_map<Text, Text> Metas;
+    // The bytes of the folder's plain files named "<name>.json", by name.
+    std::unordered_map<Text, ByteBuffer> Metas;
 };
 
 class FolderReadAhead {

@@ -266,7 +266,7 @@ Text rg_ShuBiJiLei::ReadMetaAt(const Text& key)
         // folders on the way are left to check.
         if (ReadsOutside(key.left(key.lastIndexOf(u'\\'))))
             return Text();
-        meta = std::move(ahead->second);
+        meta = TextFromUtf16(ahead->second);
         metaReadAhead_.erase(ahead);
     } else {
         if (ReadsOutside(file))

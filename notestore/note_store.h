@@ -270,7 +270,7 @@ private:
     // metadata read ahead, by key, which ReadMetaAt takes once its own link
     // check passed.
     FolderReadAhead* readAhead_ = nullptr;
-    std::unordered_map<Text, Text> metaReadAhead_;
+    std::unordered_map<Text, ByteBuffer> metaReadAhead_;
 
     std::optional<Text> ResolvePath(Text& path);
     Text ReadMetaAt(const Text& key);
