@@ -140,7 +140,8 @@ int32_t rg_ZhuChuangKouLei::SaveOpenNodeTo(Text& path)
     int32_t wrote = 0;
     if (OpenNodeType != 0) {
         ScriptStatus status = ScriptStatus::NoAnswer;
-        const Text text = GetWebEditorText(OpenNodeType, &status);
+        Text selection;
+        const Text text = WebEditors.GetWebEditorTextAndSelection(OpenNodeType, selection, &status);
         if (status != ScriptStatus::Answered) {
             // The page did not give its document: the node keeps its file.
             LastSaveFailed = 1;
@@ -153,7 +154,7 @@ int32_t rg_ZhuChuangKouLei::SaveOpenNodeTo(Text& path)
             lastWriteFailed_ = true;
             return 0;
         }
-        SaveWebEditorSelection(NoteStore, WebEditorBrowser(OpenNodeType == 2 ? 2 : 1), path, OpenNodeType);
+        SaveWebEditorSelection(NoteStore, selection, path);
     } else {
         // A text unchanged since it was loaded is never written back: a file
         // whose bytes are no clean UTF-16 (binary, another encoding) keeps them.

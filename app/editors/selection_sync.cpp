@@ -1,6 +1,5 @@
 #include "app/editors/selection_sync.h"
 
-#include "core/texts/browser_script.h"
 #include "services/json/lenient_json.h"
 
 namespace {
@@ -37,12 +36,9 @@ void RestorePlainEditorSelection(NoteStoreObject& store, CodeEditControl& editor
     editor.SelectRangeInView(start, end);
 }
 
-void SaveWebEditorSelection(NoteStoreObject& store, BrowserBox& browser, Text& path, int32_t type)
+void SaveWebEditorSelection(NoteStoreObject& store, const Text& range, Text& path)
 {
-    ScriptStatus status = ScriptStatus::NoAnswer;
-    const Text range = RunBrowserScriptForText(
-        browser, PageObject(type) + QStringLiteral("getSelectionRange();"), 0, &status);
-    if (status != ScriptStatus::Answered)
+    if (range.isEmpty())
         return;
     Text meta = store.ReadNodeMeta(path);
     rg_TovrinJSONLei json;

@@ -130,10 +130,16 @@ void WebEditorPages::OnPageLost(PageState& page)
 Text WebEditorPages::Read(
     PageState& page, const Text& call, int32_t keepQuotes, int timeoutMs, ScriptStatus* status)
 {
+    return ReadScript(page, page.object + QLatin1Char('.') + call, keepQuotes, timeoutMs, status);
+}
+
+Text WebEditorPages::ReadScript(
+    PageState& page, const Text& script, int32_t keepQuotes, int timeoutMs, ScriptStatus* status)
+{
     ScriptStatus ignored;
     ScriptStatus& outcome = status ? *status : ignored;
-    Text result = page.browser->ExecuteScriptSync(
-        page.object + QLatin1Char('.') + call, timeoutMs > 0 ? timeoutMs : ScriptTimeoutMs, &outcome);
+    Text result
+        = page.browser->ExecuteScriptSync(script, timeoutMs > 0 ? timeoutMs : ScriptTimeoutMs, &outcome);
     UnescapeScriptText(result, 0);
     if (keepQuotes == 0 && result.size() > 1)
         result = result.mid(1, result.size() - 2);
@@ -205,6 +211,38 @@ Text WebEditorPages::GetWebEditorText(int32_t type, ScriptStatus* status)
     if (status)
         *status = outcome;
     return outcome == ScriptStatus::Answered ? text : Text();
+}
+
+Text WebEditorPages::GetWebEditorTextAndSelection(int32_t type, Text& selection, ScriptStatus* status)
+{
+    selection.clear();
+    PageState& page = Page(type);
+    ScriptStatus outcome = ScriptStatus::NoWebView;
+    Text answer;
+    // One string: the selection's JSON, a line feed and the document. A page
+    // that gives no document gives nothing, as its getter alone does.
+    if (page.ready) {
+        answer = ReadScript(page,
+            QStringLiteral("(function(){const p=") + page.object + QStringLiteral(";const t=p.") + page.getter
+                + QStringLiteral(
+                    "();if(t===null||t===undefined)return t;let r=null;"
+                    "try{r=p.getSelectionRange();}catch(e){}return JSON.stringify(r)+'\\n'+t;})();"),
+            0, DocumentReadTimeoutMs, &outcome);
+    }
+    if (!page.holdsNote && outcome == ScriptStatus::Answered)
+        outcome = ScriptStatus::NoValue;
+    if (status)
+        *status = outcome;
+    if (outcome != ScriptStatus::Answered)
+        return Text();
+    // The line feed comes back as CR LF, as every line end of an answer.
+    const qsizetype lineEnd = answer.indexOf(QLatin1Char('\n'));
+    Text range = answer.left(lineEnd);
+    if (range.endsWith(QLatin1Char('\r')))
+        range.chop(1);
+    if (range.size() > 1 && range.startsWith(QLatin1Char('{')) && range.endsWith(QLatin1Char('}')))
+        selection = range.mid(1, range.size() - 2);
+    return answer.mid(lineEnd + 1);
 }
 
 int32_t WebEditorPages::IsWebEditorAltMode(int32_t type)

@@ -55,6 +55,10 @@ public:
     // The page's document, with CR LF line ends. status is Answered only when
     // the page answered and holds the text of the last successful load.
     Text GetWebEditorText(int32_t type, ScriptStatus* status = nullptr);
+    // The same document and, in the same call, the page's selection as
+    // getSelectionRange gives it, without its braces ("start":S,"end":E):
+    // a save needs both. selection is empty when the page gave none.
+    Text GetWebEditorTextAndSelection(int32_t type, Text& selection, ScriptStatus* status);
 
     int32_t IsWebEditorAltMode(int32_t type);
     void SetWebEditorMode(int32_t type, int32_t mode);
@@ -100,6 +104,9 @@ private:
     // A timeout of 0 stands for ScriptTimeoutMs.
     Text Read(PageState& page, const Text& call, int32_t keepQuotes = 0, int timeoutMs = 0,
         ScriptStatus* status = nullptr);
+    // The same for a whole script of the program's own.
+    Text ReadScript(
+        PageState& page, const Text& script, int32_t keepQuotes, int timeoutMs, ScriptStatus* status);
     ScriptStatus Run(PageState& page, const Text& call, int timeoutMs = 0);
     Text ReadPlainText(int32_t type, const Text& function);
     bool OnNavigationStarting(PageState& page, const Text& address);

@@ -283,7 +283,8 @@ window.HtmlEditor = {
     }
     if (large) showLarge(false);
     largeBox.value = '';
-    editor.value = setText;
+    // Put in without a step in the undo history: the history is cleared below.
+    editor.setEditorValue(setText);
     valueAfterSet = editor.value;
     // The source view takes the new document at once: a copy of it into the
     // design view that is still pending from typing in the last note then

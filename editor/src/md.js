@@ -138,10 +138,12 @@ window.MarkdownEditor = {
   setMarkdown(text) {
     documentReplaced();
     setText = typeof text === 'string' ? text : String(text ?? '');
+    // To the top while the old text is still laid out, which costs nothing;
+    // after the new state it would lay the new text out an extra time.
+    view.scrollDOM.scrollTop = 0;
     // A fresh state: the caret at the start and no undo back into another note.
     view.setState(EditorState.create({ doc: setText, extensions: editorExtensions() }));
     setTextInEditor = view.state.doc.toString();
-    view.scrollDOM.scrollTop = 0;
     // After the call returns, so that the program's wait ends first.
     schedulePreview();
   },

@@ -252,6 +252,63 @@ TEST_F(MarkdownPageTest, TypedTextComesBackWithCrLfLineEnds)
     EXPECT_EQ(Page().Range(), std::make_pair(7, 7));
 }
 
+// The offset of the page's scrolling box once the page has drawn its next
+// frames (the editors scroll while they measure).
+int ScrollOffset(EditorPage& page, const QString& box)
+{
+    QTest::qWait(300);
+    return page.Eval(QStringLiteral("document.querySelector('%1').scrollTop").arg(box)).toInt();
+}
+
+// Lines enough to scroll the editor well past its first screen.
+Text LongNote(const QString& name)
+{
+    Text text;
+    for (int line = 1; line <= 300; ++line)
+        text += QStringLiteral("%1 第%2行 a line of the note\r\n").arg(name).arg(line);
+    return text;
+}
+
+TEST_F(MarkdownPageTest, ANoteOpensScrolledAsIfItsSelectionWereMadeFromTheTop)
+{
+    const Text note = LongNote(QStringLiteral("笔记"));
+    const int middle = int(note.size() / 2);
+    // From the top of the editor.
+    Set(QStringLiteral("短"));
+    ASSERT_EQ(ScrollOffset(Page(), QStringLiteral(".cm-scroller")), 0);
+    Set(note);
+    Page().SetRange(middle, middle);
+    const int fromTop = ScrollOffset(Page(), QStringLiteral(".cm-scroller"));
+    ASSERT_GT(fromTop, 0);
+    // From another note scrolled to its end.
+    const Text other = LongNote(QStringLiteral("别的"));
+    Set(other);
+    Page().SetRange(int(other.size()), int(other.size()));
+    ASSERT_GT(ScrollOffset(Page(), QStringLiteral(".cm-scroller")), fromTop);
+    Set(note);
+    Page().SetRange(middle, middle);
+    EXPECT_EQ(ScrollOffset(Page(), QStringLiteral(".cm-scroller")), fromTop);
+    // Without a selection the note opens at its top.
+    Set(note);
+    EXPECT_EQ(ScrollOffset(Page(), QStringLiteral(".cm-scroller")), 0);
+}
+
+TEST_F(MarkdownPageTest, UndoNeverBringsBackTheNoteBefore)
+{
+    Set(QStringLiteral("旧"));
+    Page().SetRange(1, 1);
+    Page().Box().WebView()->setFocus();
+    Page().Run(QStringLiteral("document.querySelector('.cm-content').focus();"));
+    QWidget* input = Page().Box().WebView()->focusProxy();
+    ASSERT_NE(input, nullptr);
+    QTest::keyClicks(input, QStringLiteral("ab"));
+    ASSERT_TRUE(WaitUntil([&] { return Get() == QStringLiteral("旧ab"); }, 10000)) << Get().toStdString();
+    Set(QStringLiteral("新"));
+    QTest::keyClick(input, Qt::Key_Z, Qt::ControlModifier);
+    QTest::qWait(300);
+    EXPECT_EQ(Get(), QStringLiteral("新"));
+}
+
 TEST_F(MarkdownPageTest, ModesSwitchAndHideThePreview)
 {
     EXPECT_EQ(Page().Read(Page().Call(QStringLiteral("getMode();"))), QStringLiteral("split"));
@@ -460,6 +517,23 @@ TEST_F(HtmlPageTest, TypedTextAndToolbarChangesAreSaved)
                        "b.dispatchEvent(new MouseEvent('mousedown',{bubbles:true}));b.click();})()"));
     EXPECT_TRUE(WaitUntil([&] { return Get().contains(QStringLiteral("<strong>加粗</strong>")); }, 10000))
         << Get().toStdString();
+}
+
+TEST_F(HtmlPageTest, UndoNeverBringsBackTheNoteBefore)
+{
+    Set(QStringLiteral("<p>旧</p>"));
+    Page().Run(QStringLiteral("document.querySelector('.jodit-wysiwyg').focus();"));
+    Page().SetRange(1, 1);
+    Page().Box().WebView()->setFocus();
+    QWidget* input = Page().Box().WebView()->focusProxy();
+    ASSERT_NE(input, nullptr);
+    QTest::keyClicks(input, QStringLiteral("ab"));
+    ASSERT_TRUE(WaitUntil([&] { return Get() == QStringLiteral("<p>旧ab</p>"); }, 10000))
+        << Get().toStdString();
+    Set(QStringLiteral("<p>新</p>"));
+    QTest::keyClick(input, Qt::Key_Z, Qt::ControlModifier);
+    QTest::qWait(300);
+    EXPECT_EQ(Get(), QStringLiteral("<p>新</p>"));
 }
 
 TEST_F(HtmlPageTest, ALargeDocumentIsEditedAsSourceAndComesBackWhole)

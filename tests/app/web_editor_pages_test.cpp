@@ -101,6 +101,22 @@ TEST_F(WebEditorPagesTest, NotesGoInAndComeBackWithTheirLineEnds)
     }
 }
 
+TEST_F(WebEditorPagesTest, ASaveReadsTheDocumentAndItsSelectionInOneCall)
+{
+    const Text notes[] = { QStringLiteral("<p>零一二三四五</p>\r\n<p>\"引号\" \\ {\"start\":9}</p>"),
+        QStringLiteral("零一二三四五\r\n\"引号\" \\ {\"start\":9}\r\n") };
+    for (int32_t type : { WebEditorType::Html, WebEditorType::Markdown }) {
+        const Text& note = notes[type == WebEditorType::Html ? 0 : 1];
+        ASSERT_TRUE(Pages().LoadWebEditor(note, type));
+        Pages().SetWebSelectionRange(type, 1, 3);
+        ScriptStatus status = ScriptStatus::NoAnswer;
+        Text selection;
+        EXPECT_EQ(Pages().GetWebEditorTextAndSelection(type, selection, &status), note);
+        EXPECT_EQ(status, ScriptStatus::Answered);
+        EXPECT_EQ(selection, QStringLiteral("\"start\":1,\"end\":3"));
+    }
+}
+
 TEST_F(WebEditorPagesTest, SelectionsAndFind)
 {
     ASSERT_TRUE(Pages().LoadWebEditor(QStringLiteral("零一二三四五\r\nabc abc"), WebEditorType::Markdown));
