@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+#include <cstring>
+
 PlatformControl::PlatformControl(QWidget* parent)
     : QWidget(parent)
 {
@@ -141,7 +143,16 @@ void Painter::DrawPicture(int32_t x, int32_t y, const QImage& picture, int32_t w
 
 void Painter::CopyCanvasTo(Painter& target) const
 {
-    target.canvas_ = DrawingCanvas().copy();
+    const QImage& source = DrawingCanvas();
+    // A target of the same size keeps its buffer: a new image per copy costs
+    // an allocation and a page fault per page of a large canvas (a tree's
+    // surface is copied at every click).
+    QImage& kept = target.canvas_;
+    if (&target != this && kept.size() == source.size() && kept.format() == source.format()
+        && kept.bytesPerLine() == source.bytesPerLine())
+        std::memcpy(kept.bits(), source.constBits(), size_t(source.sizeInBytes()));
+    else
+        kept = source.copy();
     target.backColour_ = backColour_;
     target.update();
 }

@@ -80,6 +80,43 @@ TEST(Painter, CanvasIsMadeAtTheRealSizeWhenFirstDrawnOn)
     EXPECT_FALSE(blank.HasCanvas());
 }
 
+// The target of a copy shows the source as it was at the copy, whether the
+// copy made the target's picture or wrote over one of the same size, and a
+// picture taken from the target before keeps what it showed.
+TEST(Painter, CopiedCanvasIsTheSourceAtTheCopy)
+{
+    Painter source;
+    source.resize(30, 20);
+    source.SetBackColour(0xFFFFFF);
+    source.ClearCanvas();
+    source.SetBrushColour(0x0000FF);
+    source.FillRectangle(0, 0, 10, 10);
+    Painter target;
+    target.resize(30, 20);
+    source.CopyCanvasTo(target);
+    EXPECT_EQ(target.Canvas().pixel(5, 5), Rgb(0x0000FF));
+
+    const QImage before = target.Canvas();
+    source.SetBrushColour(0x00FF00);
+    source.FillRectangle(0, 0, 10, 10);
+    EXPECT_EQ(target.Canvas().pixel(5, 5), Rgb(0x0000FF)) << "drawing on the source reached the target";
+    source.CopyCanvasTo(target);
+    EXPECT_EQ(target.Canvas().pixel(5, 5), Rgb(0x00FF00));
+    EXPECT_EQ(before.pixel(5, 5), Rgb(0x0000FF));
+
+    // A source of another size gives the target its size.
+    source.resize(40, 25);
+    source.ClearCanvas();
+    source.CopyCanvasTo(target);
+    EXPECT_EQ(target.Canvas().size(), QSize(40, 25));
+    EXPECT_EQ(target.Canvas().pixel(5, 5), Rgb(0xFFFFFF));
+
+    // A copy onto itself keeps the picture.
+    source.FillRectangle(0, 0, 10, 10);
+    source.CopyCanvasTo(source);
+    EXPECT_EQ(source.Canvas().pixel(5, 5), Rgb(0x00FF00));
+}
+
 TEST(Painter, MouseMessagesBecomeTheProgramsKindsAndFlags)
 {
     Painter surface;

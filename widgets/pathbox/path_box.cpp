@@ -254,7 +254,6 @@ void rg_TovrinLuJingKuang::Redraw()
     canvas.SetBrushHollow(true);
     canvas.DrawRectangle(0, 0, w, h);
     canvas.SetBrushHollow(false);
-    const QFontMetrics metrics(canvas.font());
     const int32_t n = int32_t(Segments.size());
     if (SegmentStarts.size() != n) {
         SegmentStarts = IntArray(n, 0);
@@ -265,9 +264,12 @@ void rg_TovrinLuJingKuang::Redraw()
     bool shortened = false;
     for (int32_t k = 0; k < n; ++k) {
         Text t = Segments[k];
-        int32_t tw = metrics.horizontalAdvance(t);
+        // The widths come from the program-wide cache: the segments repeat
+        // from path to path (the link symbol, the folders), and shaping them
+        // again for every path took longer than the drawing.
+        int32_t tw = MeasureTextWidth(&canvas, t);
         if (textHeight == 0)
-            textHeight = metrics.boundingRect(t).isEmpty() ? 0 : metrics.height();
+            textHeight = SegmentHasInk(t, canvas.font()) ? QFontMetrics(canvas.font()).height() : 0;
         const int32_t pad = k == 0 ? FirstPadding : (k == 1 ? SecondPadding : 0);
         if (pad + tw + x > w - 1) {
             tw = w - pad - x - 1;
@@ -319,6 +321,16 @@ void rg_TovrinLuJingKuang::Redraw()
         }
     }
     canvas.CopyCanvasTo(ViewPainter);
+}
+
+bool rg_TovrinLuJingKuang::SegmentHasInk(const Text& text, const QFont& font)
+{
+    if (text != inkCheckedText_ || font != inkCheckedFont_) {
+        inkCheckedText_ = text;
+        inkCheckedFont_ = font;
+        inkShown_ = !QFontMetrics(font).boundingRect(text).isEmpty();
+    }
+    return inkShown_;
 }
 
 Text rg_TovrinLuJingKuang::PathUpTo(int32_t k, int32_t* isSeparator) const

@@ -115,7 +115,14 @@ private:
     // to them.
     void LeaveEditMode();
 
+    // Whether text drawn in font shows anything; the answer for the last
+    // text asked about (the first segment, the same on every path) is kept.
+    bool SegmentHasInk(const Text& text, const QFont& font);
+
     std::shared_ptr<int> eventTarget_ = std::make_shared<int>(0);
+    Text inkCheckedText_;
+    QFont inkCheckedFont_;
+    bool inkShown_ = false;
     ToolTipControl toolTips_;
     bool leavingEdit_ = false; // the editor's focus loss while it is being hidden closes nothing
 };
