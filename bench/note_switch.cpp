@@ -5,6 +5,11 @@
 // the same work with bare parts of the same size: a bare Scintilla editor for
 // the plain editor and bare web views holding a text area for the pages.
 //
+// A plain row ends at the editor's first paint after the click. A web row
+// ends when the page has drawn its first frame after the switch put the new
+// text in: a paint of the view right after the click may still show the
+// page's last frame (a raised view repaints what it had).
+//
 // Run under a display (xvfb-run); the figures are medians in milliseconds:
 // "ms" the window, "ref_ms" the reference, "ratio" the two, "target_ms" and
 // "target_ratio" what the row must stay within, "met" 1 when it does.
@@ -22,6 +27,7 @@
 #include <QWebEngineView>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -196,11 +202,33 @@ private:
     double ms_ = -1;
 };
 
-// The widget that shows a web view's page: its child (the view's focus
-// proxy) is painted with each frame the web engine delivers.
-QWidget* FrameWidget(QWebEngineView& view)
+// Milliseconds since the epoch, on the clock the pages read too.
+double EpochMs()
 {
-    return view.focusProxy() ? view.focusProxy() : &view;
+    return double(std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+                      .count())
+        / 1000.0;
+}
+
+QVariant RunScript(QWebEngineView& view, const QString& script);
+
+// The time from start (EpochMs) to the end of the page's first frame drawn
+// after every script sent to it so far: the page marks the moment once the
+// frame it asked for has been drawn, and the mark is fetched afterwards.
+double PageFrameMs(QWebEngineView& view, double start)
+{
+    RunScript(view,
+        QStringLiteral("window.benchFrameAt = 0; requestAnimationFrame(() => setTimeout(() => "
+                       "{ window.benchFrameAt = performance.timeOrigin + performance.now(); })); 0"));
+    double at = 0;
+    WaitFor(
+        [&] {
+            at = RunScript(view, QStringLiteral("window.benchFrameAt")).toDouble();
+            return at > 0;
+        },
+        5000);
+    return at - start;
 }
 
 // Lets the window finish what it does after a switch (idle work, the
@@ -371,7 +399,7 @@ void Report(benchmark::State& state, const std::vector<double>& measured,
 
 // One row: before() brings the window and the reference to the note type the
 // switch starts from (untimed), then the window's switch and the reference's
-// are timed in turn, each to its first painted frame.
+// are timed in turn, each to its first frame with the new text.
 struct Row {
     int32_t fromType;
     int32_t toType;
@@ -405,32 +433,37 @@ void RunRow(benchmark::State& state, const Row& row)
             Settle();
         }
         QElapsedTimer clock;
-        {
-            FirstPaint painted(row.toType == 0 ? window->PlainEditor.viewport()
-                                               : FrameWidget(*window->WebEditorBrowser(row.toType).WebView()),
-                clock);
+        if (row.toType == 0) {
+            FirstPaint painted(window->PlainEditor.viewport(), clock);
             clock.start();
             ClickNote(tree, NoteName(row.toType, which));
             measured.push_back(painted.Wait());
+        } else {
+            const double start = EpochMs();
+            ClickNote(tree, NoteName(row.toType, which));
+            measured.push_back(PageFrameMs(*window->WebEditorBrowser(row.toType).WebView(), start));
         }
         state.SetIterationTime(measured.back() / 1000);
         Settle();
 
         const Text& text = texts[which];
-        {
-            FirstPaint painted(row.toType == 0 ? reference.editor->viewport()
-                                               : FrameWidget(*reference.views[row.toType - 1]),
-                clock);
-            clock.start();
+        const auto readOld = [&] {
             if (row.fromType == 0)
                 reference.ReadEditor();
             else
                 reference.ReadView(row.fromType - 1);
-            if (row.toType == 0)
-                reference.FillEditor(text, StoredCaret(text));
-            else
-                reference.FillView(row.toType - 1, text, int32_t(text.size() * 3 / 5));
+        };
+        if (row.toType == 0) {
+            FirstPaint painted(reference.editor->viewport(), clock);
+            clock.start();
+            readOld();
+            reference.FillEditor(text, StoredCaret(text));
             referenced.push_back(painted.Wait());
+        } else {
+            const double start = EpochMs();
+            readOld();
+            reference.FillView(row.toType - 1, text, int32_t(text.size() * 3 / 5));
+            referenced.push_back(PageFrameMs(*reference.views[row.toType - 1], start));
         }
         Settle();
     }
