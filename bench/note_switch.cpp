@@ -251,8 +251,9 @@ int32_t ItemOfName(TreeBoxControl& tree, const Text& name)
     return -1;
 }
 
-// A left click on the note's row in the tree, as the user gives it.
-void ClickNote(TreeBoxControl& tree, const Text& name)
+// Where the note's row lies on the tree's surface, scrolled into view
+// first: the user clicks a row already on the screen.
+QPoint RowPoint(TreeBoxControl& tree, const Text& name)
 {
     const int32_t item = ItemOfName(tree, name);
     TreeItemLocator locator;
@@ -264,6 +265,12 @@ void ClickNote(TreeBoxControl& tree, const Text& name)
         point = QPoint((tree.RowHitLeft[slot] + tree.RowHitRight[slot]) / 2 + tree.SurfaceLeft,
             slot * (tree.RowGap + tree.RowHeight) + tree.Margin + tree.RowHeight / 2);
     }
+    return point;
+}
+
+// A left click at that point, as the user gives it.
+void ClickAt(TreeBoxControl& tree, const QPoint& point)
+{
     QWidget* surface = &tree.RowSurface;
     const QPointF global = surface->mapToGlobal(QPointF(point));
     QMouseEvent press(
@@ -272,6 +279,11 @@ void ClickNote(TreeBoxControl& tree, const Text& name)
     QMouseEvent release(
         QEvent::MouseButtonRelease, QPointF(point), global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(surface, &release);
+}
+
+void ClickNote(TreeBoxControl& tree, const Text& name)
+{
+    ClickAt(tree, RowPoint(tree, name));
 }
 
 // Runs a script in the bare view and waits for its value.
@@ -433,14 +445,16 @@ void RunRow(benchmark::State& state, const Row& row)
             Settle();
         }
         QElapsedTimer clock;
+        const QPoint rowPoint = RowPoint(tree, NoteName(row.toType, which));
+        QCoreApplication::processEvents(); // a redraw the scrolling asked for
         if (row.toType == 0) {
             FirstPaint painted(window->PlainEditor.viewport(), clock);
             clock.start();
-            ClickNote(tree, NoteName(row.toType, which));
+            ClickAt(tree, rowPoint);
             measured.push_back(painted.Wait());
         } else {
             const double start = EpochMs();
-            ClickNote(tree, NoteName(row.toType, which));
+            ClickAt(tree, rowPoint);
             measured.push_back(PageFrameMs(*window->WebEditorBrowser(row.toType).WebView(), start));
         }
         state.SetIterationTime(measured.back() / 1000);
