@@ -46,13 +46,18 @@ bool rg_ShuBiJiLei::IsInsideRoots(const Text& path, bool allowRoot) const
     return false;
 }
 
+void rg_ShuBiJiLei::NameOnce(const Text& path, int32_t text)
+{
+    if (namedLinks_.insert(path).second)
+        ReportError(OperationTexts[text] + path);
+}
+
 bool rg_ShuBiJiLei::PassesThroughLink(const Text& path)
 {
     const Text link = FirstLinkBelow(ProgramBase(), WithoutTrailingBackslash(path));
     if (link.isEmpty())
         return false;
-    if (namedLinks_.insert(link).second)
-        ReportError(OperationTexts[TextLinkLeftAlone] + link);
+    NameOnce(link, TextLinkLeftAlone);
     return true;
 }
 
@@ -61,8 +66,7 @@ bool rg_ShuBiJiLei::ReadsOutside(const Text& path)
     const Text link = LinkLeadingOut(ProgramBase(), path);
     if (link.isEmpty())
         return false;
-    if (namedLinks_.insert(link).second)
-        ReportError(OperationTexts[TextLinkLeftAlone] + link);
+    NameOnce(link, TextLinkLeftAlone);
     return true;
 }
 
@@ -85,8 +89,7 @@ bool rg_ShuBiJiLei::RootUsable(const Text& root)
         return !PassesThroughLink(path);
     if (FolderExists(path))
         return true;
-    if (namedLinks_.insert(path).second)
-        ReportError(OperationTexts[TextRootNotFolder] + path);
+    NameOnce(path, TextRootNotFolder);
     return false;
 }
 

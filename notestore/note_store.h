@@ -283,6 +283,9 @@ private:
     std::optional<Text> ReadTextFileOf(const Text& key);
     void ReportWriteFailure(const Text& path);
     void ReportError(const Text& text);
+    // Names a path the store leaves alone (operation text text and the
+    // path), once per run.
+    void NameOnce(const Text& path, int32_t text);
     // A symbolic link on the way from the program folder to path: the store
     // never writes, copies, moves or deletes through one, and names each
     // link it meets to the user once. True when there is one.
