@@ -32,13 +32,15 @@ inline const QString kEnglish = QStringLiteral(
     "Children ran across the bridge with their satchels, and their laughter startled the sparrows under the "
     "eaves. Far away the bell struck seven, and one shop after another took down its shutters.");
 
-// The middle value (the upper one of an even count); 0 for none.
+// The middle value (the mean of the two middle ones of an even count); 0
+// for none.
 inline double Median(std::vector<double> values)
 {
     if (values.empty())
         return 0;
     std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 // Writes bytes to path, making its folders; the benchmarks' fixtures need no

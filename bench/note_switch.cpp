@@ -386,21 +386,11 @@ std::unique_ptr<rg_ZhuChuangKouLei> OpenWindow()
     return window;
 }
 
-// The median, the mean of the two middle values for an even count.
-double MedianOfMiddleTwo(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 void Report(benchmark::State& state, const std::vector<double>& measured,
     const std::vector<double>& reference, double targetMs, double targetRatio)
 {
-    const double ms = MedianOfMiddleTwo(measured);
-    const double ref = MedianOfMiddleTwo(reference);
+    const double ms = Median(measured);
+    const double ref = Median(reference);
     state.counters["ms"] = ms;
     state.counters["ref_ms"] = ref;
     state.counters["ratio"] = ref > 0 ? ms / ref : 0;

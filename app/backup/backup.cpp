@@ -332,7 +332,6 @@ void rg_ZhuChuangKouLei::FinishBackup()
     if (backupThread_.joinable())
         backupThread_.join();
     const std::shared_ptr<BackupJob> job = std::move(backupJob_);
-    backupJob_.reset();
     backupProgressTimer_.stop();
     lastBackupGood_ = job->Good;
     ShowTitleCountdownTip(Text(), Text());

@@ -10,8 +10,9 @@ void SavePlainEditorSelection(NoteStoreObject& store, CodeEditControl& editor, T
 void RestorePlainEditorSelection(NoteStoreObject& store, CodeEditControl& editor, Text& path);
 // range is a web page's getSelectionRange answer without its braces
 // ("start":S,"end":E); an empty one (the page gave none) leaves the stored
-// selection as it is. type 1 the HTML page, 2 the Markdown page.
+// selection as it is.
 void SaveWebEditorSelection(NoteStoreObject& store, const Text& range, Text& path);
+// type 1 the HTML page, 2 the Markdown page.
 void RestoreWebEditorSelection(NoteStoreObject& store, BrowserBox& browser, Text& path, int32_t type);
 // The script RestoreWebEditorSelection runs, for running with other calls.
 Text WebSelectionRestoreScript(NoteStoreObject& store, Text& path, int32_t type);

@@ -199,13 +199,13 @@ bool WebEditorPages::LoadWebEditor(const Text& text, int32_t type, const Text& t
     return page.holdsNote;
 }
 
-Text WebEditorPages::GetWebEditorText(int32_t type, ScriptStatus* status)
+Text WebEditorPages::ReadDocument(PageState& page, const Text& script, ScriptStatus* status)
 {
-    PageState& page = Page(type);
     ScriptStatus outcome = ScriptStatus::NoWebView;
     Text text;
     if (page.ready)
-        text = Read(page, page.getter + QStringLiteral("();"), 0, DocumentReadTimeoutMs, &outcome);
+        text = ReadScript(page, script, 0, DocumentReadTimeoutMs, &outcome);
+    // A page that does not hold the open note gives no note's text.
     if (!page.holdsNote && outcome == ScriptStatus::Answered)
         outcome = ScriptStatus::NoValue;
     if (status)
@@ -213,24 +213,24 @@ Text WebEditorPages::GetWebEditorText(int32_t type, ScriptStatus* status)
     return outcome == ScriptStatus::Answered ? text : Text();
 }
 
+Text WebEditorPages::GetWebEditorText(int32_t type, ScriptStatus* status)
+{
+    PageState& page = Page(type);
+    return ReadDocument(page, page.object + QLatin1Char('.') + page.getter + QStringLiteral("();"), status);
+}
+
 Text WebEditorPages::GetWebEditorTextAndSelection(int32_t type, Text& selection, ScriptStatus* status)
 {
     selection.clear();
     PageState& page = Page(type);
     ScriptStatus outcome = ScriptStatus::NoWebView;
-    Text answer;
     // One string: the selection's JSON, a line feed and the document. A page
     // that gives no document gives nothing, as its getter alone does.
-    if (page.ready) {
-        answer = ReadScript(page,
-            QStringLiteral("(function(){const p=") + page.object + QStringLiteral(";const t=p.") + page.getter
-                + QStringLiteral(
-                    "();if(t===null||t===undefined)return t;let r=null;"
-                    "try{r=p.getSelectionRange();}catch(e){}return JSON.stringify(r)+'\\n'+t;})();"),
-            0, DocumentReadTimeoutMs, &outcome);
-    }
-    if (!page.holdsNote && outcome == ScriptStatus::Answered)
-        outcome = ScriptStatus::NoValue;
+    const Text answer = ReadDocument(page,
+        QStringLiteral("(function(){const p=") + page.object + QStringLiteral(";const t=p.") + page.getter
+            + QStringLiteral("();if(t===null||t===undefined)return t;let r=null;"
+                             "try{r=p.getSelectionRange();}catch(e){}return JSON.stringify(r)+'\\n'+t;})();"),
+        &outcome);
     if (status)
         *status = outcome;
     if (outcome != ScriptStatus::Answered)

@@ -107,6 +107,9 @@ private:
     // The same for a whole script of the program's own.
     Text ReadScript(
         PageState& page, const Text& script, int32_t keepQuotes, int timeoutMs, ScriptStatus* status);
+    // A script that reads the open note's document: nothing (and NoValue)
+    // when the page does not hold the note.
+    Text ReadDocument(PageState& page, const Text& script, ScriptStatus* status);
     ScriptStatus Run(PageState& page, const Text& call, int timeoutMs = 0);
     Text ReadPlainText(int32_t type, const Text& function);
     bool OnNavigationStarting(PageState& page, const Text& address);

@@ -666,19 +666,35 @@ TEST_F(EndToEndTest, TypingIsOnDiskOneAutoSavePeriodLaterWhenTheProgramIsKilled)
 
 // ---- The main window's native window ----------------------------------------
 
+bool OnTheXDisplay()
+{
+    return QGuiApplication::platformName() == QStringLiteral("xcb");
+}
+
+// Runs the current test again in a copy of this program on the X display (an
+// X server of its own, or the one the test runs beside); true when it passed
+// there.
+bool PassesOnTheXDisplay(bool ownServer = true)
+{
+    QProcess process;
+    StartCurrentTestOnTheXDisplay(process, {}, ownServer);
+    if (!process.waitForFinished(240000)) {
+        process.kill();
+        process.waitForFinished(30000);
+        return false;
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
 // Regression: the first web note shown made the main window trade its native
 // window for an OpenGL-capable one (the window flickered, and its X window id
 // changed). Runs in a copy of this program on the X display.
 TEST_F(EndToEndTest, TheNativeWindowStaysWhenTheFirstWebNotesOpen)
 {
-    if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
+    if (!OnTheXDisplay()) {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             GTEST_SKIP() << "no X display (the test script runs the tests under Xvfb)";
-        QProcess child;
-        StartCurrentTestOnTheXDisplay(child);
-        ASSERT_TRUE(child.waitForFinished(240000));
-        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(child.exitCode(), 0);
+        EXPECT_TRUE(PassesOnTheXDisplay(false));
         return;
     }
     auto window = std::make_unique<rg_ZhuChuangKouLei>(Root());
@@ -742,14 +758,10 @@ QStringList ChildCommandsWith(const QByteArray& text)
 // on the X display.
 TEST_F(EndToEndTest, AStartWithoutTheGpuLoadsNoOpenGlDriverAndStartsNoZygote)
 {
-    if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
+    if (!OnTheXDisplay()) {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             GTEST_SKIP() << "no X display (the test script runs the tests under Xvfb)";
-        QProcess child;
-        StartCurrentTestOnTheXDisplay(child);
-        ASSERT_TRUE(child.waitForFinished(240000));
-        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(child.exitCode(), 0);
+        EXPECT_TRUE(PassesOnTheXDisplay(false));
         return;
     }
     const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
@@ -776,29 +788,10 @@ TEST_F(EndToEndTest, AStartWithoutTheGpuLoadsNoOpenGlDriverAndStartsNoZygote)
 // X server of its own (the others run on Qt's offscreen platform) and move
 // the pointer with xdotool.
 
-bool OnTheXDisplay()
-{
-    return QGuiApplication::platformName() == QStringLiteral("xcb");
-}
-
 bool CanRunOnTheXDisplay()
 {
     return !QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty()
         && !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty();
-}
-
-// Runs the current test again in a copy of this program on the X display;
-// true when it passed there.
-bool PassesOnTheXDisplay()
-{
-    QProcess process;
-    StartCurrentTestOnTheXDisplay(process, {}, true);
-    if (!process.waitForFinished(240000)) {
-        process.kill();
-        process.waitForFinished(30000);
-        return false;
-    }
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
 // Moves the X pointer onto the widget's point and clicks the left button
