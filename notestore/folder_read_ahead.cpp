@@ -68,10 +68,10 @@ FolderReadResult FolderReadAhead::ReadFolder(const Text& folder) const
     if (!readMetas_)
         return result;
     for (const FolderEntry& entry : result.Listing.Entries) {
-        if (entry.IsFolder || !entry.Name.endsWith(QStringLiteral(".json")))
-            continue;
         // Only a plain file is read here; anything else is left to the
         // rebuild's own read.
+        if (!entry.IsPlainFile || entry.IsLink || !entry.Name.endsWith(QStringLiteral(".json")))
+            continue;
         const std::optional<ByteBuffer> bytes = ReadPlainFile(folder + entry.Name);
         if (!bytes)
             continue;

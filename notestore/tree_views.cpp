@@ -460,7 +460,7 @@ bool rg_ShuBiJiLei::RebuildFolder(const Text& folder, int32_t level, ByteBuffer&
         // A linked folder is no node's folder, and may lead back up the tree:
         // it is named and left alone.
         if (entry.IsLink) {
-            PassesThroughLink(folder + entry.Name);
+            NameOnce(folder + entry.Name, TextLinkLeftAlone);
             continue;
         }
         if (IsKeptViewFolder(folder, entry.Name))
@@ -603,12 +603,11 @@ void rg_ShuBiJiLei::RecoverUnlistedNodes()
     });
     // What the folders hold, in the order of the rebuild: each folder, then
     // what lies in it, then the folder's text files, then its nodes with
-    // only metadata. A group of files is sorted once its unlisted ones are
-    // known: most of a folder is listed.
+    // only metadata. A group is sorted once its unlisted ones are known:
+    // most of a folder is listed (a folder's group is the folder alone).
     struct Found {
         Text relative;
         TextArray names;
-        bool sort = false;
     };
     std::vector<Found> found;
     // The folders are listed ahead on worker threads.
@@ -641,11 +640,11 @@ void rg_ShuBiJiLei::RecoverUnlistedNodes()
         std::unordered_set<Text> seen;
         for (const Text& name : folders) {
             seen.insert(name);
-            found.push_back({ relative, { name }, false });
+            found.push_back({ relative, { name } });
             visit(relative + name + u'\\');
         }
         for (const TextArray* names : { &texts, &metas }) {
-            Found group { relative, {}, true };
+            Found group { relative, {} };
             for (const Text& name : *names) {
                 if (seen.insert(name).second)
                     group.names.append(name);
@@ -662,8 +661,7 @@ void rg_ShuBiJiLei::RecoverUnlistedNodes()
             if (listed.count(group.relative + name) == 0)
                 lost.append(name);
         }
-        if (group.sort)
-            SortAsFolderListing(lost);
+        SortAsFolderListing(lost);
         for (const Text& name : lost)
             unlisted.append(group.relative + name);
     }

@@ -177,7 +177,7 @@ bool FolderExists(const Text& path)
 
 bool IsSymbolicLink(const Text& path)
 {
-    return QFileInfo(ToNativePath(path)).isSymLink();
+    return KindOf(path) == EntryKind::Link;
 }
 
 CheckedFoldersScope::CheckedFoldersScope()

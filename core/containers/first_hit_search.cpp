@@ -51,7 +51,8 @@ void FirstHitSearch::Close()
 void FirstHitSearch::AddChunksBelow(int32_t end)
 {
     // Chunks that start past a hit are never needed.
-    end = std::min(end, hit_.load() == NoHit ? end : hit_.load() + 1);
+    if (const int32_t hit = hit_; hit != NoHit)
+        end = std::min(end, hit + 1);
     int32_t added = added_;
     const int32_t before = added;
     while (int64_t(added) * chunkSize_ < end) {
