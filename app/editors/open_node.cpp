@@ -197,7 +197,7 @@ void rg_ZhuChuangKouLei::ReopenOpenNode()
         const Text text = NoteStore.ReadNodeText(path, 0);
         // The note's selection goes in with its text, in one call.
         Text selectionPath = path;
-        const Text selection = WebSelectionRestoreScript(NoteStore, selectionPath, OpenNodeType);
+        const Text selection = StoredWebSelection(NoteStore, selectionPath);
         const bool filled = LoadWebEditor(text, OpenNodeType, selection);
         if (filled && path == OpenNodePath)
             OpenNodeFilled = 1;

@@ -48,16 +48,16 @@ void SaveWebEditorSelection(NoteStoreObject& store, const Text& range, Text& pat
     store.WriteNodeMeta(meta, path);
 }
 
-Text WebSelectionRestoreScript(NoteStoreObject& store, Text& path, int32_t type)
+Text StoredWebSelection(NoteStoreObject& store, Text& path)
 {
     const Text meta = store.ReadNodeMeta(path);
     const int32_t end = store.NodeMetaGetInt(meta, EndKey);
     const int32_t start = store.NodeMetaGetInt(meta, StartKey);
-    return PageObject(type) + QStringLiteral("setSelectionRange(") + SelectionRangeArgument(start, end)
-        + QStringLiteral(");");
+    return SelectionRangeArgument(start, end);
 }
 
 void RestoreWebEditorSelection(NoteStoreObject& store, BrowserBox& browser, Text& path, int32_t type)
 {
-    browser.ExecuteScriptSync(WebSelectionRestoreScript(store, path, type));
+    browser.ExecuteScriptSync(
+        PageObject(type) + QStringLiteral("setSelectionRange(") + StoredWebSelection(store, path) + QStringLiteral(");"));
 }

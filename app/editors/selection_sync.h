@@ -14,8 +14,8 @@ void RestorePlainEditorSelection(NoteStoreObject& store, CodeEditControl& editor
 void SaveWebEditorSelection(NoteStoreObject& store, const Text& range, Text& path);
 // type 1 the HTML page, 2 the Markdown page.
 void RestoreWebEditorSelection(NoteStoreObject& store, BrowserBox& browser, Text& path, int32_t type);
-// The script RestoreWebEditorSelection runs, for running with other calls.
-Text WebSelectionRestoreScript(NoteStoreObject& store, Text& path, int32_t type);
+// The node's stored selection as SelectionRangeArgument writes it.
+Text StoredWebSelection(NoteStoreObject& store, Text& path);
 
 // The setSelectionRange argument: {"start":S, "end":E}.
 Text SelectionRangeArgument(int32_t start, int32_t end);

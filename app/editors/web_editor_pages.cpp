@@ -184,14 +184,15 @@ bool WebEditorPages::WaitUntilReady(PageState& page)
     return true;
 }
 
-bool WebEditorPages::LoadWebEditor(const Text& text, int32_t type, const Text& then)
+bool WebEditorPages::LoadWebEditor(const Text& text, int32_t type, const Text& selection)
 {
     PageState& page = Page(type);
     page.holdsNote = false;
     if (!WaitUntilReady(page))
         return false;
     const ScriptStatus status = Run(page,
-        page.setter + QStringLiteral("('") + EscapeForScriptString(text) + QStringLiteral("');") + then,
+        page.setter + QStringLiteral("('") + EscapeForScriptString(text) + QStringLiteral("'")
+            + (selection.isEmpty() ? Text() : QStringLiteral(", ") + selection) + QStringLiteral(");"),
         qMax(ScriptTimeoutMs, DocumentTimeoutMs(text.size())));
     // The setter gives no value; no answer at all means the page may still
     // hold the note that was open before.

@@ -46,11 +46,11 @@ public:
     // Loads the page of the type when needed, waits (bounded) until it
     // reports ready, and puts text into it. False when the page did not
     // become ready or did not take the text: it then holds no note, and the
-    // caller tells the user and keeps the note's file as it is. then, when
-    // given, is a script run in the same call right after the text is in
-    // (putting the note's selection back): the page lays the new text out
-    // once, not once per call.
-    bool LoadWebEditor(const Text& text, int32_t type, const Text& then = Text());
+    // caller tells the user and keeps the note's file as it is. selection,
+    // when given, is the note's selection as SelectionRangeArgument writes
+    // it: the page takes it with the text and scrolls it into view, laying
+    // the new text out once.
+    bool LoadWebEditor(const Text& text, int32_t type, const Text& selection = Text());
 
     // The page's document, with CR LF line ends. status is Answered only when
     // the page answered and holds the text of the last successful load.

@@ -289,7 +289,7 @@ public:
     void LoadSelectedNode();
     void SetPlainText(const Text* text, int64_t length);
     Text GetWebEditorText(int32_t type, ScriptStatus* status = nullptr);
-    bool LoadWebEditor(const Text& text, int32_t type, const Text& then = Text());
+    bool LoadWebEditor(const Text& text, int32_t type, const Text& selection = Text());
     void RestoreOpenWebSelection();
     void ShowActiveEditor();
     void RefreshPreview();

@@ -262,7 +262,9 @@ window.HtmlEditor = {
     // A change through the toolbar or a dialog of the editor.
     return value;
   },
-  setHTML(text) {
+  // range, when given, is the note's selection ({start, end}): it is put
+  // back and scrolled into view with the text, in one layout.
+  setHTML(text, range) {
     documentReplaced();
     setText = typeof text === 'string' ? text : String(text ?? '');
     userActed = false;
@@ -279,6 +281,7 @@ window.HtmlEditor = {
       mirrorAfterSet = largeBox.value;
       largeBox.setSelectionRange(0, 0);
       largeBox.scrollTop = 0;
+      window.HtmlEditor.setSelectionRange(range);
       return;
     }
     if (large) showLarge(false);
@@ -294,7 +297,8 @@ window.HtmlEditor = {
     mirrorAfterSet = inSource() && area ? area.value : null;
     // No undo back into the note that was open before.
     if (editor.history && editor.history.clear) editor.history.clear();
-    selectRange(0, 0);
+    const clamped = clampRange(range, documentLength());
+    selectRange(clamped ? clamped.start : 0, clamped ? clamped.end : 0);
   },
   // The mode the user chose; a large document is shown as source whatever it is.
   getMode() {

@@ -1,5 +1,5 @@
 // The Markdown editor page: a source editor with a live preview beside it.
-import { EditorState, EditorSelection } from '@codemirror/state';
+import { EditorState, EditorSelection, Text } from '@codemirror/state';
 import { EditorView, keymap, lineNumbers, highlightActiveLine, drawSelection } from '@codemirror/view';
 import { defaultKeymap, history, historyKeymap, indentWithTab } from '@codemirror/commands';
 import { markdown } from '@codemirror/lang-markdown';
@@ -63,8 +63,11 @@ function editorExtensions() {
   ];
 }
 
+// One set for every state: a new state still starts with its own history.
+const EXTENSIONS = editorExtensions();
+
 const view = new EditorView({
-  state: EditorState.create({ doc: '', extensions: editorExtensions() }),
+  state: EditorState.create({ doc: '', extensions: EXTENSIONS }),
   parent: document.getElementById('source'),
 });
 
@@ -73,6 +76,14 @@ function setMode(mode) {
   document.body.classList.toggle('editor-only', editorOnly);
   modeButton.textContent = editorOnly ? '显示预览' : '隐藏预览';
   if (!editorOnly) renderPreview();
+}
+
+// Scrolls the selection into view as a transaction's scrollIntoView does.
+function scrollSelectionIntoView(state) {
+  const main = state.selection.main;
+  const margin = state.facet(EditorView.cursorScrollMargin);
+  const target = main.empty ? main : EditorSelection.cursor(main.head, main.head > main.anchor ? -1 : 1);
+  return EditorView.scrollIntoView(target, { y: 'nearest', x: 'nearest', yMargin: margin.y, xMargin: margin.x });
 }
 
 function selectAndShow(from, to) {
@@ -135,14 +146,23 @@ window.MarkdownEditor = {
     const text = view.state.doc.toString();
     return text === setTextInEditor ? setText : text;
   },
-  setMarkdown(text) {
+  // range, when given, is the note's selection ({start, end}): the new state
+  // starts with it and it is scrolled into view, so that the text is laid out
+  // once and not again for a second update.
+  setMarkdown(text, range) {
     documentReplaced();
     setText = typeof text === 'string' ? text : String(text ?? '');
     // To the top while the old text is still laid out, which costs nothing;
     // after the new state it would lay the new text out an extra time.
     view.scrollDOM.scrollTop = 0;
-    // A fresh state: the caret at the start and no undo back into another note.
-    view.setState(EditorState.create({ doc: setText, extensions: editorExtensions() }));
+    // A fresh state: no undo back into another note.
+    // The lines split as the editor splits them, to clamp the selection to.
+    const doc = Text.of(setText.split(/\r\n?|\n/));
+    const clamped = clampRange(range, doc.length);
+    const selection = clamped ? EditorSelection.single(clamped.start, clamped.end) : undefined;
+    const state = EditorState.create({ doc, selection, extensions: EXTENSIONS });
+    view.setState(state);
+    if (clamped) view.dispatch({ effects: scrollSelectionIntoView(state) });
     setTextInEditor = view.state.doc.toString();
     // After the call returns, so that the program's wait ends first.
     schedulePreview();

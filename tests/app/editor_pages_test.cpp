@@ -88,10 +88,14 @@ public:
     // A script of the test's own, with its raw JSON answer.
     Text Eval(const QString& script) { return box_.ExecuteScriptSync(script, 10000); }
 
-    // The document setter with the text as the program puts it into a script.
-    void SetDocument(const QString& setter, const Text& text)
+    // The document setter with the text as the program puts it into a
+    // script, and the note's selection with it when start is given.
+    void SetDocument(const QString& setter, const Text& text, int start = -1, int end = -1)
     {
-        Run(Call(setter + QStringLiteral("('") + EscapeForScriptString(text) + QStringLiteral("');")));
+        const QString range
+            = start < 0 ? QString() : QStringLiteral(", {\"start\":%1, \"end\":%2}").arg(start).arg(end);
+        Run(Call(setter + QStringLiteral("('") + EscapeForScriptString(text) + QStringLiteral("'") + range
+            + QStringLiteral(");")));
     }
 
     void SetRange(int start, int end)
@@ -173,7 +177,10 @@ protected:
         page_->Run(page_->Call(QStringLiteral("setMode(\"split\");")));
     }
     EditorPage& Page() { return *page_; }
-    void Set(const Text& text) { page_->SetDocument(QStringLiteral("setMarkdown"), text); }
+    void Set(const Text& text, int start = -1, int end = -1)
+    {
+        page_->SetDocument(QStringLiteral("setMarkdown"), text, start, end);
+    }
     Text Get() { return page_->Read(page_->Call(QStringLiteral("getMarkdown();"))); }
 
     static EditorPage* page_;
@@ -197,7 +204,10 @@ protected:
         page_->Run(page_->Call(QStringLiteral("setMode(\"design\");")));
     }
     EditorPage& Page() { return *page_; }
-    void Set(const Text& text) { page_->SetDocument(QStringLiteral("setHTML"), text); }
+    void Set(const Text& text, int start = -1, int end = -1)
+    {
+        page_->SetDocument(QStringLiteral("setHTML"), text, start, end);
+    }
     Text Get() { return page_->Read(page_->Call(QStringLiteral("getHTML();"))); }
     bool Source()
     {
@@ -288,6 +298,27 @@ TEST_F(MarkdownPageTest, ANoteOpensScrolledAsIfItsSelectionWereMadeFromTheTop)
     Set(note);
     Page().SetRange(middle, middle);
     EXPECT_EQ(ScrollOffset(Page(), QStringLiteral(".cm-scroller")), fromTop);
+    // The selection given with the text, as a switch gives it, opens the
+    // note the same way: the caret's line at the same place in the view (the
+    // offset itself counts lines never drawn at their estimated height).
+    const auto caretLineInView = [&] {
+        QTest::qWait(300);
+        return Page().Eval(QStringLiteral("(() => { const s = document.querySelector('.cm-scroller');"
+                                          " const line = document.querySelector('.cm-activeLine');"
+                                          " return Math.round(line.getBoundingClientRect().top"
+                                          " - s.getBoundingClientRect().top); })()")).toInt();
+    };
+    const int caretLineFromTop = caretLineInView();
+    ASSERT_GT(caretLineFromTop, 0);
+    Set(other);
+    Page().SetRange(int(other.size()), int(other.size()));
+    Set(note, middle, middle);
+    EXPECT_EQ(Page().Range(), std::make_pair(middle, middle));
+    EXPECT_EQ(caretLineInView(), caretLineFromTop);
+    Set(note, middle - 4, int(note.size()) + 50);
+    // The editor keeps "\n" line ends: its document is shorter by one per line.
+    const int length = int(note.size() - note.count(QStringLiteral("\r\n")));
+    EXPECT_EQ(Page().Range(), std::make_pair(middle - 4, length));
     // Without a selection the note opens at its top.
     Set(note);
     EXPECT_EQ(ScrollOffset(Page(), QStringLiteral(".cm-scroller")), 0);
@@ -599,6 +630,10 @@ TEST_F(HtmlPageTest, DesignSelectionCountsTheVisibleText)
     // Reading the document back leaves the selection where it was.
     Get();
     EXPECT_EQ(Page().Range(), std::make_pair(0, 7));
+    // A selection given with the text, as a switch gives it.
+    Set(QStringLiteral("<p>零一二三</p><p>a<b>b</b>c</p>"), 2, 5);
+    EXPECT_EQ(Page().Range(), std::make_pair(2, 5));
+    EXPECT_EQ(Page().Read(Page().Call(QStringLiteral("getSelectedText();"))), QStringLiteral("二三a"));
 }
 
 TEST_F(HtmlPageTest, SourceSelectionCountsTheSource)
@@ -606,6 +641,8 @@ TEST_F(HtmlPageTest, SourceSelectionCountsTheSource)
     Page().Run(Page().Call(QStringLiteral("setMode(\"source\");")));
     Set(QStringLiteral("<p>中文</p>\r\n<p>x</p>"));
     Page().SetRange(3, 5);
+    EXPECT_EQ(Page().Range(), std::make_pair(3, 5));
+    Set(QStringLiteral("<p>中文</p>\r\n<p>x</p>"), 3, 5);
     EXPECT_EQ(Page().Range(), std::make_pair(3, 5));
     EXPECT_EQ(Page().Read(Page().Call(QStringLiteral("getSelectedText();"))), QStringLiteral("中文"));
     EXPECT_EQ(Page().Read(Page().Call(QStringLiteral("getTextAfterCursor();"))),
