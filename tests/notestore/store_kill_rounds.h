@@ -15,6 +15,7 @@
 #include "widgets/dialog_hooks.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
 #include <QRandomGenerator>
@@ -129,6 +130,11 @@ public:
                 Work(kill, log); // never returns
             ::close(log);
             usleep(useconds_t(1000 * random.bounded(settings_.shortestMs, settings_.longestMs + 1)));
+            // On a busy machine every child may be killed before it finishes
+            // one block operation; the last one is then let finish one first,
+            // so that the rounds always check an operation that ended.
+            if (kill == settings_.kills && outcome_.operationsDone == 0)
+                WaitForAFinishedBlockOperation(logPath);
             ::kill(child, SIGKILL);
             int status = 0;
             waitpid(child, &status, 0);
@@ -329,6 +335,23 @@ private:
 
     // "B block delta kind" before an operation on a block, "E block delta
     // kind" with what it did to the block's count; the parent reads both.
+    // Until the child's log holds the end of a block operation ("E ..."), at
+    // most a minute.
+    static void WaitForAFinishedBlockOperation(const QString& logPath)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 60000) {
+            QFile file(logPath);
+            if (file.open(QIODevice::ReadOnly)) {
+                const QByteArray text = file.readAll();
+                if (text.startsWith("E ") || text.contains("\nE "))
+                    return;
+            }
+            usleep(10000);
+        }
+    }
+
     void ReadLog(const QString& path, QMap<int, int>& expected, QMap<int, int>& inFlight)
     {
         QFile file(path);
