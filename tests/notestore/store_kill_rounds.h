@@ -133,7 +133,8 @@ public:
             // On a busy machine every child may be killed before it finishes
             // one block operation; the last one is then let finish one first,
             // so that the rounds always check an operation that ended.
-            if (kill == settings_.kills && outcome_.operationsDone == 0)
+            if (kill == settings_.kills
+                && outcome_.copiesDone + outcome_.cutsDone + outcome_.deletesDone + outcome_.purgesDone == 0)
                 WaitForAFinishedBlockOperation(logPath);
             ::kill(child, SIGKILL);
             int status = 0;
@@ -335,19 +336,17 @@ private:
 
     // "B block delta kind" before an operation on a block, "E block delta
     // kind" with what it did to the block's count; the parent reads both.
-    // Until the child's log holds the end of a block operation ("E ..."), at
-    // most a minute.
+    // Until the child's log holds the end of a copy, cut, delete or purge
+    // of a block ("E <block> <done> <kind>"), at most a minute.
     static void WaitForAFinishedBlockOperation(const QString& logPath)
     {
+        static const QRegularExpression finished(QStringLiteral("(^|\n)E \\S+ \\S+ [cxdp]\n"));
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < 60000) {
             QFile file(logPath);
-            if (file.open(QIODevice::ReadOnly)) {
-                const QByteArray text = file.readAll();
-                if (text.startsWith("E ") || text.contains("\nE "))
-                    return;
-            }
+            if (file.open(QIODevice::ReadOnly) && finished.match(QString::fromLatin1(file.readAll())).hasMatch())
+                return;
             usleep(10000);
         }
     }
