@@ -78,14 +78,6 @@ function setMode(mode) {
   if (!editorOnly) renderPreview();
 }
 
-// Scrolls the selection into view as a transaction's scrollIntoView does.
-function scrollSelectionIntoView(state) {
-  const main = state.selection.main;
-  const margin = state.facet(EditorView.cursorScrollMargin);
-  const target = main.empty ? main : EditorSelection.cursor(main.head, main.head > main.anchor ? -1 : 1);
-  return EditorView.scrollIntoView(target, { y: 'nearest', x: 'nearest', yMargin: margin.y, xMargin: margin.x });
-}
-
 function selectAndShow(from, to) {
   view.dispatch({ selection: EditorSelection.single(from, to), scrollIntoView: true });
 }
@@ -155,14 +147,14 @@ window.MarkdownEditor = {
     // To the top while the old text is still laid out, which costs nothing;
     // after the new state it would lay the new text out an extra time.
     view.scrollDOM.scrollTop = 0;
-    // A fresh state: no undo back into another note.
     // The lines split as the editor splits them, to clamp the selection to.
     const doc = Text.of(setText.split(/\r\n?|\n/));
     const clamped = clampRange(range, doc.length);
     const selection = clamped ? EditorSelection.single(clamped.start, clamped.end) : undefined;
-    const state = EditorState.create({ doc, selection, extensions: EXTENSIONS });
-    view.setState(state);
-    if (clamped) view.dispatch({ effects: scrollSelectionIntoView(state) });
+    // A fresh state, the selection in it: no undo back into another note.
+    view.setState(EditorState.create({ doc, selection, extensions: EXTENSIONS }));
+    // The state's own selection, scrolled into view as a selection is.
+    if (clamped) view.dispatch({ scrollIntoView: true });
     setTextInEditor = view.state.doc.toString();
     // After the call returns, so that the program's wait ends first.
     schedulePreview();

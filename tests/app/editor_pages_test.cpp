@@ -98,6 +98,15 @@ public:
             + QStringLiteral(");")));
     }
 
+    // The widget that takes the keys typed into the page, once the page's
+    // element (a CSS selector) has the focus as after the user's click.
+    QWidget* FocusedInput(const QString& element)
+    {
+        box_.WebView()->setFocus();
+        Run(QStringLiteral("document.querySelector('%1').focus();").arg(element));
+        return box_.WebView()->focusProxy();
+    }
+
     void SetRange(int start, int end)
     {
         Run(Call(QStringLiteral("setSelectionRange({\"start\":%1, \"end\":%2});").arg(start).arg(end)));
@@ -251,10 +260,8 @@ TEST_F(MarkdownPageTest, TypedTextComesBackWithCrLfLineEnds)
 {
     Set(QStringLiteral("第一行\r\n第二行"));
     Page().SetRange(3, 3);
-    Page().Box().WebView()->setFocus();
     // Restoring a selection leaves the focus alone; the user clicks into the editor.
-    Page().Run(QStringLiteral("document.querySelector('.cm-content').focus();"));
-    QWidget* input = Page().Box().WebView()->focusProxy();
+    QWidget* input = Page().FocusedInput(QStringLiteral(".cm-content"));
     ASSERT_NE(input, nullptr);
     QTest::keyClicks(input, QStringLiteral("ab'\\"));
     ASSERT_TRUE(WaitUntil([&] { return Get() == QStringLiteral("第一行ab'\\\r\n第二行"); }, 10000))
@@ -328,9 +335,7 @@ TEST_F(MarkdownPageTest, UndoNeverBringsBackTheNoteBefore)
 {
     Set(QStringLiteral("旧"));
     Page().SetRange(1, 1);
-    Page().Box().WebView()->setFocus();
-    Page().Run(QStringLiteral("document.querySelector('.cm-content').focus();"));
-    QWidget* input = Page().Box().WebView()->focusProxy();
+    QWidget* input = Page().FocusedInput(QStringLiteral(".cm-content"));
     ASSERT_NE(input, nullptr);
     QTest::keyClicks(input, QStringLiteral("ab"));
     ASSERT_TRUE(WaitUntil([&] { return Get() == QStringLiteral("旧ab"); }, 10000)) << Get().toStdString();
@@ -533,10 +538,9 @@ TEST_F(HtmlPageTest, DocumentRoundTripsExactlyInBothModes)
 TEST_F(HtmlPageTest, TypedTextAndToolbarChangesAreSaved)
 {
     Set(QStringLiteral("<p>正文</p>"));
-    Page().Run(QStringLiteral("document.querySelector('.jodit-wysiwyg').focus();"));
+    QWidget* input = Page().FocusedInput(QStringLiteral(".jodit-wysiwyg"));
     Page().SetRange(1, 1);
-    Page().Box().WebView()->setFocus();
-    QTest::keyClicks(Page().Box().WebView()->focusProxy(), QStringLiteral("ab"));
+    QTest::keyClicks(input, QStringLiteral("ab"));
     ASSERT_TRUE(WaitUntil([&] { return Get() == QStringLiteral("<p>正ab文</p>"); }, 10000))
         << Get().toStdString();
 
@@ -553,10 +557,8 @@ TEST_F(HtmlPageTest, TypedTextAndToolbarChangesAreSaved)
 TEST_F(HtmlPageTest, UndoNeverBringsBackTheNoteBefore)
 {
     Set(QStringLiteral("<p>旧</p>"));
-    Page().Run(QStringLiteral("document.querySelector('.jodit-wysiwyg').focus();"));
+    QWidget* input = Page().FocusedInput(QStringLiteral(".jodit-wysiwyg"));
     Page().SetRange(1, 1);
-    Page().Box().WebView()->setFocus();
-    QWidget* input = Page().Box().WebView()->focusProxy();
     ASSERT_NE(input, nullptr);
     QTest::keyClicks(input, QStringLiteral("ab"));
     ASSERT_TRUE(WaitUntil([&] { return Get() == QStringLiteral("<p>旧ab</p>"); }, 10000))
