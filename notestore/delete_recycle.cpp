@@ -189,6 +189,10 @@ void rg_ShuBiJiLei::PurgeRecycled(int32_t all)
     TreeItemLocator locator;
     recycle->RemoveSubtree(selected, locator, true, true);
     const Text tidyFolder = FixParentAfterRemoval(recycle, parent, true);
+    // The view the change writes holds the selection the purge leaves; the
+    // selection event follows once the change is made.
+    if (selected < recycle->ItemCount)
+        recycle->SelectedItem = selected;
     if (!CommitFilesChange(change))
         return;
     DeleteChildFolder(tidyFolder);

@@ -287,10 +287,23 @@ int32_t rg_ShuBiJiLei::StoredNodeMetaHash(Text& path)
 int32_t rg_ShuBiJiLei::WriteNodeMeta(const Text& meta, Text& path)
 {
     const std::optional<Text> key = ResolvePath(path);
-    return key ? WriteMetaAt(*key, meta) : 0;
+    if (!key)
+        return 0;
+    // Where the stored file is damaged or missing, the text to write reads
+    // the note as plain text though its item in the note tree may still hold
+    // another type: the item's type is written, so that a rebuild keeps it.
+    TreeItemStore* tree = Notes();
+    if (tree != nullptr && !meta.isEmpty() && NodeMetaGetInt(meta, MetaTypeKey) == 0
+        && !IsSoundNodeMeta(ReadMetaAt(*key))) {
+        const int32_t item = IndexOfPath(*tree, path);
+        const int32_t type = item < 0 ? 0 : int32_t(tree->GetItemData(item));
+        if (type != 0)
+            return WriteMetaAt(*key, NodeMetaSetInt(meta, MetaTypeKey, type));
+    }
+    return WriteMetaAt(*key, meta);
 }
 
-int32_t rg_ShuBiJiLei::WriteMetaAt(const Text& key, const Text& meta)
+int32_t rg_ShuBiJiLei::WriteMetaAt(const Text& key, const Text& meta, Text* keptAs)
 {
     const Text stored = ReadMetaAt(key);
     if (TextHash(meta) == TextHash(stored) && meta == stored)
@@ -298,25 +311,28 @@ int32_t rg_ShuBiJiLei::WriteMetaAt(const Text& key, const Text& meta)
     const Text file = key + QStringLiteral(".json");
     BeforeStoreChange.Fire(this);
     // A damaged file is never written over without its bytes kept beside.
-    Text movedAside;
+    Text aside;
+    bool moved = false;
     const bool sound = !stored.isEmpty() && IsSoundNodeMeta(stored);
-    if (!sound && !KeepDamagedMeta(file, movedAside)) {
+    if (!sound && !KeepDamagedMeta(file, aside, moved)) {
         ReportWriteFailure(file);
         return -1;
     }
     const bool done = meta.isEmpty() ? (!PathExists(file) || DeleteStoreFile(file))
                                      : WriteStoreFile(file, Utf16Bytes(meta));
     if (!done) {
-        if (!movedAside.isEmpty())
-            MoveOnePath(movedAside, file);
+        if (moved)
+            MoveOnePath(aside, file);
         ReportWriteFailure(file);
         return -1;
     }
     NodeMetaCache[key] = meta;
+    if (keptAs != nullptr)
+        *keptAs = aside;
     return 1;
 }
 
-bool rg_ShuBiJiLei::KeepDamagedMeta(const Text& file, Text& movedAside)
+bool rg_ShuBiJiLei::KeepDamagedMeta(const Text& file, Text& keptAs, bool& moved)
 {
     // Only a file of its own is looked at; whatever else lies at the name
     // (a folder, a link) makes the write fail and is left alone.
@@ -327,12 +343,17 @@ bool rg_ShuBiJiLei::KeepDamagedMeta(const Text& file, Text& movedAside)
     if (!bytes.isEmpty() && bytes.size() % 2 == 0 && IsSoundNodeMeta(TextFromUtf16(bytes)))
         return true;
     const Text aside = DamagedCopyPath(file);
-    if (!bytes.isEmpty())
-        return WriteStoreFile(aside, bytes);
+    if (!bytes.isEmpty()) {
+        if (!WriteStoreFile(aside, bytes))
+            return false;
+        keptAs = aside;
+        return true;
+    }
     // Unreadable: only a rename keeps it; put back if the write then fails.
     if (!MoveOnePath(file, aside))
         return false;
-    movedAside = aside;
+    keptAs = aside;
+    moved = true;
     return true;
 }
 

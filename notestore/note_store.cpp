@@ -55,6 +55,7 @@ const std::array<const char16_t*, rg_ShuBiJiLei::OperationTextCount> kDefaultTex
     u"另有未列出的项目，共计：",
     u"这是一个符号链接，程序不经由它读写笔记，已原样保留：",
     u"笔记库的这个位置不是文件夹，程序没有使用它，已原样保留：",
+    u"以下笔记的元数据文件已损坏，已按能读出的内容重新写入，读不出的笔记类型记为纯文本：",
 };
 
 // A name's bytes in UTF-8 must leave room for ".json" within the 255 bytes a
@@ -120,6 +121,7 @@ const std::array<const char16_t*, rg_ShuBiJiLei::OperationTextCount> rg_ShuBiJiL
     u"另有跳过的名称",
     u"符号链接原样保留",
     u"位置不是文件夹",
+    u"元数据损坏",
 };
 
 const Text rg_ShuBiJiLei::MetaTypeKey = QStringLiteral("类型");

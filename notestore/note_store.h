@@ -83,6 +83,7 @@ public:
         TextMoreNamesSkipped,
         TextLinkLeftAlone,
         TextRootNotFolder,
+        TextMetaSetAside,
         OperationTextCount
     };
     static const std::array<const char16_t*, OperationTextCount> OperationTextKeys;
@@ -265,6 +266,9 @@ private:
     int64_t lastStamp_ = 0;
     TextSet unreadableText_; // keys whose text file exists but could not be read
     TextArray skippedByRebuild_; // entries of the folders the rebuild could not list
+    // Metadata files the rebuild wrote over, each with the copy of its
+    // damaged bytes kept beside.
+    QList<std::pair<Text, Text>> metaSetAside_;
     TextSet namedLinks_; // links already named to the user
     // While the rebuild runs: the folders read ahead for it, and the
     // metadata read ahead, by key, which ReadMetaAt takes once its own link
@@ -274,7 +278,8 @@ private:
 
     std::optional<Text> ResolvePath(Text& path);
     Text ReadMetaAt(const Text& key);
-    int32_t WriteMetaAt(const Text& key, const Text& meta);
+    // keptAs, when given, names the copy of a damaged file written over.
+    int32_t WriteMetaAt(const Text& key, const Text& meta, Text* keptAs = nullptr);
     bool RebuildFolder(const Text& folder, int32_t level, ByteBuffer& records, int32_t& count);
     void ConvertLegacyFile(const Text& folder, const Text& name);
     // True when the node's text came from the folder's ".dirtxt".
@@ -316,8 +321,9 @@ private:
     Text DamagedCopyPath(const Text& path) const;
     // Before a node's metadata file is written over: a file there that is no
     // well-formed object keeps its bytes beside; false when that failed.
-    // movedAside names it when it could only be renamed (it was unreadable).
-    bool KeepDamagedMeta(const Text& file, Text& movedAside);
+    // keptAs names the copy; moved tells that the file could only be renamed
+    // there (it was unreadable).
+    bool KeepDamagedMeta(const Text& file, Text& keptAs, bool& moved);
     // Names with unpaired surrogates are turned into their names on disk in image.
     bool CheckViewNames(ByteBuffer& image, const TreeItemStore& tree, bool entries) const;
     // False when the view is missing or damaged; a damaged one is set aside
@@ -325,7 +331,8 @@ private:
     bool LoadCheckedView(
         TreeItemStore* tree, const Text& path, bool reselect, bool entries, std::optional<Text>& setAside);
     // Tells in one notice what the load did without being asked: views set
-    // aside, and entries of the folders that the rebuild could not list.
+    // aside, metadata files written over, and entries of the folders that
+    // the rebuild could not list.
     void ReportLoadNotices(const std::optional<Text>& notesAside, const std::optional<Text>& recycleAside);
     // The name of a node file ending in ".txt" or ".json" in any case, in the
     // store's own spelling; a file spelled otherwise is renamed to it. Empty
@@ -333,6 +340,8 @@ private:
     Text NodeFileInStoreSpelling(const Text& folder, const Text& file);
     bool IsKeptViewFolder(const Text& folder, const Text& name) const;
     void RecoverUnlistedNodes();
+    // The item whose path is path, by one walk over the records; -1 when none.
+    static int32_t IndexOfPath(TreeItemStore& tree, const Text& path);
 };
 
 // Holds the store's one-operation-at-a-time flag for a scope.

@@ -268,6 +268,17 @@ void rg_ShuBiJiLei::ReportLoadNotices(
     };
     tellSetAside(notesAside, TextNotesViewDamaged);
     tellSetAside(recycleAside, TextRecycleViewDamaged);
+    if (!metaSetAside_.isEmpty()) {
+        Text part = OperationTexts[TextMetaSetAside];
+        for (qsizetype i = 0; i < metaSetAside_.size() && i < kSkippedShown; ++i)
+            part += QStringLiteral("\r\n") + metaSetAside_[i].first + QStringLiteral("\r\n")
+                + OperationTexts[TextDamagedViewKeptAs] + metaSetAside_[i].second;
+        if (metaSetAside_.size() > kSkippedShown)
+            part += QStringLiteral("\r\n") + OperationTexts[TextMoreNamesSkipped]
+                + QString::number(metaSetAside_.size());
+        parts.append(part);
+        metaSetAside_.clear();
+    }
     if (!skippedByRebuild_.isEmpty()) {
         Text part = OperationTexts[TextNamesSkipped];
         for (qsizetype i = 0; i < skippedByRebuild_.size() && i < kSkippedShown; ++i)
@@ -304,6 +315,7 @@ void rg_ShuBiJiLei::LoadNoteTree()
     std::optional<Text> notesAside;
     std::optional<Text> recycleAside;
     skippedByRebuild_.clear();
+    metaSetAside_.clear();
     // The note tree's load reads every node's files below the same folders:
     // each folder on the way is checked for links once.
     std::optional<CheckedFoldersScope> checkedFolders(std::in_place);
@@ -507,7 +519,12 @@ bool rg_ShuBiJiLei::RebuildFolder(const Text& folder, int32_t level, ByteBuffer&
             ConvertLegacyFile(folder, name);
         const Text meta = ReadMetaAt(key);
         const int32_t type = NodeMetaGetInt(meta, MetaTypeKey);
-        WriteMetaAt(key, NodeMetaSetInt(meta, MetaTypeKey, type));
+        // Damaged metadata is written over, its bytes kept beside; the load
+        // names it, for the type may be lost with it.
+        Text keptAs;
+        WriteMetaAt(key, NodeMetaSetInt(meta, MetaTypeKey, type), &keptAs);
+        if (!keptAs.isEmpty())
+            metaSetAside_.append({ key + QStringLiteral(".json"), keptAs });
         const qsizetype start = records.size();
         AppendNewRecordSized(records, name, level, 0, type, tree->HeaderSize, tree->PerItemColours != 0);
         ++count;
@@ -559,10 +576,7 @@ bool rg_ShuBiJiLei::RebuildFromFolders()
     return loaded;
 }
 
-namespace {
-
-// The item whose path is path, by one walk over the records; -1 when none.
-int32_t IndexOfPath(TreeItemStore& tree, const Text& path)
+int32_t rg_ShuBiJiLei::IndexOfPath(TreeItemStore& tree, const Text& path)
 {
     RecordWalker walk(tree.ItemBuffer, tree.HeaderSize);
     QStringList names;
@@ -576,8 +590,6 @@ int32_t IndexOfPath(TreeItemStore& tree, const Text& path)
     }
     return -1;
 }
-
-} // namespace
 
 void rg_ShuBiJiLei::RecoverUnlistedNodes()
 {

@@ -117,3 +117,47 @@ TEST_F(StartNoticesTest, AStoreOrSettingsFileInTheWrongFormIsNamedOnceTheWindowS
         RegisterNoteStoreMessageBox(nullptr);
     }
 }
+
+// Regression: with the note tree's view and a note's metadata damaged, the
+// start rebuilt the tree and wrote over the metadata (keeping a copy beside),
+// and the notice named only the view. It names the note's metadata file and
+// its kept copy too, once the window is on screen.
+TEST_F(StartNoticesTest, ANoteWhoseMetadataWasSetAsideIsNamedWithItsKeptCopy)
+{
+    LoadProgramSettings(Folder());
+    auto first = OpenMainWindow(Folder()); // the sample tree, 网页 an HTML note
+    ASSERT_GE(ItemOfPath(first->NoteTreeBox, QStringLiteral("Calvenor\\网页")), 0);
+    first->close();
+    first.reset();
+
+    const QString meta = Native(QStringLiteral("元库/Calvenor/网页.json"));
+    const QString view = Native(QStringLiteral("元库/树视图.tree"));
+    ASSERT_TRUE(QFile::resize(meta, 10));
+    ASSERT_TRUE(QFile::resize(view, 60));
+    const QByteArray damagedMeta = ReadWholeFile(ToProgramPath(meta));
+
+    QStringList storeNotices;
+    bool shownBeforeWindow = false;
+    RegisterNoteStoreMessageBox([&](const Text& text, uint32_t, const Text&, int32_t) {
+        storeNotices.append(text);
+        shownBeforeWindow
+            = shownBeforeWindow || RegisteredMainWindow.isNull() || !RegisteredMainWindow->isVisible();
+        return 1;
+    });
+    LoadProgramSettings(Folder());
+    auto window = OpenMainWindow(Folder());
+    EXPECT_TRUE(WaitUntil([&] { return !storeNotices.isEmpty(); }, 20000));
+    ASSERT_EQ(storeNotices.size(), 1) << storeNotices.join(u'\n').toStdString();
+    EXPECT_FALSE(shownBeforeWindow);
+    const QStringList kept
+        = QDir(Native(QStringLiteral("元库/Calvenor"))).entryList({ QStringLiteral("网页.json.damaged-*") });
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(ReadWholeFile(ToProgramPath(Native(QStringLiteral("元库/Calvenor/") + kept[0]))), damagedMeta);
+    const Text notice = storeNotices.first();
+    EXPECT_TRUE(notice.contains(Folder() + QStringLiteral("元库\\Calvenor\\网页.json\r\n")))
+        << notice.toStdString();
+    EXPECT_TRUE(notice.contains(Folder() + QStringLiteral("元库\\Calvenor\\") + kept[0]))
+        << notice.toStdString();
+    window->close();
+    window.reset();
+}

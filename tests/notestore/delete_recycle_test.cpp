@@ -2,6 +2,8 @@
 // and purging recycle entries.
 #include "tests/notestore/store_fixture.h"
 
+#include "treebox/item_record.h"
+
 using DeleteRecycle = StoreFixture;
 
 namespace {
@@ -172,4 +174,40 @@ TEST_F(DeleteRecycle, FailedCopyIntoTheRecycleStoreAsksAndKeepsTheNode)
         QStringLiteral("删除前备份本地文件失败，是否继续删除？继续删除将无法恢复。"));
     EXPECT_EQ(notes_->ItemCount, 6);
     EXPECT_EQ(Bytes(QStringLiteral("元库/项目/乙.txt")), Utf16(QStringLiteral("乙文")));
+}
+
+// Regression: the purge wrote the recycle view while nothing was selected and
+// moved the selection afterwards; the fingerprint leaves the recycle
+// selection out, so no later save wrote it, and after a restart nothing was
+// selected. The view the purge writes holds the selection it leaves.
+TEST_F(DeleteRecycle, APurgeWritesTheRecycleViewWithTheSelectionItLeaves)
+{
+    BuildProjects(*store_);
+    notes_->SelectItem(1); // 甲 with three children
+    ASSERT_EQ(store_->DeleteNode(0), 1);
+    notes_->SelectItem(1); // 乙
+    ASSERT_EQ(store_->DeleteNode(0), 1);
+    ASSERT_EQ(Shape(*recycle_), QStringList({ "0:甲:6", "1:一:1", "1:二:3", "1:三:1", "0:乙:1" }));
+    const struct {
+        const char* what;
+        int32_t purged;
+        QString selectedAfter;
+    } steps[] = {
+        { "an item inside an entry", 1, QStringLiteral("二") },
+        { "a whole entry", 0, QStringLiteral("乙") },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        recycle_->SelectItem(step.purged);
+        store_->PurgeRecycled(0);
+        ASSERT_EQ(recycle_->GetSelectedItem(), step.purged);
+        EXPECT_EQ(recycle_->GetItemText(step.purged), step.selectedAfter);
+        const QByteArray view = Bytes(QStringLiteral("回收库/树视图.tree"));
+        ASSERT_GE(view.size(), 8);
+        EXPECT_EQ(item_record::ReadInt32(view, 4), step.purged);
+        EXPECT_EQ(store_->SaveTreeViews(1), 1);
+        Restart();
+        ASSERT_EQ(recycle_->GetSelectedItem(), step.purged);
+        EXPECT_EQ(recycle_->GetItemText(step.purged), step.selectedAfter);
+    }
 }

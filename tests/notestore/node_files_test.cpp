@@ -281,6 +281,62 @@ TEST_F(NodeFiles, DamagedMetadataDoesNotGrowAtEverySave)
     }
 }
 
+// Regression: a selection save over damaged or missing metadata wrote the
+// selection alone, so the note's type read as plain text at the next rebuild.
+// While the view lists the note, its item still holds the type, and the type
+// is written with the selection.
+TEST_F(NodeFiles, MetadataWrittenOverADamagedOrMissingFileKeepsTheTypeTheViewHolds)
+{
+    const QByteArray html = Utf16(QStringLiteral("{\"类型\":1}"));
+    const struct {
+        const char* name;
+        QByteArray bytes; // empty: no file
+    } cases[] = {
+        { "cut_to_ten_bytes", html.left(10) },
+        { "not_json", Utf16(QStringLiteral("不是JSON")) },
+        { "missing", QByteArray() },
+    };
+    for (const auto& c : cases)
+        ASSERT_GE(store_->AddNode(QString::fromLatin1(c.name), 1, -1, 0), 0);
+    store_->SaveTreeViews(0);
+    for (const auto& c : cases) {
+        const QString file = QStringLiteral("元库/") + QString::fromLatin1(c.name) + QStringLiteral(".json");
+        if (c.bytes.isEmpty())
+            ASSERT_TRUE(QFile::remove(Native(file)));
+        else
+            Put(file, c.bytes);
+    }
+    Restart(); // the view is intact
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Text name = QString::fromLatin1(c.name);
+        Text path = name;
+        const Text meta
+            = store_->NodeMetaSetInt(store_->ReadNodeMeta(path), QStringLiteral("选择起始位置"), 4);
+        EXPECT_EQ(store_->WriteNodeMeta(meta, path), 1);
+        const QByteArray now = Bytes(QStringLiteral("元库/") + name + QStringLiteral(".json"));
+        const Text text
+            = QString::fromUtf16(reinterpret_cast<const char16_t*>(now.constData()), now.size() / 2);
+        EXPECT_EQ(rg_ShuBiJiLei::NodeMetaGetInt(text, QStringLiteral("类型")), 1) << text.toStdString();
+        EXPECT_EQ(rg_ShuBiJiLei::NodeMetaGetInt(text, QStringLiteral("选择起始位置")), 4);
+        const QStringList kept = QDir(Native(QStringLiteral("元库")))
+                                     .entryList({ name + QStringLiteral(".json.damaged-*") }, QDir::Files);
+        ASSERT_EQ(kept.size(), c.bytes.isEmpty() ? 0 : 1);
+        if (!c.bytes.isEmpty()) {
+            EXPECT_EQ(Bytes(QStringLiteral("元库/") + kept[0]), c.bytes);
+        }
+    }
+    // A rebuild from the folders gives each note its type again.
+    ASSERT_TRUE(QFile::remove(Native(QStringLiteral("元库/树视图.tree"))));
+    Restart();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t item = Find(*notes_, QString::fromLatin1(c.name));
+        ASSERT_GE(item, 0);
+        EXPECT_EQ(notes_->GetItemData(item), 1);
+    }
+}
+
 TEST_F(NodeFiles, PathsOfMoreThan260Characters)
 {
     const QString part = QString(80, u'深');

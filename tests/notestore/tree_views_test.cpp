@@ -521,3 +521,45 @@ TEST_F(TreeViews, DamagedViewSetAsideIsReportedNamingTheKeptCopy)
     Restart();
     EXPECT_TRUE(prompts_->questions.isEmpty());
 }
+
+// Regression: with the view damaged, the rebuild wrote over damaged metadata
+// (keeping a copy beside) and the notice named only the view, so a note's type
+// changed to plain text without a word. The notice names every note whose
+// metadata was set aside, with its kept copy.
+TEST_F(TreeViews, RebuildNamesEveryNoteWhoseMetadataWasSetAside)
+{
+    store_->LoadNoteTree(); // the sample tree
+    const QList<std::pair<QString, QByteArray>> damaged = {
+        { QStringLiteral("Calvenor/网页"), Utf16(QStringLiteral("{\"类型\":1}")).left(10) },
+        { QStringLiteral("Calvenor/MD2/子网页"), Utf16(QStringLiteral("不是JSON")) },
+    };
+    for (const auto& [node, bytes] : damaged)
+        Put(QStringLiteral("元库/") + node + QStringLiteral(".json"), bytes);
+    Put(QStringLiteral("元库/树视图.tree"), Bytes(QStringLiteral("元库/树视图.tree")).left(60));
+    Restart();
+    EXPECT_EQ(notes_->ItemCount, 10);
+    ASSERT_EQ(prompts_->questions.size(), 1);
+    const Text notice = prompts_->questions[0];
+    EXPECT_TRUE(notice.startsWith(store_->OperationTexts[rg_ShuBiJiLei::TextNotesViewDamaged]));
+    for (const auto& [node, bytes] : damaged) {
+        SCOPED_TRACE(node.toStdString());
+        const QString folder = QFileInfo(node).path();
+        const QString name = QFileInfo(node).fileName();
+        const QStringList kept = QDir(Native(QStringLiteral("元库/") + folder))
+                                     .entryList({ name + QStringLiteral(".json.damaged-*") }, QDir::Files);
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_EQ(Bytes(QStringLiteral("元库/") + folder + u'/' + kept[0]), bytes);
+        const Text file = store_->StoreRoot + Text(node).replace(u'/', u'\\') + QStringLiteral(".json");
+        const Text copy = store_->StoreRoot + Text(folder).replace(u'/', u'\\') + u'\\' + kept[0];
+        EXPECT_TRUE(notice.contains(file + QStringLiteral("\r\n")
+            + store_->OperationTexts[rg_ShuBiJiLei::TextDamagedViewKeptAs] + copy))
+            << notice.toStdString();
+    }
+    // Sound metadata is not named.
+    EXPECT_FALSE(notice.contains(QStringLiteral("文本.json"))) << notice.toStdString();
+
+    // Nothing was set aside at the next start: nothing is named.
+    prompts_->questions.clear();
+    Restart();
+    EXPECT_TRUE(prompts_->questions.isEmpty());
+}
