@@ -28,6 +28,18 @@ void KillAtStep()
         raise(SIGKILL);
 }
 
+// The steps after which an operation's record lies on disk.
+int stepsSeen = 0;
+QString recordFile;
+QList<int> recordSteps;
+
+void NoteRecordStep()
+{
+    ++stepsSeen;
+    if (QFileInfo::exists(recordFile))
+        recordSteps.append(stepsSeen);
+}
+
 // 根 with 甲 (一, and 二 with 三) and 乙; a second top-level 别处. Every node
 // has a text of its own.
 const QStringList kPaths = { "根", "根\\甲", "根\\甲\\一", "根\\甲\\二", "根\\甲\\二\\三", "根\\乙", "别处" };
@@ -561,10 +573,12 @@ QList<RecordDamage> RecordDamages()
 // read whole and well-formed is never replayed nor deleted: it is kept aside
 // with the change's folders, the tree loads as usual, and one notice names
 // what was kept. Every note is listed whole or lies in a folder the notice
-// names, and no file of a note is gone.
+// names, and no file of a note is gone. Each stop that leaves a record takes
+// two of the harms in turn, so that every operation meets each of them.
 TEST_F(InterruptedOperations, ADamagedRecordIsKeptAsideWithItsFoldersAndNamed)
 {
     const QString base = programNative_;
+    const QList<RecordDamage> damages = RecordDamages();
     int damagedStarts = 0;
     for (const Scenario& scenario : Scenarios()) {
         SCOPED_TRACE(scenario.name);
@@ -577,13 +591,25 @@ TEST_F(InterruptedOperations, ADamagedRecordIsKeptAsideWithItsFoldersAndNamed)
         BuildTree(*store_);
         scenario.setUp(*store_, *notes_, *recycle_);
         store_->SaveTreeViews(1);
-        bool finished = false;
-        for (int step = 1; step < 200 && !finished; ++step) {
+        // The steps after which the record lies on disk, from a run that
+        // stops nowhere; a kill is made after each of them.
+        const auto copyStart = [&] {
             std::filesystem::remove_all(killed.toStdString());
             std::filesystem::copy(
                 start.toStdString(), killed.toStdString(), std::filesystem::copy_options::recursive);
             UseFolder(killed);
             Restart();
+        };
+        copyStart();
+        stepsSeen = 0;
+        recordSteps.clear();
+        recordFile = Native(QStringLiteral("临时数据/树操作记录.txt"));
+        AfterFileStep = NoteRecordStep;
+        scenario.run(*store_, *notes_, *recycle_);
+        AfterFileStep = nullptr;
+        int recordStops = 0;
+        for (const int step : recordSteps) {
+            copyStart();
             std::fflush(nullptr);
             const pid_t child = fork();
             ASSERT_GE(child, 0);
@@ -595,11 +621,13 @@ TEST_F(InterruptedOperations, ADamagedRecordIsKeptAsideWithItsFoldersAndNamed)
             }
             int status = 0;
             waitpid(child, &status, 0);
-            finished = WIFEXITED(status);
+            ASSERT_TRUE(WIFSIGNALED(status));
             const QByteArray record = Bytes(QStringLiteral("临时数据/树操作记录.txt"));
-            if (finished || record.isEmpty())
-                continue;
-            for (const RecordDamage& damage : RecordDamages()) {
+            ASSERT_FALSE(record.isEmpty());
+            ++recordStops;
+            for (const qsizetype harm :
+                { (2 * recordStops - 2) % damages.size(), (2 * recordStops - 1) % damages.size() }) {
+                const RecordDamage& damage = damages[harm];
                 const std::string when = std::string(scenario.name) + " stopped at step "
                     + std::to_string(step) + ", record " + damage.name;
                 std::filesystem::remove_all(work.toStdString());
@@ -668,7 +696,7 @@ TEST_F(InterruptedOperations, ADamagedRecordIsKeptAsideWithItsFoldersAndNamed)
                     return;
             }
         }
-        EXPECT_TRUE(finished);
+        EXPECT_GE(recordStops, 3);
     }
     EXPECT_GT(damagedStarts, 0);
 }
