@@ -453,6 +453,7 @@ TEST_F(InterruptedOperations, AStepThatCannotBeUndoneIsFinishedAtTheNextStart)
         return (flags & 0x0F) == 3 || (flags & 0x0F) == 4 ? 6 : 1;
     });
     std::optional<FileSizeLimit> fullDisk;
+    int recordsKept = 0;
     const QString base = programNative_;
     for (const Scenario& scenario : Scenarios()) {
         SCOPED_TRACE(scenario.name);
@@ -509,6 +510,19 @@ TEST_F(InterruptedOperations, AStepThatCannotBeUndoneIsFinishedAtTheNextStart)
             const bool saidUndone = told(rg_ShuBiJiLei::TextMoveFilesFailed);
             EXPECT_EQ(kept, toBeFinished) << when;
             EXPECT_FALSE(saidUndone && toBeFinished) << when;
+            if (kept) {
+                ++recordsKept;
+                // Until then no other operation takes the record's place.
+                const QByteArray record = Bytes(QStringLiteral("临时数据/树操作记录.txt"));
+                prompts_->questions.clear();
+                Text newPath;
+                EXPECT_EQ(store_->RenameNode(QStringLiteral("别处"), QStringLiteral("彼处"),
+                              FindPath(*notes_, QStringLiteral("别处")), newPath),
+                    0)
+                    << when;
+                EXPECT_EQ(Bytes(QStringLiteral("临时数据/树操作记录.txt")), record) << when;
+                EXPECT_TRUE(told(rg_ShuBiJiLei::TextChangeStillUnfinished)) << when;
+            }
             Restart();
             CheckAfterStop(scenario, when);
             const std::string now = Trees();
@@ -523,6 +537,9 @@ TEST_F(InterruptedOperations, AStepThatCannotBeUndoneIsFinishedAtTheNextStart)
         }
         EXPECT_FALSE(faulted);
     }
+    // The faults did leave changes that could not be undone.
+    EXPECT_GT(recordsKept, 0);
+    RecordProperty("records_kept", recordsKept);
 }
 
 namespace {
