@@ -217,6 +217,12 @@ rg_ShuBiJiLei::ChangeResult rg_ShuBiJiLei::CommitFilesChange(FilesChange& change
     for (const auto& [staged, final] : views)
         text += "view\t" + staged.mid(base.size()).toUtf8() + '\t' + final.mid(base.size()).toUtf8() + '\n';
     text += RecordSeal(text);
+    // A record is written only in the form the next start replays.
+    if (!ReadChangeRecord(text)) {
+        ReportError(OperationTexts[TextMoveFilesFailed]
+            + (change.Moves.isEmpty() ? record : change.Moves.first().first));
+        return undone();
+    }
     if (!WriteStoreFile(record, text)) {
         reportWrite(record);
         return undone();
@@ -292,9 +298,12 @@ bool rg_ShuBiJiLei::IsRecordMove(const Text& from, const Text& to, const Text& f
             parts = path.mid(root.size()).split(u'\\');
             if (kind != Place::Change && parts.size() == 1 && parts.first() == ViewFileName)
                 return Place::None; // a view is never moved
-            // Below the store and below a recycle entry: node names only.
+            // Below the store and below a recycle entry: node names only, the
+            // last one with the ending of the node's entry.
             for (qsizetype i = kind == Place::Store ? 0 : 1; kind != Place::Change && i < parts.size(); ++i) {
-                if (!IsStoreNodeName(parts[i]))
+                const QString& name = parts[i];
+                if (!IsStoreNodeName(name)
+                    && (i + 1 < parts.size() || !IsStoreNodeName(name.chopped(EntrySuffix(name).size()))))
                     return Place::None;
             }
             return kind;

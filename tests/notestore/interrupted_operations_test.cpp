@@ -770,3 +770,44 @@ TEST_F(InterruptedOperations, ARecordOfStepsTheProgramNeverWritesIsNotReplayed)
         QDir(Native(QStringLiteral("临时数据"))).removeRecursively();
     }
 }
+
+// Names at the store's limits go through every operation, so the record each
+// operation writes reads as one of the program's own: a name whose metadata
+// file's name is longer than a node name may be, and names that end like a
+// node's text or metadata file (whose folders bear that ending).
+TEST_F(InterruptedOperations, NamesAtTheLimitsGoThroughEveryOperation)
+{
+    for (const QString& name : { QString(250, u'a'), QStringLiteral("甲.txt"), QStringLiteral(".json") }) {
+        SCOPED_TRACE(name.toStdString());
+        QDir(programNative_).removeRecursively();
+        prompts_->questions.clear();
+        MakeStore();
+        ASSERT_EQ(store_->AddNode(name, 0, -1, 0), 0);
+        ASSERT_EQ(store_->AddNode(QStringLiteral("子"), 0, 0, 0), 1);
+        ASSERT_EQ(store_->AddNode(QStringLiteral("别处"), 0, -1, 0), 2);
+        for (const QString& path : { name, name + QStringLiteral("\\子") }) {
+            Text p = path;
+            ASSERT_EQ(store_->SaveNodeText(TextOf(path), p), 1);
+        }
+        Text newPath;
+        EXPECT_EQ(store_->RenameNode(name, QStringLiteral("改"), 0, newPath), 1);
+        EXPECT_EQ(store_->RenameNode(QStringLiteral("改"), name, 0, newPath), 1);
+        notes_->SelectItem(0);
+        EXPECT_EQ(store_->DeleteNode(0), 1);
+        recycle_->SelectItem(0);
+        store_->MarkRecycleNodeForPaste(0);
+        store_->PasteNode(0, FindPath(*notes_, QStringLiteral("别处")));
+        notes_->SelectItem(FindPath(*notes_, QStringLiteral("别处\\") + name));
+        store_->MoveNode(-1, 2);
+        // Only the question before a node with children is deleted.
+        EXPECT_EQ(prompts_->questions.size(), 1) << prompts_->questions.join(u'\n').toStdString();
+        Restart();
+        EXPECT_EQ(Shape(*notes_), QStringList({ "0:别处:0", "0:" + name + ":0", "1:子:1" }));
+        EXPECT_EQ(recycle_->ItemCount, 0);
+        for (const QString& path : { name, name + QStringLiteral("\\子") }) {
+            Text p = path;
+            EXPECT_EQ(store_->ReadNodeText(p, 1), TextOf(path)) << path.toStdString();
+        }
+        EXPECT_FALSE(Exists(QStringLiteral("临时数据")));
+    }
+}
