@@ -168,13 +168,15 @@ int32_t rg_ShuBiJiLei::RenameNode(const Text& oldName, const Text& newName, int3
         ShowStoreTip(tree, OperationTexts[TextRenameFailed] + newName);
         return 0;
     }
+    if (RefuseWhileChangeLeft())
+        return 0;
     PurgeNodeCaches(oldBase);
     // The item takes the new name with its files and its view in one change:
     // a view that cannot be written puts the files back under the old name.
     FilesChange change = BeginFilesChange(true, false);
     AddNodeMoves(change, oldBase, newBase);
     tree->SetItem(item, newName);
-    if (!CommitFilesChange(change)) {
+    if (CommitFilesChange(change) == ChangeResult::Undone) {
         ShowStoreTip(tree, OperationTexts[TextRenameFailed] + newName);
         return 0;
     }

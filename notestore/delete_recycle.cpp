@@ -69,6 +69,8 @@ int32_t rg_ShuBiJiLei::DeleteNode(int32_t permanent)
         ShowNoteStoreMessageBox(OperationTexts[TextSelectToDelete], 64, kCaption, 15);
         return 0;
     }
+    if (RefuseWhileChangeLeft())
+        return 0;
     const int32_t descendants = tree->GetItemCount(selected);
     const Text name = tree->GetItemText(selected);
     if (descendants > 0 || permanent == 1) {
@@ -113,7 +115,7 @@ int32_t rg_ShuBiJiLei::DeleteNode(int32_t permanent)
             recycle->SetItem(entry, std::nullopt, TreeItemStore::LeaveImage, TreeItemStore::LeaveUserData,
                 TreeItemStore::LeaveState, TreeItemStore::LeaveCheck, stamp.toLongLong());
             tidyFolder = removeNode(change, RecycleRoot + stamp + u'\\' + name);
-            done = tidyFolder && CommitFilesChange(change);
+            done = tidyFolder && CommitFilesChange(change) != ChangeResult::Undone;
             if (!tidyFolder)
                 RestoreTrees(change);
         }
@@ -133,7 +135,7 @@ int32_t rg_ShuBiJiLei::DeleteNode(int32_t permanent)
             ShowNoteStoreMessageBox(OperationTexts[TextDeleteViewFailed], 64, kCaption, 15);
             return 0;
         }
-        if (!CommitFilesChange(change)) {
+        if (CommitFilesChange(change) == ChangeResult::Undone) {
             ShowNoteStoreMessageBox(
                 OperationTexts[TextDeleteFilesFailed] + u' ' + sourceBase + QStringLiteral(".txt"), 64,
                 kCaption, 15);
@@ -154,7 +156,7 @@ void rg_ShuBiJiLei::PurgeRecycled(int32_t all)
     if (recycle == nullptr)
         return;
     StoreOperationGuard guard(*this);
-    if (!guard.Acquired())
+    if (!guard.Acquired() || RefuseWhileChangeLeft())
         return;
     // The files go into the change's folder by renames, the recycle view is
     // written at once, and the folder is deleted after: a kill never brings
@@ -169,7 +171,7 @@ void rg_ShuBiJiLei::PurgeRecycled(int32_t all)
                 change.Moves.append({ RecycleRoot + entry, change.Folder + u'\\' + entry });
         }
         recycle->Clear();
-        if (CommitFilesChange(change))
+        if (CommitFilesChange(change) == ChangeResult::Done)
             DeleteFolderTree(RecycleRoot, true);
         return;
     }
@@ -193,7 +195,7 @@ void rg_ShuBiJiLei::PurgeRecycled(int32_t all)
     // selection event follows once the change is made.
     if (selected < recycle->ItemCount)
         recycle->SelectedItem = selected;
-    if (!CommitFilesChange(change))
+    if (CommitFilesChange(change) == ChangeResult::Undone)
         return;
     DeleteChildFolder(tidyFolder);
     recycle->Relayout(-1);

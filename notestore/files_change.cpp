@@ -13,15 +13,25 @@
 // the operation's folder before the record names them, and files to delete
 // are renamed into that folder and deleted after the record is gone, so a
 // kill never leaves a part of a copy or of a delete where a note is listed.
+//
+// The record goes only while the store is whole: every step made, or every
+// step undone. A step that fails and cannot be undone either (a full disk
+// whose folders also refuse changes) leaves the record for the next start,
+// which finishes the change. A record is replayed only when it reads whole
+// (its end line seals it with a digest) and names only steps of the forms
+// the operations write; any other is kept aside with the change folders, and
+// the user is told where, since they may hold notes on their way.
 #include "notestore/note_store.h"
 
 #include "core/files/file_helpers.h"
 #include "platform/files.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -31,8 +41,34 @@ const Text rg_ShuBiJiLei::ChangeFolderPrefix = QStringLiteral("树操作-");
 
 namespace {
 
-const QByteArray kRecordHead = "notes-store-change 1\n";
-const QByteArray kRecordEnd = "end\n";
+const QByteArray kRecordHead = "notes-store-change 2\n";
+const QByteArray kRecordEnd = "end\t";
+const QString kNotesStaged = QStringLiteral("notes.tree");
+const QString kRecycleStaged = QStringLiteral("recycle.tree");
+
+// The record's last line: the SHA-1 digest of every byte before it, so that a
+// record cut short, reordered or changed in a byte is never taken for whole.
+QByteArray RecordSeal(const QByteArray& body)
+{
+    return kRecordEnd + QCryptographicHash::hash(body, QCryptographicHash::Sha1).toHex() + '\n';
+}
+
+bool IsDigits(QStringView text)
+{
+    return !text.isEmpty()
+        && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// Which of a node's entries a path names by its ending: ".txt", ".json", or
+// nothing (its folder).
+QString EntrySuffix(const Text& path)
+{
+    for (const QString& suffix : { QStringLiteral(".txt"), QStringLiteral(".json") }) {
+        if (path.endsWith(suffix))
+            return suffix;
+    }
+    return QString();
+}
 
 } // namespace
 
@@ -91,29 +127,71 @@ void rg_ShuBiJiLei::RestoreTrees(const FilesChange& change)
         Recycle()->LoadView(change.RecycleBefore, false);
 }
 
-bool rg_ShuBiJiLei::CommitFilesChange(FilesChange& change)
+void rg_ShuBiJiLei::DiscardChangeFolder(const FilesChange& change)
+{
+    DeleteFolderTree(change.Folder);
+    QDir().rmdir(ToNativePath(TempRoot));
+}
+
+bool rg_ShuBiJiLei::RefuseWhileChangeLeft()
+{
+    // A record below TempRoot is a change that waits for the next start; a
+    // new change would write its own record in its place.
+    const Text record = TempRoot + ChangeRecordName;
+    if (!PathExists(record) && !IsSymbolicLink(record))
+        return false;
+    ReportError(OperationTexts[TextChangeStillUnfinished] + record);
+    return true;
+}
+
+rg_ShuBiJiLei::ChangeResult rg_ShuBiJiLei::CommitFilesChange(FilesChange& change)
 {
     const Text record = TempRoot + ChangeRecordName;
     const Text base = ProgramBase();
     QList<std::pair<Text, Text>> views; // staged, final
     if (change.NotesView)
-        views.append({ change.Folder + QStringLiteral("\\notes.tree"), StoreRoot + ViewFileName });
+        views.append({ change.Folder + u'\\' + kNotesStaged, StoreRoot + ViewFileName });
     if (change.RecycleView)
-        views.append({ change.Folder + QStringLiteral("\\recycle.tree"), RecycleRoot + ViewFileName });
-    const auto giveUp = [&] {
-        DeleteStoreFile(record);
-        DeleteFolderTree(change.Folder);
-        QDir().rmdir(ToNativePath(TempRoot));
+        views.append({ change.Folder + u'\\' + kRecycleStaged, RecycleRoot + ViewFileName });
+    const auto treeOf
+        = [this](const Text& final) { return final.startsWith(StoreRoot) ? Notes() : Recycle(); };
+    // A write below TempRoot that failed names TempRoot itself when a file
+    // stands in its place (a link there was named when it was met).
+    const auto reportWrite = [this](const Text& path) {
+        Text temp = TempRoot;
+        temp.chop(1);
+        if (PathExists(temp) && !FolderExists(temp) && !IsSymbolicLink(temp))
+            ReportError(OperationTexts[TextRootNotFolder] + temp);
+        else
+            ReportWriteFailure(path);
+    };
+    // Given up with the store as it was.
+    const auto undone = [&] {
+        DiscardChangeFolder(change);
         RestoreTrees(change);
+        return ChangeResult::Undone;
+    };
+    const auto takeFingerprints = [&] {
+        if (change.NotesView) {
+            NoteTreeHash = ItemBufferHash(Notes()->ItemBuffer);
+            NoteTreeSelection = Notes()->GetSelectedItem();
+        }
+        if (change.RecycleView)
+            RecycleTreeHash = ItemBufferHash(Recycle()->ItemBuffer);
+    };
+    // Neither made nor undone: the trees show the change as the record, kept
+    // with the change's folder, lets the next start finish it.
+    const auto unfinished = [&](const Text& failed) {
+        ReportError(OperationTexts[TextChangeUnfinished] + failed);
+        takeFingerprints();
+        return ChangeResult::Unfinished;
     };
 
     // The new views, whole, beside the old ones' place.
     for (const auto& [staged, final] : views) {
-        TreeItemStore* tree = final.startsWith(StoreRoot) ? Notes() : Recycle();
-        if (!WriteStoreFile(staged, tree->SaveView())) {
-            ReportWriteFailure(final);
-            giveUp();
-            return false;
+        if (!WriteStoreFile(staged, treeOf(final)->SaveView())) {
+            reportWrite(staged);
+            return undone();
         }
     }
     // Copies made in the change's folder reach the disk before the record
@@ -125,41 +203,53 @@ bool rg_ShuBiJiLei::CommitFilesChange(FilesChange& change)
             ::close(folder);
         }
     }
-    // The record: every path below the program folder, one step a line.
+    // The record: every path below the program folder, one step a line, and
+    // the seal.
     QByteArray text = kRecordHead;
     for (const auto& [from, to] : change.Moves) {
         if (!from.startsWith(base) || !to.startsWith(base) || !IsInsideRoots(from, false)
             || !IsInsideRoots(to, false)) {
             ReportError(OperationTexts[TextMoveFilesFailed] + from);
-            giveUp();
-            return false;
+            return undone();
         }
         text += "move\t" + from.mid(base.size()).toUtf8() + '\t' + to.mid(base.size()).toUtf8() + '\n';
     }
     for (const auto& [staged, final] : views)
         text += "view\t" + staged.mid(base.size()).toUtf8() + '\t' + final.mid(base.size()).toUtf8() + '\n';
-    text += kRecordEnd;
+    text += RecordSeal(text);
+    // A record is written only in the form the next start replays.
+    if (!ReadChangeRecord(text)) {
+        ReportError(OperationTexts[TextMoveFilesFailed]
+            + (change.Moves.isEmpty() ? record : change.Moves.first().first));
+        return undone();
+    }
     if (!WriteStoreFile(record, text)) {
-        ReportWriteFailure(record);
-        giveUp();
-        return false;
+        reportWrite(record);
+        return undone();
     }
 
-    // The files, one rename each; a failure puts back the ones made.
+    // The files, one rename each.
     qsizetype done = 0;
     for (; done < change.Moves.size(); ++done) {
         if (!MoveOnePath(change.Moves[done].first, change.Moves[done].second))
             break;
     }
+    // Puts back the renames made, last first. It stops at one that fails, so
+    // that the renames still made are the record's first ones, which the next
+    // start completes.
     const auto undoMoves = [&] {
-        for (qsizetype i = done - 1; i >= 0; --i)
-            MoveOnePath(change.Moves[i].second, change.Moves[i].first);
+        for (; done > 0; --done) {
+            if (!MoveOnePath(change.Moves[done - 1].second, change.Moves[done - 1].first))
+                return false;
+        }
+        return true;
     };
     if (done < change.Moves.size()) {
-        ReportError(OperationTexts[TextMoveFilesFailed] + change.Moves[done].first);
-        undoMoves();
-        giveUp();
-        return false;
+        const Text failed = change.Moves[done].first;
+        if (!undoMoves() || !DeleteStoreFile(record))
+            return unfinished(failed);
+        ReportError(OperationTexts[TextMoveFilesFailed] + failed);
+        return undone();
     }
     // The views; one that cannot be put in place undoes the whole change.
     qsizetype placed = 0;
@@ -168,91 +258,235 @@ bool rg_ShuBiJiLei::CommitFilesChange(FilesChange& change)
             break;
     }
     if (placed < views.size()) {
-        ReportWriteFailure(views[placed].second);
-        undoMoves();
+        const Text failed = views[placed].second;
+        if (!undoMoves())
+            return unfinished(failed);
+        // A view put in place goes back to the old one only once its new one
+        // is staged again, so that the record still finishes the change.
         for (qsizetype i = 0; i < placed; ++i) {
-            const bool notes = views[i].second.startsWith(StoreRoot);
-            WriteStoreFile(views[i].second, notes ? change.NotesBefore : change.RecycleBefore);
+            const auto& [staged, final] = views[i];
+            const bool notes = final.startsWith(StoreRoot);
+            if (!WriteStoreFile(staged, treeOf(final)->SaveView())
+                || !WriteStoreFile(final, notes ? change.NotesBefore : change.RecycleBefore))
+                return unfinished(failed);
         }
-        giveUp();
-        return false;
+        if (!DeleteStoreFile(record))
+            return unfinished(failed);
+        ReportWriteFailure(failed);
+        return undone();
     }
     DeleteStoreFile(record);
-    if (change.NotesView) {
-        NoteTreeHash = ItemBufferHash(Notes()->ItemBuffer);
-        NoteTreeSelection = Notes()->GetSelectedItem();
-    }
-    if (change.RecycleView)
-        RecycleTreeHash = ItemBufferHash(Recycle()->ItemBuffer);
+    takeFingerprints();
     // What is left in the change's folder is on its way out.
-    DeleteFolderTree(change.Folder);
-    QDir().rmdir(ToNativePath(TempRoot));
-    return true;
+    DiscardChangeFolder(change);
+    return ChangeResult::Done;
+}
+
+bool rg_ShuBiJiLei::IsRecordMove(const Text& from, const Text& to, const Text& folder) const
+{
+    // Where a path lies, and its parts below that place: a node's entry below
+    // StoreRoot; a recycle entry's folder, or a node's entry in one, below
+    // RecycleRoot; or something in the change's own folder.
+    enum class Place { None, Store, Recycle, Change };
+    const auto place = [&](const Text& path, QStringList& parts) {
+        if (!IsInsideRoots(path, false))
+            return Place::None;
+        for (const auto& [root, kind] : { std::pair { StoreRoot, Place::Store },
+                 std::pair { RecycleRoot, Place::Recycle }, std::pair { folder + u'\\', Place::Change } }) {
+            if (!path.startsWith(root))
+                continue;
+            parts = path.mid(root.size()).split(u'\\');
+            if (kind != Place::Change && parts.size() == 1 && parts.first() == ViewFileName)
+                return Place::None; // a view is never moved
+            // Below the store and below a recycle entry: node names only, the
+            // last one with the ending of the node's entry.
+            for (qsizetype i = kind == Place::Store ? 0 : 1; kind != Place::Change && i < parts.size(); ++i) {
+                const QString& name = parts[i];
+                if (!IsStoreNodeName(name)
+                    && (i + 1 < parts.size() || !IsStoreNodeName(name.chopped(EntrySuffix(name).size()))))
+                    return Place::None;
+            }
+            return kind;
+        }
+        return Place::None;
+    };
+    QStringList a;
+    QStringList b;
+    const Place source = place(from, a);
+    const Place target = place(to, b);
+    const bool sameName = !a.isEmpty() && !b.isEmpty() && a.last() == b.last();
+    // An entry of a recycle entry: its stamp, then the node's path.
+    const bool entryNode = source == Place::Recycle && a.size() >= 2 && IsDigits(a.first());
+    bool form = false;
+    switch (source) {
+    case Place::Store: // rename, move, cut and paste; delete, into an entry or for good
+        form = target == Place::Store
+            || (target == Place::Recycle && b.size() == 2 && IsDigits(b.first()) && sameName)
+            || (target == Place::Change && b.size() == 1 && sameName);
+        break;
+    case Place::Recycle: // restore; purge of an entry, of a node in one, of all
+        form = (entryNode && target == Place::Store)
+            || (target == Place::Change && b.size() == 1 && sameName && (entryNode || a.size() == 1));
+        break;
+    case Place::Change: // a copy made in the change's folder, pasted
+        form = target == Place::Store && a.size() == 2 && a.first() == QStringLiteral("copy") && sameName;
+        break;
+    case Place::None:
+        break;
+    }
+    if (!form)
+        return false;
+    // Both name the same entry of a node; a node whose own name ends like a
+    // file (a folder "a.txt" renamed to "b") is told by its folder on disk.
+    if (EntrySuffix(from) == EntrySuffix(to))
+        return true;
+    return (!PathExists(from) || FolderExists(from)) && (!PathExists(to) || FolderExists(to));
+}
+
+std::optional<rg_ShuBiJiLei::ChangeSteps> rg_ShuBiJiLei::ReadChangeRecord(const ByteBuffer& bytes) const
+{
+    // Whole: the head, lines, and the seal of exactly these bytes.
+    if (!bytes.startsWith(kRecordHead) || !bytes.endsWith('\n'))
+        return std::nullopt;
+    const qsizetype endLine = bytes.lastIndexOf("\n" + kRecordEnd) + 1;
+    if (endLine < kRecordHead.size() || bytes.mid(endLine) != RecordSeal(bytes.left(endLine)))
+        return std::nullopt;
+    const Text base = ProgramBase();
+    ChangeSteps steps;
+    QList<QByteArray> lines = bytes.mid(kRecordHead.size(), endLine - kRecordHead.size()).split('\n');
+    lines.removeLast(); // after the last line break
+    for (const QByteArray& line : lines) {
+        const QList<QByteArray> parts = line.split('\t');
+        if (parts.size() != 3)
+            return std::nullopt;
+        const QString from = QString::fromUtf8(parts[1]);
+        const QString to = QString::fromUtf8(parts[2]);
+        if (from.isEmpty() || to.isEmpty() || from.toUtf8() != parts[1] || to.toUtf8() != parts[2])
+            return std::nullopt;
+        // Every move comes before the views.
+        if (parts[0] == "move" && steps.Views.isEmpty())
+            steps.Moves.append({ base + from, base + to });
+        else if (parts[0] == "view")
+            steps.Views.append({ base + from, base + to });
+        else
+            return std::nullopt;
+    }
+    // The views come from the change's own folder onto the two view files,
+    // each at most once; that folder is the one the moves may use.
+    if (steps.Views.isEmpty() || steps.Views.size() > 2)
+        return std::nullopt;
+    const Text& first = steps.Views.first().first;
+    const Text folder = first.left(first.lastIndexOf(u'\\'));
+    const Text folderName = folder.mid(TempRoot.size());
+    if (!folder.startsWith(TempRoot) || !folderName.startsWith(ChangeFolderPrefix)
+        || !IsDigits(QStringView(folderName).mid(ChangeFolderPrefix.size())))
+        return std::nullopt;
+    const std::pair<Text, Text> notesView { folder + u'\\' + kNotesStaged, StoreRoot + ViewFileName };
+    const std::pair<Text, Text> recycleView { folder + u'\\' + kRecycleStaged, RecycleRoot + ViewFileName };
+    for (qsizetype i = 0; i < steps.Views.size(); ++i) {
+        if ((steps.Views[i] != notesView && steps.Views[i] != recycleView)
+            || (i == 1 && steps.Views[1] == steps.Views[0]))
+            return std::nullopt;
+    }
+    for (const auto& [from, to] : steps.Moves) {
+        if (!IsRecordMove(from, to, folder))
+            return std::nullopt;
+    }
+    return steps;
 }
 
 void rg_ShuBiJiLei::RecoverInterruptedChange()
 {
     const Text record = TempRoot + ChangeRecordName;
-    const ByteBuffer bytes = ReadsOutside(record) ? ByteBuffer() : ReadWholeFile(record);
-    if (FileExists(record) && bytes.startsWith(kRecordHead) && bytes.endsWith(kRecordEnd)) {
-        const Text base = ProgramBase();
-        QList<std::pair<Text, Text>> moves;
-        QList<std::pair<Text, Text>> views;
-        bool valid = true;
-        const QList<QByteArray> lines = bytes.mid(kRecordHead.size()).split('\n');
-        for (const QByteArray& line : lines) {
-            if (line.isEmpty() || line == "end")
-                continue;
-            const QList<QByteArray> parts = line.split('\t');
-            if (parts.size() != 3) {
-                valid = false;
+    if (!PathExists(record) && !IsSymbolicLink(record)) {
+        RemoveChangeFolders();
+        return;
+    }
+    // Read as a plain file of its own, never through a link.
+    const std::optional<ByteBuffer> bytes = PassesThroughLink(record) ? std::nullopt : ReadPlainFile(record);
+    const std::optional<ChangeSteps> steps = bytes ? ReadChangeRecord(*bytes) : std::nullopt;
+    if (!steps) {
+        KeepDamagedRecord(record);
+        return;
+    }
+    // Renames already made are passed over; the rest are made now.
+    qsizetype done = 0;
+    Text failed;
+    for (; done < steps->Moves.size(); ++done) {
+        const auto& [from, to] = steps->Moves[done];
+        if (PathExists(from) && !PathExists(to) && !MoveOnePath(from, to)) {
+            failed = from;
+            break;
+        }
+    }
+    bool whole = failed.isEmpty();
+    if (whole) {
+        for (const auto& [staged, final] : steps->Views) {
+            if (FileExists(staged) && !ReplaceFile(staged, final)) {
+                failed = final;
+                whole = false;
                 break;
             }
-            const Text from = base + QString::fromUtf8(parts[1]);
-            const Text to = base + QString::fromUtf8(parts[2]);
-            valid = valid && IsInsideRoots(from, false) && IsInsideRoots(to, false);
-            (parts[0] == "move" ? moves : views).append({ from, to });
         }
-        if (valid) {
-            // Renames already made are passed over; the rest are made now.
-            qsizetype done = 0;
-            bool finished = true;
-            for (; done < moves.size(); ++done) {
-                const auto& [from, to] = moves[done];
-                if (PathExists(from) && !PathExists(to) && !MoveOnePath(from, to)) {
-                    finished = false;
-                    break;
-                }
-            }
-            for (const auto& [staged, final] : views) {
-                if (finished && FileExists(staged) && !ReplaceFile(staged, final))
-                    finished = false;
-            }
-            if (!finished) {
-                // The files go back to where the old views list them.
-                for (qsizetype i = qMin(done, moves.size() - 1); i >= 0; --i) {
-                    if (PathExists(moves[i].second) && !PathExists(moves[i].first))
-                        MoveOnePath(moves[i].second, moves[i].first);
-                }
-            }
+    } else if (std::all_of(steps->Views.cbegin(), steps->Views.cend(),
+                   [](const std::pair<Text, Text>& view) { return FileExists(view.first); })) {
+        // No view lists the change yet: the files go back to where the old
+        // views list them.
+        whole = true;
+        for (qsizetype i = done - 1; i >= 0 && whole; --i) {
+            const auto& [from, to] = steps->Moves[i];
+            if (PathExists(to) && !PathExists(from))
+                whole = MoveOnePath(to, from);
         }
+    }
+    if (!whole) {
+        // The record and its folder wait for the next start.
+        ReportError(OperationTexts[TextChangeUnfinished] + failed);
+        return;
     }
     DeleteStoreFile(record);
     RemoveChangeFolders();
 }
 
+TextArray rg_ShuBiJiLei::ChangeFolders() const
+{
+    TextArray folders;
+    const QDir temp(ToNativePath(TempRoot));
+    for (const QString& name : temp.entryList(
+             QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name)) {
+        if (name.startsWith(ChangeFolderPrefix))
+            folders.append(TempRoot + name);
+    }
+    return folders;
+}
+
+void rg_ShuBiJiLei::KeepDamagedRecord(const Text& record)
+{
+    // Nothing of the record is replayed and nothing deleted: it goes aside,
+    // the change folders stay as they are (they may hold notes on their way
+    // in or out), and one notice names them all.
+    const Text aside = DamagedCopyPath(record);
+    Text notice = OperationTexts[TextDamagedRecordKept] + QStringLiteral("\r\n")
+        + (MoveOnePath(record, aside) ? aside : record);
+    for (const Text& folder : ChangeFolders())
+        notice += QStringLiteral("\r\n") + folder;
+    ReportError(notice);
+}
+
 void rg_ShuBiJiLei::RemoveChangeFolders()
 {
     // Staged copies and views of a change that never got its record, and
-    // files that were on their way out: none is a note of either tree.
+    // files that were on their way out: none is a note of either tree. While
+    // a damaged record is kept, the folders are kept with it.
     const QDir temp(ToNativePath(TempRoot));
     if (!temp.exists())
         return;
-    for (const QString& name :
-        temp.entryList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden)) {
-        if (name.startsWith(ChangeFolderPrefix))
-            DeleteFolderTree(TempRoot + name);
-    }
+    const QString kept = ChangeRecordName + QStringLiteral(".damaged-");
+    if (!temp.entryList(QStringList { kept + u'*' }, QDir::AllEntries | QDir::Hidden | QDir::System)
+             .isEmpty())
+        return;
+    for (const Text& folder : ChangeFolders())
+        DeleteFolderTree(folder);
     QDir().rmdir(ToNativePath(TempRoot));
 }
 

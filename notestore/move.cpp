@@ -35,6 +35,8 @@ void rg_ShuBiJiLei::MoveNode(int32_t /*item*/, int32_t direction)
         return;
     }
     const bool left = direction == 2;
+    if (RefuseWhileChangeLeft())
+        return;
     RaiseBeforeNodeFilesChange();
     const int32_t newParent = selected < 0 ? -1
         : left                             ? tree->GetParentItem(selected)
@@ -105,7 +107,7 @@ void rg_ShuBiJiLei::MoveNode(int32_t /*item*/, int32_t direction)
             tree->SetItemImage(moved, tree->HasChildren(moved) ? ParentImage(type) : LeafImage(type));
         }
     }
-    if (!CommitFilesChange(change)) {
+    if (CommitFilesChange(change) == ChangeResult::Undone) {
         ShowNoteStoreMessageBox(
             OperationTexts[left ? TextMoveLeftFailed : TextMoveRightFailed], 64, kCaption, 15);
         return;

@@ -56,6 +56,11 @@ const std::array<const char16_t*, rg_ShuBiJiLei::OperationTextCount> kDefaultTex
     u"这是一个符号链接，程序不经由它读写笔记，已原样保留：",
     u"笔记库的这个位置不是文件夹，程序没有使用它，已原样保留：",
     u"以下笔记的元数据文件已损坏，已按能读出的内容重新写入，读不出的笔记类型记为纯文本：",
+    u"移动笔记文件失败，已移动的文件也没能移回原处。这次操作已经记下，将在程序下次启动时完成：",
+    u"上一次树操作还没有完成，将在程序下次启动时完成；在此之前不能移动、粘贴、删除笔记或给笔记改名。操作记录"
+    u"：",
+    u"上次中断的树操作的记录已损坏，程序没有按它完成操作，也没有删除任何文件。记录和操作文件夹已原样保留，其"
+    u"中可能有笔记，请查看：",
 };
 
 // A name's bytes in UTF-8 must leave room for ".json" within the 255 bytes a
@@ -122,6 +127,9 @@ const std::array<const char16_t*, rg_ShuBiJiLei::OperationTextCount> rg_ShuBiJiL
     u"符号链接原样保留",
     u"位置不是文件夹",
     u"元数据损坏",
+    u"操作下次启动时完成",
+    u"上次操作未完成",
+    u"操作记录损坏",
 };
 
 const Text rg_ShuBiJiLei::MetaTypeKey = QStringLiteral("类型");
@@ -227,7 +235,8 @@ Text rg_ShuBiJiLei::NewRecycleStamp()
     int64_t stamp = QDateTime::currentMSecsSinceEpoch();
     if (stamp <= lastStamp_)
         stamp = lastStamp_ + 1;
-    while (PathExists(RecycleRoot + QString::number(stamp)) || PathExists(TempRoot + QString::number(stamp)))
+    while (PathExists(RecycleRoot + QString::number(stamp)) || PathExists(TempRoot + QString::number(stamp))
+        || PathExists(TempRoot + ChangeFolderPrefix + QString::number(stamp)))
         ++stamp;
     lastStamp_ = stamp;
     return QString::number(stamp);

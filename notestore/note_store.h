@@ -84,6 +84,9 @@ public:
         TextLinkLeftAlone,
         TextRootNotFolder,
         TextMetaSetAside,
+        TextChangeUnfinished,
+        TextChangeStillUnfinished,
+        TextDamagedRecordKept,
         OperationTextCount
     };
     static const std::array<const char16_t*, OperationTextCount> OperationTextKeys;
@@ -249,14 +252,38 @@ private:
     FilesChange BeginFilesChange(bool notesView, bool recycleView);
     // Adds the renames of a node's three entries that exist.
     void AddNodeMoves(FilesChange& change, const Text& fromBase, const Text& toBase) const;
+    // What became of a change: made whole; undone whole, with the files, the
+    // trees and the views as they were before; or neither, when a step failed
+    // and the renames made could not be put back: the trees then show the
+    // change, and its record and folder stay for the next start, which
+    // finishes it. Every failure is reported.
+    enum class ChangeResult { Done, Undone, Unfinished };
     // Writes the new views beside, the record, moves the files, puts the views
-    // in place and drops the record. False, with the files, the trees and the
-    // views as they were before, when a step failed (reported).
-    bool CommitFilesChange(FilesChange& change);
+    // in place and drops the record.
+    ChangeResult CommitFilesChange(FilesChange& change);
     void RestoreTrees(const FilesChange& change);
+    // Deletes the change's own folder, and TempRoot when nothing else is left.
+    void DiscardChangeFolder(const FilesChange& change);
+    // True, after telling the user, while a record lies below TempRoot: the
+    // change it names waits for the next start, and another change would
+    // take its record's place.
+    bool RefuseWhileChangeLeft();
     // Finishes (or, where it cannot, undoes) the change a kill interrupted,
     // and removes the leftovers of changes below TempRoot.
     void RecoverInterruptedChange();
+    // The steps of a record that reads whole (its seal matches) and names only
+    // steps of the forms the operations write; nothing otherwise.
+    struct ChangeSteps {
+        QList<std::pair<Text, Text>> Moves;
+        QList<std::pair<Text, Text>> Views; // staged, final
+    };
+    std::optional<ChangeSteps> ReadChangeRecord(const ByteBuffer& bytes) const;
+    // Whether a rename is one an operation writes, with folder the change's own.
+    bool IsRecordMove(const Text& from, const Text& to, const Text& folder) const;
+    // A record that cannot be replayed goes aside with every change folder
+    // left as it is, and one notice names them.
+    void KeepDamagedRecord(const Text& record);
+    TextArray ChangeFolders() const;
     void RemoveChangeFolders();
     bool ReplaceFile(const Text& from, const Text& to);
     Text ProgramBase() const;

@@ -125,6 +125,8 @@ void rg_ShuBiJiLei::PasteNode(int32_t position, int32_t target)
         SaveTreeViews(0);
         return;
     }
+    if (RefuseWhileChangeLeft())
+        return;
     // A child of the same name, or files left under that name that no node
     // owns, are never written over: the user picks another name or stops.
     if (match != -1 || NodeFilesExist(StoreRoot + parentPath + name)) {
@@ -166,7 +168,7 @@ void rg_ShuBiJiLei::PasteNode(int32_t position, int32_t target)
     } else {
         const Text stagedBase = change.Folder + QStringLiteral("\\copy\\") + newName;
         if (CopyNodeFiles(sourceBase, stagedBase) == 0) {
-            RemoveChangeFolders();
+            DiscardChangeFolder(change);
             if (ShowNoteStoreMessageBox(OperationTexts[TextPasteFailed], 4, kCaption, 15) != 6)
                 return;
         } else {
@@ -176,7 +178,7 @@ void rg_ShuBiJiLei::PasteNode(int32_t position, int32_t target)
     }
     const int32_t newIndex = tree->InsertSubtree(target, records, count, position, false);
     if (newIndex < 0) {
-        RemoveChangeFolders();
+        DiscardChangeFolder(change);
         NoteStoreBeep();
         return;
     }
@@ -208,7 +210,7 @@ void rg_ShuBiJiLei::PasteNode(int32_t position, int32_t target)
         if (fromNotes && newIndex > sourceIndex)
             selectAfter = newIndex - count;
     }
-    if (!CommitFilesChange(change)) {
+    if (CommitFilesChange(change) == ChangeResult::Undone) {
         ShowNoteStoreMessageBox(OperationTexts[TextPasteContentFailed], 64, kCaption, 15);
         return;
     }

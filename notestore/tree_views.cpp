@@ -302,13 +302,15 @@ void rg_ShuBiJiLei::LoadNoteTree()
     // A root that is a file or a link is left as it is: no tree is read from
     // it, rebuilt or written there.
     const bool recycleUsable = RootUsable(RecycleRoot);
+    const bool tempUsable = RootUsable(TempRoot);
     if (!RootUsable(StoreRoot)) {
         NoteTreeHash = ItemBufferHash(tree->ItemBuffer);
         NoteTreeSelection = tree->GetSelectedItem();
         return;
     }
     // An operation that a kill cut short is finished before any view is read.
-    RecoverInterruptedChange();
+    if (tempUsable)
+        RecoverInterruptedChange();
     if (recycleUsable)
         RemoveStoreLeftovers(RecycleRoot);
 

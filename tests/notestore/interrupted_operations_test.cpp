@@ -5,11 +5,15 @@
 #include "tests/notestore/store_fixture.h"
 #include "tests/support/process_stand_ins.h"
 
+#include <QCryptographicHash>
 #include <QDirIterator>
+#include <QMultiMap>
+#include <QSet>
 
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +26,18 @@ void KillAtStep()
 {
     if (--stepsLeft == 0)
         raise(SIGKILL);
+}
+
+// The steps after which an operation's record lies on disk.
+int stepsSeen = 0;
+QString recordFile;
+QList<int> recordSteps;
+
+void NoteRecordStep()
+{
+    ++stepsSeen;
+    if (QFileInfo::exists(recordFile))
+        recordSteps.append(stepsSeen);
 }
 
 // 根 with 甲 (一, and 二 with 三) and 乙; a second top-level 别处. Every node
@@ -158,6 +174,13 @@ protected:
             take(store_->RecycleRoot + store_->GetRecycleItemPath(i),
                 QStringLiteral("回收 ") + recycle_->GetItemPath(i));
         return texts;
+    }
+
+    // Both trees' shapes, to compare and show.
+    std::string Trees() const
+    {
+        return (Shape(*notes_).join(u' ') + QStringLiteral(" | ") + Shape(*recycle_).join(u' '))
+            .toStdString();
     }
 
     void CheckAfterStop(const Scenario& scenario, const std::string& when)
@@ -353,4 +376,438 @@ TEST_F(InterruptedOperations, UnlistedRecycleFoldersAreListedAgain)
     store_->PasteNode(0, FindPath(*notes_, QStringLiteral("别处")));
     EXPECT_EQ(Bytes(QStringLiteral("元库/别处/旧.txt")), Utf16(QStringLiteral("回收库里的旧笔记")));
     EXPECT_FALSE(Exists(QStringLiteral("回收库/1700000000000")));
+}
+
+namespace {
+
+// Faults that begin after a given file step of an operation: a disk that
+// takes no more, and the store's folders set to mode 555, so that a rename
+// that failed cannot be undone either.
+int stepsBeforeFault = 0;
+std::function<void()> startFaults;
+
+void FaultAfterStep()
+{
+    if (stepsBeforeFault > 0 && --stepsBeforeFault == 0)
+        startFaults();
+}
+
+void SetFolderModes(const QString& root, mode_t mode)
+{
+    QStringList folders { root };
+    QDirIterator it(root, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        folders.append(it.next());
+    for (const QString& folder : folders)
+        ::chmod(QFile::encodeName(folder).constData(), mode);
+}
+
+// Every note text file's bytes below a folder, by relative path.
+QMap<QString, QByteArray> TextFilesBelow(const QString& root)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        if (path.endsWith(QStringLiteral(".txt")) && it.fileName() != rg_ShuBiJiLei::ChangeRecordName
+            && f.open(QIODevice::ReadOnly))
+            files.insert(path.mid(root.size()), f.readAll());
+    }
+    return files;
+}
+
+QByteArray Utf16Of(const QString& text)
+{
+    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+} // namespace
+
+// A file step that fails while the store's folders refuse every change (a
+// full disk, and folders of mode 555): the renames made so far cannot be put
+// back either. The operation is then undone whole and says so, or its record
+// stays, the message says that the next start finishes it, and the next start
+// does; a record is never dropped while the store is split.
+TEST_F(InterruptedOperations, AStepThatCannotBeUndoneIsFinishedAtTheNextStart)
+{
+    ModeBitsBind bind;
+    {
+        const QString probe = programNative_ + QStringLiteral(" 试探");
+        QDir().mkpath(probe);
+        SetFolderModes(probe, 0555);
+        const bool refused = !QDir().mkdir(probe + QStringLiteral("/x"));
+        SetFolderModes(probe, 0755);
+        if (!refused)
+            GTEST_SKIP() << "folders of mode 555 take changes here";
+    }
+    // A failed backup or copy is not followed by a delete for good or a paste
+    // without content: the question is answered No.
+    auto prompts = prompts_;
+    const rg_ShuBiJiLei texts;
+    RegisterNoteStoreMessageBox([prompts, &texts](const Text& text, uint32_t flags, const Text&, int32_t) {
+        prompts->questions.append(text);
+        if (text.contains(texts.OperationTexts[rg_ShuBiJiLei::TextBackupFailed])
+            || text.contains(texts.OperationTexts[rg_ShuBiJiLei::TextPasteFailed]))
+            return 7;
+        return (flags & 0x0F) == 3 || (flags & 0x0F) == 4 ? 6 : 1;
+    });
+    std::optional<FileSizeLimit> fullDisk;
+    int recordsKept = 0;
+    const QString base = programNative_;
+    for (const Scenario& scenario : Scenarios()) {
+        SCOPED_TRACE(scenario.name);
+        const QString start = base + QStringLiteral(" 起点 ") + QString::fromUtf8(scenario.name);
+        const QString work = base + QStringLiteral(" 工作 ") + QString::fromUtf8(scenario.name);
+        UseFolder(start);
+        QDir().mkpath(start);
+        MakeStore();
+        BuildTree(*store_);
+        scenario.setUp(*store_, *notes_, *recycle_);
+        store_->SaveTreeViews(1);
+        const auto fresh = [&] {
+            std::filesystem::remove_all(work.toStdString());
+            std::filesystem::copy(
+                start.toStdString(), work.toStdString(), std::filesystem::copy_options::recursive);
+            UseFolder(work);
+            Restart();
+        };
+        // The trees before and after the operation made without a fault.
+        fresh();
+        const std::string before = Trees();
+        scenario.run(*store_, *notes_, *recycle_);
+        Restart();
+        const std::string done = Trees();
+        ASSERT_NE(before, done);
+
+        bool faulted = true;
+        for (int step = 1; step < 60 && faulted; ++step) {
+            const std::string when = std::string(scenario.name) + " faults from step " + std::to_string(step);
+            fresh();
+            prompts_->questions.clear();
+            prompts_->tips.clear();
+            startFaults = [&] {
+                fullDisk.emplace(64);
+                SetFolderModes(Native(QStringLiteral("元库")), 0555);
+                SetFolderModes(Native(QStringLiteral("回收库")), 0555);
+            };
+            stepsBeforeFault = step;
+            AfterFileStep = FaultAfterStep;
+            scenario.run(*store_, *notes_, *recycle_);
+            AfterFileStep = nullptr;
+            faulted = stepsBeforeFault == 0;
+            stepsBeforeFault = 0;
+            fullDisk.reset();
+            SetFolderModes(Native(QStringLiteral("元库")), 0755);
+            SetFolderModes(Native(QStringLiteral("回收库")), 0755);
+
+            const auto told = [&](rg_ShuBiJiLei::OperationText which) {
+                const Text text = store_->OperationTexts[which];
+                return !prompts_->questions.filter(text).isEmpty() || !prompts_->tips.filter(text).isEmpty();
+            };
+            const bool kept = Exists(QStringLiteral("临时数据/树操作记录.txt"));
+            const bool toBeFinished = told(rg_ShuBiJiLei::TextChangeUnfinished);
+            const bool saidUndone = told(rg_ShuBiJiLei::TextMoveFilesFailed);
+            EXPECT_EQ(kept, toBeFinished) << when;
+            EXPECT_FALSE(saidUndone && toBeFinished) << when;
+            if (kept) {
+                ++recordsKept;
+                // Until then no other operation takes the record's place.
+                const QByteArray record = Bytes(QStringLiteral("临时数据/树操作记录.txt"));
+                prompts_->questions.clear();
+                Text newPath;
+                EXPECT_EQ(store_->RenameNode(QStringLiteral("别处"), QStringLiteral("彼处"),
+                              FindPath(*notes_, QStringLiteral("别处")), newPath),
+                    0)
+                    << when;
+                EXPECT_EQ(Bytes(QStringLiteral("临时数据/树操作记录.txt")), record) << when;
+                EXPECT_TRUE(told(rg_ShuBiJiLei::TextChangeStillUnfinished)) << when;
+            }
+            Restart();
+            CheckAfterStop(scenario, when);
+            const std::string now = Trees();
+            if (toBeFinished)
+                EXPECT_EQ(now, done) << when;
+            else if (saidUndone)
+                EXPECT_EQ(now, before) << when;
+            else
+                EXPECT_TRUE(now == before || now == done) << when;
+            if (HasFailure())
+                return;
+        }
+        EXPECT_FALSE(faulted);
+    }
+    // The faults did leave changes that could not be undone.
+    EXPECT_GT(recordsKept, 0);
+    RecordProperty("records_kept", recordsKept);
+}
+
+namespace {
+
+// The ways a record can come to harm on disk, each applied to a record that
+// a kill left.
+struct RecordDamage {
+    const char* name;
+    std::function<QByteArray(const QByteArray&)> apply;
+};
+
+QList<RecordDamage> RecordDamages()
+{
+    const auto bodyLines = [](const QByteArray& record) {
+        QList<QByteArray> lines = record.split('\n');
+        lines.removeLast(); // after the last line break
+        return lines;
+    };
+    return {
+        { "emptied", [](const QByteArray&) { return QByteArray(); } },
+        { "cut after its head line",
+            [](const QByteArray& record) { return record.left(record.indexOf('\n') + 1); } },
+        { "without its end line",
+            [](const QByteArray& record) {
+                return record.left(record.lastIndexOf('\n', record.size() - 2) + 1);
+            } },
+        { "cut in half", [](const QByteArray& record) { return record.left(record.size() / 2); } },
+        { "one path byte changed",
+            [](const QByteArray& record) {
+                // The last byte of the first line's first path.
+                const qsizetype firstTab = record.indexOf('\t');
+                QByteArray changed = record;
+                changed[record.indexOf('\t', firstTab + 1) - 1] ^= 1;
+                return changed;
+            } },
+        { "lines reordered",
+            [bodyLines](const QByteArray& record) {
+                QList<QByteArray> lines = bodyLines(record);
+                lines.swapItemsAt(1, lines.size() - 2); // the first step and the last
+                return lines.join('\n') + '\n';
+            } },
+    };
+}
+
+} // namespace
+
+// A kill leaves a record, which then comes to harm. A record that does not
+// read whole and well-formed is never replayed nor deleted: it is kept aside
+// with the change's folders, the tree loads as usual, and one notice names
+// what was kept. Every note is listed whole or lies in a folder the notice
+// names, and no file of a note is gone. Each stop that leaves a record takes
+// two of the harms in turn, so that every operation meets each of them.
+TEST_F(InterruptedOperations, ADamagedRecordIsKeptAsideWithItsFoldersAndNamed)
+{
+    const QString base = programNative_;
+    const QList<RecordDamage> damages = RecordDamages();
+    int damagedStarts = 0;
+    for (const Scenario& scenario : Scenarios()) {
+        SCOPED_TRACE(scenario.name);
+        const QString start = base + QStringLiteral(" 起点 ") + QString::fromUtf8(scenario.name);
+        const QString killed = base + QStringLiteral(" 停下 ") + QString::fromUtf8(scenario.name);
+        const QString work = base + QStringLiteral(" 损坏 ") + QString::fromUtf8(scenario.name);
+        UseFolder(start);
+        QDir().mkpath(start);
+        MakeStore();
+        BuildTree(*store_);
+        scenario.setUp(*store_, *notes_, *recycle_);
+        store_->SaveTreeViews(1);
+        // The steps after which the record lies on disk, from a run that
+        // stops nowhere; a kill is made after each of them.
+        const auto copyStart = [&] {
+            std::filesystem::remove_all(killed.toStdString());
+            std::filesystem::copy(
+                start.toStdString(), killed.toStdString(), std::filesystem::copy_options::recursive);
+            UseFolder(killed);
+            Restart();
+        };
+        copyStart();
+        stepsSeen = 0;
+        recordSteps.clear();
+        recordFile = Native(QStringLiteral("临时数据/树操作记录.txt"));
+        AfterFileStep = NoteRecordStep;
+        scenario.run(*store_, *notes_, *recycle_);
+        AfterFileStep = nullptr;
+        int recordStops = 0;
+        for (const int step : recordSteps) {
+            copyStart();
+            std::fflush(nullptr);
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                stepsLeft = step;
+                AfterFileStep = KillAtStep;
+                scenario.run(*store_, *notes_, *recycle_);
+                _exit(0);
+            }
+            int status = 0;
+            waitpid(child, &status, 0);
+            ASSERT_TRUE(WIFSIGNALED(status));
+            const QByteArray record = Bytes(QStringLiteral("临时数据/树操作记录.txt"));
+            ASSERT_FALSE(record.isEmpty());
+            ++recordStops;
+            for (const qsizetype harm :
+                { (2 * recordStops - 2) % damages.size(), (2 * recordStops - 1) % damages.size() }) {
+                const RecordDamage& damage = damages[harm];
+                const std::string when = std::string(scenario.name) + " stopped at step "
+                    + std::to_string(step) + ", record " + damage.name;
+                std::filesystem::remove_all(work.toStdString());
+                std::filesystem::copy(
+                    killed.toStdString(), work.toStdString(), std::filesystem::copy_options::recursive);
+                UseFolder(work);
+                const QByteArray damaged = damage.apply(record);
+                ASSERT_NE(damaged, record) << when;
+                Put(QStringLiteral("临时数据/树操作记录.txt"), damaged);
+                const QStringList folders
+                    = QDir(Native(QStringLiteral("临时数据")))
+                          .entryList(QStringList { QStringLiteral("树操作-*") }, QDir::Dirs);
+                QMap<QString, QStringList> folderFiles;
+                for (const QString& folder : folders)
+                    folderFiles.insert(folder, FilesBelow(QStringLiteral("临时数据/") + folder));
+                const QMap<QString, QByteArray> textsBefore = TextFilesBelow(programNative_);
+                prompts_->questions.clear();
+                Restart();
+                ++damagedStarts;
+
+                // One notice names the record kept aside and every folder kept.
+                const QStringList notices = prompts_->questions.filter(
+                    store_->OperationTexts[rg_ShuBiJiLei::TextDamagedRecordKept]);
+                ASSERT_EQ(notices.size(), 1) << when;
+                EXPECT_FALSE(Exists(QStringLiteral("临时数据/树操作记录.txt"))) << when;
+                const QStringList aside
+                    = QDir(Native(QStringLiteral("临时数据")))
+                          .entryList(QStringList { QStringLiteral("树操作记录.txt.damaged-*") });
+                ASSERT_EQ(aside.size(), 1) << when;
+                EXPECT_EQ(Bytes(QStringLiteral("临时数据/") + aside.first()), damaged) << when;
+                EXPECT_TRUE(notices.first().contains(store_->TempRoot + aside.first())) << when;
+                QStringList namedFolders;
+                for (const QString& folder : folders) {
+                    EXPECT_EQ(FilesBelow(QStringLiteral("临时数据/") + folder), folderFiles.value(folder))
+                        << when;
+                    EXPECT_TRUE(notices.first().contains(store_->TempRoot + folder)) << when;
+                    namedFolders.append(QStringLiteral("/临时数据/") + folder + u'/');
+                }
+                // No file of a note is gone or changed.
+                const QMap<QString, QByteArray> textsAfter = TextFilesBelow(programNative_);
+                QMultiMap<QByteArray, QString> where;
+                for (auto it = textsAfter.cbegin(); it != textsAfter.cend(); ++it)
+                    where.insert(it.value(), it.key());
+                for (auto it = textsBefore.cbegin(); it != textsBefore.cend(); ++it)
+                    EXPECT_TRUE(where.contains(it.value())) << it.key().toStdString() << " gone " << when;
+                // Every note is listed whole (its text is the text of a listed
+                // item), or lies in a folder the notice names.
+                QSet<QByteArray> listed;
+                const auto take = [&](const Text& nodeBase) {
+                    listed.insert(ReadWholeFile(nodeBase + QStringLiteral(".txt")));
+                };
+                for (int32_t i = 0; i < notes_->ItemCount; ++i)
+                    take(store_->StoreRoot + notes_->GetItemPath(i));
+                for (int32_t i = 0; i < recycle_->ItemCount; ++i)
+                    take(store_->RecycleRoot + store_->GetRecycleItemPath(i));
+                for (const QString& path : kPaths) {
+                    const QByteArray text = Utf16Of(TextOf(path));
+                    bool named = false;
+                    for (const QString& file : where.values(text)) {
+                        for (const QString& folder : namedFolders)
+                            named = named || file.startsWith(folder);
+                    }
+                    EXPECT_TRUE(listed.contains(text) || named) << path.toStdString() << " lost " << when;
+                }
+                if (HasFailure())
+                    return;
+            }
+        }
+        EXPECT_GE(recordStops, 3);
+    }
+    EXPECT_GT(damagedStarts, 0);
+}
+
+namespace {
+
+const QByteArray kRecordHead = "notes-store-change 2\n";
+
+// A record as the program seals it: its head, its lines, and an end line with
+// the SHA-1 digest of everything before it.
+QByteArray Sealed(const QByteArray& lines)
+{
+    const QByteArray body = kRecordHead + lines;
+    return body + "end\t" + QCryptographicHash::hash(body, QCryptographicHash::Sha1).toHex() + '\n';
+}
+
+} // namespace
+
+// A record that reads whole but names steps the program never writes (a view
+// put over a note's text, a note moved into a folder that is not the change's
+// own) is not replayed either: it is kept aside and named, and every note
+// stays where it is.
+TEST_F(InterruptedOperations, ARecordOfStepsTheProgramNeverWritesIsNotReplayed)
+{
+    BuildTree(*store_);
+    const QByteArray view = "view\t临时数据\\树操作-1\\notes.tree\t元库\\树视图.tree\n";
+    const QList<std::pair<const char*, QByteArray>> records {
+        { "a view over a note's text", "view\t元库\\根\\乙.txt\t元库\\根\\甲.txt\n" },
+        { "a note into another change's folder",
+            "move\t元库\\根\\乙.txt\t临时数据\\树操作-2\\乙.txt\n" + view },
+        { "a note into the detour folder itself", "move\t元库\\根\\乙.txt\t临时数据\\乙.txt\n" + view },
+        { "a note's text into a folder's place", "move\t元库\\根\\乙.txt\t元库\\别处\n" + view },
+        { "a view file moved", "move\t元库\\树视图.tree\t临时数据\\树操作-1\\树视图.tree\n" + view },
+        { "the notes view put in the recycle view's place",
+            "view\t临时数据\\树操作-1\\notes.tree\t回收库\\树视图.tree\n" },
+    };
+    const QMap<QString, QByteArray> textsBefore = TextFilesBelow(programNative_);
+    const QStringList shape = Shape(*notes_);
+    for (const auto& [what, lines] : records) {
+        Put(QStringLiteral("临时数据/树操作-1/notes.tree"), Bytes(QStringLiteral("元库/树视图.tree")));
+        Put(QStringLiteral("临时数据/树操作-2/notes.tree"), Bytes(QStringLiteral("元库/树视图.tree")));
+        Put(QStringLiteral("临时数据/树操作记录.txt"), Sealed(lines));
+        prompts_->questions.clear();
+        Restart();
+        EXPECT_EQ(TextFilesBelow(programNative_).values(), textsBefore.values()) << what;
+        EXPECT_EQ(Shape(*notes_), shape) << what;
+        EXPECT_EQ(
+            prompts_->questions.filter(store_->OperationTexts[rg_ShuBiJiLei::TextDamagedRecordKept]).size(),
+            1)
+            << what;
+        EXPECT_FALSE(Exists(QStringLiteral("临时数据/树操作记录.txt"))) << what;
+        EXPECT_TRUE(Exists(QStringLiteral("临时数据/树操作-1/notes.tree"))) << what;
+        EXPECT_TRUE(Exists(QStringLiteral("临时数据/树操作-2/notes.tree"))) << what;
+        QDir(Native(QStringLiteral("临时数据"))).removeRecursively();
+    }
+}
+
+// Names at the store's limits go through every operation, so the record each
+// operation writes reads as one of the program's own: a name whose metadata
+// file's name is longer than a node name may be, and names that end like a
+// node's text or metadata file (whose folders bear that ending).
+TEST_F(InterruptedOperations, NamesAtTheLimitsGoThroughEveryOperation)
+{
+    for (const QString& name : { QString(250, u'a'), QStringLiteral("甲.txt"), QStringLiteral(".json") }) {
+        SCOPED_TRACE(name.toStdString());
+        QDir(programNative_).removeRecursively();
+        prompts_->questions.clear();
+        MakeStore();
+        ASSERT_EQ(store_->AddNode(name, 0, -1, 0), 0);
+        ASSERT_EQ(store_->AddNode(QStringLiteral("子"), 0, 0, 0), 1);
+        ASSERT_EQ(store_->AddNode(QStringLiteral("别处"), 0, -1, 0), 2);
+        for (const QString& path : { name, name + QStringLiteral("\\子") }) {
+            Text p = path;
+            ASSERT_EQ(store_->SaveNodeText(TextOf(path), p), 1);
+        }
+        Text newPath;
+        EXPECT_EQ(store_->RenameNode(name, QStringLiteral("改"), 0, newPath), 1);
+        EXPECT_EQ(store_->RenameNode(QStringLiteral("改"), name, 0, newPath), 1);
+        notes_->SelectItem(0);
+        EXPECT_EQ(store_->DeleteNode(0), 1);
+        recycle_->SelectItem(0);
+        store_->MarkRecycleNodeForPaste(0);
+        store_->PasteNode(0, FindPath(*notes_, QStringLiteral("别处")));
+        notes_->SelectItem(FindPath(*notes_, QStringLiteral("别处\\") + name));
+        store_->MoveNode(-1, 2);
+        // Only the question before a node with children is deleted.
+        EXPECT_EQ(prompts_->questions.size(), 1) << prompts_->questions.join(u'\n').toStdString();
+        Restart();
+        EXPECT_EQ(Shape(*notes_), QStringList({ "0:别处:0", "0:" + name + ":0", "1:子:1" }));
+        EXPECT_EQ(recycle_->ItemCount, 0);
+        for (const QString& path : { name, name + QStringLiteral("\\子") }) {
+            Text p = path;
+            EXPECT_EQ(store_->ReadNodeText(p, 1), TextOf(path)) << path.toStdString();
+        }
+        EXPECT_FALSE(Exists(QStringLiteral("临时数据")));
+    }
 }

@@ -242,3 +242,57 @@ TEST_F(StoreLinks, AStoreRootThatIsAFileOrALinkIsLeftAloneAndNamed)
         EXPECT_EQ(Bytes(QStringLiteral("元库")), bytesBefore) << c.what;
     }
 }
+
+// "临时数据", where every tree operation makes its change, as a file or as a
+// link: it is named once the window shows, as "元库" is, and left as it is;
+// the tree loads, and an operation that then fails names it, not the view.
+TEST_F(StoreLinks, ADetourFolderThatIsAFileOrALinkIsNamedAndLeftAlone)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    };
+    const QList<Case> cases {
+        { "临时数据 a file", [this] { Put(QStringLiteral("临时数据"), "user's own file"); } },
+        { "临时数据 a link", [this] { Link(QStringLiteral("临时数据"), Outside(QString())); } },
+    };
+    ASSERT_EQ(store_->AddNode(QStringLiteral("甲"), 0, -1, 0), 0);
+    ASSERT_EQ(store_->AddNode(QStringLiteral("乙"), 0, 0, 0), 1);
+    Text path = QStringLiteral("甲\\乙");
+    ASSERT_EQ(store_->SaveNodeText(QStringLiteral("乙的笔记"), path), 1);
+    ASSERT_EQ(store_->SaveTreeViews(1), 1);
+    const QStringList files = FilesBelow(QStringLiteral("元库"));
+    for (const Case& c : cases) {
+        prompts_->questions.clear();
+        prompts_->tips.clear();
+        c.make();
+        const QStringList outsideBefore = OutsideState();
+        const QByteArray bytesBefore = Bytes(QStringLiteral("临时数据"));
+        MakeStore();
+        store_->HoldNotices = 1;
+        store_->LoadNoteTree();
+        store_->HoldNotices = 0;
+        EXPECT_EQ(Shape(*notes_), QStringList({ "0:甲:0", "1:乙:1" })) << c.what;
+        EXPECT_TRUE(prompts_->questions.isEmpty()) << c.what << ": held until the window shows";
+        ASSERT_EQ(store_->HeldNotices.size(), 1) << c.what;
+        store_->ShowHeldNotices();
+        EXPECT_TRUE(Named(QStringLiteral("临时数据"))) << c.what;
+
+        // A rename and a move fail without touching a file, and say where.
+        prompts_->questions.clear();
+        Text newPath;
+        EXPECT_EQ(store_->RenameNode(QStringLiteral("乙"), QStringLiteral("丙"), 1, newPath), 0) << c.what;
+        notes_->SelectItem(1);
+        store_->MoveNode(-1, 2);
+        EXPECT_EQ(Shape(*notes_), QStringList({ "0:甲:0", "1:乙:1" })) << c.what;
+        EXPECT_EQ(FilesBelow(QStringLiteral("元库")), files) << c.what;
+        EXPECT_EQ(OutsideState(), outsideBefore) << c.what;
+        EXPECT_EQ(Bytes(QStringLiteral("临时数据")), bytesBefore) << c.what;
+        for (const QString& question : prompts_->questions)
+            EXPECT_FALSE(question.contains(store_->ViewFileName)) << c.what << ": " << question.toStdString();
+        if (QFileInfo(Native(QStringLiteral("临时数据"))).isFile()) {
+            EXPECT_EQ(prompts_->questions.filter(QStringLiteral("临时数据")).size(), 2) << c.what;
+        }
+        QFile::remove(Native(QStringLiteral("临时数据")));
+    }
+}

@@ -1,7 +1,8 @@
 #pragma once
 // Stand-ins that tests put in place of the world outside the process: a disk
-// that takes no more, a desktop that opens nothing, and the environment of a
-// copy of a test program that runs on the X display.
+// that takes no more, folders that refuse changes even to root, a desktop
+// that opens nothing, and the environment of a copy of a test program that
+// runs on the X display.
 #include "platform/shell_open.h"
 
 #include <QList>
@@ -9,7 +10,10 @@
 #include <QUrl>
 
 #include <csignal>
+#include <linux/capability.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 // While it lives, no file of the process may grow past the limit: a write
 // beyond it fails as on a full disk (its signal is ignored meanwhile).
@@ -36,6 +40,34 @@ private:
     rlimit old_ {};
     void (*previousHandler_)(int) = nullptr;
     bool active_ = false;
+};
+
+// While it lives, the calling thread obeys the mode bits of files and folders
+// even when it runs as root (the override is dropped from its effective
+// capabilities), so that a folder of mode 555 refuses every change in it, as
+// it does for any other user. Threads keep their capabilities each for itself.
+class ModeBitsBind {
+public:
+    ModeBitsBind()
+    {
+        if (syscall(SYS_capget, &header_, saved_) != 0)
+            return;
+        __user_cap_data_struct bound[2] = { saved_[0], saved_[1] };
+        bound[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+        dropped_ = syscall(SYS_capset, &header_, bound) == 0;
+    }
+    ~ModeBitsBind()
+    {
+        if (dropped_)
+            syscall(SYS_capset, &header_, saved_);
+    }
+    ModeBitsBind(const ModeBitsBind&) = delete;
+    ModeBitsBind& operator=(const ModeBitsBind&) = delete;
+
+private:
+    __user_cap_header_struct header_ { _LINUX_CAPABILITY_VERSION_3, 0 };
+    __user_cap_data_struct saved_[2] {};
+    bool dropped_ = false;
 };
 
 // Takes every address the desktop would open, so that nothing leaves the test.
