@@ -248,10 +248,10 @@ int32_t rg_ShuBiJiLei::SaveNodeText(const Text& text, Text& path)
 
 bool rg_ShuBiJiLei::KeepUndecodedText(const Text& file)
 {
-    // Bytes that are no clean UTF-16 (another encoding, binary, an odd
-    // length) read as a text that does not give them back: before a text
-    // replaces them they stay beside, as an older store's files do when the
-    // rebuild converts them.
+    // Bytes that are no clean UTF-16 (an odd length, unpaired surrogates:
+    // binary data, another encoding) read as a text that does not give them
+    // back; before a text replaces them they stay beside, as an older
+    // store's files do when the rebuild converts them.
     const QFileInfo info(ToNativePath(file));
     if (!info.isFile() || info.isSymLink() || info.size() == 0)
         return true;

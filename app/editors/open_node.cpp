@@ -150,9 +150,10 @@ int32_t rg_ZhuChuangKouLei::SaveOpenNodeTo(Text& path)
             TellUserOnce(QStringLiteral("编辑页面没有响应，笔记没有保存，笔记文件保持原样。"));
             return 0;
         }
-        // A note nobody changed is not written back: the page gives back a
-        // file whose bytes are no clean UTF-16 otherwise than it holds it. A
-        // file deleted outside the program is written again from the page.
+        // A note nobody changed is not written back: a text the page cannot
+        // hold as it is (from a file whose bytes are no clean UTF-16) would
+        // come back altered. A file deleted outside the program is written
+        // again from the page.
         if (!asOpened || WebNoteFileAsOpened == 0
             || (!text.isEmpty() && !NoteStore.NodeTextFileExists(path))) {
             wrote = NoteStore.SaveNodeText(text, path);

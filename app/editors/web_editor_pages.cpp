@@ -21,8 +21,9 @@ int DocumentTimeoutMs(qsizetype length)
     return 500 + int(qMin<qsizetype>(length / 1000, 29500));
 }
 
-// Where a page keeps its document as it stood right after the open note went
-// in, to tell at a save whether it has changed since.
+// Where a page keeps the open note's text as it went in, to tell at a save
+// whether the document has changed since: a text the page cannot hold as it
+// is (unpaired surrogates) is compared as the page took it.
 const Text DocumentAsOpened = QStringLiteral("window.noteAsOpened");
 
 Text Flag(int32_t value)
@@ -194,16 +195,12 @@ bool WebEditorPages::LoadWebEditor(const Text& text, int32_t type, const Text& s
     page.holdsNote = false;
     if (!WaitUntilReady(page))
         return false;
-    // The document as the page gives it back, not the text put in: texts
-    // the page cannot hold as they are (unpaired surrogates) come back
-    // otherwise even when nobody touched them.
-    const Text keepAsOpened = opensNote ? DocumentAsOpened + QStringLiteral("=") + page.object
-            + QLatin1Char('.') + page.getter + QStringLiteral("();void 0;")
-                                        : Text();
+    // The open note's text goes in through DocumentAsOpened: while the page
+    // holds it unchanged, its getter gives back that very string.
     const ScriptStatus status = Run(page,
-        page.setter + QStringLiteral("('") + EscapeForScriptString(text) + QStringLiteral("'")
-            + (selection.isEmpty() ? Text() : QStringLiteral(", ") + selection) + QStringLiteral(");")
-            + keepAsOpened,
+        page.setter + QStringLiteral("(") + (opensNote ? DocumentAsOpened + QStringLiteral("=") : Text())
+            + QStringLiteral("'") + EscapeForScriptString(text) + QStringLiteral("'")
+            + (selection.isEmpty() ? Text() : QStringLiteral(", ") + selection) + QStringLiteral(");"),
         qMax(ScriptTimeoutMs, DocumentTimeoutMs(text.size())));
     // The setter gives no value; no answer at all means the page may still
     // hold the note that was open before.

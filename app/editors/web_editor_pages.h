@@ -50,8 +50,8 @@ public:
     // when given, is the note's selection as SelectionRangeArgument writes
     // it: the page takes it with the text and scrolls it into view, laying
     // the new text out once. opensNote: the text is the open note's as its
-    // file gave it; the page keeps its document as it then stands, for
-    // GetWebEditorTextAndSelection to compare with.
+    // file gave it; the page keeps it, for GetWebEditorTextAndSelection to
+    // compare its document with.
     bool LoadWebEditor(
         const Text& text, int32_t type, const Text& selection = Text(), bool opensNote = false);
 
