@@ -229,6 +229,10 @@ int32_t rg_ShuBiJiLei::SaveNodeText(const Text& text, Text& path)
     if (TextHash(text) == TextHash(*stored) && text == *stored)
         return 0;
     BeforeStoreChange.Fire(this);
+    if (!KeepUndecodedText(file)) {
+        ReportWriteFailure(file);
+        return -1;
+    }
     const bool done = text.isEmpty() ? (!PathExists(file) || DeleteStoreFile(file))
                                      : WriteStoreFile(file, Utf16Bytes(text));
     if (!done) {
@@ -240,6 +244,21 @@ int32_t rg_ShuBiJiLei::SaveNodeText(const Text& text, Text& path)
     else
         NodeTextCache.erase(*key);
     return 1;
+}
+
+bool rg_ShuBiJiLei::KeepUndecodedText(const Text& file)
+{
+    // Bytes that are no clean UTF-16 (an odd length, unpaired surrogates:
+    // binary data, another encoding) read as a text that does not give them
+    // back; before a text replaces them they stay beside, as an older
+    // store's files do when the rebuild converts them.
+    const QFileInfo info(ToNativePath(file));
+    if (!info.isFile() || info.isSymLink() || info.size() == 0)
+        return true;
+    const ByteBuffer bytes = ReadWholeFile(file);
+    if (bytes.size() % 2 == 0 && QStringView(TextFromUtf16(bytes)).isValidUtf16())
+        return true;
+    return KeepOriginalBytes(file, bytes);
 }
 
 bool rg_ShuBiJiLei::NodeTextFileExists(Text& path)

@@ -312,6 +312,9 @@ private:
     // True when the node's text came from the folder's ".dirtxt".
     bool MigrateFolderText(const Text& folder, const Text& name);
     bool KeepOriginalBytes(const Text& path, const ByteBuffer& bytes);
+    // Before a node's text file is written over: bytes there that are no
+    // clean UTF-16 are kept beside (".orig"); false when that failed.
+    bool KeepUndecodedText(const Text& file);
     std::optional<Text> ReadTextFileOf(const Text& key);
     void ReportWriteFailure(const Text& path);
     void ReportError(const Text& text);

@@ -141,18 +141,29 @@ int32_t rg_ZhuChuangKouLei::SaveOpenNodeTo(Text& path)
     if (OpenNodeType != 0) {
         ScriptStatus status = ScriptStatus::NoAnswer;
         Text selection;
-        const Text text = WebEditors.GetWebEditorTextAndSelection(OpenNodeType, selection, &status);
+        bool asOpened = false;
+        const Text text
+            = WebEditors.GetWebEditorTextAndSelection(OpenNodeType, selection, &status, &asOpened);
         if (status != ScriptStatus::Answered) {
             // The page did not give its document: the node keeps its file.
             LastSaveFailed = 1;
             TellUserOnce(QStringLiteral("编辑页面没有响应，笔记没有保存，笔记文件保持原样。"));
             return 0;
         }
-        wrote = NoteStore.SaveNodeText(text, path);
-        if (wrote < 0) {
-            LastSaveFailed = 1;
-            lastWriteFailed_ = true;
-            return 0;
+        // A note nobody changed is not written back: a text the page cannot
+        // hold as it is (from a file whose bytes are no clean UTF-16) would
+        // come back altered. A file deleted outside the program is written
+        // again from the page.
+        if (!asOpened || WebNoteFileAsOpened == 0
+            || (!text.isEmpty() && !NoteStore.NodeTextFileExists(path))) {
+            wrote = NoteStore.SaveNodeText(text, path);
+            if (wrote < 0) {
+                LastSaveFailed = 1;
+                lastWriteFailed_ = true;
+                return 0;
+            }
+            if (wrote == 1)
+                WebNoteFileAsOpened = 0;
         }
         SaveWebEditorSelection(NoteStore, selection, path);
     } else {
@@ -198,9 +209,11 @@ void rg_ZhuChuangKouLei::ReopenOpenNode()
         // The note's selection goes in with its text, in one call.
         Text selectionPath = path;
         const Text selection = StoredWebSelection(NoteStore, selectionPath);
-        const bool filled = LoadWebEditor(text, OpenNodeType, selection);
-        if (filled && path == OpenNodePath)
+        const bool filled = LoadWebEditor(text, OpenNodeType, selection, true);
+        if (filled && path == OpenNodePath) {
             OpenNodeFilled = 1;
+            WebNoteFileAsOpened = 1;
+        }
     } else {
         const Text text = NoteStore.ReadNodeText(path, 0);
         SetPlainText(&text, 0);

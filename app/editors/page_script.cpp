@@ -3,9 +3,9 @@
 // fails, and reopens the open node after a page crashed.
 #include "app/mainwindow/main_window.h"
 
-bool rg_ZhuChuangKouLei::LoadWebEditor(const Text& text, int32_t type, const Text& selection)
+bool rg_ZhuChuangKouLei::LoadWebEditor(const Text& text, int32_t type, const Text& selection, bool opensNote)
 {
-    if (WebEditors.LoadWebEditor(text, type, selection))
+    if (WebEditors.LoadWebEditor(text, type, selection, opensNote))
         return true;
     TellUserOnce(QStringLiteral("编辑页面没有就绪，笔记没有打开，笔记文件保持原样。"));
     return false;

@@ -21,6 +21,11 @@ int DocumentTimeoutMs(qsizetype length)
     return 500 + int(qMin<qsizetype>(length / 1000, 29500));
 }
 
+// Where a page keeps the open note's text as it went in, to tell at a save
+// whether the document has changed since: a text the page cannot hold as it
+// is (unpaired surrogates) is compared as the page took it.
+const Text DocumentAsOpened = QStringLiteral("window.noteAsOpened");
+
 Text Flag(int32_t value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
@@ -184,14 +189,17 @@ bool WebEditorPages::WaitUntilReady(PageState& page)
     return true;
 }
 
-bool WebEditorPages::LoadWebEditor(const Text& text, int32_t type, const Text& selection)
+bool WebEditorPages::LoadWebEditor(const Text& text, int32_t type, const Text& selection, bool opensNote)
 {
     PageState& page = Page(type);
     page.holdsNote = false;
     if (!WaitUntilReady(page))
         return false;
+    // The open note's text goes in through DocumentAsOpened: while the page
+    // holds it unchanged, its getter gives back that very string.
     const ScriptStatus status = Run(page,
-        page.setter + QStringLiteral("('") + EscapeForScriptString(text) + QStringLiteral("'")
+        page.setter + QStringLiteral("(") + (opensNote ? DocumentAsOpened + QStringLiteral("=") : Text())
+            + QStringLiteral("'") + EscapeForScriptString(text) + QStringLiteral("'")
             + (selection.isEmpty() ? Text() : QStringLiteral(", ") + selection) + QStringLiteral(");"),
         qMax(ScriptTimeoutMs, DocumentTimeoutMs(text.size())));
     // The setter gives no value; no answer at all means the page may still
@@ -220,30 +228,45 @@ Text WebEditorPages::GetWebEditorText(int32_t type, ScriptStatus* status)
     return ReadDocument(page, page.object + QLatin1Char('.') + page.getter + QStringLiteral("();"), status);
 }
 
-Text WebEditorPages::GetWebEditorTextAndSelection(int32_t type, Text& selection, ScriptStatus* status)
+Text WebEditorPages::GetWebEditorTextAndSelection(
+    int32_t type, Text& selection, ScriptStatus* status, bool* asOpened)
 {
     selection.clear();
+    if (asOpened)
+        *asOpened = false;
     PageState& page = Page(type);
     ScriptStatus outcome = ScriptStatus::NoWebView;
-    // One string: the selection's JSON, a line feed and the document. A page
-    // that gives no document gives nothing, as its getter alone does.
+    // One string: the selection's JSON, a line feed, 1 when the document is
+    // the one the open note went in as (else 0), a line feed and the
+    // document. A page that gives no document gives nothing, as its getter
+    // alone does.
     const Text answer = ReadDocument(page,
         QStringLiteral("(function(){const p=") + page.object + QStringLiteral(";const t=p.") + page.getter
             + QStringLiteral("();if(t===null||t===undefined)return t;let r=null;"
-                             "try{r=p.getSelectionRange();}catch(e){}return JSON.stringify(r)+'\\n'+t;})();"),
+                             "try{r=p.getSelectionRange();}catch(e){}return JSON.stringify(r)+'\\n'+(t===")
+            + DocumentAsOpened + QStringLiteral("?1:0)+'\\n'+t;})();"),
         &outcome);
     if (status)
         *status = outcome;
     if (outcome != ScriptStatus::Answered)
         return Text();
-    // The line feed comes back as CR LF, as every line end of an answer.
-    const qsizetype lineEnd = answer.indexOf(QLatin1Char('\n'));
-    Text range = answer.left(lineEnd);
-    if (range.endsWith(QLatin1Char('\r')))
-        range.chop(1);
+    // Each line feed comes back as CR LF, as every line end of an answer.
+    const auto takeLine = [&answer](qsizetype& from) {
+        const qsizetype lineEnd = answer.indexOf(QLatin1Char('\n'), from);
+        Text line = answer.mid(from, lineEnd < 0 ? -1 : lineEnd - from);
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        from = lineEnd < 0 ? answer.size() : lineEnd + 1;
+        return line;
+    };
+    qsizetype at = 0;
+    const Text range = takeLine(at);
     if (range.size() > 1 && range.startsWith(QLatin1Char('{')) && range.endsWith(QLatin1Char('}')))
         selection = range.mid(1, range.size() - 2);
-    return answer.mid(lineEnd + 1);
+    const bool unchanged = takeLine(at) == QStringLiteral("1");
+    if (asOpened)
+        *asOpened = unchanged;
+    return answer.mid(at);
 }
 
 int32_t WebEditorPages::IsWebEditorAltMode(int32_t type)

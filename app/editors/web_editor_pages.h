@@ -49,8 +49,11 @@ public:
     // caller tells the user and keeps the note's file as it is. selection,
     // when given, is the note's selection as SelectionRangeArgument writes
     // it: the page takes it with the text and scrolls it into view, laying
-    // the new text out once.
-    bool LoadWebEditor(const Text& text, int32_t type, const Text& selection = Text());
+    // the new text out once. opensNote: the text is the open note's as its
+    // file gave it; the page keeps it, for GetWebEditorTextAndSelection to
+    // compare its document with.
+    bool LoadWebEditor(
+        const Text& text, int32_t type, const Text& selection = Text(), bool opensNote = false);
 
     // The page's document, with CR LF line ends. status is Answered only when
     // the page answered and holds the text of the last successful load.
@@ -58,7 +61,10 @@ public:
     // The same document and, in the same call, the page's selection as
     // getSelectionRange gives it, without its braces ("start":S,"end":E):
     // a save needs both. selection is empty when the page gave none.
-    Text GetWebEditorTextAndSelection(int32_t type, Text& selection, ScriptStatus* status);
+    // asOpened, when given, tells whether the document is still the one the
+    // last load with opensNote left in the page.
+    Text GetWebEditorTextAndSelection(
+        int32_t type, Text& selection, ScriptStatus* status, bool* asOpened = nullptr);
 
     int32_t IsWebEditorAltMode(int32_t type);
     void SetWebEditorMode(int32_t type, int32_t mode);

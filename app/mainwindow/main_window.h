@@ -204,6 +204,10 @@ public:
     int32_t LastSaveFailed = 0;
     // The open plain note as the editor showed it after loading or the last save.
     Text PlainTextAsLoaded;
+    // The open web note's file has not been written since the note was
+    // opened: while its page still holds the document it was opened with,
+    // a save leaves the file as it is.
+    int32_t WebNoteFileAsOpened = 0;
     // The auto-save periods: while the open node changes, and while nothing
     // has changed since the last save (tests shorten them).
     int32_t AutoSavePeriodMs = 60000;
@@ -289,7 +293,10 @@ public:
     void LoadSelectedNode();
     void SetPlainText(const Text* text, int64_t length);
     Text GetWebEditorText(int32_t type, ScriptStatus* status = nullptr);
-    bool LoadWebEditor(const Text& text, int32_t type, const Text& selection = Text());
+    // opensNote: the text is the open note's, read from its file (see
+    // WebEditorPages::LoadWebEditor).
+    bool LoadWebEditor(
+        const Text& text, int32_t type, const Text& selection = Text(), bool opensNote = false);
     void RestoreOpenWebSelection();
     void ShowActiveEditor();
     void RefreshPreview();

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QIcon>
 #include <QImage>
+#include <QRandomGenerator>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -651,6 +652,97 @@ TEST_F(MainWindowRealPagesTest, WebNotesRoundTripThroughTheProgramsPages)
         EXPECT_EQ(again->OpenNodeFilled, 1);
         EXPECT_EQ(again->GetWebEditorText(type), stored);
         again->close();
+    }
+}
+
+// 201 random bytes, as a note file that is no clean UTF-16: an odd length
+// and an unpaired surrogate.
+ByteBuffer NoteFileOfRandomBytes()
+{
+    QRandomGenerator random(201);
+    ByteBuffer bytes;
+    for (int i = 0; i < 201; ++i)
+        bytes.append(char(random.bounded(256)));
+    bytes.replace(10, 4, QByteArray::fromHex("00d84100"));
+    return bytes;
+}
+
+// Regression: a web note whose file is no clean UTF-16 was written back from
+// the page, which cannot hold such a text as it is, at every switch away, auto-save
+// tick and close, though nobody changed it; its bytes were lost. Left as
+// it was opened, a web note's file keeps its bytes.
+TEST_F(MainWindowRealPagesTest, AWebNoteLeftAsItWasOpenedKeepsItsFileByteForByte)
+{
+    const ByteBuffer noise = NoteFileOfRandomBytes();
+    for (const int32_t type : { 2, 1 }) {
+        SCOPED_TRACE(type);
+        Text nodePath;
+        {
+            auto window = OpenWindow();
+            nodePath = window->NoteTreeBox.GetItemPath(NodeOfType(*window, type));
+            window->close();
+        }
+        const Text file = ProgramFolderPath() + QStringLiteral("元库\\") + nodePath + QStringLiteral(".txt");
+        ASSERT_TRUE(WriteFileAtomic(file, noise));
+
+        auto window = OpenWindow();
+        TreeBoxControl& tree = window->NoteTreeBox;
+        const auto open = [&](int32_t item) {
+            ASSERT_TRUE(ClickTreeItem(tree, item));
+            ASSERT_TRUE(WaitUntil([&] {
+                return window->OpenNodePath == tree.GetItemPath(item) && window->OpenNodeFilled == 1;
+            }));
+        };
+        open(ItemOfPath(tree, nodePath));
+        window->OnTimer(&window->AutoSaveTimer);
+        EXPECT_EQ(ReadWholeFile(file), noise) << "auto-save";
+        open(0);
+        EXPECT_EQ(ReadWholeFile(file), noise) << "switch";
+        open(ItemOfPath(tree, nodePath));
+        EXPECT_TRUE(window->close());
+        EXPECT_EQ(ReadWholeFile(file), noise) << "close";
+        EXPECT_FALSE(FileExists(file + QStringLiteral(".orig")));
+    }
+}
+
+// An edited note whose file is no clean UTF-16 keeps the file's bytes beside,
+// in "<name>.txt.orig", before the edit is written; a later edit writes over
+// the clean file and keeps nothing more. Web and plain notes alike.
+TEST_F(MainWindowRealPagesTest, AnEditedNoteKeepsTheBytesThatDidNotDecodeBeside)
+{
+    const ByteBuffer noise = NoteFileOfRandomBytes();
+    for (const int32_t type : { 2, 1, 0 }) {
+        SCOPED_TRACE(type);
+        Text nodePath;
+        {
+            auto window = OpenWindow();
+            nodePath = window->NoteTreeBox.GetItemPath(NodeOfType(*window, type));
+            window->close();
+        }
+        const Text file = ProgramFolderPath() + QStringLiteral("元库\\") + nodePath + QStringLiteral(".txt");
+        ASSERT_TRUE(WriteFileAtomic(file, noise));
+
+        auto window = OpenWindow();
+        TreeBoxControl& tree = window->NoteTreeBox;
+        const int32_t node = ItemOfPath(tree, nodePath);
+        const auto edit = [&](const Text& text) {
+            tree.SelectItem(node);
+            ASSERT_TRUE(
+                WaitUntil([&] { return window->OpenNodePath == nodePath && window->OpenNodeFilled == 1; }));
+            if (type == 0)
+                window->PlainEditor.SetText(text);
+            else
+                ASSERT_TRUE(window->LoadWebEditor(text, type));
+            tree.SelectItem(0);
+        };
+        edit(QStringLiteral("<p>改过的笔记</p>"));
+        EXPECT_EQ(ReadWholeFile(file + QStringLiteral(".orig")), noise);
+        EXPECT_TRUE(NodeFileText(nodePath).contains(QStringLiteral("改过的笔记")));
+        edit(QStringLiteral("<p>又改了一次</p>"));
+        EXPECT_TRUE(NodeFileText(nodePath).contains(QStringLiteral("又改了一次")));
+        EXPECT_EQ(ReadWholeFile(file + QStringLiteral(".orig")), noise);
+        EXPECT_FALSE(FileExists(file + QStringLiteral(".orig-2")));
+        window->close();
     }
 }
 

@@ -197,6 +197,56 @@ TEST_F(NodeFiles, UnreadableTextIsNeverReplaced)
     EXPECT_TRUE(QFileInfo(Native(QStringLiteral("元库/坏.txt"))).isDir());
 }
 
+// Regression: a text file whose bytes are no clean UTF-16 (an odd length,
+// unpaired surrogates) was written over at the first save of an edit, and its
+// bytes were kept nowhere. They stay beside as "<name>.txt.orig", once, as
+// an older store's files do when the rebuild converts them; a clean file
+// is written in place.
+TEST_F(NodeFiles, TextThatDidNotDecodeIsKeptBesideBeforeItIsWrittenOver)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool kept;
+    } cases[] = {
+        { "odd_length", Utf16(QStringLiteral("一半")) + QByteArray("\x41", 1), true },
+        { "lone_surrogate", QByteArray::fromHex("41000bd842000cdc"), true },
+        { "clean", Utf16(QStringLiteral("干净的 UTF-16")), false },
+    };
+    for (const bool deleted : { false, true }) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (deleted ? " emptied" : " edited"));
+            const QString name = QString::fromLatin1(c.name) + (deleted ? QStringLiteral("_空") : QString());
+            ASSERT_GE(store_->AddNode(name, 0, -1, 0), 0);
+            const QString file = QStringLiteral("元库/") + name + QStringLiteral(".txt");
+            Put(file, c.bytes);
+            Text path = name;
+            store_->ReadNodeText(path, 0);
+            const Text edited = deleted ? Text() : QStringLiteral("编辑后的文字");
+            EXPECT_EQ(store_->SaveNodeText(edited, path), 1);
+            EXPECT_EQ(Exists(file), !deleted);
+            if (!deleted) {
+                EXPECT_EQ(Bytes(file), Utf16(edited));
+            }
+            EXPECT_EQ(Exists(file + QStringLiteral(".orig")), c.kept);
+            if (c.kept) {
+                EXPECT_EQ(Bytes(file + QStringLiteral(".orig")), c.bytes);
+            }
+            // The file is clean now: the next save keeps nothing more.
+            EXPECT_EQ(store_->SaveNodeText(QStringLiteral("再改一次"), path), 1);
+            EXPECT_FALSE(Exists(file + QStringLiteral(".orig-2")));
+        }
+    }
+    // A copy kept before is never written over.
+    store_->AddNode(QStringLiteral("旧"), 0, -1, 0);
+    Put(QStringLiteral("元库/旧.txt.orig"), QByteArray("earlier"));
+    Put(QStringLiteral("元库/旧.txt"), QByteArray("odd"));
+    Text path = QStringLiteral("旧");
+    EXPECT_EQ(store_->SaveNodeText(QStringLiteral("新"), path), 1);
+    EXPECT_EQ(Bytes(QStringLiteral("元库/旧.txt.orig")), QByteArray("earlier"));
+    EXPECT_EQ(Bytes(QStringLiteral("元库/旧.txt.orig-2")), QByteArray("odd"));
+}
+
 // Regression: a metadata file that did not parse was written over at the
 // node's first selection save, its bytes kept nowhere. They stay beside as
 // "<name>.json.damaged-<stamp>", once; a sound file is written in place.
