@@ -130,7 +130,7 @@ bool rg_ShuBiJiLei::CommitFilesChange(FilesChange& change)
     for (const auto& [from, to] : change.Moves) {
         if (!from.startsWith(base) || !to.startsWith(base) || !IsInsideRoots(from, false)
             || !IsInsideRoots(to, false)) {
-            ReportError(OperationTexts[TextMoveFilesFailed] + from);
+            ReportError(OperationTexts[TextMoveFilesFailed] + ShownPath(from));
             giveUp();
             return false;
         }
@@ -156,7 +156,7 @@ bool rg_ShuBiJiLei::CommitFilesChange(FilesChange& change)
             MoveOnePath(change.Moves[i].second, change.Moves[i].first);
     };
     if (done < change.Moves.size()) {
-        ReportError(OperationTexts[TextMoveFilesFailed] + change.Moves[done].first);
+        ReportError(OperationTexts[TextMoveFilesFailed] + ShownPath(change.Moves[done].first));
         undoMoves();
         giveUp();
         return false;

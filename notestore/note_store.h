@@ -264,7 +264,7 @@ private:
     bool busy_ = false;
     int64_t lastStamp_ = 0;
     TextSet unreadableText_; // keys whose text file exists but could not be read
-    TextArray skippedByRebuild_; // entries of the folders the rebuild could not list
+    TextArray skippedByRebuild_; // entries of the folders the rebuild could not list, as shown
     TextSet namedLinks_; // links already named to the user
     // While the rebuild runs: the folders read ahead for it, and the
     // metadata read ahead, by key, which ReadMetaAt takes once its own link

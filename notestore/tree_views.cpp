@@ -263,7 +263,7 @@ void rg_ShuBiJiLei::ReportLoadNotices(
             return;
         Text part = OperationTexts[what];
         if (!aside->isEmpty())
-            part += QStringLiteral("\r\n") + OperationTexts[TextDamagedViewKeptAs] + *aside;
+            part += QStringLiteral("\r\n") + OperationTexts[TextDamagedViewKeptAs] + ShownPath(*aside);
         parts.append(part);
     };
     tellSetAside(notesAside, TextNotesViewDamaged);
@@ -444,8 +444,10 @@ bool rg_ShuBiJiLei::RebuildFolder(const Text& folder, int32_t level, ByteBuffer&
     for (auto& [name, meta] : read.Metas)
         metaReadAhead_.emplace(folder + name, std::move(meta));
     const FolderListing& listing = read.Listing;
-    // A name the store cannot use is named in a notice; its files stay.
-    const auto refuse = [this, &folder](const Text& entry) { skippedByRebuild_.append(folder + entry); };
+    // A name the store cannot use is named in a notice; its files stay. The
+    // name is shown as it is: it may hold the program's separator.
+    const auto refuse
+        = [this, &folder](const Text& entry) { skippedByRebuild_.append(ShownPath(folder) + entry); };
     // A long listing on the user-interface thread keeps the window alive.
     int32_t looked = 0;
     const auto pump = [&looked] {
