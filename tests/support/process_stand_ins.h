@@ -9,7 +9,10 @@
 #include <QUrl>
 
 #include <csignal>
+#include <linux/capability.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 // While it lives, no file of the process may grow past the limit: a write
 // beyond it fails as on a full disk (its signal is ignored meanwhile).
@@ -35,6 +38,37 @@ public:
 private:
     rlimit old_ {};
     void (*previousHandler_)(int) = nullptr;
+    bool active_ = false;
+};
+
+// While it lives, the thread that made it, and every thread it starts
+// meanwhile, is held to the files' permissions even when it runs as root:
+// a file without read permission cannot be read, as on a disk whose files
+// the user may not read.
+class PermissionsHeld {
+public:
+    PermissionsHeld()
+    {
+        header_.version = _LINUX_CAPABILITY_VERSION_3;
+        header_.pid = 0; // this thread
+        if (syscall(SYS_capget, &header_, old_) != 0)
+            return;
+        __user_cap_data_struct held[2] = { old_[0], old_[1] };
+        held[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        active_ = syscall(SYS_capset, &header_, held) == 0;
+    }
+    ~PermissionsHeld()
+    {
+        if (active_)
+            syscall(SYS_capset, &header_, old_);
+    }
+    PermissionsHeld(const PermissionsHeld&) = delete;
+    PermissionsHeld& operator=(const PermissionsHeld&) = delete;
+    bool IsActive() const { return active_; }
+
+private:
+    __user_cap_header_struct header_ {};
+    __user_cap_data_struct old_[2] {};
     bool active_ = false;
 };
 
