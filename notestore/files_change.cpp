@@ -140,7 +140,7 @@ bool rg_ShuBiJiLei::RefuseWhileChangeLeft()
     const Text record = TempRoot + ChangeRecordName;
     if (!PathExists(record) && !IsSymbolicLink(record))
         return false;
-    ReportError(OperationTexts[TextChangeStillUnfinished] + record);
+    ReportError(OperationTexts[TextChangeStillUnfinished] + ShownPath(record));
     return true;
 }
 
@@ -161,7 +161,7 @@ rg_ShuBiJiLei::ChangeResult rg_ShuBiJiLei::CommitFilesChange(FilesChange& change
         Text temp = TempRoot;
         temp.chop(1);
         if (PathExists(temp) && !FolderExists(temp) && !IsSymbolicLink(temp))
-            ReportError(OperationTexts[TextRootNotFolder] + temp);
+            ReportError(OperationTexts[TextRootNotFolder] + ShownPath(temp));
         else
             ReportWriteFailure(path);
     };
@@ -182,7 +182,7 @@ rg_ShuBiJiLei::ChangeResult rg_ShuBiJiLei::CommitFilesChange(FilesChange& change
     // Neither made nor undone: the trees show the change as the record, kept
     // with the change's folder, lets the next start finish it.
     const auto unfinished = [&](const Text& failed) {
-        ReportError(OperationTexts[TextChangeUnfinished] + failed);
+        ReportError(OperationTexts[TextChangeUnfinished] + ShownPath(failed));
         takeFingerprints();
         return ChangeResult::Unfinished;
     };
@@ -209,7 +209,7 @@ rg_ShuBiJiLei::ChangeResult rg_ShuBiJiLei::CommitFilesChange(FilesChange& change
     for (const auto& [from, to] : change.Moves) {
         if (!from.startsWith(base) || !to.startsWith(base) || !IsInsideRoots(from, false)
             || !IsInsideRoots(to, false)) {
-            ReportError(OperationTexts[TextMoveFilesFailed] + from);
+            ReportError(OperationTexts[TextMoveFilesFailed] + ShownPath(from));
             return undone();
         }
         text += "move\t" + from.mid(base.size()).toUtf8() + '\t' + to.mid(base.size()).toUtf8() + '\n';
@@ -248,7 +248,7 @@ rg_ShuBiJiLei::ChangeResult rg_ShuBiJiLei::CommitFilesChange(FilesChange& change
         const Text failed = change.Moves[done].first;
         if (!undoMoves() || !DeleteStoreFile(record))
             return unfinished(failed);
-        ReportError(OperationTexts[TextMoveFilesFailed] + failed);
+        ReportError(OperationTexts[TextMoveFilesFailed] + ShownPath(failed));
         return undone();
     }
     // The views; one that cannot be put in place undoes the whole change.
@@ -441,7 +441,7 @@ void rg_ShuBiJiLei::RecoverInterruptedChange()
     }
     if (!whole) {
         // The record and its folder wait for the next start.
-        ReportError(OperationTexts[TextChangeUnfinished] + failed);
+        ReportError(OperationTexts[TextChangeUnfinished] + ShownPath(failed));
         return;
     }
     DeleteStoreFile(record);
@@ -467,9 +467,9 @@ void rg_ShuBiJiLei::KeepDamagedRecord(const Text& record)
     // in or out), and one notice names them all.
     const Text aside = DamagedCopyPath(record);
     Text notice = OperationTexts[TextDamagedRecordKept] + QStringLiteral("\r\n")
-        + (MoveOnePath(record, aside) ? aside : record);
+        + ShownPath(MoveOnePath(record, aside) ? aside : record);
     for (const Text& folder : ChangeFolders())
-        notice += QStringLiteral("\r\n") + folder;
+        notice += QStringLiteral("\r\n") + ShownPath(folder);
     ReportError(notice);
 }
 

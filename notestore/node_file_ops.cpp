@@ -49,7 +49,7 @@ bool rg_ShuBiJiLei::IsInsideRoots(const Text& path, bool allowRoot) const
 void rg_ShuBiJiLei::NameOnce(const Text& path, int32_t text)
 {
     if (namedLinks_.insert(path).second)
-        ReportError(OperationTexts[text] + path);
+        ReportError(OperationTexts[text] + ShownPath(path));
 }
 
 bool rg_ShuBiJiLei::PassesThroughLink(const Text& path)

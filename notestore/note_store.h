@@ -292,7 +292,7 @@ private:
     bool busy_ = false;
     int64_t lastStamp_ = 0;
     TextSet unreadableText_; // keys whose text file exists but could not be read
-    TextArray skippedByRebuild_; // entries of the folders the rebuild could not list
+    TextArray skippedByRebuild_; // entries of the folders the rebuild could not list, as shown
     // Metadata files the rebuild wrote over, each with the copy of its
     // damaged bytes kept beside.
     QList<std::pair<Text, Text>> metaSetAside_;

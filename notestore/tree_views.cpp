@@ -263,7 +263,7 @@ void rg_ShuBiJiLei::ReportLoadNotices(
             return;
         Text part = OperationTexts[what];
         if (!aside->isEmpty())
-            part += QStringLiteral("\r\n") + OperationTexts[TextDamagedViewKeptAs] + *aside;
+            part += QStringLiteral("\r\n") + OperationTexts[TextDamagedViewKeptAs] + ShownPath(*aside);
         parts.append(part);
     };
     tellSetAside(notesAside, TextNotesViewDamaged);
@@ -271,8 +271,8 @@ void rg_ShuBiJiLei::ReportLoadNotices(
     if (!metaSetAside_.isEmpty()) {
         Text part = OperationTexts[TextMetaSetAside];
         for (qsizetype i = 0; i < metaSetAside_.size() && i < kSkippedShown; ++i)
-            part += QStringLiteral("\r\n") + metaSetAside_[i].first + QStringLiteral("\r\n")
-                + OperationTexts[TextDamagedViewKeptAs] + metaSetAside_[i].second;
+            part += QStringLiteral("\r\n") + ShownPath(metaSetAside_[i].first) + QStringLiteral("\r\n")
+                + OperationTexts[TextDamagedViewKeptAs] + ShownPath(metaSetAside_[i].second);
         if (metaSetAside_.size() > kSkippedShown)
             part += QStringLiteral("\r\n") + OperationTexts[TextMoreNamesSkipped]
                 + QString::number(metaSetAside_.size());
@@ -458,8 +458,10 @@ bool rg_ShuBiJiLei::RebuildFolder(const Text& folder, int32_t level, ByteBuffer&
     for (auto& [name, meta] : read.Metas)
         metaReadAhead_.emplace(folder + name, std::move(meta));
     const FolderListing& listing = read.Listing;
-    // A name the store cannot use is named in a notice; its files stay.
-    const auto refuse = [this, &folder](const Text& entry) { skippedByRebuild_.append(folder + entry); };
+    // A name the store cannot use is named in a notice; its files stay. The
+    // name is shown as it is: it may hold the program's separator.
+    const auto refuse
+        = [this, &folder](const Text& entry) { skippedByRebuild_.append(ShownPath(folder) + entry); };
     // A long listing on the user-interface thread keeps the window alive.
     int32_t looked = 0;
     const auto pump = [&looked] {

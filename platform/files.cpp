@@ -50,6 +50,11 @@ QString ToNativePath(const Text& path)
     return native;
 }
 
+QString ShownPath(const Text& path)
+{
+    return ToNativePath(path);
+}
+
 Text ToProgramPath(const QString& nativePath)
 {
     Text path = nativePath;

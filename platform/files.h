@@ -10,6 +10,11 @@
 // every "\" turned into "/".
 QString ToNativePath(const Text& path);
 
+// A program path as the user sees it in messages, tips, titles, notices and
+// on the clipboard: the file system's own form. Only what is shown takes
+// this form; what is stored keeps the program form.
+QString ShownPath(const Text& path);
+
 // The program form of a file-system path: every "/" turned into "\".
 Text ToProgramPath(const QString& nativePath);
 

@@ -13,6 +13,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -62,36 +63,35 @@ bool MatchesWildcard(const Text& name, const Text& pattern)
     return false;
 }
 
-bool ListFolder(const Text& folder, FolderListing& listing)
+bool ReadFolderEntries(int folder, std::vector<NativeFolderEntry>& entries)
 {
-    listing.Entries.clear();
-    listing.Undecodable.clear();
-    const QString native = ToNativePath(folder);
-    if (native.isEmpty())
+    entries.clear();
+    // The folder stream takes a descriptor of its own; the caller's stays open.
+    const int own = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (own < 0)
         return false;
-    const QByteArray path = QFile::encodeName(native);
-    DIR* dir = ::opendir(path.constData());
-    if (dir == nullptr)
+    DIR* dir = ::fdopendir(own);
+    if (dir == nullptr) {
+        ::close(own);
         return false;
-    const int dirFd = ::dirfd(dir);
+    }
+    ::rewinddir(dir);
     while (const dirent* entry = ::readdir(dir)) {
         const char* raw = entry->d_name;
         if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0)))
             continue;
-        const QByteArray bytes = QByteArray::fromRawData(raw, qsizetype(std::strlen(raw)));
-        const QString name = QString::fromUtf8(bytes);
+        NativeFolderEntry native;
+        native.NativeName = QByteArray(raw, qsizetype(std::strlen(raw)));
+        const QByteArray& bytes = native.NativeName;
+        FolderEntry& item = native.Entry;
+        item.Name = QString::fromUtf8(bytes);
         const bool ascii = std::all_of(bytes.cbegin(), bytes.cend(), [](char b) { return uchar(b) < 0x80; });
-        if (!ascii && name.toUtf8() != bytes) {
-            listing.Undecodable.append(name);
-            continue;
-        }
-        FolderEntry item;
-        item.Name = name;
+        native.Decodable = ascii || item.Name.toUtf8() == bytes;
         item.IsHidden = raw[0] == '.';
         unsigned char type = entry->d_type;
         if (type == DT_UNKNOWN) {
             struct stat info { };
-            if (::fstatat(dirFd, raw, &info, AT_SYMLINK_NOFOLLOW) == 0)
+            if (::fstatat(folder, raw, &info, AT_SYMLINK_NOFOLLOW) == 0)
                 type = S_ISLNK(info.st_mode) ? DT_LNK
                     : S_ISDIR(info.st_mode)  ? DT_DIR
                     : S_ISREG(info.st_mode)  ? DT_REG
@@ -100,7 +100,7 @@ bool ListFolder(const Text& folder, FolderListing& listing)
         item.IsLink = type == DT_LNK;
         if (item.IsLink) {
             struct stat target { };
-            if (::fstatat(dirFd, raw, &target, 0) == 0) {
+            if (::fstatat(folder, raw, &target, 0) == 0) {
                 item.IsFolder = S_ISDIR(target.st_mode);
                 item.IsPlainFile = S_ISREG(target.st_mode);
             }
@@ -108,9 +108,33 @@ bool ListFolder(const Text& folder, FolderListing& listing)
             item.IsFolder = type == DT_DIR;
             item.IsPlainFile = type == DT_REG;
         }
-        listing.Entries.push_back(std::move(item));
+        entries.push_back(std::move(native));
     }
     ::closedir(dir);
+    return true;
+}
+
+bool ListFolder(const Text& folder, FolderListing& listing)
+{
+    listing.Entries.clear();
+    listing.Undecodable.clear();
+    const QString native = ToNativePath(folder);
+    if (native.isEmpty())
+        return false;
+    const int fd = ::open(QFile::encodeName(native).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    std::vector<NativeFolderEntry> entries;
+    const bool read = ReadFolderEntries(fd, entries);
+    ::close(fd);
+    if (!read)
+        return false;
+    for (NativeFolderEntry& entry : entries) {
+        if (entry.Decodable)
+            listing.Entries.push_back(std::move(entry.Entry));
+        else
+            listing.Undecodable.append(entry.Entry.Name);
+    }
     return true;
 }
 

@@ -30,6 +30,21 @@ struct FolderListing {
 // be read; listing is then empty.
 bool ListFolder(const Text& folder, FolderListing& listing);
 
+// One entry as the file system names it. A name is any bytes but "/" and
+// NUL, so it may hold "\" or bytes that are not UTF-8: such a name cannot
+// travel in a program path, but it can be reached by its bytes.
+struct NativeFolderEntry {
+    QByteArray NativeName; // the name's bytes on disk
+    FolderEntry Entry; // Entry.Name with U+FFFD for bytes that are not UTF-8
+    bool Decodable = true; // the bytes are UTF-8
+};
+
+// Every entry of the open folder (a descriptor, which stays open), in the
+// order the file system returns them, "." and ".." left out. ListFolder is
+// this for a folder named by a program path. False when the folder cannot
+// be read.
+bool ReadFolderEntries(int folder, std::vector<NativeFolderEntry>& entries);
+
 // Calls visit for every entry of folder (a program path) whose name matches
 // pattern, in the order the file system returns them; "." and ".." are never
 // reported. False when the folder cannot be searched.

@@ -19,7 +19,7 @@
 #include "core/texts/dates.h"
 #include "core/texts/text_utils.h"
 #include "platform/files.h"
-#include "platform/folder_search.h"
+#include "platform/folder_tree.h"
 #include "widgets/dialog_hooks.h"
 
 #include <QDate>
@@ -77,13 +77,7 @@ bool DeleteBackupFolder(const Text& backupRoot, const Text& name)
     if (name.isEmpty() || name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char('/'))
         || name == QStringLiteral("..") || name == QStringLiteral("."))
         return false;
-    const QString native = ToNativePath(ToLongPath(backupRoot + name));
-    const QFileInfo info(native);
-    if (!info.exists() && !info.isSymLink())
-        return true;
-    if (info.isSymLink() || !info.isDir())
-        return QFile::remove(native);
-    return QDir(native).removeRecursively();
+    return DeleteFolderTreeByNames(ToLongPath(backupRoot + name));
 }
 
 // A backup that has been replaced or pruned takes seconds to delete, so it
@@ -144,6 +138,8 @@ struct rg_ZhuChuangKouLei::BackupJob {
     std::atomic<int64_t> FilesTotal { 0 };
 
     bool Good = false; // read once the worker was joined
+    QStringList LeftOut; // what the store holds that was not copied: links and the like, as shown
+    QString Failed; // the store's file or folder that could not be copied, as shown
 };
 
 namespace {
@@ -152,44 +148,26 @@ namespace {
 // exist yet. The fresh folder is the unit that is swapped in whole, so its
 // files are written plainly and flushed to disk together at the end rather
 // than one by one. False at the first file that cannot be read or written,
-// or when the job is cancelled. The job's StoreRead is set once the last
-// file of the source has been read.
+// or when the job is cancelled; the job then names that file. Links are
+// left out and named. The job's StoreRead is set once the last file of the
+// source has been read.
 bool CopyStoreToFreshFolder(const Text& source, const Text& target, rg_ZhuChuangKouLei::BackupJob& job)
 {
-    const QString nativeSource = ToNativePath(ToLongPath(source));
-    if (PathExists(ToLongPath(target)) || !QFileInfo(nativeSource).isDir())
+    if (PathExists(ToLongPath(target)))
         return false;
-    // Everything is listed before anything is written.
-    TextArray folders;
-    TextArray files;
-    if (!ListFolderTree(source, folders, files))
-        return false;
-    job.FilesTotal = files.size();
-    if (!CreateFolderPath(ToLongPath(target)))
-        return false;
-    for (const Text& folder : folders)
-        if (!CreateFolderPath(ToLongPath(target + QLatin1Char('\\') + folder)))
-            return false;
-    for (const Text& file : files) {
-        if (job.Cancel)
-            return false;
-        QFile in(ToNativePath(ToLongPath(source + QLatin1Char('\\') + file)));
-        if (!in.open(QIODevice::ReadOnly))
-            return false;
-        const ByteBuffer bytes = in.readAll();
-        if (in.error() != QFileDevice::NoError || bytes.size() != in.size())
-            return false;
-        QFile out(ToNativePath(ToLongPath(target + QLatin1Char('\\') + file)));
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
-            || (!bytes.isEmpty() && out.write(bytes) != bytes.size()))
-            return false;
-        out.close();
-        if (out.error() != QFileDevice::NoError)
-            return false;
+    FolderCopySteps steps;
+    steps.Stop = &job.Cancel;
+    steps.Listed = [&job](int64_t files) { job.FilesTotal = files; };
+    steps.FileCopied = [&job] {
         ++job.FilesDone;
         if (AfterBackupFileCopied != nullptr)
             AfterBackupFileCopied(job.Cancel);
-    }
+    };
+    const FolderTreeCopy copy = CopyFolderTreeByNames(ToLongPath(source), ToLongPath(target), steps);
+    job.LeftOut = copy.LeftOut;
+    job.Failed = copy.Failed;
+    if (!copy.Copied)
+        return false;
     job.StoreRead = true;
     // One flush of the whole copy to disk, before anything older goes.
     const int folder
@@ -334,14 +312,23 @@ void rg_ZhuChuangKouLei::FinishBackup()
     const std::shared_ptr<BackupJob> job = std::move(backupJob_);
     backupProgressTimer_.stop();
     lastBackupGood_ = job->Good;
+    lastBackupLeftOut_ = job->LeftOut;
     ShowTitleCountdownTip(Text(), Text());
 
     if (job->Manual) {
         BackupButton.SetCaption(Texts.BackupNow);
         if (!job->Cancel) {
-            const Text tip = job->Good
-                ? Texts.ManualBackup + Texts.Succeeded + QStringLiteral("：") + job->BackupRoot + kManualName
-                : Texts.ManualBackup + Texts.Failed;
+            Text tip;
+            if (job->Good) {
+                tip = Texts.ManualBackup + Texts.Succeeded + QStringLiteral("：")
+                    + ShownPath(job->BackupRoot + kManualName);
+                if (!job->LeftOut.isEmpty())
+                    tip += QStringLiteral("\r\n\r\n") + BackupLeftOutText(job->LeftOut);
+            } else {
+                tip = Texts.ManualBackup + Texts.Failed;
+                if (!job->Failed.isEmpty())
+                    tip += QStringLiteral("：") + job->Failed;
+            }
             ShowTipBox(this, &BackupButton, tip, 64, 0, 1, 0, 0);
         }
         return;
@@ -349,8 +336,8 @@ void rg_ZhuChuangKouLei::FinishBackup()
     if (!job->Good) {
         // Not listed, and the time stays, so the next check tries again.
         if (!job->Cancel)
-            ShowTitleCountdownTip(
-                QStringLiteral("备份") + Texts.Failed + QStringLiteral("：") + job->BackupRoot + job->Name,
+            ShowTitleCountdownTip(QStringLiteral("备份") + Texts.Failed + QStringLiteral("：")
+                    + (job->Failed.isEmpty() ? ShownPath(job->BackupRoot + job->Name) : job->Failed),
                 Text());
         return;
     }
@@ -361,6 +348,19 @@ void rg_ZhuChuangKouLei::FinishBackup()
     config.SetNumber(kLastTime, job->StartTime);
     config.SetText(kList, list.join(QLatin1Char(',')));
     config.SaveFile(Text());
+}
+
+Text rg_ZhuChuangKouLei::BackupLeftOutText(const QStringList& leftOut) const
+{
+    // A long list is cut short, as the store's notices do.
+    constexpr qsizetype shown = 20;
+    Text text = Texts.BackupLeftOut;
+    for (qsizetype i = 0; i < leftOut.size() && i < shown; ++i)
+        text += QStringLiteral("\r\n") + leftOut[i];
+    if (leftOut.size() > shown)
+        text += QStringLiteral("\r\n") + NoteStore.OperationTexts.value(rg_ShuBiJiLei::TextMoreNamesSkipped)
+            + QString::number(leftOut.size());
+    return text;
 }
 
 void rg_ZhuChuangKouLei::StopBackup()

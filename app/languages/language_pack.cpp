@@ -133,7 +133,7 @@ bool rg_TovrinDuoYuYanZhiChiLei::LinkLeadsOut(const Text& path)
     const Text link = LinkLeadingOut(ProgramFolderPath, path);
     if (link.isEmpty())
         return false;
-    Notice.Fire(QStringLiteral("这是一个通向程序文件夹以外的符号链接，没有经由它读取：") + link);
+    Notice.Fire(QStringLiteral("这是一个通向程序文件夹以外的符号链接，没有经由它读取：") + ShownPath(link));
     return true;
 }
 
@@ -151,7 +151,7 @@ void rg_TovrinDuoYuYanZhiChiLei::LoadRoute(const Text& routePath)
     if (!path.isEmpty() && !IsRoutePath(path)) {
         Notice.Fire(
             QStringLiteral("路由路径不是语言包文件夹内的路由文件（路由*.json），已改用默认的路由文件：")
-            + path);
+            + ShownPath(path));
         path.clear();
     }
     if (path.isEmpty())
@@ -224,7 +224,7 @@ void rg_TovrinDuoYuYanZhiChiLei::SwitchLanguage(const Text& language)
 
 void rg_TovrinDuoYuYanZhiChiLei::RefusePack(const Text& why)
 {
-    Notice.Fire(why + PackPath);
+    Notice.Fire(why + ShownPath(PackPath));
     PackDocument.Reset();
     PackPath.clear();
     CurrentLanguage.clear();

@@ -142,7 +142,7 @@ void rg_ZhuChuangKouLei::ApplyLanguagePack(int32_t flag)
         { u"笔记没能保存", &Texts.NoteNotSaved }, { u"仍然关闭窗口", &Texts.CloseAnyway },
         { u"保存失败时切换", &Texts.SwitchAfterFailedSave }, { u"重试保存", &Texts.RetrySave },
         { u"放弃修改", &Texts.DropChanges }, { u"继续编辑", &Texts.KeepEditing },
-        { u"设置文件不是文件", &Texts.SettingsNotAFile } };
+        { u"设置文件不是文件", &Texts.SettingsNotAFile }, { u"备份略过的项目", &Texts.BackupLeftOut } };
     for (const auto& [key, text] : constants)
         pack.TranslateText(*text, QString::fromUtf16(key), Text());
 

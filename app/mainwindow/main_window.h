@@ -91,6 +91,8 @@ struct MainWindowTexts {
     Text RetrySave = QStringLiteral("重试保存");
     Text DropChanges = QStringLiteral("放弃修改");
     Text KeepEditing = QStringLiteral("继续编辑");
+    // What a backup found in the store and did not copy.
+    Text BackupLeftOut = QStringLiteral("以下项目是符号链接或特殊文件，没有备份：");
     // Something other than a file where the settings file belongs.
     Text SettingsNotAFile = QStringLiteral(
         "设置文件的位置上不是一个普通文件（而是文件夹或符号链接），设置不会保存到那里，它已原样保留：");
@@ -362,6 +364,9 @@ public:
     // Lets events flow until the running backup is over; whether the last
     // backup was whole.
     bool WaitForBackup();
+    // What the last backup found in the store and did not copy (links and
+    // the like), as shown to the user.
+    const QStringList& LastBackupLeftOut() const { return lastBackupLeftOut_; }
     // What a backup's worker is given, shares with the window, and hands back.
     struct BackupJob;
     // What the help button shows; the product description unless a pack
@@ -456,6 +461,9 @@ private:
     std::thread backupThread_;
     QTimer backupProgressTimer_;
     bool lastBackupGood_ = false;
+    QStringList lastBackupLeftOut_;
+    // The part of a backup's message that names what it did not copy.
+    Text BackupLeftOutText(const QStringList& leftOut) const;
     // Takes the worker's outcome once it is done: lists a good automatic
     // backup, tells the user.
     void FinishBackup();

@@ -232,7 +232,7 @@ void rg_ZhuChuangKouLei::ShowStartNotices()
     // folder or a link in its place is left alone, and the settings stay unsaved.
     const Text settings = ProgramConfig.FilePath;
     if (!settings.isEmpty() && (FolderExists(settings) || IsSymbolicLink(settings)))
-        ShowInfoBox(Texts.SettingsNotAFile + settings, 0x30, QStringLiteral("信息:"));
+        ShowInfoBox(Texts.SettingsNotAFile + ShownPath(settings), 0x30, QStringLiteral("信息:"));
 }
 
 void rg_ZhuChuangKouLei::resizeEvent(QResizeEvent* event)

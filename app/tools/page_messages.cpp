@@ -147,7 +147,7 @@ void rg_ZhuChuangKouLei::HandleWebMessage(int32_t kind, const Text& message)
         const bool copied = CreateFolderPath(ToLongPath(editorFolder + folder))
             && CopyUnderFreeName(sourceNative, editorFolder, folder, stamp, name, relative);
         if (!copied) {
-            ShowInfoBox(what.FailureText + relative, 64, QStringLiteral("信息:"));
+            ShowInfoBox(what.FailureText + ShownPath(relative), 64, QStringLiteral("信息:"));
             return;
         }
     }

@@ -4,6 +4,7 @@
 #include "core/globals/program_globals.h"
 #include "core/globals/title_tip.h"
 #include "core/texts/text_utils.h"
+#include "platform/files.h"
 #include "platform/folder_search.h"
 #include "platform/key_state.h"
 #include "platform/message_loop.h"
@@ -54,7 +55,7 @@ void CollectDroppedPaths(BoxedInt& choice, const rg_TovrinWenBenShuZuLei& paths,
         CollectDroppedPaths(choice, list, result, patterns, owner, fileTitles, readFolders);
         if (choice.Value == FolderChoiceWithSubFolders) {
             if (!RegisteredMainWindow.isNull())
-                ShowTitleCountdownTip(QStringLiteral("正在读取子目录：") + path, Text());
+                ShowTitleCountdownTip(QStringLiteral("正在读取子目录：") + ShownPath(path), Text());
             ListFolderEntries(path, QStringLiteral("*.*"), list, 1);
             CollectDroppedPaths(choice, list, result, patterns, owner, fileTitles, readFolders);
         }

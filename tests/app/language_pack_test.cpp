@@ -228,7 +228,7 @@ TEST_F(LanguagePackTest, ARoutePathFromTheSettingsMustLieInsideTheProgramFolder)
         EXPECT_EQ(language.RoutePath, packs + QStringLiteral("路由.json")) << path.toStdString();
         EXPECT_EQ(language.CurrentLanguage, QStringLiteral("English"));
         ASSERT_EQ(notices.size(), 1);
-        EXPECT_TRUE(notices.first().contains(path));
+        EXPECT_TRUE(notices.first().contains(ShownPath(path))) << notices.first().toStdString();
     }
     EXPECT_EQ(ReadWholeFile(outside.ProgramPathOf(QStringLiteral("路由.json"))), QByteArray("{}"));
 }
@@ -260,7 +260,7 @@ TEST_F(LanguagePackTest, ARoutePathThatIsNoRouteFileOfThePackFolderIsIgnoredAndT
         language.SwitchLanguage(Text());
         EXPECT_EQ(language.RoutePath, packs + QStringLiteral("路由.json")) << path.toStdString();
         ASSERT_EQ(notices.size(), 1) << path.toStdString();
-        EXPECT_TRUE(notices.first().contains(path));
+        EXPECT_TRUE(notices.first().contains(ShownPath(path))) << notices.first().toStdString();
         EXPECT_EQ(ReadWholeFile(path), bytes) << path.toStdString();
     }
     // A route file of its own name form in the pack folder or below it is used.
@@ -300,8 +300,8 @@ TEST_F(LanguagePackTest, LinksInThePackFolderAreNeverWrittenThroughNorReadWhenTh
     EXPECT_EQ(ReadWholeFile(ToProgramPath(outsideRoute)), routeBytes);
     EXPECT_EQ(ReadWholeFile(ToProgramPath(outsidePack)), packBytes);
     EXPECT_TRUE(QFileInfo(ToNativePath(packs + QStringLiteral("路由.json"))).isSymLink());
-    EXPECT_FALSE(notices.filter(packs + QStringLiteral("路由.json")).isEmpty());
-    EXPECT_FALSE(notices.filter(packs + QStringLiteral("语言包_Outside.json")).isEmpty());
+    EXPECT_FALSE(notices.filter(ShownPath(packs + QStringLiteral("路由.json"))).isEmpty());
+    EXPECT_FALSE(notices.filter(ShownPath(packs + QStringLiteral("语言包_Outside.json"))).isEmpty());
 
     // A route that links to a file inside the program folder is read, never written.
     const Text inside = program + QStringLiteral("别处.json");

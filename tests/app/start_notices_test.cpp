@@ -102,10 +102,10 @@ TEST_F(StartNoticesTest, AStoreOrSettingsFileInTheWrongFormIsNamedOnceTheWindowS
             << c.what;
         auto window = OpenMainWindow(Folder());
         EXPECT_TRUE(WaitUntil([&] { return settingsBox->Shown; }, 20000)) << c.what;
-        EXPECT_TRUE(settingsBox->Message.endsWith(Folder() + QStringLiteral("软件配置.ini")))
+        EXPECT_TRUE(settingsBox->Message.endsWith(folder.NativePathOf(QStringLiteral("软件配置.ini"))))
             << c.what << ": " << settingsBox->Message.toStdString();
         ASSERT_EQ(storeNotices.size(), 1) << c.what << ": " << storeNotices.join(u'\n').toStdString();
-        EXPECT_TRUE(storeNotices.first().endsWith(Folder() + QStringLiteral("元库"))) << c.what;
+        EXPECT_TRUE(storeNotices.first().endsWith(folder.NativePathOf(QStringLiteral("元库")))) << c.what;
         EXPECT_FALSE(shownBeforeWindow) << c.what;
         EXPECT_EQ(window->NoteTreeBox.GetItemCount(-1), 0) << c.what;
         window->close();

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -34,6 +35,11 @@
 #include <memory>
 #include <set>
 #include <thread>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -76,6 +82,58 @@ QJsonObject LanguageObject(const QByteArray& pack, const QString& language)
         .toObject()
         .value(language)
         .toObject();
+}
+
+// A note file with no permissions: unreadable while PermissionsHeld lives.
+void MakeUnreadable(const QString& path)
+{
+    WriteTestFile(path, "x");
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::Permissions()));
+}
+
+// Every entry below a folder by its path's bytes, links not followed: a
+// folder as "folder", a link as "link" and its target, anything else that is
+// not a plain file as "other", a file as its bytes.
+void CollectTreeByNames(
+    const QByteArray& folder, const QByteArray& relative, std::map<QByteArray, QByteArray>* tree)
+{
+    DIR* dir = ::opendir(folder.constData());
+    ASSERT_NE(dir, nullptr) << folder.constData();
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        const QByteArray path = folder + '/' + name;
+        const QByteArray key = relative.isEmpty() ? name : relative + '/' + name;
+        struct stat info { };
+        ASSERT_EQ(::lstat(path.constData(), &info), 0);
+        if (S_ISLNK(info.st_mode)) {
+            char target[4096];
+            const ssize_t size = ::readlink(path.constData(), target, sizeof target);
+            (*tree)[key] = "link " + QByteArray(target, size < 0 ? 0 : size);
+        } else if (S_ISDIR(info.st_mode)) {
+            (*tree)[key] = "folder";
+            CollectTreeByNames(path, key, tree);
+        } else if (S_ISREG(info.st_mode)) {
+            QByteArray& bytes = (*tree)[key];
+            const int fd = ::open(path.constData(), O_RDONLY);
+            ASSERT_GE(fd, 0) << path.constData();
+            char chunk[4096];
+            for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) > 0;)
+                bytes.append(chunk, got);
+            ::close(fd);
+        } else {
+            (*tree)[key] = "other";
+        }
+    }
+    ::closedir(dir);
+}
+
+std::map<QByteArray, QByteArray> TreeByNames(const QString& folder)
+{
+    std::map<QByteArray, QByteArray> tree;
+    CollectTreeByNames(QFile::encodeName(folder), QByteArray(), &tree);
+    return tree;
 }
 
 class WindowOptionsTest : public ::testing::Test {
@@ -403,9 +461,22 @@ TEST_F(WindowOptionsTest, AutomaticBackupsRotateKeepingThreeAndFailuresKeepTheOl
     // nothing deleted, the time stays.
     const QStringList before = list();
     ProgramConfig.SetNumber(QStringLiteral("上次时间"), 0);
-    ASSERT_TRUE(QFile::link(QStringLiteral("/nonexistent/target"), Native(QStringLiteral("元库/坏.txt"))));
-    ASSERT_TRUE(window->BackupNotes(0));
-    EXPECT_FALSE(window->WaitForBackup());
+    // The next backup's name is its own: a later second than the last one's.
+    ASSERT_TRUE(WaitUntil([&] {
+        return QStringLiteral("元库_")
+            + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"))
+            > before.last();
+    }));
+    MakeUnreadable(Native(QStringLiteral("元库/坏.txt")));
+    {
+        PermissionsHeld held;
+        ASSERT_TRUE(held.IsActive());
+        ASSERT_TRUE(window->BackupNotes(0));
+        EXPECT_FALSE(window->WaitForBackup());
+    }
+    EXPECT_TRUE(window->windowTitle().endsWith(
+        QStringLiteral("备份失败：") + folder.NativePath() + QStringLiteral("/元库/坏.txt")))
+        << window->windowTitle().toStdString();
     EXPECT_EQ(list(), before);
     EXPECT_EQ(ProgramConfig.GetNumber(QStringLiteral("上次时间"), 1), 0.0);
     for (const QString& name : before)
@@ -427,7 +498,7 @@ TEST_F(WindowOptionsTest, ManualBackupCopiesTheStoreAndTellsTheUser)
     const Text listBefore = ProgramConfig.GetText(QStringLiteral("已有列表"), QStringLiteral("-"));
     window->OnButtonClick(&window->BackupButton, 0);
     EXPECT_TRUE(window->WaitForBackup());
-    EXPECT_EQ(tip, QStringLiteral("手动备份成功：") + Folder() + QStringLiteral("备份\\元库"));
+    EXPECT_EQ(tip, QStringLiteral("手动备份成功：") + folder.NativePath() + QStringLiteral("/备份/元库"));
     EXPECT_TRUE(QFile::exists(Native(QStringLiteral("备份/元库/树视图.tree"))));
     EXPECT_EQ(window->BackupButton.Caption, QStringLiteral("立即备份"));
     ProgramConfig.CurrentSection = QStringLiteral("备份");
@@ -435,10 +506,14 @@ TEST_F(WindowOptionsTest, ManualBackupCopiesTheStoreAndTellsTheUser)
 
     // A failed copy keeps the earlier manual backup whole.
     WriteTestFile(Native(QStringLiteral("备份/元库/旧.txt")), "old");
-    ASSERT_TRUE(QFile::link(QStringLiteral("/nonexistent/target"), Native(QStringLiteral("元库/坏.txt"))));
-    ASSERT_TRUE(window->BackupNotes(1));
-    EXPECT_FALSE(window->WaitForBackup());
-    EXPECT_EQ(tip, QStringLiteral("手动备份失败"));
+    MakeUnreadable(Native(QStringLiteral("元库/坏.txt")));
+    {
+        PermissionsHeld held;
+        ASSERT_TRUE(held.IsActive());
+        ASSERT_TRUE(window->BackupNotes(1));
+        EXPECT_FALSE(window->WaitForBackup());
+    }
+    EXPECT_EQ(tip, QStringLiteral("手动备份失败：") + folder.NativePath() + QStringLiteral("/元库/坏.txt"));
     EXPECT_EQ(ReadBytes(Native(QStringLiteral("备份/元库/旧.txt"))), QByteArray("old"));
     EXPECT_FALSE(QFile::exists(Native(QStringLiteral("备份/元库.新"))));
     QFile::remove(Native(QStringLiteral("元库/坏.txt")));
@@ -457,6 +532,91 @@ TEST_F(WindowOptionsTest, ManualBackupCopiesTheStoreAndTellsTheUser)
     left.sort();
     EXPECT_EQ(left, QStringList({ QStringLiteral("元库"), QStringLiteral("元库.删除别的") }));
     window->close();
+}
+
+// Regression: one link, or one name holding "\", anywhere in the store
+// made every backup fail. Both backups copy every file and folder by its
+// name, byte for byte, and leave out (and name) links and the entries that
+// are neither file nor folder.
+TEST_F(WindowOptionsTest, BackupsCopyEveryEntryByItsNameAndLeaveLinksOut)
+{
+    Text tip;
+    RegisterTipBox([&](QWidget*, QWidget*, const Text& text, int32_t, int32_t, int32_t, int32_t, int32_t) {
+        tip = text;
+    });
+    auto window = OpenWindow();
+    window->BackupTimer.SetInterval(0);
+    const QString store = Native(QStringLiteral("元库"));
+    WriteTestFile(Native(QStringLiteral("外面/外.txt")), "outside");
+    WriteTestFile(store + QStringLiteral("/Calvenor/反\\斜杠.txt"), QByteArray("\xFF\xFE\x00\x01", 4));
+    WriteTestFile(store + QStringLiteral("/夹\\名/内.txt"), "inner");
+    WriteTestFile(store + QStringLiteral("/.隐藏"), "hidden");
+    WriteTestFile(store + QStringLiteral("/空.txt"), QByteArray());
+    const QByteArray undecodable = QFile::encodeName(store) + "/b\xFF.txt";
+    const int fd = ::open(undecodable.constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "raw", 3), 3);
+    ::close(fd);
+    // Links to folders and files, leading out, back up the tree and nowhere,
+    // and a pipe.
+    const QStringList linksFrom
+        = { store + QStringLiteral("/Calvenor/链夹"), store + QStringLiteral("/链.txt"),
+              store + QStringLiteral("/夹\\名/回环"), store + QStringLiteral("/悬空.json") };
+    const QStringList linksTo = { Native(QStringLiteral("外面")), Native(QStringLiteral("外面/外.txt")),
+        store, QStringLiteral("/nonexistent/target") };
+    for (qsizetype i = 0; i < linksFrom.size(); ++i)
+        ASSERT_TRUE(QFile::link(linksTo[i], linksFrom[i])) << linksFrom[i].toStdString();
+    const QString pipe = store + QStringLiteral("/管.txt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    QStringList leftOut = linksFrom + QStringList { pipe };
+    leftOut.sort();
+
+    // What a backup must hold: the store without its links and its pipe.
+    const auto storeWithoutLinks = [&] {
+        std::map<QByteArray, QByteArray> tree = TreeByNames(store);
+        std::erase_if(tree,
+            [](const auto& entry) { return entry.second.startsWith("link ") || entry.second == "other"; });
+        return tree;
+    };
+
+    EXPECT_TRUE(window->BackupNotes(1));
+    EXPECT_TRUE(window->WaitForBackup());
+    const std::map<QByteArray, QByteArray> expected = storeWithoutLinks();
+    ASSERT_EQ(expected.count(QByteArray("Calvenor/反\\斜杠.txt")), 1u);
+    ASSERT_EQ(expected.count(QByteArray("夹\\名/内.txt")), 1u);
+    ASSERT_EQ(expected.count(QByteArray("b\xFF.txt")), 1u);
+    EXPECT_EQ(TreeByNames(Native(QStringLiteral("备份/元库"))), expected);
+    EXPECT_EQ(tip,
+        QStringLiteral("手动备份成功：") + folder.NativePath() + QStringLiteral("/备份/元库\r\n\r\n")
+            + window->Texts.BackupLeftOut + QStringLiteral("\r\n") + leftOut.join(QStringLiteral("\r\n")));
+
+    ProgramConfig.CurrentSection = QStringLiteral("备份");
+    ProgramConfig.SetNumber(QStringLiteral("上次时间"), 0);
+    ProgramConfig.SetText(QStringLiteral("已有列表"), Text());
+    EXPECT_TRUE(window->BackupNotes(0));
+    EXPECT_TRUE(window->WaitForBackup());
+    ProgramConfig.CurrentSection = QStringLiteral("备份");
+    const Text name = ProgramConfig.GetText(QStringLiteral("已有列表"), Text());
+    ASSERT_FALSE(name.isEmpty());
+    EXPECT_EQ(TreeByNames(Native(QStringLiteral("备份/") + name)), storeWithoutLinks());
+    EXPECT_EQ(window->LastBackupLeftOut(), leftOut);
+
+    // A later manual backup replaces the earlier one, which goes whole.
+    EXPECT_TRUE(window->BackupNotes(1));
+    EXPECT_TRUE(window->WaitForBackup());
+    QThreadPool::globalInstance()->waitForDone();
+    QStringList backups = QDir(Native(QStringLiteral("备份"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    backups.sort();
+    EXPECT_EQ(backups, QStringList({ QStringLiteral("元库"), name }));
+    EXPECT_EQ(TreeByNames(Native(QStringLiteral("备份/元库"))), storeWithoutLinks());
+
+    // What lies outside is as it was.
+    EXPECT_EQ(ReadBytes(Native(QStringLiteral("外面/外.txt"))), QByteArray("outside"));
+    window->close();
+    // The test folder's removal cannot reach names that are not UTF-8.
+    for (const QString& copy :
+        { store, Native(QStringLiteral("备份/元库")), Native(QStringLiteral("备份/") + name) })
+        ::unlink((QFile::encodeName(copy) + "/b\xFF.txt").constData());
 }
 
 // Holds a backup's worker after the first file it copied, until the test
@@ -621,7 +781,7 @@ TEST_F(WindowOptionsTest, AFullDiskDuringABackupKeepsTheOlderBackupsAndPrunesNot
         EXPECT_FALSE(window->WaitForBackup());
     }
     QThreadPool::globalInstance()->waitForDone();
-    EXPECT_EQ(tip, QStringLiteral("手动备份失败"));
+    EXPECT_EQ(tip, QStringLiteral("手动备份失败：") + folder.NativePath() + QStringLiteral("/元库/大.txt"));
     ProgramConfig.CurrentSection = QStringLiteral("备份");
     EXPECT_EQ(ProgramConfig.GetText(QStringLiteral("已有列表"), Text()), old.join(QLatin1Char(',')));
     EXPECT_EQ(ProgramConfig.GetNumber(QStringLiteral("上次时间"), 1), 0.0);

@@ -129,8 +129,9 @@ TEST_F(DroppedPaths, NoReadsEverySubFolderAndRestoresTheTitle)
     EXPECT_EQ(lines[1], P("dir1\\sub\\y.txt"));
     EXPECT_EQ(lines[2], P("dir1\\sub\\deeper\\z.txt")); // not dir1\.secret: hidden folders are skipped
     ASSERT_FALSE(titles.isEmpty());
-    EXPECT_EQ(titles.first(), T("主窗口 - 正在读取子目录：") + P("dir1"));
-    EXPECT_TRUE(titles.contains(T("主窗口 - 正在读取子目录：") + P("dir1\\sub")));
+    // The title shows the folder as the file system writes it.
+    EXPECT_EQ(titles.first(), T("主窗口 - 正在读取子目录：") + dir_.NativePathOf(T("dir1")));
+    EXPECT_TRUE(titles.contains(T("主窗口 - 正在读取子目录：") + dir_.NativePathOf(T("dir1/sub"))));
     EXPECT_EQ(window.windowTitle(), T("主窗口"));
 }
 

@@ -431,7 +431,7 @@ QByteArray Utf16Of(const QString& text)
 // does; a record is never dropped while the store is split.
 TEST_F(InterruptedOperations, AStepThatCannotBeUndoneIsFinishedAtTheNextStart)
 {
-    ModeBitsBind bind;
+    PermissionsHeld bind;
     {
         const QString probe = programNative_ + QStringLiteral(" 试探");
         QDir().mkpath(probe);

@@ -44,10 +44,10 @@ protected:
     }
     bool IsLink(const QString& relative) const { return QFileInfo(Native(relative)).isSymLink(); }
     // Whether a notice named the path (relative to the program folder).
+    // Named in a notice, in the form the user sees paths in.
     bool Named(const QString& relative) const
     {
-        Text path = program_ + relative;
-        path.replace(u'/', u'\\');
+        const QString path = Native(relative);
         for (const QString& question : prompts_->questions) {
             if (question.endsWith(path))
                 return true;

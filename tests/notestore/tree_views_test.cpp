@@ -409,7 +409,7 @@ TEST_F(TreeViews, ExtensionsInAnyCaseAreTheNodesOwnFiles)
     EXPECT_EQ(store_->ReadNodeText(path, 0), QStringLiteral("小写"));
     EXPECT_EQ(Bytes(QStringLiteral("元库/C.TXT")), Utf16(QStringLiteral("大写")));
     ASSERT_EQ(prompts_->questions.size(), 1);
-    EXPECT_TRUE(prompts_->questions[0].contains(QStringLiteral("元库\\C.TXT")));
+    EXPECT_TRUE(prompts_->questions[0].contains(QStringLiteral("元库/C.TXT")));
 
     // Deleting the node takes its files, whatever their spelling was.
     notes_->SelectItem(Find(*notes_, "A"));
@@ -466,8 +466,8 @@ TEST_F(TreeViews, NamesTheRebuildRefusesAreNamedAndTheirFilesLeft)
     ASSERT_EQ(prompts_->questions.size(), 1);
     const QString notice = prompts_->questions[0];
     for (const auto& [file, shown] : refused)
-        EXPECT_TRUE(notice.contains(QStringLiteral("元库\\") + shown)) << shown.toStdString();
-    EXPECT_TRUE(notice.contains(QStringLiteral("元库\\b\uFFFD.txt"))) << notice.toStdString();
+        EXPECT_TRUE(notice.contains(QStringLiteral("元库/") + shown)) << shown.toStdString();
+    EXPECT_TRUE(notice.contains(QStringLiteral("元库/b\uFFFD.txt"))) << notice.toStdString();
     // Every file stays where it was; only the sound node got metadata.
     QStringList after = FilesBelow(QStringLiteral("元库"));
     after.removeAll(QStringLiteral("好.json"));
@@ -505,7 +505,8 @@ TEST_F(TreeViews, DamagedViewSetAsideIsReportedNamingTheKeptCopy)
     const QStringList kept = KeptViews(Native(QStringLiteral("元库")));
     ASSERT_EQ(kept.size(), 1);
     ASSERT_EQ(prompts_->questions.size(), 1);
-    EXPECT_TRUE(prompts_->questions[0].contains(store_->StoreRoot + kept[0]));
+    EXPECT_TRUE(prompts_->questions[0].contains(Native(QStringLiteral("元库/") + kept[0])))
+        << prompts_->questions[0].toStdString();
 
     // The recycle tree's too.
     prompts_->questions.clear();
@@ -514,7 +515,8 @@ TEST_F(TreeViews, DamagedViewSetAsideIsReportedNamingTheKeptCopy)
     const QStringList keptRecycle = KeptViews(Native(QStringLiteral("回收库")));
     ASSERT_EQ(keptRecycle.size(), 1);
     ASSERT_EQ(prompts_->questions.size(), 1);
-    EXPECT_TRUE(prompts_->questions[0].contains(store_->RecycleRoot + keptRecycle[0]));
+    EXPECT_TRUE(prompts_->questions[0].contains(Native(QStringLiteral("回收库/") + keptRecycle[0])))
+        << prompts_->questions[0].toStdString();
 
     // A sound view says nothing.
     prompts_->questions.clear();

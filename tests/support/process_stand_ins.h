@@ -42,32 +42,35 @@ private:
     bool active_ = false;
 };
 
-// While it lives, the calling thread obeys the mode bits of files and folders
-// even when it runs as root (the override is dropped from its effective
-// capabilities), so that a folder of mode 555 refuses every change in it, as
-// it does for any other user. Threads keep their capabilities each for itself.
-class ModeBitsBind {
+// While it lives, the thread that made it, and every thread it starts
+// meanwhile, is held to the files' permissions even when it runs as root:
+// a file without read permission cannot be read, as on a disk whose files
+// the user may not read.
+class PermissionsHeld {
 public:
-    ModeBitsBind()
+    PermissionsHeld()
     {
-        if (syscall(SYS_capget, &header_, saved_) != 0)
+        header_.version = _LINUX_CAPABILITY_VERSION_3;
+        header_.pid = 0; // this thread
+        if (syscall(SYS_capget, &header_, old_) != 0)
             return;
-        __user_cap_data_struct bound[2] = { saved_[0], saved_[1] };
-        bound[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
-        dropped_ = syscall(SYS_capset, &header_, bound) == 0;
+        __user_cap_data_struct held[2] = { old_[0], old_[1] };
+        held[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        active_ = syscall(SYS_capset, &header_, held) == 0;
     }
-    ~ModeBitsBind()
+    ~PermissionsHeld()
     {
-        if (dropped_)
-            syscall(SYS_capset, &header_, saved_);
+        if (active_)
+            syscall(SYS_capset, &header_, old_);
     }
-    ModeBitsBind(const ModeBitsBind&) = delete;
-    ModeBitsBind& operator=(const ModeBitsBind&) = delete;
+    PermissionsHeld(const PermissionsHeld&) = delete;
+    PermissionsHeld& operator=(const PermissionsHeld&) = delete;
+    bool IsActive() const { return active_; }
 
 private:
-    __user_cap_header_struct header_ { _LINUX_CAPABILITY_VERSION_3, 0 };
-    __user_cap_data_struct saved_[2] {};
-    bool dropped_ = false;
+    __user_cap_header_struct header_ {};
+    __user_cap_data_struct old_[2] {};
+    bool active_ = false;
 };
 
 // Takes every address the desktop would open, so that nothing leaves the test.

@@ -55,11 +55,12 @@ TEST_F(TitleHelpersTest, OtherSchemesAndMissingFilesFailToTheClipboard)
     EXPECT_FALSE(OpenUrlOrPath(script));
     Text missing = QStringLiteral("\\tmp\\没有这个文件.txt");
     EXPECT_FALSE(OpenUrlOrPath(missing));
-    EXPECT_EQ(GetClipboardText(), missing);
+    // The path is shown and copied as the file system writes it.
+    EXPECT_EQ(GetClipboardText(), QStringLiteral("/tmp/没有这个文件.txt"));
     ASSERT_EQ(messages.size(), 2);
     EXPECT_EQ(messages.last(),
         QStringLiteral(
-            "信息:打开失败：\\tmp\\没有这个文件.txt\r\n\r\n已将该地址复制，请手动到我的电脑粘贴打开！"));
+            "信息:打开失败：/tmp/没有这个文件.txt\r\n\r\n已将该地址复制，请手动到我的电脑粘贴打开！"));
     EXPECT_TRUE(desktop.Opened.isEmpty());
 }
 

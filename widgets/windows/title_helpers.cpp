@@ -24,6 +24,7 @@ void ShowVersionInTitle(QWidget* window)
 bool OpenUrlOrPath(Text& target, const Text&)
 {
     bool opened = false;
+    bool isPath = false;
     if (target.contains(QStringLiteral("://"))) {
         target.replace(QStringLiteral("://www.") + WebSearchDomain + QStringLiteral("/"),
             QStringLiteral("://") + WebSearchDomain + QStringLiteral("/"));
@@ -35,12 +36,15 @@ bool OpenUrlOrPath(Text& target, const Text&)
     } else if (target.startsWith(QStringLiteral("mailto:"), Qt::CaseInsensitive)) {
         opened = OpenWebAddress(target);
     } else {
+        isPath = true;
         opened = OpenPathWithDesktop(target) != ShellOpenOutcome::Failed;
     }
     if (opened)
         return true;
-    SetClipboardText(target);
-    ShowRegisteredInfoBox(QStringLiteral("打开失败：") + target
+    // An address is shown as it is, a path of the program as the user writes it.
+    const Text shown = isPath ? ShownPath(target) : target;
+    SetClipboardText(shown);
+    ShowRegisteredInfoBox(QStringLiteral("打开失败：") + shown
             + QStringLiteral("\r\n\r\n已将该地址复制，请手动到") + QStringLiteral("我的电脑")
             + QStringLiteral("粘贴打开！"),
         MessageBoxFlags::IconInformation, QStringLiteral("信息:"));
