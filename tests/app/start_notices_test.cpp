@@ -154,9 +154,9 @@ TEST_F(StartNoticesTest, ANoteWhoseMetadataWasSetAsideIsNamedWithItsKeptCopy)
     ASSERT_EQ(kept.size(), 1);
     EXPECT_EQ(ReadWholeFile(ToProgramPath(Native(QStringLiteral("元库/Calvenor/") + kept[0]))), damagedMeta);
     const Text notice = storeNotices.first();
-    EXPECT_TRUE(notice.contains(Folder() + QStringLiteral("元库\\Calvenor\\网页.json\r\n")))
+    EXPECT_TRUE(notice.contains(Native(QStringLiteral("元库/Calvenor/网页.json")) + QStringLiteral("\r\n")))
         << notice.toStdString();
-    EXPECT_TRUE(notice.contains(Folder() + QStringLiteral("元库\\Calvenor\\") + kept[0]))
+    EXPECT_TRUE(notice.contains(Native(QStringLiteral("元库/Calvenor/") + kept[0])))
         << notice.toStdString();
     window->close();
     window.reset();

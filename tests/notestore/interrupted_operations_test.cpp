@@ -675,12 +675,12 @@ TEST_F(InterruptedOperations, ADamagedRecordIsKeptAsideWithItsFoldersAndNamed)
                           .entryList(QStringList { QStringLiteral("树操作记录.txt.damaged-*") });
                 ASSERT_EQ(aside.size(), 1) << when;
                 EXPECT_EQ(Bytes(QStringLiteral("临时数据/") + aside.first()), damaged) << when;
-                EXPECT_TRUE(notices.first().contains(store_->TempRoot + aside.first())) << when;
+                EXPECT_TRUE(notices.first().contains(ShownPath(store_->TempRoot + aside.first()))) << when;
                 QStringList namedFolders;
                 for (const QString& folder : folders) {
                     EXPECT_EQ(FilesBelow(QStringLiteral("临时数据/") + folder), folderFiles.value(folder))
                         << when;
-                    EXPECT_TRUE(notices.first().contains(store_->TempRoot + folder)) << when;
+                    EXPECT_TRUE(notices.first().contains(ShownPath(store_->TempRoot + folder))) << when;
                     namedFolders.append(QStringLiteral("/临时数据/") + folder + u'/');
                 }
                 // No file of a note is gone or changed.

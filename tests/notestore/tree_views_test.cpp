@@ -553,8 +553,8 @@ TEST_F(TreeViews, RebuildNamesEveryNoteWhoseMetadataWasSetAside)
         EXPECT_EQ(Bytes(QStringLiteral("元库/") + folder + u'/' + kept[0]), bytes);
         const Text file = store_->StoreRoot + Text(node).replace(u'/', u'\\') + QStringLiteral(".json");
         const Text copy = store_->StoreRoot + Text(folder).replace(u'/', u'\\') + u'\\' + kept[0];
-        EXPECT_TRUE(notice.contains(file + QStringLiteral("\r\n")
-            + store_->OperationTexts[rg_ShuBiJiLei::TextDamagedViewKeptAs] + copy))
+        EXPECT_TRUE(notice.contains(ShownPath(file) + QStringLiteral("\r\n")
+            + store_->OperationTexts[rg_ShuBiJiLei::TextDamagedViewKeptAs] + ShownPath(copy)))
             << notice.toStdString();
     }
     // Sound metadata is not named.
