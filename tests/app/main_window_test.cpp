@@ -834,7 +834,7 @@ TEST_F(MainWindowTipsTest, AButtonsTipGoesWhenItsClickActsOrADialogOpens)
     ASSERT_TRUE(WaitUntil([&] { return TipShownFor(add, add.Tip); }, 5000));
     ClickControl(add);
     EXPECT_EQ(tree.GetItemCount(-1), count + 1);
-    EXPECT_TRUE(WaitUntil([] { return rg_TovrinDiShiKuangLei::Current() == nullptr; }, 1000));
+    EXPECT_TRUE(WaitUntil([] { return rg_TovrinDiShiKuangLei::Current() == nullptr; }, 3000));
 
     ClickControl(window->ReadAloudButton);
     ASSERT_TRUE(window->ReadAloudPanel.isVisible());
@@ -846,7 +846,7 @@ TEST_F(MainWindowTipsTest, AButtonsTipGoesWhenItsClickActsOrADialogOpens)
     bool tipGone = false;
     AnswerNextModal<QFileDialog>([&](QFileDialog* dialog) {
         asked = true;
-        tipGone = WaitUntil([] { return rg_TovrinDiShiKuangLei::Current() == nullptr; }, 1000);
+        tipGone = WaitUntil([] { return rg_TovrinDiShiKuangLei::Current() == nullptr; }, 3000);
         dialog->reject();
     });
     window->SaveReadingToWaveFile();

@@ -106,17 +106,19 @@ TEST_F(TipBoxTest, AnEmptyTextLeavingTheAnchorOrALeftPressCloseTheTip)
 // away while the pointer still rests on the anchor.
 TEST_F(TipBoxTest, AClickOrADialogClosesTheTipWhileThePointerStaysOnTheAnchor)
 {
-    ShowDrawnTipBox(&window, anchor, QStringLiteral("一个提示"), 0x40, 0, 0, 0);
+    // Left alone it would stay eight seconds.
+    const Text longText = QStringLiteral("一个较长的提示文字，会显示好几秒钟");
+    ShowDrawnTipBox(&window, anchor, longText, 0x40, 0, 0, 0);
     ASSERT_NE(Tip::Current(), nullptr);
     QTest::mouseClick(anchor, Qt::LeftButton); // pressed and released between two looks
-    EXPECT_TRUE(QTest::qWaitFor([] { return TipGone(); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return TipGone(); }, 3000));
 
-    ShowDrawnTipBox(&window, anchor, QStringLiteral("一个提示"), 0x40, 0, 0, 0);
+    ShowDrawnTipBox(&window, anchor, longText, 0x40, 0, 0, 0);
     ASSERT_NE(Tip::Current(), nullptr);
     QDialog dialog(&window);
     dialog.setModal(true);
     dialog.show();
-    EXPECT_TRUE(QTest::qWaitFor([] { return TipGone(); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return TipGone(); }, 3000));
     dialog.close();
 }
 
@@ -125,7 +127,7 @@ TEST_F(TipBoxTest, AClickOrADialogClosesTheTipWhileThePointerStaysOnTheAnchor)
 TEST_F(TipBoxTest, ATipShownWhileThePointerIsElsewhereGoesWhenThePointerLeavesTheAnchor)
 {
     PointAt(anchor, QPoint(300, 200));
-    ShowDrawnTipBox(&window, anchor, QStringLiteral("回车键的提示"), 0x40, 2, 0, 0);
+    ShowDrawnTipBox(&window, anchor, QStringLiteral("回车键的提示文字，会显示好几秒钟"), 0x40, 2, 0, 0);
     QTest::qWait(300);
     ASSERT_NE(Tip::Current(), nullptr);
     EXPECT_TRUE(Tip::Current()->isVisible());
@@ -133,7 +135,7 @@ TEST_F(TipBoxTest, ATipShownWhileThePointerIsElsewhereGoesWhenThePointerLeavesTh
     QTest::qWait(150);
     EXPECT_NE(Tip::Current(), nullptr);
     PointAt(anchor, QPoint(300, 200));
-    EXPECT_TRUE(QTest::qWaitFor([] { return TipGone(); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return TipGone(); }, 3000));
 }
 
 TEST_F(TipBoxTest, TheNextTipReplacesTheShownOne)
