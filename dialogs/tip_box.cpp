@@ -247,7 +247,15 @@ void rg_TovrinDiShiKuangLei::OnTimer(PlatformTimer* timer)
     } else if (timer == &PollTimer) {
         GetAsyncKeyState(VirtualKey::LeftButton);
         const bool leftDown = (GetAsyncKeyState(VirtualKey::LeftButton) & 0x8000) != 0;
-        if (TipBoxState != 2 && ContainsWithEdges(AnchorRect, CursorScreenPos()) && !leftDown) {
+        const bool onAnchor = ContainsWithEdges(AnchorRect, CursorScreenPos());
+        const bool leftAnchor = CursorWasOnAnchor && !onAnchor;
+        CursorWasOnAnchor = CursorWasOnAnchor || onAnchor;
+        // A click quicker than a poll still counts; a dialog over the tip's
+        // window takes the tip with it.
+        const bool clicked = leftDown || PointerPressCount() != PressesBefore;
+        const QWidget* dialog = QApplication::activeModalWidget();
+        const bool dialogOpen = dialog != nullptr && dialog != TopWindow.data();
+        if (TipBoxState != 2 && !leftAnchor && !clicked && !dialogOpen) {
             if (Placement == TipBoxPlacement::FollowingCursor && !DelayedShowTimer.IsRunning())
                 Place();
             return;
@@ -300,6 +308,8 @@ void ShowDrawnTipBox(QWidget* owner, QWidget* anchor, const Text& text, int32_t 
     tip->TopWindow = top;
     tip->TopClientRect = Rect(top->mapToGlobal(QPoint(0, 0)), top->size());
     tip->AnchorRect = GetWindowRectInParent(anchor, true, false);
+    tip->CursorWasOnAnchor = ContainsWithEdges(tip->AnchorRect, CursorScreenPos());
+    tip->PressesBefore = PointerPressCount();
     CurrentTip = tip;
     tip->CreateWindow(top, 0, 0, 100, 100, false);
     tip->Appear();

@@ -2,9 +2,12 @@
 // The tip box: a small bordered pop-up with an icon and a wrapped green text,
 // shown inside the anchor's top-level window at the cursor or under the
 // anchor. It closes itself after 500 ms per character (sooner when its
-// caller limits the time), when the cursor leaves the anchor, when the left
-// button goes down, or when the next tip is asked for; at most one tip exists at a time. Callers show it
-// through ShowTipBox of widgets/dialog_hooks.h, behind which RegisterDialogs puts ShowDrawnTipBox.
+// caller limits the time), when the cursor leaves the anchor (a tip that came
+// while the cursor was elsewhere, after a key, stays until the cursor has
+// been on the anchor and left it), when a mouse button is pressed, when a
+// dialog opens over its window, or when the next tip is asked for; at most
+// one tip exists at a time. Callers show it through ShowTipBox of
+// widgets/dialog_hooks.h, behind which RegisterDialogs puts ShowDrawnTipBox.
 #include "platform/layout_manager.h"
 #include "platform/platform_timer.h"
 
@@ -43,6 +46,10 @@ public:
     int32_t Delayed = 0;
     int32_t FontSize = 15;
     int32_t LongestShowMs = 0; // 0: no limit beyond 500 ms per character
+    // Whether the cursor has been on the anchor since the tip was asked for.
+    bool CursorWasOnAnchor = false;
+    // The mouse-button presses seen when the tip was asked for.
+    uint64_t PressesBefore = 0;
 
     void DescribeFields(FieldList& f) override;
 

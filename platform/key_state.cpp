@@ -35,6 +35,8 @@ public:
                 if (!(seen == LastCounted)) {
                     LastCounted = seen;
                     ++ButtonEvents;
+                    if (event->type() != QEvent::MouseButtonRelease)
+                        ++ButtonPresses;
                 }
             }
             if (event->type() == QEvent::MouseButtonPress)
@@ -86,6 +88,7 @@ public:
     Qt::MouseButtons Buttons = Qt::NoButton;
     Qt::KeyboardModifiers Modifiers = Qt::NoModifier;
     uint64_t ButtonEvents = 0;
+    uint64_t ButtonPresses = 0;
     struct CountedEvent {
         QEvent::Type Type = QEvent::None;
         Qt::MouseButton Button = Qt::NoButton;
@@ -169,6 +172,12 @@ uint64_t PointerButtonEventCount()
 {
     const PointerStateTracker* tracker = TrackerOrNull();
     return tracker == nullptr ? 0 : tracker->ButtonEvents;
+}
+
+uint64_t PointerPressCount()
+{
+    const PointerStateTracker* tracker = TrackerOrNull();
+    return tracker == nullptr ? 0 : tracker->ButtonPresses;
 }
 
 Point CursorScreenPos()

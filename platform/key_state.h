@@ -28,6 +28,10 @@ Point CursorScreenPos();
 // press leaves the button held, but never the count unchanged.
 uint64_t PointerButtonEventCount();
 
+// How many mouse-button presses (double clicks included) the application
+// has seen, in any of its windows.
+uint64_t PointerPressCount();
+
 // Forgets every key and button held: the application lost the keyboard and
 // mouse (also used by tests between cases).
 void ClearPointerState();

@@ -137,12 +137,13 @@ void rg_ZhuChuangKouLei::ApplyLanguagePack(int32_t flag)
         { u"文本转语音文件", &Texts.SpeechFileTitle }, { u"已在笔记名中找到", &Texts.FoundInName },
         { u"已在笔记内容中找到", &Texts.FoundInContent }, { u"未找到", &Texts.NotFound },
         { u"已找到", &Texts.Found }, { u"请先输入查找内容", &Texts.EnterFindTextFirst },
-        { u"确定要退出", &Texts.ConfirmExit }, { u"立即备份", &Texts.BackupNow },
-        { u"正在备份", &Texts.BackingUp }, { u"手动备份", &Texts.ManualBackup },
-        { u"笔记没能保存", &Texts.NoteNotSaved }, { u"仍然关闭窗口", &Texts.CloseAnyway },
-        { u"保存失败时切换", &Texts.SwitchAfterFailedSave }, { u"重试保存", &Texts.RetrySave },
-        { u"放弃修改", &Texts.DropChanges }, { u"继续编辑", &Texts.KeepEditing },
-        { u"设置文件不是文件", &Texts.SettingsNotAFile }, { u"备份略过的项目", &Texts.BackupLeftOut } };
+        { u"查找内容不是有效的正则表达式", &Texts.BadFindPattern }, { u"确定要退出", &Texts.ConfirmExit },
+        { u"立即备份", &Texts.BackupNow }, { u"正在备份", &Texts.BackingUp },
+        { u"手动备份", &Texts.ManualBackup }, { u"笔记没能保存", &Texts.NoteNotSaved },
+        { u"仍然关闭窗口", &Texts.CloseAnyway }, { u"保存失败时切换", &Texts.SwitchAfterFailedSave },
+        { u"重试保存", &Texts.RetrySave }, { u"放弃修改", &Texts.DropChanges },
+        { u"继续编辑", &Texts.KeepEditing }, { u"设置文件不是文件", &Texts.SettingsNotAFile },
+        { u"备份略过的项目", &Texts.BackupLeftOut } };
     for (const auto& [key, text] : constants)
         pack.TranslateText(*text, QString::fromUtf16(key), Text());
 

@@ -81,6 +81,8 @@ struct MainWindowTexts {
     Text NotFound = QStringLiteral("未找到");
     Text Found = QStringLiteral("已找到");
     Text EnterFindTextFirst = QStringLiteral("请先输入查找内容");
+    // A wildcard or regular-expression find text that does not compile.
+    Text BadFindPattern = QStringLiteral("查找内容不是有效的正则表达式");
     Text ConfirmExit = QStringLiteral("确定要退出");
     // A save of the open note that failed: closing the window anyway, or
     // switching to another note (retry, drop the edits, keep editing).

@@ -272,8 +272,8 @@ int32_t rg_ZhuChuangKouLei::OnFindBoxKey(QObject* sender, int32_t key)
 {
     if (sender != &FindTextCombo || key != 13)
         return 0;
-    // Enter finds in names and contents, as the find button does.
-    FindInNotesCommand(&FindButton, 0, 1);
+    // Enter does what a click on the find button does.
+    OnButtonClick(&FindButton, 0);
     return 1;
 }
 

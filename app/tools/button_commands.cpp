@@ -74,7 +74,8 @@ int32_t rg_ZhuChuangKouLei::OnButtonClick(QObject* sender, int32_t flag)
         if (visible)
             show();
     } else if (sender == &HelpButton) {
-        ShowInputBox(ProductDescription, Text(), Text(), nullptr, Text(), Text(), Text(), nullptr);
+        ShowInputBox(HelpText.isEmpty() ? ProductDescription : HelpText, Text(), Text(), nullptr, Text(),
+            Text(), Text(), nullptr);
     } else if (sender == &HomePageButton || sender == &MakerLogoButton) {
         Text address = HomePageAddress();
         OpenUrlOrPath(address);

@@ -30,9 +30,6 @@ constexpr int32_t TipInformation = 64;
 constexpr int32_t TipWarning = 48;
 constexpr int32_t TipUnderAnchor = 2;
 
-// Shown when a wildcard or regular-expression find text does not compile.
-const Text BadPatternText = QStringLiteral("查找内容不是有效的正则表达式");
-
 // Items the window's thread prepares for the workers between two looks at
 // its events, and items a worker takes at a time.
 constexpr int32_t ItemsPerSlice = 2048;
@@ -305,8 +302,8 @@ void rg_ZhuChuangKouLei::FindInOpenEditorCommand(QWidget* button, int32_t backwa
     if (type < 0 || type > 2)
         return;
     if (!PatternCompiles(*this)) {
-        ShowTipBox(this, button, BadPatternText + QStringLiteral("：") + FindTextCombo.GetText(), TipWarning,
-            TipUnderAnchor, 0, 1, 0);
+        ShowTipBox(this, button, Texts.BadFindPattern + QStringLiteral("：") + FindTextCombo.GetText(),
+            TipWarning, TipUnderAnchor, 0, 1, 0);
         return;
     }
     const bool matchCase = FindIgnoreCase != 1;
@@ -350,8 +347,8 @@ void rg_ZhuChuangKouLei::FindInNotesCommand(QWidget* button, int32_t backwards, 
     ReadFindSettings();
     ProgramStopwatch.LapText();
     if (!PatternCompiles(*this)) {
-        ShowTipBox(this, button, BadPatternText + QStringLiteral("：") + FindTextCombo.GetText(), TipWarning,
-            TipUnderAnchor, 0, 1, 0);
+        ShowTipBox(this, button, Texts.BadFindPattern + QStringLiteral("：") + FindTextCombo.GetText(),
+            TipWarning, TipUnderAnchor, 0, 1, 0);
         return;
     }
 

@@ -138,8 +138,8 @@ void rg_ZhuChuangKouLei::CalculateTypedLine(int32_t character)
     while (tail < old.size() - head && tail < now.size() - head
         && old[old.size() - 1 - tail] == now[now.size() - 1 - tail])
         ++tail;
-    // Never split a UTF-8 sequence.
-    while (head > 0 && (uchar(now[head]) & 0xC0) == 0x80)
+    // Never split a UTF-8 sequence (a head of all of the new text splits none).
+    while (head > 0 && head < now.size() && (uchar(now[head]) & 0xC0) == 0x80)
         --head;
     while (tail > 0 && (uchar(now[now.size() - tail]) & 0xC0) == 0x80)
         --tail;

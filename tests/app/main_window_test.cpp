@@ -3,14 +3,20 @@
 // the selection, pages that do not answer or crash, layout, and screenshots.
 #include "tests/app/main_window_support.h"
 
+#include "core/globals/info_box_hook.h"
 #include "dialogs/message_box.h"
+#include "dialogs/register_dialogs.h"
+#include "dialogs/tip_box.h"
 #include "platform/dpi_scale.h"
 #include "platform/system_message_box.h"
+#include "platform/window_helpers.h"
 #include "tests/dialogs/dialog_test_support.h"
+#include "widgets/dialog_hooks.h"
 #include "widgets/icons/icon_cache.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QIcon>
 #include <QImage>
 #include <QRandomGenerator>
@@ -835,6 +841,109 @@ TEST_F(MainWindowTest, RoutingHandlersServeOnlyTheirControl)
     EXPECT_EQ(window->OnNavigationStarting(
                   &window->HtmlBrowser, ProgramFolderPath() + QStringLiteral("editor\\html.html")),
         0);
+}
+
+} // namespace
+
+namespace {
+
+// The window with the program's own tip box in place of the test programs'
+// plain stand-in.
+class MainWindowTipsTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        RegisterDialogs();
+    }
+    void TearDown() override
+    {
+        if (rg_TovrinDiShiKuangLei* tip = rg_TovrinDiShiKuangLei::Current())
+            tip->Close();
+        RegisterTipBox(nullptr);
+        RegisterColourPicker(nullptr);
+        RegisterInfoBox(nullptr);
+        MainWindowTest::TearDown();
+    }
+
+    // The tip on the screen, or null.
+    static rg_TovrinDiShiKuangLei* ShownTip()
+    {
+        rg_TovrinDiShiKuangLei* tip = rg_TovrinDiShiKuangLei::Current();
+        return tip != nullptr && tip->isVisible() ? tip : nullptr;
+    }
+    static bool TipShownFor(const QWidget& anchor, const Text& text)
+    {
+        const rg_TovrinDiShiKuangLei* tip = ShownTip();
+        return tip != nullptr && tip->TipText == text
+            && tip->AnchorRect == GetWindowRectInParent(&anchor, true, false);
+    }
+};
+
+// Enter in the find box tells the outcome under the find button as the
+// button's click does, and the tip stays while the pointer rests elsewhere.
+TEST_F(MainWindowTipsTest, EnterInTheFindBoxShowsTheFindButtonsTips)
+{
+    auto window = OpenWindow();
+    ClickControl(window->FindPanelButton);
+    ASSERT_TRUE(window->FindPanel.isVisible());
+    QWidget& rows = window->NoteTreeBox.RowSurface;
+    QCursor::setPos(rows.mapToGlobal(rows.rect().center()));
+
+    const struct {
+        const char16_t* find;
+        const char16_t* tipStart;
+        const char16_t* tipEnd;
+    } cases[] = {
+        { u"", u"请先输入查找内容", u"请先输入查找内容" },
+        { u"Calvenor", u"已在笔记", u")：Calvenor" },
+        { u"哪里都没有的文字", u"未找到(", u")：哪里都没有的文字" },
+    };
+    for (const auto& c : cases) {
+        const Text find = Text::fromUtf16(c.find);
+        window->FindTextCombo.SelectByText(find);
+        window->FindTextCombo.Edit.setFocus();
+        QTest::keyClick(&window->FindTextCombo.Edit, Qt::Key_Return);
+        QTest::qWait(400); // several looks of the tip at the pointer
+        const rg_TovrinDiShiKuangLei* tip = ShownTip();
+        ASSERT_NE(tip, nullptr) << find.toStdString();
+        EXPECT_TRUE(tip->TipText.startsWith(Text::fromUtf16(c.tipStart))) << tip->TipText.toStdString();
+        EXPECT_TRUE(tip->TipText.endsWith(Text::fromUtf16(c.tipEnd))) << tip->TipText.toStdString();
+        EXPECT_EQ(tip->AnchorRect, GetWindowRectInParent(&window->FindButton, true, false));
+        EXPECT_EQ(window->FindTextCombo.GetText(), find); // Enter went into the find, not the box
+    }
+}
+
+// A button's tip goes once its click has acted, and when a dialog opens
+// while the pointer still rests on the button.
+TEST_F(MainWindowTipsTest, AButtonsTipGoesWhenItsClickActsOrADialogOpens)
+{
+    auto window = OpenWindow();
+    TreeBoxControl& tree = window->NoteTreeBox;
+    const int32_t count = tree.GetItemCount(-1);
+    rg_TovrinAnNiu1& add = window->NewTextNodeButton;
+    MoveMouseTo(add);
+    ASSERT_TRUE(WaitUntil([&] { return TipShownFor(add, add.Tip); }, 5000));
+    ClickControl(add);
+    EXPECT_EQ(tree.GetItemCount(-1), count + 1);
+    EXPECT_TRUE(WaitUntil([] { return rg_TovrinDiShiKuangLei::Current() == nullptr; }, 3000));
+
+    ClickControl(window->ReadAloudButton);
+    ASSERT_TRUE(window->ReadAloudPanel.isVisible());
+    rg_TovrinAnNiu1& start = window->StartReadingButton;
+    MoveMouseTo(start);
+    ASSERT_TRUE(WaitUntil([&] { return TipShownFor(start, start.Tip); }, 5000));
+    // The save dialog of the button's right click, opened without a click.
+    bool asked = false;
+    bool tipGone = false;
+    AnswerNextModal<QFileDialog>([&](QFileDialog* dialog) {
+        asked = true;
+        tipGone = WaitUntil([] { return rg_TovrinDiShiKuangLei::Current() == nullptr; }, 3000);
+        dialog->reject();
+    });
+    window->SaveReadingToWaveFile();
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(tipGone);
 }
 
 } // namespace

@@ -6,8 +6,11 @@
 // WAV (also without a sound device), and the font panel.
 #include "tests/app/main_window_support.h"
 
+#include "app/startup/product_texts.h"
 #include "app/tools/font_panel.h"
 #include "app/tools/reading_aloud.h"
+#include "dialogs/input_box.h"
+#include "platform/clipboard.h"
 #include "widgets/dialog_hooks.h"
 
 #include <QDir>
@@ -15,6 +18,8 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QSet>
 #include <QSlider>
@@ -190,6 +195,10 @@ TEST_F(NoteToolsTest, CalculatorOnEqualsAndEnterAsTyped)
     QTest::keyClick(&editor, Qt::Key_Return);
     EXPECT_EQ(editor.GetText(), QStringLiteral("10/3=3.33(3.3333333333)") + eol);
     EXPECT_EQ(editor.GetCurrentLine(), 1);
+    // A line that already holds its result only gets the line break.
+    PlainNote(*window, QStringLiteral("12*3=36"));
+    QTest::keyClick(&editor, Qt::Key_Return);
+    EXPECT_EQ(editor.GetText(), QStringLiteral("12*3=36") + eol);
 
     // Enter inside "1+23" after the 2 joins the halves again.
     PlainNote(*window, QStringLiteral("1+23"));
@@ -273,6 +282,60 @@ TEST_F(NoteToolsTest, CalculatorOnSelectedLinesAndTheCaretLine)
     editor.Call(Sci::SCI_SETSEL, 6, 6);
     window->CalculateSelectedLines();
     EXPECT_EQ(editor.GetText(), QStringLiteral("1+1\r\n   \r\n"));
+}
+
+// Enter, paste-all and the calculator write one line break, CR LF, into a
+// plain note; the saved note with its selection, find and reading aloud
+// keep to it.
+TEST_F(NoteToolsTest, APlainNoteKeepsOneStyleOfLineBreak)
+{
+    auto window = OpenWindow();
+    AddNote(*window, QStringLiteral("别的"), 0, QStringLiteral("x"));
+    const int32_t fruit = AddNote(*window, QStringLiteral("水果"), 0, Text());
+    const Text path = window->NoteTreeBox.GetItemPath(fruit);
+    Open(*window, fruit);
+    rg_TovrinHuoHuaBianJiKuang1& editor = window->PlainEditor;
+    window->CalculateButton.Checked = 1;
+    editor.setFocus();
+    for (const QString& line :
+        { QStringLiteral("Orange"), QStringLiteral("10/3"), QStringLiteral("12*3=") }) {
+        TypeText(&editor, line);
+        QTest::keyClick(&editor, Qt::Key_Return);
+    }
+    TypeText(&editor, QStringLiteral("next"));
+    EXPECT_EQ(editor.GetText(), QStringLiteral("Orange\r\n10/3=3.33(3.3333333333)\r\n12*3=36\r\nnext"));
+
+    SetClipboardText(QStringLiteral("one\ntwo\rthree"));
+    editor.RunMenuCommand(CodeEditCommand::PasteAll);
+    const Text text = QStringLiteral("one\r\ntwo\r\nthree");
+    EXPECT_EQ(editor.GetText(), text);
+
+    // Saved as it stands, with the selection where it was.
+    editor.Call(Sci::SCI_SETSEL, 5, 8);
+    ASSERT_EQ(editor.GetSelectedText(), QStringLiteral("two"));
+    Open(*window, ItemOf(*window, QStringLiteral("别的")));
+    EXPECT_EQ(NodeFileText(folder.ProgramPath() + QStringLiteral("\\"), path), text);
+    Open(*window, ItemOf(*window, QStringLiteral("水果")));
+    EXPECT_EQ(editor.GetSelectedText(), QStringLiteral("two"));
+
+    // Found and read aloud at the right places.
+    window->FindTextCombo.SelectByText(QStringLiteral("three"));
+    window->FindInNotesCommand(&window->FindButton, 0, 1);
+    EXPECT_EQ(window->NoteTreeBox.GetItemText(window->NoteTreeBox.SelectedItem), QStringLiteral("水果"));
+    EXPECT_EQ(editor.GetSelectedText(), QStringLiteral("three"));
+    window->Voice.SetSoundOutputFactory([] { return std::make_unique<SilentOutput>(); });
+    editor.Call(Sci::SCI_SETSEL, 5, 5);
+    QStringList highlighted;
+    QObject::connect(&editor, &QsciScintilla::selectionChanged, [&] {
+        if (window->StartReadingButton.Caption != window->Texts.StartReading && editor.HasSelection())
+            highlighted.append(editor.GetSelectedText());
+    });
+    window->StartOrPauseReading();
+    EXPECT_EQ(window->ReadingText, QStringLiteral("two\r\nthree"));
+    ASSERT_TRUE(
+        WaitUntil([&] { return window->StartReadingButton.Caption == window->Texts.StartReading; }, 60000));
+    highlighted.removeDuplicates();
+    EXPECT_EQ(highlighted, QStringList({ QStringLiteral("two"), QStringLiteral("three") }));
 }
 
 TEST_F(NoteToolsTest, FindInNotesByNameAndContentWithWrapAroundAndTips)
@@ -771,6 +834,92 @@ TEST_F(NoteToolsTest, ALanguageSwitchKeepsTheReadingStateOnTheStartButton)
     switchTo(QString());
     EXPECT_EQ(start.Caption, QStringLiteral("开始朗读")) << "idle";
     EXPECT_NE(window->StopReadingButton.Disabled, 0);
+}
+
+// The help button shows the language pack's help text, and the built-in
+// description without a pack; the tip for a find pattern that does not
+// compile follows the pack too, and the English pack has a text for every
+// text the window translates.
+TEST_F(NoteToolsTest, TheHelpTextAndEveryTipFollowTheLanguagePack)
+{
+    const QString packs = folder.NativePathOf(QStringLiteral("Calvenor多国语言包"));
+    ASSERT_TRUE(QDir().mkpath(packs));
+    const QString englishFile = packs + QStringLiteral("/语言包_English.json");
+    ASSERT_TRUE(QFile::copy(
+        BuiltProgramFolder() + QStringLiteral("/Calvenor多国语言包/语言包_English.json"), englishFile));
+    const auto readPack = [](const QString& file, const QString& language) {
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
+        return QJsonDocument::fromJson(f.readAll())
+            .object()
+            .value(QStringLiteral("Calvenor多国语言包"))
+            .toObject()
+            .value(language)
+            .toObject();
+    };
+    const QJsonObject english = readPack(englishFile, QStringLiteral("English"));
+    const QJsonObject englishTexts = english.value(QStringLiteral("常量")).toObject();
+
+    SetProductTexts(); // as the start-up does
+    ASSERT_FALSE(ProductDescription.isEmpty());
+    auto window = OpenWindow();
+    const auto switchTo = [&](const QString& language) {
+        if (language.isEmpty())
+            window->LanguageCombo.SelectItem(0);
+        else
+            window->LanguageCombo.SelectByText(language);
+        window->OnLanguageSelected();
+    };
+    const auto helpShown = [&] {
+        auto shown = std::make_shared<Text>();
+        AnswerNextDialog<rg_TovrinShuRuKuangLei>([shown](rg_TovrinShuRuKuangLei* box) {
+            *shown = box->TextField.GetText();
+            box->close();
+        });
+        window->OnButtonClick(&window->HelpButton, 0);
+        return *shown;
+    };
+    const auto badPatternTip = [&] {
+        window->MatchModeCombo.SelectItem(2);
+        window->FindTextCombo.SelectByText(QStringLiteral("(unclosed"));
+        window->FindInNotesCommand(&window->FindButton, 0, 1);
+        const Text tip = LastTip();
+        window->FindInOpenEditorCommand(&window->FindInContentButton, 0);
+        EXPECT_EQ(LastTip(), tip);
+        return tip;
+    };
+
+    switchTo(QStringLiteral("English"));
+    const Text englishHelp = englishTexts.value(QStringLiteral("疑点说明")).toString();
+    ASSERT_FALSE(englishHelp.isEmpty());
+    EXPECT_EQ(helpShown(), englishHelp);
+    EXPECT_EQ(badPatternTip(),
+        QStringLiteral("48 ") + englishTexts.value(QStringLiteral("查找内容不是有效的正则表达式")).toString()
+            + QStringLiteral("：(unclosed"));
+
+    switchTo(QString());
+    EXPECT_EQ(helpShown(), ProductDescription);
+    EXPECT_EQ(badPatternTip(), QStringLiteral("48 查找内容不是有效的正则表达式：(unclosed"));
+
+    // Every key the window collects for its built-in pack is in the English pack.
+    window->LanguagePack.LanguagePackMode = 0;
+    window->LanguagePack.SwitchLanguage(Text());
+    window->ApplyLanguagePack(1);
+    const QJsonObject builtIn = readPack(packs + QStringLiteral("/语言包_中文.json"), QStringLiteral("中文"));
+    ASSERT_FALSE(builtIn.isEmpty());
+    QStringList missing;
+    const std::function<void(const QJsonObject&, const QJsonObject&, const QString&)> compare
+        = [&](const QJsonObject& collected, const QJsonObject& translated, const QString& at) {
+              for (auto it = collected.begin(); it != collected.end(); ++it) {
+                  const QJsonValue there = translated.value(it.key());
+                  if (it.value().isObject())
+                      compare(it.value().toObject(), there.toObject(), at + it.key() + QLatin1Char('.'));
+                  else if (!there.isString())
+                      missing.append(at + it.key());
+              }
+          };
+    compare(builtIn, english, QString());
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(NoteToolsTest, WithoutASoundDeviceTheStartButtonTellsWhyAndTheRightClickStillSavesAWav)

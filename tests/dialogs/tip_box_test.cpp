@@ -6,6 +6,7 @@
 #include "tests/dialogs/dialog_test_support.h"
 #include "widgets/dialog_hooks.h"
 
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 
@@ -99,6 +100,42 @@ TEST_F(TipBoxTest, AnEmptyTextLeavingTheAnchorOrALeftPressCloseTheTip)
     QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, QPoint(300, 300));
     EXPECT_TRUE(QTest::qWaitFor([] { return TipGone(); }, 20000));
     QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, QPoint(300, 300));
+}
+
+// A click, however short, or a dialog over the tip's window takes the tip
+// away while the pointer still rests on the anchor.
+TEST_F(TipBoxTest, AClickOrADialogClosesTheTipWhileThePointerStaysOnTheAnchor)
+{
+    // Left alone it would stay eight seconds.
+    const Text longText = QStringLiteral("一个较长的提示文字，会显示好几秒钟");
+    ShowDrawnTipBox(&window, anchor, longText, 0x40, 0, 0, 0);
+    ASSERT_NE(Tip::Current(), nullptr);
+    QTest::mouseClick(anchor, Qt::LeftButton); // pressed and released between two looks
+    EXPECT_TRUE(QTest::qWaitFor([] { return TipGone(); }, 3000));
+
+    ShowDrawnTipBox(&window, anchor, longText, 0x40, 0, 0, 0);
+    ASSERT_NE(Tip::Current(), nullptr);
+    QDialog dialog(&window);
+    dialog.setModal(true);
+    dialog.show();
+    EXPECT_TRUE(QTest::qWaitFor([] { return TipGone(); }, 3000));
+    dialog.close();
+}
+
+// A tip shown while the pointer is elsewhere (after a key) stays its time,
+// and goes once the pointer has come onto the anchor and left it.
+TEST_F(TipBoxTest, ATipShownWhileThePointerIsElsewhereGoesWhenThePointerLeavesTheAnchor)
+{
+    PointAt(anchor, QPoint(300, 200));
+    ShowDrawnTipBox(&window, anchor, QStringLiteral("回车键的提示文字，会显示好几秒钟"), 0x40, 2, 0, 0);
+    QTest::qWait(300);
+    ASSERT_NE(Tip::Current(), nullptr);
+    EXPECT_TRUE(Tip::Current()->isVisible());
+    PointAt(anchor, QPoint(10, 10));
+    QTest::qWait(150);
+    EXPECT_NE(Tip::Current(), nullptr);
+    PointAt(anchor, QPoint(300, 200));
+    EXPECT_TRUE(QTest::qWaitFor([] { return TipGone(); }, 3000));
 }
 
 TEST_F(TipBoxTest, TheNextTipReplacesTheShownOne)

@@ -177,6 +177,9 @@ void rg_TovrinHuoHuaBianJiKuang1::ApplyDefaultLook()
     Call(SCI_SETSELFORE, 1, 0xECECEC);
     Call(SCI_SETSELBACK, 1, 0xC06000);
     Call(SCI_SETSCROLLWIDTHTRACKING, 1);
+    // Enter and paste-all write CR LF, the line break of the note files and
+    // of everything else the program writes into the editor.
+    Call(SCI_SETEOLMODE, SC_EOL_CRLF);
     // The editor shows no annotations. Shown (the library's default), they
     // make every insertion lay out all its lines at once, so that putting a
     // note's text in shaped the whole text; hidden, lines are laid out when
