@@ -363,7 +363,7 @@ Text rg_ZhuChuangKouLei::BackupLeftOutText(const QStringList& leftOut) const
     return text;
 }
 
-void rg_ZhuChuangKouLei::StopBackup()
+void rg_ZhuChuangKouLei::StopBackup(bool quietly)
 {
     if (!backupJob_)
         return;
@@ -371,6 +371,13 @@ void rg_ZhuChuangKouLei::StopBackup()
     if (backupThread_.joinable())
         backupThread_.join();
     backupJob_->Done = true;
+    if (quietly) {
+        // No title to put back: the title tip may already name another
+        // window, or none, and would then ask in a box nobody answers.
+        backupProgressTimer_.stop();
+        backupJob_.reset();
+        return;
+    }
     FinishBackup();
 }
 

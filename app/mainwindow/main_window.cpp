@@ -23,7 +23,7 @@ rg_ZhuChuangKouLei::rg_ZhuChuangKouLei(const Text& programFolder)
 
 rg_ZhuChuangKouLei::~rg_ZhuChuangKouLei()
 {
-    StopBackup();
+    StopBackup(true);
     // The controls are members: take them out of the window's child list
     // before they are destroyed, so that the window never deletes them.
     const QList<QWidget*> children = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);

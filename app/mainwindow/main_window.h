@@ -470,8 +470,9 @@ private:
     // backup, tells the user.
     void FinishBackup();
     // Stops a running copy (what it copied is set aside, nothing is listed)
-    // and waits for its worker; before the window ends.
-    void StopBackup();
+    // and waits for its worker; before the window ends. quietly: the window
+    // is being destroyed, so nothing of the backup is shown any more.
+    void StopBackup(bool quietly = false);
     // Returns once the running backup has read the store; events other than
     // input keep flowing meanwhile.
     void WaitUntilStoreCopied();

@@ -3,6 +3,8 @@
 #include "tests/app/main_window_support.h"
 
 #include "app/startup/product_texts.h"
+#include "core/globals/info_box_hook.h"
+#include "core/globals/program_globals.h"
 #include "platform/folder_search.h"
 #include "platform/shell_open.h"
 #include "tests/support/process_stand_ins.h"
@@ -752,6 +754,28 @@ TEST_F(WindowOptionsTest, ClosingTheWindowDuringABackupSavesTheNoteAndListsNoHal
         = QDir(Native(QStringLiteral("备份"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     ASSERT_EQ(left.size(), 1) << left.join(u',').toStdString();
     EXPECT_EQ(ProgramConfig.GetText(QStringLiteral("已有列表"), Text()), left[0]);
+}
+
+// Regression: a window destroyed while its backup ran stopped the backup and
+// then put its title back through the program-wide title tip; with another
+// window registered for the tips, or none, that tip became a message box
+// that nobody answers, and the program hung on its way out.
+TEST_F(WindowOptionsTest, AWindowDestroyedDuringABackupStopsItWithoutAWord)
+{
+    QStringList boxes;
+    RegisterInfoBox([&](const Text& text, uint32_t, const Text&) { boxes.append(text); });
+    auto window = OpenWindow();
+    window->BackupTimer.SetInterval(0);
+    {
+        HeldBackupCopy held;
+        ASSERT_TRUE(window->BackupNotes(0));
+        ASSERT_TRUE(WaitUntil([&] { return held.IsHeld(); }));
+        RegisteredMainWindow = nullptr; // the window that took the tips is gone
+        window.reset();
+    }
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+    RegisterInfoBox(nullptr);
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 TEST_F(WindowOptionsTest, AFullDiskDuringABackupKeepsTheOlderBackupsAndPrunesNothing)
