@@ -209,6 +209,10 @@ void rg_ShuBiJiLei::PasteNode(int32_t position, int32_t target)
         tidyFolder = FixParentAfterRemoval(source, formerParent, !fromNotes);
         if (fromNotes && newIndex > sourceIndex)
             selectAfter = newIndex - count;
+        // The recycle view the change writes holds the selection a restore
+        // leaves there; the selection event follows once the change is made.
+        if (!fromNotes && sourceIndex < source->ItemCount)
+            source->SelectedItem = sourceIndex;
     }
     if (CommitFilesChange(change) == ChangeResult::Undone) {
         ShowNoteStoreMessageBox(OperationTexts[TextPasteContentFailed], 64, kCaption, 15);

@@ -211,3 +211,29 @@ TEST_F(DeleteRecycle, APurgeWritesTheRecycleViewWithTheSelectionItLeaves)
         EXPECT_EQ(recycle_->GetItemText(step.purged), step.selectedAfter);
     }
 }
+
+// A restore writes the recycle view with the selection it leaves there, as a
+// purge does: a later save of the views, which leaves an unchanged recycle
+// tree alone, would not write it.
+TEST_F(DeleteRecycle, ARestoreWritesTheRecycleViewWithTheSelectionItLeaves)
+{
+    BuildProjects(*store_);
+    notes_->SelectItem(1); // 甲 with three children
+    ASSERT_EQ(store_->DeleteNode(0), 1);
+    notes_->SelectItem(1); // 乙
+    ASSERT_EQ(store_->DeleteNode(0), 1);
+    ASSERT_EQ(Shape(*recycle_), QStringList({ "0:甲:6", "1:一:1", "1:二:3", "1:三:1", "0:乙:1" }));
+    recycle_->SelectItem(2); // 二, inside 甲
+    store_->MarkRecycleNodeForPaste(0);
+    store_->PasteNode(0, 0);
+    ASSERT_EQ(recycle_->ItemCount, 4);
+    ASSERT_EQ(recycle_->GetSelectedItem(), 2);
+    EXPECT_EQ(recycle_->GetItemText(2), QStringLiteral("三"));
+    const QByteArray view = Bytes(QStringLiteral("回收库/树视图.tree"));
+    ASSERT_GE(view.size(), 8);
+    EXPECT_EQ(item_record::ReadInt32(view, 4), 2);
+    EXPECT_EQ(store_->SaveTreeViews(1), 1);
+    Restart();
+    ASSERT_EQ(recycle_->GetSelectedItem(), 2);
+    EXPECT_EQ(recycle_->GetItemText(2), QStringLiteral("三"));
+}
