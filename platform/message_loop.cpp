@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -44,6 +45,7 @@ int64_t WaitPumpingMessages(int64_t milliseconds, const BoxedBool* stop)
 
 struct PumpingWait::State {
     std::mutex lock;
+    std::condition_variable finishedChanged; // for a wait without an event loop
     bool finished = false; // under lock
     QObject* context = nullptr; // under lock; lives in the waiting thread, null once the wait is gone
     QEventLoop* loop = nullptr; // touched by the waiting thread only
@@ -77,6 +79,7 @@ void PumpingWait::Finish()
 {
     std::lock_guard<std::mutex> guard(state_->lock);
     state_->finished = true;
+    state_->finishedChanged.notify_all();
     QObject* context = state_->context;
     if (context == nullptr)
         return;
@@ -97,12 +100,21 @@ void PumpingWait::Finish()
         Qt::QueuedConnection);
 }
 
-bool PumpingWait::Wait(int64_t limitMs)
+bool PumpingWait::Wait(int64_t limitMs, QEventLoop::ProcessEventsFlags flags)
 {
     if (IsFinished())
         return true;
     if (limitMs == 0)
         return false;
+    if (QCoreApplication::instance() == nullptr) {
+        std::unique_lock<std::mutex> guard(state_->lock);
+        const auto finished = [this] { return state_->finished; };
+        if (limitMs < 0)
+            state_->finishedChanged.wait(guard, finished);
+        else
+            state_->finishedChanged.wait_for(guard, std::chrono::milliseconds(limitMs), finished);
+        return state_->finished;
+    }
     QEventLoop loop;
     QTimer limit;
     limit.setSingleShot(true);
@@ -114,7 +126,7 @@ bool PumpingWait::Wait(int64_t limitMs)
     // Finish may have come from another thread between the test above and
     // now; its queued quit would then find no loop.
     if (!IsFinished())
-        loop.exec(QEventLoop::AllEvents);
+        loop.exec(flags);
     state_->loop = nullptr;
     return IsFinished();
 }

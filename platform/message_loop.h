@@ -4,6 +4,7 @@
 // synchronous call onto the user-interface thread.
 #include "platform/runtime_types.h"
 
+#include <QEventLoop>
 #include <QObject>
 
 #include <functional>
@@ -32,6 +33,8 @@ int64_t WaitPumpingMessages(int64_t milliseconds, const BoxedBool* stop);
 // limit passes; events of the waiting thread keep flowing meanwhile. Made and
 // waited on by one thread; Finish may be called from any thread (a script
 // result callback, a worker that is done). One object serves one wait.
+// Without an application object there are no events: the thread just sleeps
+// until Finish or the limit.
 class PumpingWait {
 public:
     PumpingWait();
@@ -40,9 +43,11 @@ public:
     PumpingWait& operator=(const PumpingWait&) = delete;
 
     // Waits until Finish or until limitMs have passed (a negative limit
-    // waits for Finish alone). True when finished in time; returns at once
-    // when Finish was called before.
-    bool Wait(int64_t limitMs);
+    // waits for Finish alone), dispatching the events that flags let
+    // through. True when finished in time; returns at once when Finish was
+    // called before. An event loop told to quit meanwhile (the application
+    // ending) may end the wait early, with false.
+    bool Wait(int64_t limitMs, QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents);
     void Finish();
     bool IsFinished() const;
 
