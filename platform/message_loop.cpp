@@ -1,4 +1,5 @@
 #include "platform/message_loop.h"
+#include "platform/event_sleep.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -7,7 +8,6 @@
 #include <QTimer>
 
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -45,7 +45,6 @@ int64_t WaitPumpingMessages(int64_t milliseconds, const BoxedBool* stop)
 
 struct PumpingWait::State {
     std::mutex lock;
-    std::condition_variable finishedChanged; // for a wait without an event loop
     bool finished = false; // under lock
     QObject* context = nullptr; // under lock; lives in the waiting thread, null once the wait is gone
     QEventLoop* loop = nullptr; // touched by the waiting thread only
@@ -79,7 +78,6 @@ void PumpingWait::Finish()
 {
     std::lock_guard<std::mutex> guard(state_->lock);
     state_->finished = true;
-    state_->finishedChanged.notify_all();
     QObject* context = state_->context;
     if (context == nullptr)
         return;
@@ -106,15 +104,6 @@ bool PumpingWait::Wait(int64_t limitMs, QEventLoop::ProcessEventsFlags flags)
         return true;
     if (limitMs == 0)
         return false;
-    if (QCoreApplication::instance() == nullptr) {
-        std::unique_lock<std::mutex> guard(state_->lock);
-        const auto finished = [this] { return state_->finished; };
-        if (limitMs < 0)
-            state_->finishedChanged.wait(guard, finished);
-        else
-            state_->finishedChanged.wait_for(guard, std::chrono::milliseconds(limitMs), finished);
-        return state_->finished;
-    }
     QEventLoop loop;
     QTimer limit;
     limit.setSingleShot(true);
@@ -129,6 +118,35 @@ bool PumpingWait::Wait(int64_t limitMs, QEventLoop::ProcessEventsFlags flags)
         loop.exec(flags);
     state_->loop = nullptr;
     return IsFinished();
+}
+
+EventSleep::EventSleep()
+    : dispatcher_(QCoreApplication::instance() != nullptr ? QAbstractEventDispatcher::instance() : nullptr)
+{
+}
+
+void EventSleep::DispatchOrSleep()
+{
+    if (dispatcher_ == nullptr) {
+        std::unique_lock<std::mutex> guard(lock_);
+        woken_.wait(guard, [this] { return wakePending_; });
+        wakePending_ = false;
+        return;
+    }
+    // The dispatcher's own wake-up: nothing is posted across threads, and a
+    // wake-up that came before ends the sleep at once.
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+void EventSleep::Wake()
+{
+    if (dispatcher_ != nullptr) {
+        dispatcher_->wakeUp();
+        return;
+    }
+    std::lock_guard<std::mutex> guard(lock_);
+    wakePending_ = true;
+    woken_.notify_all();
 }
 
 void RunOnUiThreadSync(const std::function<void()>& call)

@@ -33,8 +33,6 @@ int64_t WaitPumpingMessages(int64_t milliseconds, const BoxedBool* stop);
 // limit passes; events of the waiting thread keep flowing meanwhile. Made and
 // waited on by one thread; Finish may be called from any thread (a script
 // result callback, a worker that is done). One object serves one wait.
-// Without an application object there are no events: the thread just sleeps
-// until Finish or the limit.
 class PumpingWait {
 public:
     PumpingWait();

@@ -1,5 +1,6 @@
 #include "core/containers/thread_pool.h"
 
+#include "platform/event_sleep.h"
 #include "platform/message_loop.h"
 
 #include <algorithm>
@@ -141,17 +142,20 @@ void rg_TovrinXianChengChiLei::Start(int32_t count)
 void rg_TovrinXianChengChiLei::WaitForCountsToMeet()
 {
     // Events keep flowing; the last worker to end wakes the wait.
+    EventSleep sleep;
+    {
+        MutexLocker locker(TaskLock);
+        countWaits_.push_back(&sleep);
+    }
     for (;;) {
-        PumpingWait wait;
         {
             MutexLocker locker(TaskLock);
-            if (StartedThreadCount == TargetThreadCount)
+            if (StartedThreadCount == TargetThreadCount) {
+                countWaits_.erase(std::find(countWaits_.begin(), countWaits_.end(), &sleep));
                 return;
-            countWaits_.push_back(&wait);
+            }
         }
-        wait.Wait(-1);
-        MutexLocker locker(TaskLock);
-        countWaits_.erase(std::find(countWaits_.begin(), countWaits_.end(), &wait));
+        sleep.DispatchOrSleep();
     }
 }
 
@@ -159,8 +163,8 @@ void rg_TovrinXianChengChiLei::FinishCountWaitsIfMet()
 {
     if (StartedThreadCount != TargetThreadCount)
         return;
-    for (PumpingWait* wait : countWaits_)
-        wait->Finish();
+    for (EventSleep* sleep : countWaits_)
+        sleep->Wake();
 }
 
 void rg_TovrinXianChengChiLei::StopWorkers()

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-class PumpingWait;
+class EventSleep;
 
 class rg_TovrinXianChengChiLei : public PlatformObject {
     PLATFORM_CLASS(rg_TovrinXianChengChiLei, PlatformObject)
@@ -127,6 +127,6 @@ private:
     // target and the stop wake them.
     std::condition_variable_any workChanged_;
     // Start's waits for the started count to reach the target; under
-    // TaskLock, finished when the counts meet.
-    std::vector<PumpingWait*> countWaits_;
+    // TaskLock, woken when the counts meet.
+    std::vector<EventSleep*> countWaits_;
 };
