@@ -116,7 +116,7 @@ int RunChildIdle(int argc, char** argv, const QString& folder)
 
 // ---- The parent ------------------------------------------------------------
 
-// What a process (every thread of it) has used so far.
+// What a process or a thread has used.
 struct Use {
     double cpuMs = 0;
     double wakeUps = 0;
@@ -134,21 +134,38 @@ QByteArray ReadProcFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-Use UseOf(qint64 pid)
+// What each thread of a process has used so far, by process and thread id.
+using ThreadUses = QMap<QString, Use>;
+
+ThreadUses UsesOf(qint64 pid)
 {
-    Use use;
+    ThreadUses uses;
     const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
     for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        Use use;
         // schedstat: nanoseconds on a processor first.
         const QList<QByteArray> schedstat
             = ReadProcFile(tasks + u'/' + task + QStringLiteral("/schedstat")).split(' ');
-        use.cpuMs += schedstat.value(0).toDouble() / 1e6;
+        use.cpuMs = schedstat.value(0).toDouble() / 1e6;
         for (const QByteArray& line :
             ReadProcFile(tasks + u'/' + task + QStringLiteral("/status")).split('\n'))
             if (line.startsWith("voluntary_ctxt_switches") || line.startsWith("nonvoluntary_ctxt_switches"))
                 use.wakeUps += line.mid(line.indexOf(':') + 1).trimmed().toDouble();
+        uses[QString::number(pid) + u'/' + task] = use;
     }
-    return use;
+    return uses;
+}
+
+// What the threads used between two readings; a thread that ended meanwhile
+// is left out, one that began counts from nothing.
+Use UsedBetween(const ThreadUses& before, const ThreadUses& after)
+{
+    Use used;
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        const Use start = before.value(it.key());
+        used += Use { it.value().cpuMs - start.cpuMs, it.value().wakeUps - start.wakeUps };
+    }
+    return used;
 }
 
 // Every process below pid.
@@ -177,12 +194,12 @@ QList<qint64> DescendantsOf(qint64 pid)
     return found;
 }
 
-Use UseOfHelpers(qint64 pid)
+ThreadUses UsesOfHelpers(qint64 pid)
 {
-    Use use;
+    ThreadUses uses;
     for (qint64 helper : DescendantsOf(pid))
-        use += UseOf(helper);
-    return use;
+        uses.insert(UsesOf(helper));
+    return uses;
 }
 
 struct IdleFigures {
@@ -215,14 +232,11 @@ bool MeasureIdle(const QString& program, const QStringList& arguments, IdleFigur
         return false;
     }
     const qint64 pid = child.processId();
-    const Use before = UseOf(pid);
-    const Use helpersBefore = UseOfHelpers(pid);
+    const ThreadUses before = UsesOf(pid);
+    const ThreadUses helpersBefore = UsesOfHelpers(pid);
     QThread::sleep(IdleSeconds());
-    const Use after = UseOf(pid);
-    const Use helpersAfter = UseOfHelpers(pid);
-    figures.process = { after.cpuMs - before.cpuMs, after.wakeUps - before.wakeUps };
-    figures.helpers
-        = { helpersAfter.cpuMs - helpersBefore.cpuMs, helpersAfter.wakeUps - helpersBefore.wakeUps };
+    figures.process = UsedBetween(before, UsesOf(pid));
+    figures.helpers = UsedBetween(helpersBefore, UsesOfHelpers(pid));
     child.kill();
     child.waitForFinished();
     return true;
