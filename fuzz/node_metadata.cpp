@@ -8,14 +8,47 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 namespace {
 
+// Whether every number outside the strings of a text is spelt as JSON spells
+// numbers. Qt's reader also takes numbers such as ".25", which the store's
+// reader, by design, does not take for numbers.
+bool HasOnlyJsonNumbers(const Text& text)
+{
+    static const QRegularExpression number(
+        QStringLiteral("^-?(0|[1-9][0-9]*)(\\.[0-9]+)?([eE][+-]?[0-9]+)?$"));
+    const auto inNumber
+        = [](QChar c) { return (c >= u'0' && c <= u'9') || QStringView(u"+-.eE").contains(c); };
+    bool inString = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (inString) {
+            if (c == u'\\')
+                ++i;
+            else if (c == u'"')
+                inString = false;
+        } else if (c == u'"') {
+            inString = true;
+        } else if (c == u'-' || c == u'.' || (c >= u'0' && c <= u'9')) {
+            qsizetype end = i;
+            while (end < text.size() && inNumber(text[end]))
+                ++end;
+            if (!number.match(QStringView(text).mid(i, end - i)).hasMatch())
+                return false;
+            i = end - 1;
+        }
+    }
+    return true;
+}
+
+// A JSON object as the standard spells one.
 bool IsJsonObject(const Text& text)
 {
     QJsonParseError error {};
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-    return error.error == QJsonParseError::NoError && document.isObject();
+    return error.error == QJsonParseError::NoError && document.isObject() && HasOnlyJsonNumbers(text);
 }
 
 Text SaveSelection(const Text& meta, int32_t start, int32_t end)

@@ -141,9 +141,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // leftover ("x.txt.AbC123") is removed by design; an empty file holds
     // nothing to lose.
     // A node file spelled ".TXT" or ".JSON" is renamed to the store's own
-    // spelling at start, so its bytes are looked for under that name.
+    // spelling at start, so its bytes are looked for under that name. A name
+    // that is not UTF-8 names no node: such a file stays where it is (and is
+    // named in a notice).
     const auto inStoreSpelling = [](const std::filesystem::path& name) {
         std::string text = name.string();
+        if (QString::fromStdString(text).toStdString() != text)
+            return text;
         const std::string extension
             = QString::fromStdString(name.extension().string()).toLower().toStdString();
         if (extension == ".txt" || extension == ".json")

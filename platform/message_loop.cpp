@@ -1,4 +1,5 @@
 #include "platform/message_loop.h"
+#include "platform/event_sleep.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -97,7 +98,7 @@ void PumpingWait::Finish()
         Qt::QueuedConnection);
 }
 
-bool PumpingWait::Wait(int64_t limitMs)
+bool PumpingWait::Wait(int64_t limitMs, QEventLoop::ProcessEventsFlags flags)
 {
     if (IsFinished())
         return true;
@@ -114,9 +115,38 @@ bool PumpingWait::Wait(int64_t limitMs)
     // Finish may have come from another thread between the test above and
     // now; its queued quit would then find no loop.
     if (!IsFinished())
-        loop.exec(QEventLoop::AllEvents);
+        loop.exec(flags);
     state_->loop = nullptr;
     return IsFinished();
+}
+
+EventSleep::EventSleep()
+    : dispatcher_(QCoreApplication::instance() != nullptr ? QAbstractEventDispatcher::instance() : nullptr)
+{
+}
+
+void EventSleep::DispatchOrSleep()
+{
+    if (dispatcher_ == nullptr) {
+        std::unique_lock<std::mutex> guard(lock_);
+        woken_.wait(guard, [this] { return wakePending_; });
+        wakePending_ = false;
+        return;
+    }
+    // The dispatcher's own wake-up: nothing is posted across threads, and a
+    // wake-up that came before ends the sleep at once.
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+void EventSleep::Wake()
+{
+    if (dispatcher_ != nullptr) {
+        dispatcher_->wakeUp();
+        return;
+    }
+    std::lock_guard<std::mutex> guard(lock_);
+    wakePending_ = true;
+    woken_.notify_all();
 }
 
 void RunOnUiThreadSync(const std::function<void()>& call)

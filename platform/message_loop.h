@@ -4,6 +4,7 @@
 // synchronous call onto the user-interface thread.
 #include "platform/runtime_types.h"
 
+#include <QEventLoop>
 #include <QObject>
 
 #include <functional>
@@ -40,9 +41,11 @@ public:
     PumpingWait& operator=(const PumpingWait&) = delete;
 
     // Waits until Finish or until limitMs have passed (a negative limit
-    // waits for Finish alone). True when finished in time; returns at once
-    // when Finish was called before.
-    bool Wait(int64_t limitMs);
+    // waits for Finish alone), dispatching the events that flags let
+    // through. True when finished in time; returns at once when Finish was
+    // called before. An event loop told to quit meanwhile (the application
+    // ending) may end the wait early, with false.
+    bool Wait(int64_t limitMs, QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents);
     void Finish();
     bool IsFinished() const;
 

@@ -20,6 +20,7 @@
 #include "core/texts/text_utils.h"
 #include "platform/files.h"
 #include "platform/folder_tree.h"
+#include "platform/message_loop.h"
 #include "widgets/dialog_hooks.h"
 
 #include <QDate>
@@ -30,8 +31,11 @@
 #include <QRegularExpression>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <mutex>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -120,6 +124,53 @@ void DeleteLeftoverBackupFolders(const Text& backupRoot)
 
 void (*AfterBackupFileCopied)(const std::atomic<bool>& stop) = nullptr;
 
+namespace {
+
+// A flag of the backup's job that the worker raises and the window's thread
+// waits for: raising it ends the waits at once, so a wait needs no polling.
+class JobFlag {
+public:
+    explicit JobFlag(bool value)
+        : value_(value)
+    {
+    }
+    JobFlag& operator=(bool value)
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        value_ = value;
+        if (value)
+            for (PumpingWait* wait : waits_)
+                wait->Finish();
+        return *this;
+    }
+    operator bool() const { return value_; }
+
+    // On the window's thread: returns once the flag is raised, dispatching
+    // the events that flags let through meanwhile.
+    void WaitRaised(QEventLoop::ProcessEventsFlags flags)
+    {
+        while (!value_) {
+            PumpingWait wait;
+            {
+                std::lock_guard<std::mutex> guard(lock_);
+                if (value_)
+                    return;
+                waits_.push_back(&wait);
+            }
+            wait.Wait(-1, flags);
+            std::lock_guard<std::mutex> guard(lock_);
+            waits_.erase(std::find(waits_.begin(), waits_.end(), &wait));
+        }
+    }
+
+private:
+    std::mutex lock_;
+    std::atomic<bool> value_;
+    std::vector<PumpingWait*> waits_; // under lock_; waits of nested event loops too
+};
+
+} // namespace
+
 // What the window hands to the backup's worker, what they share while it
 // runs, and what the worker hands back.
 struct rg_ZhuChuangKouLei::BackupJob {
@@ -132,8 +183,8 @@ struct rg_ZhuChuangKouLei::BackupJob {
     double StartTime = 0; // the automatic backup's time, recorded once it is good
 
     std::atomic<bool> Cancel { false }; // the window ends: stop copying
-    std::atomic<bool> StoreRead { true }; // the store may change again
-    std::atomic<bool> Done { false };
+    JobFlag StoreRead { true }; // the store may change again
+    JobFlag Done { false };
     std::atomic<int64_t> FilesDone { 0 };
     std::atomic<int64_t> FilesTotal { 0 };
 
@@ -384,14 +435,8 @@ void rg_ZhuChuangKouLei::StopBackup(bool quietly)
 bool rg_ZhuChuangKouLei::WaitForBackup()
 {
     while (backupJob_) {
-        QEventLoop loop;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (!backupJob_ || backupJob_->Done)
-                loop.quit();
-        });
-        poll.start(5);
-        loop.exec();
+        const std::shared_ptr<BackupJob> job = backupJob_;
+        job->Done.WaitRaised(QEventLoop::AllEvents);
         FinishBackup();
     }
     return lastBackupGood_;
@@ -404,12 +449,5 @@ void rg_ZhuChuangKouLei::WaitUntilStoreCopied()
         return;
     // Input waits its turn: a command taken now could change the store in
     // the middle of the change that is waiting here.
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (job->StoreRead)
-            loop.quit();
-    });
-    poll.start(5);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    job->StoreRead.WaitRaised(QEventLoop::ExcludeUserInputEvents);
 }

@@ -1,6 +1,7 @@
-// The reference of the start-up benchmark: a bare Qt Widgets window, the
-// size of the main window, in a process of its own. Writes "answered" once
-// an event posted after the window was exposed is handled, then "hello".
+// The reference of the start-up and idle benchmarks: a bare Qt Widgets
+// window, the size of the main window, in a process of its own. Writes
+// "answered" once an event posted after the window was exposed is handled,
+// then "hello", and ends; with --stay it writes "idle" instead and stays.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -18,6 +19,13 @@ int main(int argc, char** argv)
     window.show();
     while (!window.windowHandle()->isExposed())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (argc == 2 && QByteArray(argv[1]) == "--stay") {
+        QTimer::singleShot(0, &window, [] {
+            std::printf("idle\n");
+            std::fflush(stdout);
+        });
+        return application.exec();
+    }
     QTimer::singleShot(0, &window, [] {
         std::printf("answered 0\nhello 0\n");
         std::fflush(stdout);

@@ -1,7 +1,9 @@
 #include "core/containers/thread_pool.h"
 
+#include "platform/event_sleep.h"
 #include "platform/message_loop.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <system_error>
@@ -13,6 +15,11 @@
 // ThreadSerials; IntervalLock is held by the one worker that applies the
 // interval rule, through its whole wait. Settings and flags that workers read
 // without a lock are atomic. workersLock_ guards the thread handles only.
+//
+// Nothing polls: a worker that finds the table empty sleeps on workChanged_
+// (releasing TaskLock) until a task is added, the target changes or the pool
+// stops, so an idle pool uses no processor time; a Start that waits for its
+// workers to end is woken by the last of them.
 
 namespace {
 
@@ -79,6 +86,7 @@ void rg_TovrinXianChengChiLei::AddTask(
         TaskTexts2.append(text2);
     if (columns >= 6)
         TaskTexts3.append(text3);
+    workChanged_.notify_one();
 }
 
 void rg_TovrinXianChengChiLei::Start(int32_t count)
@@ -94,6 +102,7 @@ void rg_TovrinXianChengChiLei::Start(int32_t count)
     {
         MutexLocker locker(TaskLock);
         TargetThreadCount = target;
+        workChanged_.notify_all(); // surplus workers end
     }
 
     const BoxedBool neverStop;
@@ -118,14 +127,44 @@ void rg_TovrinXianChengChiLei::Start(int32_t count)
         if (PauseEveryThreads > 0 && started % PauseEveryThreads == 0)
             WaitPumpingMessages(int64_t(PauseSeconds * 1000), &neverStop);
     }
-
-    if (WaitForThreadCount != 0) {
-        while (StartedThreadCount != TargetThreadCount) {
-            ProcessPendingMessages();
-            SleepMs(1);
-        }
+    {
+        // A Start called from an event that an outer Start's wait dispatched
+        // may have brought the counts together.
+        MutexLocker locker(TaskLock);
+        FinishCountWaitsIfMet();
     }
+
+    if (WaitForThreadCount != 0)
+        WaitForCountsToMeet();
     JoinFinishedWorkers();
+}
+
+void rg_TovrinXianChengChiLei::WaitForCountsToMeet()
+{
+    // Events keep flowing; the last worker to end wakes the wait.
+    EventSleep sleep;
+    {
+        MutexLocker locker(TaskLock);
+        countWaits_.push_back(&sleep);
+    }
+    for (;;) {
+        {
+            MutexLocker locker(TaskLock);
+            if (StartedThreadCount == TargetThreadCount) {
+                countWaits_.erase(std::find(countWaits_.begin(), countWaits_.end(), &sleep));
+                return;
+            }
+        }
+        sleep.DispatchOrSleep();
+    }
+}
+
+void rg_TovrinXianChengChiLei::FinishCountWaitsIfMet()
+{
+    if (StartedThreadCount != TargetThreadCount)
+        return;
+    for (EventSleep* sleep : countWaits_)
+        sleep->Wake();
 }
 
 void rg_TovrinXianChengChiLei::StopWorkers()
@@ -134,6 +173,7 @@ void rg_TovrinXianChengChiLei::StopWorkers()
     {
         MutexLocker locker(TaskLock);
         TargetThreadCount = 0;
+        workChanged_.notify_all();
     }
     for (;;) {
         std::list<std::unique_ptr<Worker>> workers;
@@ -203,23 +243,10 @@ void rg_TovrinXianChengChiLei::WorkerLoop()
 
     for (;;) {
         Task task;
-        bool taken;
         {
-            // A worker ends only here, between tasks: lowering the target by
-            // k ends whichever k workers look first.
-            MutexLocker locker(TaskLock);
-            if (StartedThreadCount > TargetThreadCount) {
-                --StartedThreadCount;
+            std::unique_lock<Mutex> locked(TaskLock);
+            if (!WaitForTask(locked, task))
                 break;
-            }
-            taken = TakeTask(task);
-        }
-        if (!taken) {
-            if (NoIdleSleep == 0)
-                SleepMs(1);
-            else
-                std::this_thread::yield();
-            continue;
         }
         WaitForTaskInterval();
         // A stopping pool hands out nothing more: its owner may be on its way out.
@@ -234,6 +261,31 @@ void rg_TovrinXianChengChiLei::WorkerLoop()
     if (NumberThreads != 0) {
         MutexLocker locker(NumberingLock);
         ThreadSerials.erase(threadId);
+    }
+}
+
+bool rg_TovrinXianChengChiLei::WaitForTask(std::unique_lock<Mutex>& locked, Task& task)
+{
+    for (;;) {
+        // A worker ends only here, between tasks: lowering the target by k
+        // ends whichever k workers look first.
+        if (StartedThreadCount > TargetThreadCount) {
+            --StartedThreadCount;
+            FinishCountWaitsIfMet();
+            // A wake-up meant for a worker that stays is passed on.
+            if (!TaskValues.isEmpty())
+                workChanged_.notify_one();
+            return false;
+        }
+        if (TakeTask(task))
+            return true;
+        if (NoIdleSleep != 0) {
+            locked.unlock();
+            std::this_thread::yield();
+            locked.lock();
+        } else {
+            workChanged_.wait(locked);
+        }
     }
 }
 

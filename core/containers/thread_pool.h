@@ -12,10 +12,14 @@
 #include "platform/extra_fields.h"
 #include "platform/object_protocol.h"
 
+#include <condition_variable>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
+
+class EventSleep;
 
 class rg_TovrinXianChengChiLei : public PlatformObject {
     PLATFORM_CLASS(rg_TovrinXianChengChiLei, PlatformObject)
@@ -103,7 +107,12 @@ private:
     };
 
     void WorkerLoop();
+    // Under TaskLock: takes the next task, waiting while the table is empty;
+    // false when this worker is one too many and ends.
+    bool WaitForTask(std::unique_lock<Mutex>& locked, Task& task);
     bool TakeTask(Task& task); // under TaskLock
+    void WaitForCountsToMeet();
+    void FinishCountWaitsIfMet(); // under TaskLock
     void WaitForTaskInterval();
     bool StopFlagSet() const;
     void RunTaskHandler(const Task& task);
@@ -114,4 +123,10 @@ private:
     std::mutex workersLock_;
     std::list<std::unique_ptr<Worker>> workers_; // under workersLock_
     std::atomic<bool> stopping_ { false }; // set while StopWorkers ends the workers
+    // Idle workers wait on it with TaskLock: a task added, a change of the
+    // target and the stop wake them.
+    std::condition_variable_any workChanged_;
+    // Start's waits for the started count to reach the target; under
+    // TaskLock, woken when the counts meet.
+    std::vector<EventSleep*> countWaits_;
 };

@@ -32,6 +32,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -709,6 +710,61 @@ TEST_F(WindowOptionsTest, ABackupCopiesWhileTheWindowAnswersAndASaveMeanwhileWai
     // The backup is whole and holds the store as it was when it began.
     EXPECT_EQ(FolderFiles(Native(QStringLiteral("备份/元库"))), store);
     EXPECT_EQ(NodeFileText(Folder() + QStringLiteral("备份\\"), plain), before);
+    window->close();
+}
+
+// The window's thread waits for a held copy, released from another thread
+// two seconds later, in the two waits of a backup: a save that waits until the
+// copy has read the store, and the wait for the end of the backup. It is
+// woken when the copy gets there, and uses no processor time meanwhile.
+TEST_F(WindowOptionsTest, TheWaitsForABackupUseNoProcessorTime)
+{
+    auto window = OpenWindow();
+    window->BackupTimer.SetInterval(0);
+    TreeBoxControl& tree = window->NoteTreeBox;
+    const Text plain = QStringLiteral("Calvenor\\文本");
+    ASSERT_TRUE(ClickTreeItem(tree, ItemOfPath(tree, plain)));
+    ASSERT_TRUE(WaitUntil([&] { return window->OpenNodePath == plain && window->OpenNodeFilled == 1; }));
+    const struct {
+        const char* wait;
+        bool typeFirst;
+        std::function<void()> run;
+    } waits[] = {
+        { "a save", true,
+            [&] {
+                Text path;
+                EXPECT_EQ(window->SaveCurrentNode(path), 1);
+            } },
+        { "the end of the backup", false, [&] { EXPECT_TRUE(window->WaitForBackup()); } },
+    };
+    for (const auto& wait : waits) {
+        SCOPED_TRACE(wait.wait);
+        HeldBackupCopy held;
+        ASSERT_TRUE(window->BackupNotes(1));
+        ASSERT_TRUE(WaitUntil([&] { return held.IsHeld(); }));
+        if (wait.typeFirst)
+            TypeText(&window->PlainEditor, QStringLiteral("备份时打的字"));
+        std::thread release([&] {
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            held.Release();
+        });
+        timespec before {};
+        timespec after {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+        QElapsedTimer clock;
+        clock.start();
+        wait.run();
+        const qint64 waited = clock.elapsed();
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+        release.join();
+        EXPECT_TRUE(window->WaitForBackup());
+        const double usedMs
+            = double(after.tv_sec - before.tv_sec) * 1000.0 + double(after.tv_nsec - before.tv_nsec) / 1e6;
+        EXPECT_GE(waited, 1900);
+        EXPECT_LT(waited, 6000);
+        EXPECT_FALSE(window->IsBackingUp());
+        EXPECT_LT(usedMs, 25.0) << "the window's thread used " << usedMs << " ms while it waited";
+    }
     window->close();
 }
 

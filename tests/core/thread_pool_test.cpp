@@ -7,6 +7,8 @@
 #include <QTimer>
 
 #include <condition_variable>
+#include <pthread.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -72,6 +74,22 @@ void StopAndWait(Pool& pool)
     pool.Start(0);
 }
 
+// Milliseconds of processor time a thread has used, from the system's clock
+// of that thread.
+double ThreadCpuMs(clockid_t clock)
+{
+    timespec now {};
+    clock_gettime(clock, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
+clockid_t CurrentThreadCpuClock()
+{
+    clockid_t clock {};
+    pthread_getcpuclockid(pthread_self(), &clock);
+    return clock;
+}
+
 } // namespace
 
 TEST(ThreadPool, StartIsCappedAndAddsOnlyMissingWorkers)
@@ -98,6 +116,82 @@ TEST(ThreadPool, StartIsCappedAndAddsOnlyMissingWorkers)
     StopAndWait(pool);
     EXPECT_EQ(pool.StartedThreadCount, 0);
     ASSERT_TRUE(WaitUntil([&] { return ended == 4; }));
+}
+
+TEST(ThreadPool, IdleWorkersUseNoProcessorTimeAndATaskAddedLaterRunsAtOnce)
+{
+    Pool pool;
+    std::mutex mutex;
+    std::vector<clockid_t> clocks; // each worker's processor clock
+    pool.RaiseThreadStarted = 1;
+    pool.ThreadStarted.Bind([&](Pool*, int32_t) {
+        std::lock_guard<std::mutex> lock(mutex);
+        clocks.push_back(CurrentThreadCpuClock());
+        return 0;
+    });
+    std::atomic<int64_t> ranAt { 0 };
+    pool.RunTask.Bind([&](Pool*, int64_t, int64_t, int64_t, const Text&, const Text&, const Text&) {
+        ranAt = GetTickCount64Ms();
+        return 0;
+    });
+    pool.Start(4);
+    ASSERT_TRUE(WaitUntil([&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return clocks.size() == 4;
+    }));
+    const auto workersCpuMs = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        double sum = 0;
+        for (clockid_t clock : clocks)
+            sum += ThreadCpuMs(clock);
+        return sum;
+    };
+
+    // Four workers and an empty table for a second: they wait, not poll.
+    const double before = workersCpuMs();
+    SleepMs(1000);
+    const double idle = workersCpuMs() - before;
+    EXPECT_LT(idle, 10.0) << "four idle workers used " << idle << " ms of processor time in a second";
+
+    // A task added to the idle pool is taken at once (the middle of a few
+    // tries, so that one slow wake-up on a busy machine does not count).
+    std::vector<int64_t> delays;
+    for (int i = 0; i < 5; ++i) {
+        ranAt = 0;
+        const int64_t added = GetTickCount64Ms();
+        pool.AddTask(i, Text(), Text(), Text());
+        ASSERT_TRUE(WaitUntil([&] { return ranAt != 0; }));
+        delays.push_back(ranAt - added);
+        SleepMs(20);
+    }
+    std::sort(delays.begin(), delays.end());
+    EXPECT_LE(delays[2], 20) << "a task waited " << delays[2] << " ms for an idle worker";
+    StopAndWait(pool);
+}
+
+TEST(ThreadPool, AStartThatWaitsForItsWorkersUsesNoProcessorTimeMeanwhile)
+{
+    Pool pool;
+    Gate gate;
+    pool.RunTask.Bind([&](Pool*, int64_t, int64_t, int64_t, const Text&, const Text&, const Text&) {
+        gate.Pass();
+        return 0;
+    });
+    pool.AddTask(1, Text(), Text(), Text());
+    pool.Start(1);
+    ASSERT_TRUE(WaitUntil([&] { return pool.BusyCount == 1; }));
+
+    // The worker ends only after its task, which a second from now ends;
+    // the waiting thread still dispatches its events (the timer) meanwhile.
+    QTimer::singleShot(1000, [&] { gate.Open(); });
+    const clockid_t clock = CurrentThreadCpuClock();
+    const double before = ThreadCpuMs(clock);
+    const int64_t begin = GetTickCount64Ms();
+    StopAndWait(pool);
+    const double used = ThreadCpuMs(clock) - before;
+    EXPECT_GE(GetTickCount64Ms() - begin, 900);
+    EXPECT_EQ(pool.StartedThreadCount, 0);
+    EXPECT_LT(used, 10.0) << "the wait used " << used << " ms of processor time";
 }
 
 TEST(ThreadPool, TasksGoOutOldestFirstOrNewestFirst)
