@@ -94,51 +94,6 @@ void MakeUnreadable(const QString& path)
     ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::Permissions()));
 }
 
-// Every entry below a folder by its path's bytes, links not followed: a
-// folder as "folder", a link as "link" and its target, anything else that is
-// not a plain file as "other", a file as its bytes.
-void CollectTreeByNames(
-    const QByteArray& folder, const QByteArray& relative, std::map<QByteArray, QByteArray>* tree)
-{
-    DIR* dir = ::opendir(folder.constData());
-    ASSERT_NE(dir, nullptr) << folder.constData();
-    while (const dirent* entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name == "." || name == "..")
-            continue;
-        const QByteArray path = folder + '/' + name;
-        const QByteArray key = relative.isEmpty() ? name : relative + '/' + name;
-        struct stat info { };
-        ASSERT_EQ(::lstat(path.constData(), &info), 0);
-        if (S_ISLNK(info.st_mode)) {
-            char target[4096];
-            const ssize_t size = ::readlink(path.constData(), target, sizeof target);
-            (*tree)[key] = "link " + QByteArray(target, size < 0 ? 0 : size);
-        } else if (S_ISDIR(info.st_mode)) {
-            (*tree)[key] = "folder";
-            CollectTreeByNames(path, key, tree);
-        } else if (S_ISREG(info.st_mode)) {
-            QByteArray& bytes = (*tree)[key];
-            const int fd = ::open(path.constData(), O_RDONLY);
-            ASSERT_GE(fd, 0) << path.constData();
-            char chunk[4096];
-            for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) > 0;)
-                bytes.append(chunk, got);
-            ::close(fd);
-        } else {
-            (*tree)[key] = "other";
-        }
-    }
-    ::closedir(dir);
-}
-
-std::map<QByteArray, QByteArray> TreeByNames(const QString& folder)
-{
-    std::map<QByteArray, QByteArray> tree;
-    CollectTreeByNames(QFile::encodeName(folder), QByteArray(), &tree);
-    return tree;
-}
-
 class WindowOptionsTest : public ::testing::Test {
 protected:
     void SetUp() override { WriteStandInPages(folder); }
@@ -576,7 +531,7 @@ TEST_F(WindowOptionsTest, BackupsCopyEveryEntryByItsNameAndLeaveLinksOut)
 
     // What a backup must hold: the store without its links and its pipe.
     const auto storeWithoutLinks = [&] {
-        std::map<QByteArray, QByteArray> tree = TreeByNames(store);
+        std::map<QByteArray, QByteArray> tree = FolderTreeByNames(store);
         std::erase_if(tree,
             [](const auto& entry) { return entry.second.startsWith("link ") || entry.second == "other"; });
         return tree;
@@ -588,7 +543,7 @@ TEST_F(WindowOptionsTest, BackupsCopyEveryEntryByItsNameAndLeaveLinksOut)
     ASSERT_EQ(expected.count(QByteArray("Calvenor/反\\斜杠.txt")), 1u);
     ASSERT_EQ(expected.count(QByteArray("夹\\名/内.txt")), 1u);
     ASSERT_EQ(expected.count(QByteArray("b\xFF.txt")), 1u);
-    EXPECT_EQ(TreeByNames(Native(QStringLiteral("备份/元库"))), expected);
+    EXPECT_EQ(FolderTreeByNames(Native(QStringLiteral("备份/元库"))), expected);
     EXPECT_EQ(tip,
         QStringLiteral("手动备份成功：") + folder.NativePath() + QStringLiteral("/备份/元库\r\n\r\n")
             + window->Texts.BackupLeftOut + QStringLiteral("\r\n") + leftOut.join(QStringLiteral("\r\n")));
@@ -601,7 +556,7 @@ TEST_F(WindowOptionsTest, BackupsCopyEveryEntryByItsNameAndLeaveLinksOut)
     ProgramConfig.CurrentSection = QStringLiteral("备份");
     const Text name = ProgramConfig.GetText(QStringLiteral("已有列表"), Text());
     ASSERT_FALSE(name.isEmpty());
-    EXPECT_EQ(TreeByNames(Native(QStringLiteral("备份/") + name)), storeWithoutLinks());
+    EXPECT_EQ(FolderTreeByNames(Native(QStringLiteral("备份/") + name)), storeWithoutLinks());
     EXPECT_EQ(window->LastBackupLeftOut(), leftOut);
 
     // A later manual backup replaces the earlier one, which goes whole.
@@ -611,7 +566,7 @@ TEST_F(WindowOptionsTest, BackupsCopyEveryEntryByItsNameAndLeaveLinksOut)
     QStringList backups = QDir(Native(QStringLiteral("备份"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     backups.sort();
     EXPECT_EQ(backups, QStringList({ QStringLiteral("元库"), name }));
-    EXPECT_EQ(TreeByNames(Native(QStringLiteral("备份/元库"))), storeWithoutLinks());
+    EXPECT_EQ(FolderTreeByNames(Native(QStringLiteral("备份/元库"))), storeWithoutLinks());
 
     // What lies outside is as it was.
     EXPECT_EQ(ReadBytes(Native(QStringLiteral("外面/外.txt"))), QByteArray("outside"));

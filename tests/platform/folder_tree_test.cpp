@@ -30,48 +30,6 @@ void PutBytes(const QByteArray& path, const QByteArray& bytes)
     ::close(fd);
 }
 
-// Every entry below folder by its path's bytes, links not followed: a link
-// as "link", a folder as "folder", anything but a plain file as "other", a
-// file as its bytes.
-void CollectTree(const QByteArray& folder, const QByteArray& relative, std::map<QByteArray, QByteArray>* tree)
-{
-    DIR* dir = ::opendir(folder.constData());
-    ASSERT_NE(dir, nullptr) << folder.constData();
-    while (const dirent* entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name == "." || name == "..")
-            continue;
-        const QByteArray path = folder + '/' + name;
-        const QByteArray key = relative.isEmpty() ? name : relative + '/' + name;
-        struct stat info { };
-        ASSERT_EQ(::lstat(path.constData(), &info), 0);
-        if (S_ISLNK(info.st_mode)) {
-            (*tree)[key] = "link";
-        } else if (S_ISDIR(info.st_mode)) {
-            (*tree)[key] = "folder";
-            CollectTree(path, key, tree);
-        } else if (S_ISREG(info.st_mode)) {
-            QByteArray& bytes = (*tree)[key];
-            const int fd = ::open(path.constData(), O_RDONLY);
-            ASSERT_GE(fd, 0) << path.constData();
-            char chunk[4096];
-            for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) > 0;)
-                bytes.append(chunk, got);
-            ::close(fd);
-        } else {
-            (*tree)[key] = "other";
-        }
-    }
-    ::closedir(dir);
-}
-
-std::map<QByteArray, QByteArray> Tree(const QString& folder)
-{
-    std::map<QByteArray, QByteArray> tree;
-    CollectTree(QFile::encodeName(folder), QByteArray(), &tree);
-    return tree;
-}
-
 class FolderCopy : public ::testing::Test {
 protected:
     void SetUp() override
@@ -122,16 +80,16 @@ TEST_F(FolderCopy, EveryFileAndFolderArrivesByItsNameAndLinksAreLeftOutAndNamed)
     FolderCopySteps steps;
     steps.Listed = [&](int64_t files) { listed = files; };
     steps.FileCopied = [&] { ++copied; };
-    const std::map<QByteArray, QByteArray> before = Tree(Native(QStringLiteral("元库")));
+    const std::map<QByteArray, QByteArray> before = FolderTreeByNames(Native(QStringLiteral("元库")));
     const FolderTreeCopy copy = CopyFolderTreeByNames(Source(), Target(), steps);
     EXPECT_TRUE(copy.Copied);
     EXPECT_TRUE(copy.Failed.isEmpty()) << copy.Failed.toStdString();
 
     std::map<QByteArray, QByteArray> expected = before;
-    std::erase_if(
-        expected, [](const auto& entry) { return entry.second == "link" || entry.second == "other"; });
-    EXPECT_EQ(Tree(Native(QStringLiteral("备份/元库"))), expected);
-    EXPECT_EQ(Tree(Native(QStringLiteral("元库"))), before);
+    std::erase_if(expected,
+        [](const auto& entry) { return entry.second.startsWith("link ") || entry.second == "other"; });
+    EXPECT_EQ(FolderTreeByNames(Native(QStringLiteral("备份/元库"))), expected);
+    EXPECT_EQ(FolderTreeByNames(Native(QStringLiteral("元库"))), before);
     EXPECT_EQ(listed, 6);
     EXPECT_EQ(copied, 6);
 
@@ -178,10 +136,10 @@ TEST_F(FolderCopy, NothingIsWrittenIntoAnExistingTargetOrFromASourceThatIsNoFold
     PutBytes(Raw(QStringLiteral("元库/笔记.txt")), "note");
     ASSERT_TRUE(CreateFolderPath(Target()));
     PutBytes(Raw(QStringLiteral("备份/元库/旧.txt")), "old");
-    const std::map<QByteArray, QByteArray> old = Tree(Native(QStringLiteral("备份")));
+    const std::map<QByteArray, QByteArray> old = FolderTreeByNames(Native(QStringLiteral("备份")));
     FolderTreeCopy copy = CopyFolderTreeByNames(Source(), Target());
     EXPECT_FALSE(copy.Copied);
-    EXPECT_EQ(Tree(Native(QStringLiteral("备份"))), old);
+    EXPECT_EQ(FolderTreeByNames(Native(QStringLiteral("备份"))), old);
 
     // A source that is a link is not followed.
     ASSERT_TRUE(QFile::link(Native(QStringLiteral("元库")), Native(QStringLiteral("链库"))));
@@ -220,18 +178,18 @@ TEST_F(FolderCopy, ATreeIsDeletedByItsNamesAndNothingThroughItsLinks)
     ASSERT_TRUE(QFile::link(Native(QStringLiteral("外")), Native(QStringLiteral("元库/夹/链夹"))));
     ASSERT_TRUE(QFile::link(Native(QStringLiteral("外/外.txt")), Native(QStringLiteral("元库/链.txt"))));
     ASSERT_EQ(::mkfifo(Raw(QStringLiteral("元库/管")).constData(), 0644), 0);
-    const std::map<QByteArray, QByteArray> outside = Tree(Native(QStringLiteral("外")));
+    const std::map<QByteArray, QByteArray> outside = FolderTreeByNames(Native(QStringLiteral("外")));
 
     EXPECT_TRUE(DeleteFolderTreeByNames(Source()));
     EXPECT_FALSE(QFileInfo::exists(Native(QStringLiteral("元库"))));
-    EXPECT_EQ(Tree(Native(QStringLiteral("外"))), outside);
+    EXPECT_EQ(FolderTreeByNames(Native(QStringLiteral("外"))), outside);
     EXPECT_TRUE(DeleteFolderTreeByNames(Source())); // missing: deleted
 
     // A link in the folder's place goes itself.
     ASSERT_TRUE(QFile::link(Native(QStringLiteral("外")), Native(QStringLiteral("元库"))));
     EXPECT_TRUE(DeleteFolderTreeByNames(Source()));
     EXPECT_FALSE(QFileInfo(Native(QStringLiteral("元库"))).isSymLink());
-    EXPECT_EQ(Tree(Native(QStringLiteral("外"))), outside);
+    EXPECT_EQ(FolderTreeByNames(Native(QStringLiteral("外"))), outside);
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+
+#include <map>
 
 // A folder for one test, removed with everything in it afterwards. Its path
 // is given both as a native path and in the program's "\"-separated form.
@@ -19,3 +22,8 @@ public:
 private:
     QTemporaryDir dir_;
 };
+
+// Every entry below a folder by its path's bytes ("a/b.txt"), links not
+// followed: a folder as "folder", a link as "link " and its target, anything
+// else that is not a plain file as "other", a file as its bytes.
+std::map<QByteArray, QByteArray> FolderTreeByNames(const QString& folder);
