@@ -338,8 +338,15 @@ bool rg_ZhuChuangKouLei::BackupNotes(int32_t manual)
     backupProgressTimer_.start(250);
     backupThread_ = std::thread([this, job] {
         RunBackupJob(*job);
+        // Only for this job: a wait may have finished it already, and the
+        // next backup may be claimed by the time this call comes.
         QMetaObject::invokeMethod(
-            this, [this] { FinishBackup(); }, Qt::QueuedConnection);
+            this,
+            [this, job] {
+                if (backupJob_ == job)
+                    FinishBackup();
+            },
+            Qt::QueuedConnection);
     });
     return true;
 }
