@@ -107,6 +107,9 @@ public:
     Text PasteMarkPath;
     int32_t PasteMarkIndex = -1; // -1: nothing marked
     TextArray OperationTexts;
+    // A notice's list: heading, then the first lines, then how many there
+    // are in all when not every one is shown.
+    Text NoticeList(const Text& heading, const TextArray& lines) const;
     TextToIntMap RebuildPathIndex;
     Text RootNodeName;
     Text StoreRoot;
@@ -292,10 +295,11 @@ private:
     bool busy_ = false;
     int64_t lastStamp_ = 0;
     TextSet unreadableText_; // keys whose text file exists but could not be read
-    TextArray skippedByRebuild_; // entries of the folders the rebuild could not list, as shown
+    TextArray
+        skippedByRebuild_; // entries of the folders the rebuild could not list, as the notice shows them
     // Metadata files the rebuild wrote over, each with the copy of its
-    // damaged bytes kept beside.
-    QList<std::pair<Text, Text>> metaSetAside_;
+    // damaged bytes kept beside, as the notice shows them.
+    TextArray metaSetAside_;
     TextSet namedLinks_; // links already named to the user
     // While the rebuild runs: the folders read ahead for it, and the
     // metadata read ahead, by key, which ReadMetaAt takes once its own link

@@ -85,7 +85,9 @@ Text Printable(const Text& name)
     return shown;
 }
 
-constexpr qsizetype kSkippedShown = 20;
+// A notice lists this many lines at most, and then how many there are:
+// the message box does not scroll.
+constexpr qsizetype kNoticeLinesShown = 20;
 constexpr int32_t kPumpEveryEntries = 5000;
 
 // A write killed half-way leaves its temporary file "<name>.XXXXXX" beside
@@ -254,6 +256,16 @@ bool rg_ShuBiJiLei::LoadCheckedView(
     return true;
 }
 
+Text rg_ShuBiJiLei::NoticeList(const Text& heading, const TextArray& lines) const
+{
+    Text text = heading;
+    for (qsizetype i = 0; i < lines.size() && i < kNoticeLinesShown; ++i)
+        text += QStringLiteral("\r\n") + lines[i];
+    if (lines.size() > kNoticeLinesShown)
+        text += QStringLiteral("\r\n") + OperationTexts[TextMoreNamesSkipped] + QString::number(lines.size());
+    return text;
+}
+
 void rg_ShuBiJiLei::ReportLoadNotices(
     const std::optional<Text>& notesAside, const std::optional<Text>& recycleAside)
 {
@@ -269,24 +281,11 @@ void rg_ShuBiJiLei::ReportLoadNotices(
     tellSetAside(notesAside, TextNotesViewDamaged);
     tellSetAside(recycleAside, TextRecycleViewDamaged);
     if (!metaSetAside_.isEmpty()) {
-        Text part = OperationTexts[TextMetaSetAside];
-        for (qsizetype i = 0; i < metaSetAside_.size() && i < kSkippedShown; ++i)
-            part += QStringLiteral("\r\n") + ShownPath(metaSetAside_[i].first) + QStringLiteral("\r\n")
-                + OperationTexts[TextDamagedViewKeptAs] + ShownPath(metaSetAside_[i].second);
-        if (metaSetAside_.size() > kSkippedShown)
-            part += QStringLiteral("\r\n") + OperationTexts[TextMoreNamesSkipped]
-                + QString::number(metaSetAside_.size());
-        parts.append(part);
+        parts.append(NoticeList(OperationTexts[TextMetaSetAside], metaSetAside_));
         metaSetAside_.clear();
     }
     if (!skippedByRebuild_.isEmpty()) {
-        Text part = OperationTexts[TextNamesSkipped];
-        for (qsizetype i = 0; i < skippedByRebuild_.size() && i < kSkippedShown; ++i)
-            part += QStringLiteral("\r\n") + Printable(skippedByRebuild_[i]);
-        if (skippedByRebuild_.size() > kSkippedShown)
-            part += QStringLiteral("\r\n") + OperationTexts[TextMoreNamesSkipped]
-                + QString::number(skippedByRebuild_.size());
-        parts.append(part);
+        parts.append(NoticeList(OperationTexts[TextNamesSkipped], skippedByRebuild_));
         skippedByRebuild_.clear();
     }
     if (!parts.isEmpty())
@@ -460,8 +459,9 @@ bool rg_ShuBiJiLei::RebuildFolder(const Text& folder, int32_t level, ByteBuffer&
     const FolderListing& listing = read.Listing;
     // A name the store cannot use is named in a notice; its files stay. The
     // name is shown as it is: it may hold the program's separator.
-    const auto refuse
-        = [this, &folder](const Text& entry) { skippedByRebuild_.append(ShownPath(folder) + entry); };
+    const auto refuse = [this, &folder](const Text& entry) {
+        skippedByRebuild_.append(Printable(ShownPath(folder) + entry));
+    };
     // A long listing on the user-interface thread keeps the window alive.
     int32_t looked = 0;
     const auto pump = [&looked] {
@@ -528,7 +528,8 @@ bool rg_ShuBiJiLei::RebuildFolder(const Text& folder, int32_t level, ByteBuffer&
         Text keptAs;
         WriteMetaAt(key, NodeMetaSetInt(meta, MetaTypeKey, type), &keptAs);
         if (!keptAs.isEmpty())
-            metaSetAside_.append({ key + QStringLiteral(".json"), keptAs });
+            metaSetAside_.append(ShownPath(key + QStringLiteral(".json")) + QStringLiteral("\r\n")
+                + OperationTexts[TextDamagedViewKeptAs] + ShownPath(keptAs));
         const qsizetype start = records.size();
         AppendNewRecordSized(records, name, level, 0, type, tree->HeaderSize, tree->PerItemColours != 0);
         ++count;

@@ -381,7 +381,8 @@ void rg_ZhuChuangKouLei::FinishBackup()
                 tip = Texts.ManualBackup + Texts.Succeeded + QStringLiteral("：")
                     + ShownPath(job->BackupRoot + kManualName);
                 if (!job->LeftOut.isEmpty())
-                    tip += QStringLiteral("\r\n\r\n") + BackupLeftOutText(job->LeftOut);
+                    tip += QStringLiteral("\r\n\r\n")
+                        + NoteStore.NoticeList(Texts.BackupLeftOut, job->LeftOut);
             } else {
                 tip = Texts.ManualBackup + Texts.Failed;
                 if (!job->Failed.isEmpty())
@@ -406,19 +407,6 @@ void rg_ZhuChuangKouLei::FinishBackup()
     config.SetNumber(kLastTime, job->StartTime);
     config.SetText(kList, list.join(QLatin1Char(',')));
     config.SaveFile(Text());
-}
-
-Text rg_ZhuChuangKouLei::BackupLeftOutText(const QStringList& leftOut) const
-{
-    // A long list is cut short, as the store's notices do.
-    constexpr qsizetype shown = 20;
-    Text text = Texts.BackupLeftOut;
-    for (qsizetype i = 0; i < leftOut.size() && i < shown; ++i)
-        text += QStringLiteral("\r\n") + leftOut[i];
-    if (leftOut.size() > shown)
-        text += QStringLiteral("\r\n") + NoteStore.OperationTexts.value(rg_ShuBiJiLei::TextMoreNamesSkipped)
-            + QString::number(leftOut.size());
-    return text;
 }
 
 void rg_ZhuChuangKouLei::StopBackup(bool quietly)

@@ -464,8 +464,6 @@ private:
     QTimer backupProgressTimer_;
     bool lastBackupGood_ = false;
     QStringList lastBackupLeftOut_;
-    // The part of a backup's message that names what it did not copy.
-    Text BackupLeftOutText(const QStringList& leftOut) const;
     // Takes the worker's outcome once it is done: lists a good automatic
     // backup, tells the user.
     void FinishBackup();
