@@ -49,12 +49,11 @@ public:
     // become ready or did not take the text: it then holds no note, and the
     // caller tells the user and keeps the note's file as it is. A page still
     // loading from an earlier call is waited for again, not loaded anew.
-    // selection,
-    // when given, is the note's selection as SelectionRangeArgument writes
-    // it: the page takes it with the text and scrolls it into view, laying
-    // the new text out once. opensNote: the text is the open note's as its
-    // file gave it; the page keeps it, for GetWebEditorTextAndSelection to
-    // compare its document with.
+    // selection, when given, is the note's selection as
+    // SelectionRangeArgument writes it: the page takes it with the text and
+    // scrolls it into view, laying the new text out once. opensNote: the
+    // text is the open note's as its file gave it; the page keeps it, for
+    // GetWebEditorTextAndSelection to compare its document with.
     bool LoadWebEditor(
         const Text& text, int32_t type, const Text& selection = Text(), bool opensNote = false);
 
