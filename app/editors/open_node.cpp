@@ -195,6 +195,8 @@ void rg_ZhuChuangKouLei::LoadSelectedNode()
     OpenNodePath = PathBox.PathText;
     OpenNodeFilled = 0;
     ReopenOpenNode();
+    if (OpenNodeFilled)
+        ClearOpenNotice();
     if (ShownEditorType != PendingNodeType) {
         ShowActiveEditor();
         ShownEditorType = PendingNodeType;

@@ -7,8 +7,22 @@ bool rg_ZhuChuangKouLei::LoadWebEditor(const Text& text, int32_t type, const Tex
 {
     if (WebEditors.LoadWebEditor(text, type, selection, opensNote))
         return true;
-    TellUserOnce(QStringLiteral("编辑页面没有就绪，笔记没有打开，笔记文件保持原样。"));
+    // A closing window gave up the wait itself.
+    if (!WebEditors.WaitingStopped())
+        TellUserOnce(QStringLiteral("编辑页面没有就绪，笔记没有打开，笔记文件保持原样。"), true);
     return false;
+}
+
+// A page that was not ready in time for the open node is ready now: the node
+// opens, and the notice that it did not goes. A change of selection under
+// way fills the editors itself.
+void rg_ZhuChuangKouLei::OnPageReady(int32_t type)
+{
+    if (OpenNodeType != type || OpenNodePath.isEmpty() || OpenNodeFilled || switching_)
+        return;
+    ReopenOpenNode();
+    if (OpenNodeFilled)
+        ClearOpenNotice();
 }
 
 Text rg_ZhuChuangKouLei::GetWebEditorText(int32_t type, ScriptStatus* status)
@@ -64,7 +78,7 @@ void rg_ZhuChuangKouLei::OnPageCrashed(int32_t type)
     const bool heldOpenNode = OpenNodeType == type && !OpenNodePath.isEmpty();
     if (heldOpenNode)
         OpenNodeFilled = 0;
-    TellUserOnce(QStringLiteral("编辑页面意外退出，已重新载入，笔记文件保持原样。"));
+    TellUserOnce(QStringLiteral("编辑页面意外退出，已重新载入，笔记文件保持原样。"), true);
     // A change of selection under way fills the editors itself.
     if (heldOpenNode && !switching_)
         ReopenOpenNode();

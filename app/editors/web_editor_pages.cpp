@@ -9,7 +9,9 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 #include <QUrl>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 namespace {
@@ -29,6 +31,13 @@ const Text DocumentAsOpened = QStringLiteral("window.noteAsOpened");
 Text Flag(int32_t value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+// 1 once the page's editor object is there (its script has run) and ready.
+Text ReadyPoll(const Text& object)
+{
+    return QStringLiteral("(typeof ") + object + QStringLiteral(" === 'object' && ") + object
+        + QStringLiteral(".isReady()) ? 1 : 0");
 }
 
 } // namespace
@@ -61,8 +70,8 @@ WebEditorPages::WebEditorPages(
         PageState* state = &page;
         page.browser->NavigationStarting.Bind(page.browser,
             [this, state](const Text& address) { return OnNavigationStarting(*state, address) ? 0 : 1; });
-        page.browser->NavigationCompleted.Bind(page.browser, [this, state](bool) {
-            OnNavigationCompleted(*state);
+        page.browser->NavigationCompleted.Bind(page.browser, [this, state](bool loaded) {
+            OnNavigationCompleted(*state, loaded);
             return 0;
         });
         page.browser->RenderProcessGone.Bind(page.browser, [this, state] {
@@ -110,16 +119,21 @@ bool WebEditorPages::ShowsOwnPage(const PageState& page) const
 // The guard above is not asked for every address: the engine goes to an
 // about: address without asking. A page that got elsewhere that way has no
 // editor in it, so it counts as lost.
-void WebEditorPages::OnNavigationCompleted(PageState& page)
+void WebEditorPages::OnNavigationCompleted(PageState& page, bool loaded)
 {
     if ((page.ready || page.holdsNote) && !ShowsOwnPage(page))
         OnPageLost(page);
+    // A page that failed to load is loaded again by the next load.
+    else if (!loaded && !page.ready)
+        page.loading = false;
 }
 
 void WebEditorPages::OnPageLost(PageState& page)
 {
     page.ready = false;
     page.holdsNote = false;
+    page.loading = false;
+    page.watched = false;
     // Deferred: the engine is still reporting the crash or the navigation.
     const std::weak_ptr<bool> alive = alive_;
     const int32_t type = page.type;
@@ -163,30 +177,97 @@ bool WebEditorPages::WaitUntilReady(PageState& page)
 {
     if (page.ready)
         return true;
+    if (stopped_)
+        return false;
     const Text address = PageAddress(page);
     // A page file that is not there would only be waited for in vain.
     if (!FileExists(address))
         return false;
-    // A crashed page is at its address but must load again.
-    if (page.browser->Address() == address)
-        page.browser->Navigate(address);
-    else
-        page.browser->SetAddress(address);
+    // A slow page keeps loading: loading it anew would start it over. A
+    // crashed page is at its address but must load again.
+    if (!page.loading) {
+        if (page.browser->Address() == address)
+            page.browser->Navigate(address);
+        else
+            page.browser->SetAddress(address);
+        page.loading = true;
+    }
     QElapsedTimer clock;
     clock.start();
-    // Until the page's script has run its editor object is not there yet.
-    const Text poll = QStringLiteral("(typeof ") + page.object + QStringLiteral(" === 'object' && ")
-        + page.object + QStringLiteral(".isReady()) ? 1 : 0");
-    while (page.browser->ExecuteScriptSync(poll, ScriptTimeoutMs, nullptr) != QStringLiteral("1")) {
-        if (clock.elapsed() > ReadyTimeoutMs)
+    const Text poll = ReadyPoll(page.object);
+    // A close meanwhile ends the wait: the page holds no note yet.
+    while (!page.ready
+        && page.browser->ExecuteScriptSync(poll, ScriptTimeoutMs, nullptr) != QStringLiteral("1")) {
+        if (stopped_)
             return false;
+        if (clock.elapsed() > ReadyTimeoutMs) {
+            WatchUntilReady(page);
+            return false;
+        }
         WaitPumpingMessages(10, nullptr);
     }
+    // A load called during the wait may have marked it already.
+    if (!page.ready)
+        MarkReady(page);
+    return true;
+}
+
+void WebEditorPages::MarkReady(PageState& page)
+{
     page.ready = true;
+    page.loading = false;
+    page.watched = false;
     const int32_t mode = page.type == WebEditorType::Html ? HtmlEditorMode : MarkdownEditorMode;
     if (mode != 0)
         SetWebEditorMode(page.type, mode);
-    return true;
+}
+
+void WebEditorPages::WatchUntilReady(PageState& page)
+{
+    if (page.watched)
+        return;
+    page.watched = true;
+    PollWatchedPage(page, 100);
+}
+
+// The poll's answer comes back on its own, so the program goes on meanwhile;
+// polls grow apart up to one a second, for a page that may never get ready.
+void WebEditorPages::PollWatchedPage(PageState& page, int delayMs)
+{
+    const std::weak_ptr<bool> alive = alive_;
+    PageState* state = &page;
+    QTimer::singleShot(delayMs, page.browser, [this, alive, state, delayMs] {
+        if (alive.expired() || !state->watched)
+            return;
+        QWebEngineView* view = state->browser->WebView();
+        if (stopped_ || state->ready || !state->loading || !view) {
+            state->watched = false;
+            return;
+        }
+        view->page()->runJavaScript(ReadyPoll(state->object), [this, alive, state](const QVariant& answer) {
+            if (alive.expired() || !state->watched || answer.toInt() != 1)
+                return;
+            state->watched = false;
+            // Deferred: the engine is still handing over the answer.
+            QMetaObject::invokeMethod(
+                state->browser,
+                [this, alive, state] {
+                    if (alive.expired() || stopped_ || state->ready || !state->loading)
+                        return;
+                    MarkReady(*state);
+                    PageReady.Fire(state->type);
+                },
+                Qt::QueuedConnection);
+        });
+        PollWatchedPage(*state, qMin(delayMs * 2, 1000));
+    });
+}
+
+void WebEditorPages::StopWaiting()
+{
+    stopped_ = true;
+    for (PageState& page : pages_)
+        page.watched = false;
 }
 
 bool WebEditorPages::LoadWebEditor(const Text& text, int32_t type, const Text& selection, bool opensNote)
@@ -274,11 +355,15 @@ int32_t WebEditorPages::IsWebEditorAltMode(int32_t type)
     if (type != WebEditorType::Html && type != WebEditorType::Markdown)
         return 0;
     PageState& page = Page(type);
+    // A page that never loaded has no mode: the stored setting stays as it
+    // is. One that is loading is not asked: the answer would wait for it.
+    const int32_t setting = page.type == WebEditorType::Html ? HtmlEditorMode : MarkdownEditorMode;
+    if (!page.ready)
+        return setting;
     ScriptStatus status;
     const Text mode = Read(page, QStringLiteral("getMode();"), 0, 0, &status);
-    // A page that never loaded has no mode: the stored setting stays as it is.
     if (status != ScriptStatus::Answered)
-        return page.type == WebEditorType::Html ? HtmlEditorMode : MarkdownEditorMode;
+        return setting;
     return mode == page.defaultMode ? 0 : 1;
 }
 

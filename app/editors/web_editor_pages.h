@@ -32,7 +32,8 @@ public:
     int32_t HtmlEditorMode = 0;
     int32_t MarkdownEditorMode = 0;
 
-    // How long a page may take to report ready before a load gives up.
+    // How long a page may take to report ready before a load gives up. The
+    // page goes on loading: once it reports ready, PageReady tells so.
     int ReadyTimeoutMs = 10000;
     // How long a script call waits for the page's answer; putting a document
     // in waits longer for longer texts, and reading one back up to
@@ -46,12 +47,13 @@ public:
     // Loads the page of the type when needed, waits (bounded) until it
     // reports ready, and puts text into it. False when the page did not
     // become ready or did not take the text: it then holds no note, and the
-    // caller tells the user and keeps the note's file as it is. selection,
-    // when given, is the note's selection as SelectionRangeArgument writes
-    // it: the page takes it with the text and scrolls it into view, laying
-    // the new text out once. opensNote: the text is the open note's as its
-    // file gave it; the page keeps it, for GetWebEditorTextAndSelection to
-    // compare its document with.
+    // caller tells the user and keeps the note's file as it is. A page still
+    // loading from an earlier call is waited for again, not loaded anew.
+    // selection, when given, is the note's selection as
+    // SelectionRangeArgument writes it: the page takes it with the text and
+    // scrolls it into view, laying the new text out once. opensNote: the
+    // text is the open note's as its file gave it; the page keeps it, for
+    // GetWebEditorTextAndSelection to compare its document with.
     bool LoadWebEditor(
         const Text& text, int32_t type, const Text& selection = Text(), bool opensNote = false);
 
@@ -66,6 +68,8 @@ public:
     Text GetWebEditorTextAndSelection(
         int32_t type, Text& selection, ScriptStatus* status, bool* asOpened = nullptr);
 
+    // 1 when the page is in its other mode; a page that is not ready is not
+    // asked (it may be loading), and its mode setting is the answer.
     int32_t IsWebEditorAltMode(int32_t type);
     void SetWebEditorMode(int32_t type, int32_t mode);
     Text GetWebSelectedText(int32_t type);
@@ -86,6 +90,15 @@ public:
     // no note any more and loads again when next used; the handler reopens
     // the open node.
     EventSlot<int32_t> PageCrashed;
+    // A page that did not report ready within ReadyTimeoutMs did so later
+    // (it is watched meanwhile, without a wait): it holds no note yet.
+    EventSlot<int32_t> PageReady;
+
+    // The window closes for good: a wait for a page under way gives up, and
+    // no page is waited for or watched any more. A page that has not become
+    // ready holds no note, so a close has nothing to wait for.
+    void StopWaiting();
+    bool WaitingStopped() const { return stopped_; }
 
     // The markup of a selection without its tags.
     static Text SelectionHtmlToText(const Text& html);
@@ -100,12 +113,20 @@ private:
         Text defaultMode, otherMode;
         bool ready = false;
         bool holdsNote = false; // the last load put a note's text in
+        bool loading = false; // told to load and not ready yet
+        bool watched = false; // polled until ready after a load gave up on it
         int32_t type = 0;
     };
 
     PageState& Page(int32_t type) { return pages_[type == WebEditorType::Html ? 0 : 1]; }
     Text PageAddress(const PageState& page) const;
     bool WaitUntilReady(PageState& page);
+    // The page reported ready: it is marked so and given its mode setting.
+    void MarkReady(PageState& page);
+    // Polls a page that a load gave up on, each time a little later, until
+    // it reports ready (then PageReady fires), is lost or the waits stop.
+    void WatchUntilReady(PageState& page);
+    void PollWatchedPage(PageState& page, int delayMs);
     // A call whose answer is used, read as text (quotes dropped unless kept).
     // A timeout of 0 stands for ScriptTimeoutMs.
     Text Read(PageState& page, const Text& call, int32_t keepQuotes = 0, int timeoutMs = 0,
@@ -121,10 +142,11 @@ private:
     bool OnNavigationStarting(PageState& page, const Text& address);
     // Whether the page's browser shows the page's own file.
     bool ShowsOwnPage(const PageState& page) const;
-    void OnNavigationCompleted(PageState& page);
+    void OnNavigationCompleted(PageState& page, bool loaded);
     void OnPageLost(PageState& page);
 
     Text programFolder_;
     PageState pages_[2];
+    bool stopped_ = false; // StopWaiting was called
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true); // watched by deferred calls
 };

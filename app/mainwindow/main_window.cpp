@@ -87,6 +87,10 @@ void rg_ZhuChuangKouLei::InitMembers()
         OnPageCrashed(type);
         return 0;
     });
+    WebEditors.PageReady.Bind(this, [this](int32_t type) {
+        OnPageReady(type);
+        return 0;
+    });
     HoverWatcher.LeaveEvent.Bind(this, [this](rg_TovrinYiRuYiChuShiJianLei*, QWidget*, QWidget*, int32_t) {
         HideSettingsPanelWhenLeft();
         return 0;

@@ -442,14 +442,19 @@ private:
     void PostDeferredWork(int32_t kind, int32_t item = 0);
     void OnDeferredWork(int32_t kind, int32_t item = 0);
     void OnPageCrashed(int32_t type);
+    void OnPageReady(int32_t type);
     void ShowTrayIcon(bool show);
     // Closes the window past the closing handler (no saving, no hiding to
     // the notification area) and ends the program.
     void EndProgram();
     // Tells the user of a failed save or load in the title, once until the
-    // next save that goes through.
-    void TellUserOnce(const Text& text);
+    // next save that goes through. aboutOpen: the notice is of a note that
+    // did not open (or was opened again), which the next note to open puts
+    // out of date; a failed save is told over it.
+    void TellUserOnce(const Text& text, bool aboutOpen = false);
     void ClearToldState();
+    // A note has opened: a notice about opening goes from the title.
+    void ClearOpenNotice();
     // Reads the open node again from its file into its editor, saving nothing.
     void ReopenOpenNode();
     int32_t SaveOpenNodeTo(Text& path);
@@ -487,6 +492,7 @@ private:
     bool closingForGood_ = false;
     bool previewPrepared_ = false;
     bool told_ = false; // the user was told of a failed save or load since the last success
+    bool toldOfOpen_ = false; // what the user was told is about opening a note
     QSystemTrayIcon* trayIcon_ = nullptr; // child object, when shown
     std::array<rg_TovrinAnNiu1*, 7> toggles_ {};
 };

@@ -476,6 +476,9 @@ void rg_ZhuChuangKouLei::closeEvent(QCloseEvent* event)
 {
     if (closingForGood_ || !OnClosing()) {
         event->accept();
+        // A page still loading holds no note: a wait for one (the start's
+        // open of a web note) ends now instead of holding up the end.
+        WebEditors.StopWaiting();
         // The program ends with its window, also when the close came while
         // a page was loading in a nested wait, where the automatic end on
         // the last window's close can be missed.
@@ -491,13 +494,21 @@ void rg_ZhuChuangKouLei::ClearToldState()
     if (!told_)
         return;
     told_ = false;
+    toldOfOpen_ = false;
     ShowTitleCountdownTip(Text(), Text());
 }
 
-void rg_ZhuChuangKouLei::TellUserOnce(const Text& text)
+void rg_ZhuChuangKouLei::ClearOpenNotice()
 {
-    if (told_)
+    if (toldOfOpen_)
+        ClearToldState();
+}
+
+void rg_ZhuChuangKouLei::TellUserOnce(const Text& text, bool aboutOpen)
+{
+    if (told_ && (aboutOpen || !toldOfOpen_))
         return;
     told_ = true;
+    toldOfOpen_ = aboutOpen;
     ShowTitleCountdownTip(text, Text());
 }

@@ -106,7 +106,8 @@ inline void WriteTestFile(const QString& path, const QByteArray& bytes)
 // A stand-in editor page that keeps its document in a text area, offers the
 // pages' script interface and keeps every message the program sends it in
 // window.received. hang makes every document read take 10 s, far past the
-// time the program waits; neverReady keeps isReady from saying 1.
+// time the program waits; neverReady keeps isReady from saying 1 until the
+// page is let go (LetStandInPageGetReady), as a page still loading.
 inline QByteArray StandInPage(const char* object, const char* getName, const char* setName,
     const char* defaultMode, bool hang = false, bool neverReady = false)
 {
@@ -115,6 +116,7 @@ inline QByteArray StandInPage(const char* object, const char* getName, const cha
 const doc = document.getElementById('doc');
 let mode = 'DEFAULT';
 window.received = [];
+window.notReady = NOTREADY;
 (function listen() {
   if (window.chrome && window.chrome.webview)
     window.chrome.webview.addEventListener('message', e => window.received.push(e.data));
@@ -122,7 +124,7 @@ window.received = [];
     setTimeout(listen, 20);
 })();
 window.OBJECT = {
-  isReady() { return READY; },
+  isReady() { return window.notReady ? 0 : 1; },
   GET() { HANG return doc.value; },
   SET(v) { doc.value = v; },
   getMode() { return mode; },
@@ -137,7 +139,7 @@ window.OBJECT = {
         .replace("GET", getName)
         .replace("SET", setName)
         .replace("DEFAULT", defaultMode);
-    page.replace("READY", neverReady ? "0" : "1");
+    page.replace("NOTREADY", neverReady ? "true" : "false");
     page.replace("HANG", hang ? "const until = Date.now() + 10000; while (Date.now() < until) {}" : "");
     return page;
 }
@@ -150,6 +152,13 @@ inline void WriteStandInPages(
         StandInPage("HtmlEditor", "getHTML", "setHTML", "design", hang, neverReady));
     WriteTestFile(folder.NativePathOf(QStringLiteral("editor/md.html")),
         StandInPage("MarkdownEditor", "getMarkdown", "setMarkdown", markdownMode, hang, neverReady));
+}
+
+// Lets a stand-in page written with neverReady report ready from now on.
+inline void LetStandInPageGetReady(BrowserBox& page)
+{
+    ASSERT_EQ(
+        page.ExecuteScriptSync(QStringLiteral("window.notReady = false; 1"), 10000), QStringLiteral("1"));
 }
 
 // Where the screenshots go: the test's working folder in the build tree.

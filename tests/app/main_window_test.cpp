@@ -15,6 +15,7 @@
 #include "widgets/icons/icon_cache.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QIcon>
@@ -321,6 +322,143 @@ TEST_F(MainWindowTest, APageThatNeverGetsReadyLeavesTheNodeClosedAndUnsaved)
     window->NoteTreeBox.SelectItem(OtherNode(*window, node));
     EXPECT_EQ(ReadWholeFile(metaFile), meta);
     EXPECT_FALSE(FileExists(storeRoot + nodePath + QStringLiteral(".txt")));
+}
+
+const Text PageNotReadyNotice = QStringLiteral("编辑页面没有就绪，笔记没有打开，笔记文件保持原样。");
+
+// Regression: at a slow start the selected web note's page was not ready in
+// time; the note never opened, and the notice stayed in the title. A note
+// whose page gets ready late opens then, as its file has it, and the notice
+// goes; the file, unchanged by the user, keeps its bytes.
+TEST_F(MainWindowTest, AWebNoteWhosePageIsSlowAtStartOpensOnceThePageIsReady)
+{
+    // Lone line feeds: a text written back from the page would have CR LF.
+    const Text text = QStringLiteral("第一行\n\"第二行\" \\\n");
+    const ByteBuffer bytes(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    for (const int32_t type : { 2, 1 }) {
+        SCOPED_TRACE(type);
+        WritePages(false, false);
+        Text nodePath;
+        {
+            auto window = OpenWindow();
+            const int32_t node = FirstNodeOfType(*window, type);
+            window->NoteTreeBox.SelectItem(node);
+            nodePath = window->NoteTreeBox.GetItemPath(node);
+            EXPECT_TRUE(window->close());
+        }
+        const Text file = ProgramFolderPath() + QStringLiteral("元库\\") + nodePath + QStringLiteral(".txt");
+        ASSERT_TRUE(WriteFileAtomic(file, bytes));
+
+        WritePages(false, true);
+        auto window = std::make_unique<rg_ZhuChuangKouLei>(ProgramFolderPath());
+        window->WebEditors.ReadyTimeoutMs = 1500;
+        window->CreateAsMainWindow();
+        ASSERT_TRUE(WaitUntil([&] { return window->IsReady(); }, 30000));
+        ASSERT_EQ(window->OpenNodePath, nodePath);
+        EXPECT_EQ(window->OpenNodeFilled, 0);
+        EXPECT_TRUE(window->windowTitle().contains(PageNotReadyNotice))
+            << window->windowTitle().toStdString();
+
+        LetStandInPageGetReady(window->WebEditorBrowser(type));
+        ASSERT_TRUE(WaitUntil([&] { return window->OpenNodeFilled == 1; }, 30000));
+        EXPECT_EQ(window->OpenNodePath, nodePath);
+        EXPECT_EQ(window->GetWebEditorText(type), QString(text).replace(u'\n', QStringLiteral("\r\n")));
+        EXPECT_FALSE(window->windowTitle().contains(PageNotReadyNotice));
+        EXPECT_TRUE(window->close());
+        EXPECT_EQ(ReadWholeFile(file), bytes);
+    }
+}
+
+// A page that never gets ready is told of at each web note that does not
+// open; the notice goes from the title once a note opens.
+TEST_F(MainWindowTest, ThePagesNoticeLeavesTheTitleOnceANoteOpens)
+{
+    WritePages(false, true);
+    auto window = std::make_unique<rg_ZhuChuangKouLei>(ProgramFolderPath());
+    window->WebEditors.ReadyTimeoutMs = 1500;
+    window->CreateAsMainWindow();
+    ASSERT_TRUE(WaitUntil([&] { return window->IsReady(); }, 30000));
+    const int32_t webNote = window->NoteTreeBox.GetSelectedItem();
+    ASSERT_NE(window->NoteTreeBox.GetItemData(webNote), 0) << "the sample tree should open on a web note";
+    EXPECT_EQ(window->OpenNodeFilled, 0);
+    EXPECT_TRUE(window->windowTitle().contains(PageNotReadyNotice));
+
+    window->NoteTreeBox.SelectItem(FirstNodeOfType(*window, 0));
+    EXPECT_EQ(window->OpenNodeFilled, 1);
+    EXPECT_FALSE(window->windowTitle().contains(PageNotReadyNotice)) << window->windowTitle().toStdString();
+
+    window->NoteTreeBox.SelectItem(webNote);
+    EXPECT_EQ(window->OpenNodeFilled, 0);
+    EXPECT_TRUE(window->windowTitle().contains(PageNotReadyNotice));
+}
+
+// Regression: a close in the first seconds waited for the page that the
+// start was loading. A page that has not loaded holds no edit: the close
+// ends the wait, asks the page nothing (the editor's mode setting is kept,
+// not read from the loading page) and nothing goes into the page after it.
+// A page that has loaded has its edit saved at the close.
+TEST_F(MainWindowTest, AClosingWindowWaitsForNoPageStillLoadingAndSavesALoadedOnesEdit)
+{
+    const Text edited = QStringLiteral("# 改过\r\n关闭时保存");
+    const auto markdownMode = [&] {
+        LoadProgramSettings(ProgramFolderPath());
+        ProgramConfig.CurrentSection = QStringLiteral("主界面");
+        return ProgramConfig.GetInt(QStringLiteral("MD编辑器模式"), -1);
+    };
+    Text nodePath;
+    {
+        markdownMode();
+        auto window = OpenWindow();
+        const int32_t node = FirstNodeOfType(*window, 2);
+        window->NoteTreeBox.SelectItem(node);
+        nodePath = window->NoteTreeBox.GetItemPath(node);
+        ASSERT_EQ(window->OpenNodeFilled, 1);
+        window->SetWebEditorMode(2, 1);
+        ASSERT_TRUE(window->LoadWebEditor(edited, 2));
+        EXPECT_TRUE(window->close());
+    }
+    EXPECT_EQ(NodeFileText(nodePath), edited);
+    ASSERT_EQ(markdownMode(), 1);
+
+    WritePages(false, true);
+    auto window = std::make_unique<rg_ZhuChuangKouLei>(ProgramFolderPath());
+    window->WebEditors.ReadyTimeoutMs = 120000; // only the close may end the wait
+    window->CreateAsMainWindow();
+    ASSERT_EQ(window->PendingNodeType, 2);
+    BrowserBox& page = window->WebEditorBrowser(2);
+    // The close comes while the start waits for the page, once the page's
+    // script runs (it would answer). A window that still waits long after
+    // is let go, so that the test ends.
+    bool closed = false;
+    bool letGo = false;
+    QElapsedTimer sinceClose;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!closed) {
+            if (window->IsReady() || page.Address().isEmpty()
+                || page.ExecuteScriptSync(QStringLiteral("window.notReady"), 1000) != QStringLiteral("true"))
+                return;
+            closed = true;
+            sinceClose.start();
+            window->close();
+        } else if (!letGo && sinceClose.elapsed() > 10000) {
+            letGo = true;
+            LetStandInPageGetReady(page);
+        }
+    });
+    watch.start(50);
+    ASSERT_TRUE(WaitUntil([&] { return window->IsReady(); }, 60000));
+    watch.stop();
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(letGo) << "the closed window went on waiting for the page";
+    EXPECT_FALSE(window->isVisible());
+    // The page gets ready now: nothing goes into it.
+    if (!letGo)
+        LetStandInPageGetReady(page);
+    EXPECT_FALSE(WaitUntil([&] { return window->OpenNodeFilled == 1; }, 3000));
+    EXPECT_FALSE(window->WebEditors.MarkdownPageReady());
+    EXPECT_EQ(NodeFileText(nodePath), edited);
+    EXPECT_EQ(markdownMode(), 1) << "the setting was read from the loading page";
 }
 
 TEST_F(MainWindowTest, ACrashedPageIsReloadedAndTheNodeReopenedFromItsFile)
