@@ -32,7 +32,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -89,11 +88,8 @@ bool rg_ShuBiJiLei::ReplaceFile(const Text& from, const Text& to)
     if (!IsInsideRoots(from, false) || !IsInsideRoots(to, false) || PassesThroughLink(from)
         || PassesThroughLink(to))
         return false;
-    const QString nativeTo = ToNativePath(to);
-    QDir().mkpath(QFileInfo(nativeTo).absolutePath());
-    const bool replaced = std::rename(QFile::encodeName(ToNativePath(from)).constData(),
-                              QFile::encodeName(nativeTo).constData())
-        == 0;
+    QDir().mkpath(QFileInfo(ToNativePath(to)).absolutePath());
+    const bool replaced = RenamePath(from, to, true);
     FileStepDone();
     return replaced;
 }

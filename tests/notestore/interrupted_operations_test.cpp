@@ -41,12 +41,13 @@ void NoteRecordStep()
 }
 
 // 根 with 甲 (一, and 二 with 三) and 乙; a second top-level 别处. Every node
-// has a text of its own.
+// has a text of its own, longer than a full disk below takes, so that a text
+// copied instead of moved is cut short.
 const QStringList kPaths = { "根", "根\\甲", "根\\甲\\一", "根\\甲\\二", "根\\甲\\二\\三", "根\\乙", "别处" };
 
 QString TextOf(const QString& path)
 {
-    return path.section(u'\\', -1) + QStringLiteral("的笔记");
+    return path.section(u'\\', -1) + QStringLiteral("的笔记") + QString(40, u'长');
 }
 
 void BuildTree(rg_ShuBiJiLei& store)
@@ -428,7 +429,9 @@ QByteArray Utf16Of(const QString& text)
 // full disk, and folders of mode 555): the renames made so far cannot be put
 // back either. The operation is then undone whole and says so, or its record
 // stays, the message says that the next start finishes it, and the next start
-// does; a record is never dropped while the store is split.
+// does; a record is never dropped while the store is split. A rename the
+// folders refuse is never made as a copy, which the disk would leave cut
+// short where the record looks for the moved entry.
 TEST_F(InterruptedOperations, AStepThatCannotBeUndoneIsFinishedAtTheNextStart)
 {
     PermissionsHeld bind;
@@ -453,6 +456,9 @@ TEST_F(InterruptedOperations, AStepThatCannotBeUndoneIsFinishedAtTheNextStart)
         return (flags & 0x0F) == 3 || (flags & 0x0F) == 4 ? 6 : 1;
     });
     std::optional<FileSizeLimit> fullDisk;
+    QSet<QByteArray> wholeTexts;
+    for (const QString& path : kPaths)
+        wholeTexts.insert(Utf16Of(TextOf(path)));
     int recordsKept = 0;
     const QString base = programNative_;
     for (const Scenario& scenario : Scenarios()) {
@@ -500,6 +506,12 @@ TEST_F(InterruptedOperations, AStepThatCannotBeUndoneIsFinishedAtTheNextStart)
             fullDisk.reset();
             SetFolderModes(Native(QStringLiteral("元库")), 0755);
             SetFolderModes(Native(QStringLiteral("回收库")), 0755);
+            // A move is one rename or none, and a copy that failed is gone:
+            // no text lies on disk cut short, to be taken for a note's.
+            const QMap<QString, QByteArray> files = TextFilesBelow(programNative_);
+            for (auto it = files.cbegin(); it != files.cend(); ++it)
+                EXPECT_TRUE(wholeTexts.contains(it.value()))
+                    << it.key().toStdString() << " cut short " << when;
 
             const auto told = [&](rg_ShuBiJiLei::OperationText which) {
                 const Text text = store_->OperationTexts[which];
