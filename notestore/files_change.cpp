@@ -384,8 +384,15 @@ std::optional<rg_ShuBiJiLei::ChangeSteps> rg_ShuBiJiLei::ReadChangeRecord(const 
             || (i == 1 && steps.Views[1] == steps.Views[0]))
             return std::nullopt;
     }
+    // Nothing is moved or put in place through a link, so a record that
+    // names a path through one could never be finished.
+    const auto throughLink = [&base](const Text& path) { return !FirstLinkBelow(base, path).isEmpty(); };
     for (const auto& [from, to] : steps.Moves) {
-        if (!IsRecordMove(from, to, folder))
+        if (!IsRecordMove(from, to, folder) || throughLink(from) || throughLink(to))
+            return std::nullopt;
+    }
+    for (const auto& [staged, final] : steps.Views) {
+        if (throughLink(staged) || throughLink(final))
             return std::nullopt;
     }
     return steps;
@@ -399,7 +406,8 @@ void rg_ShuBiJiLei::RecoverInterruptedChange()
         return;
     }
     // Read as a plain file of its own, never through a link.
-    const std::optional<ByteBuffer> bytes = PassesThroughLink(record) ? std::nullopt : ReadPlainFile(record);
+    const std::optional<ByteBuffer> bytes
+        = FirstLinkBelow(ProgramBase(), record).isEmpty() ? ReadPlainFile(record) : std::nullopt;
     const std::optional<ChangeSteps> steps = bytes ? ReadChangeRecord(*bytes) : std::nullopt;
     if (!steps) {
         KeepDamagedRecord(record);
@@ -460,10 +468,21 @@ void rg_ShuBiJiLei::KeepDamagedRecord(const Text& record)
 {
     // Nothing of the record is replayed and nothing deleted: it goes aside,
     // the change folders stay as they are (they may hold notes on their way
-    // in or out), and one notice names them all.
-    const Text aside = DamagedCopyPath(record);
-    Text notice = OperationTexts[TextDamagedRecordKept] + QStringLiteral("\r\n")
-        + ShownPath(MoveOnePath(record, aside) ? aside : record);
+    // in or out), and one notice names them all. A record that is a link, or
+    // lies behind a link in the detour folder's place, goes aside by a rename
+    // of that link itself, which follows nothing.
+    const Text link = FirstLinkBelow(ProgramBase(), record);
+    const Text entry = link.isEmpty() ? record : link;
+    const Text aside = DamagedCopyPath(entry);
+    bool kept = false;
+    if (link.isEmpty()) {
+        kept = MoveOnePath(record, aside);
+    } else {
+        kept = RenamePath(link, aside, false);
+        ForgetCheckedFolders();
+    }
+    Text notice
+        = OperationTexts[TextDamagedRecordKept] + QStringLiteral("\r\n") + ShownPath(kept ? aside : entry);
     for (const Text& folder : ChangeFolders())
         notice += QStringLiteral("\r\n") + ShownPath(folder);
     ReportError(notice);

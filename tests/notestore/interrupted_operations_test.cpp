@@ -5,7 +5,6 @@
 #include "tests/notestore/store_fixture.h"
 #include "tests/support/process_stand_ins.h"
 
-#include <QCryptographicHash>
 #include <QDirIterator>
 #include <QMultiMap>
 #include <QSet>
@@ -730,20 +729,6 @@ TEST_F(InterruptedOperations, ADamagedRecordIsKeptAsideWithItsFoldersAndNamed)
     EXPECT_GT(damagedStarts, 0);
 }
 
-namespace {
-
-const QByteArray kRecordHead = "notes-store-change 2\n";
-
-// A record as the program seals it: its head, its lines, and an end line with
-// the SHA-1 digest of everything before it.
-QByteArray Sealed(const QByteArray& lines)
-{
-    const QByteArray body = kRecordHead + lines;
-    return body + "end\t" + QCryptographicHash::hash(body, QCryptographicHash::Sha1).toHex() + '\n';
-}
-
-} // namespace
-
 // A record that reads whole but names steps the program never writes (a view
 // put over a note's text, a note moved into a folder that is not the change's
 // own) is not replayed either: it is kept aside and named, and every note
@@ -767,7 +752,7 @@ TEST_F(InterruptedOperations, ARecordOfStepsTheProgramNeverWritesIsNotReplayed)
     for (const auto& [what, lines] : records) {
         Put(QStringLiteral("临时数据/树操作-1/notes.tree"), Bytes(QStringLiteral("元库/树视图.tree")));
         Put(QStringLiteral("临时数据/树操作-2/notes.tree"), Bytes(QStringLiteral("元库/树视图.tree")));
-        Put(QStringLiteral("临时数据/树操作记录.txt"), Sealed(lines));
+        Put(QStringLiteral("临时数据/树操作记录.txt"), SealedRecord(lines));
         prompts_->questions.clear();
         Restart();
         EXPECT_EQ(TextFilesBelow(programNative_).values(), textsBefore.values()) << what;
