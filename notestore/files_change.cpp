@@ -19,8 +19,9 @@
 // whose folders also refuse changes) leaves the record for the next start,
 // which finishes the change. A record is replayed only when it reads whole
 // (its end line seals it with a digest) and names only steps of the forms
-// the operations write; any other is kept aside with the change folders, and
-// the user is told where, since they may hold notes on their way.
+// the operations write, no path through a link; any other is kept aside with
+// the change folders, and the user is told where, since they may hold notes
+// on their way.
 #include "notestore/note_store.h"
 
 #include "core/files/file_helpers.h"
@@ -385,7 +386,9 @@ std::optional<rg_ShuBiJiLei::ChangeSteps> rg_ShuBiJiLei::ReadChangeRecord(const 
             return std::nullopt;
     }
     // Nothing is moved or put in place through a link, so a record that
-    // names a path through one could never be finished.
+    // names a path through one could never be finished. Each folder on the
+    // way is looked at once.
+    const CheckedFoldersScope checkedFolders;
     const auto throughLink = [&base](const Text& path) { return !FirstLinkBelow(base, path).isEmpty(); };
     for (const auto& [from, to] : steps.Moves) {
         if (!IsRecordMove(from, to, folder) || throughLink(from) || throughLink(to))
