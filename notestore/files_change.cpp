@@ -19,8 +19,9 @@
 // whose folders also refuse changes) leaves the record for the next start,
 // which finishes the change. A record is replayed only when it reads whole
 // (its end line seals it with a digest) and names only steps of the forms
-// the operations write; any other is kept aside with the change folders, and
-// the user is told where, since they may hold notes on their way.
+// the operations write, no path through a link; any other is kept aside with
+// the change folders, and the user is told where, since they may hold notes
+// on their way.
 #include "notestore/note_store.h"
 
 #include "core/files/file_helpers.h"
@@ -32,7 +33,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -89,11 +89,8 @@ bool rg_ShuBiJiLei::ReplaceFile(const Text& from, const Text& to)
     if (!IsInsideRoots(from, false) || !IsInsideRoots(to, false) || PassesThroughLink(from)
         || PassesThroughLink(to))
         return false;
-    const QString nativeTo = ToNativePath(to);
-    QDir().mkpath(QFileInfo(nativeTo).absolutePath());
-    const bool replaced = std::rename(QFile::encodeName(ToNativePath(from)).constData(),
-                              QFile::encodeName(nativeTo).constData())
-        == 0;
+    QDir().mkpath(QFileInfo(ToNativePath(to)).absolutePath());
+    const bool replaced = RenamePath(from, to, true);
     FileStepDone();
     return replaced;
 }
@@ -388,8 +385,17 @@ std::optional<rg_ShuBiJiLei::ChangeSteps> rg_ShuBiJiLei::ReadChangeRecord(const 
             || (i == 1 && steps.Views[1] == steps.Views[0]))
             return std::nullopt;
     }
+    // Nothing is moved or put in place through a link, so a record that
+    // names a path through one could never be finished. Each folder on the
+    // way is looked at once.
+    const CheckedFoldersScope checkedFolders;
+    const auto throughLink = [&base](const Text& path) { return !FirstLinkBelow(base, path).isEmpty(); };
     for (const auto& [from, to] : steps.Moves) {
-        if (!IsRecordMove(from, to, folder))
+        if (!IsRecordMove(from, to, folder) || throughLink(from) || throughLink(to))
+            return std::nullopt;
+    }
+    for (const auto& [staged, final] : steps.Views) {
+        if (throughLink(staged) || throughLink(final))
             return std::nullopt;
     }
     return steps;
@@ -403,7 +409,8 @@ void rg_ShuBiJiLei::RecoverInterruptedChange()
         return;
     }
     // Read as a plain file of its own, never through a link.
-    const std::optional<ByteBuffer> bytes = PassesThroughLink(record) ? std::nullopt : ReadPlainFile(record);
+    const std::optional<ByteBuffer> bytes
+        = FirstLinkBelow(ProgramBase(), record).isEmpty() ? ReadPlainFile(record) : std::nullopt;
     const std::optional<ChangeSteps> steps = bytes ? ReadChangeRecord(*bytes) : std::nullopt;
     if (!steps) {
         KeepDamagedRecord(record);
@@ -464,10 +471,21 @@ void rg_ShuBiJiLei::KeepDamagedRecord(const Text& record)
 {
     // Nothing of the record is replayed and nothing deleted: it goes aside,
     // the change folders stay as they are (they may hold notes on their way
-    // in or out), and one notice names them all.
-    const Text aside = DamagedCopyPath(record);
-    Text notice = OperationTexts[TextDamagedRecordKept] + QStringLiteral("\r\n")
-        + ShownPath(MoveOnePath(record, aside) ? aside : record);
+    // in or out), and one notice names them all. A record that is a link, or
+    // lies behind a link in the detour folder's place, goes aside by a rename
+    // of that link itself, which follows nothing.
+    const Text link = FirstLinkBelow(ProgramBase(), record);
+    const Text entry = link.isEmpty() ? record : link;
+    const Text aside = DamagedCopyPath(entry);
+    bool kept = false;
+    if (link.isEmpty()) {
+        kept = MoveOnePath(record, aside);
+    } else {
+        kept = RenamePath(link, aside, false);
+        ForgetCheckedFolders();
+    }
+    Text notice
+        = OperationTexts[TextDamagedRecordKept] + QStringLiteral("\r\n") + ShownPath(kept ? aside : entry);
     for (const Text& folder : ChangeFolders())
         notice += QStringLiteral("\r\n") + ShownPath(folder);
     ReportError(notice);

@@ -168,11 +168,14 @@ bool rg_ShuBiJiLei::MoveOnePath(const Text& from, const Text& to)
     const QString nativeTo = ToNativePath(to);
     // A different spelling of the same name (a case-only rename on a file
     // system that ignores case) is the one existing target allowed.
-    if (PathExists(to) && QFileInfo(nativeFrom) != QFileInfo(nativeTo))
+    const bool respelling = PathExists(to) && QFileInfo(nativeFrom) == QFileInfo(nativeTo);
+    if (PathExists(to) && !respelling)
         return false;
     const QString parent = QFileInfo(nativeTo).absolutePath();
     QDir().mkpath(parent);
-    const bool moved = QDir().rename(nativeFrom, nativeTo);
+    // One rename or none: a copy that the system leaves half made (a full
+    // disk) would be taken for the moved entry.
+    const bool moved = RenamePath(from, to, respelling);
     ForgetCheckedFolders(); // a folder may have moved
     FileStepDone();
     return moved;

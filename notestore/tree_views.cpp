@@ -301,6 +301,12 @@ void rg_ShuBiJiLei::LoadNoteTree()
     // A root that is a file or a link is left as it is: no tree is read from
     // it, rebuilt or written there.
     const bool recycleUsable = RootUsable(RecycleRoot);
+    // A change record behind a link in the detour folder's place can never be
+    // replayed (nothing is moved through a link) and would hold every tree
+    // operation back: the link goes aside with it.
+    const Text record = TempRoot + ChangeRecordName;
+    if (IsSymbolicLink(TempRoot.chopped(1)) && (PathExists(record) || IsSymbolicLink(record)))
+        KeepDamagedRecord(record);
     const bool tempUsable = RootUsable(TempRoot);
     if (!RootUsable(StoreRoot)) {
         NoteTreeHash = ItemBufferHash(tree->ItemBuffer);

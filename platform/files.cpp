@@ -9,6 +9,8 @@
 #include <optional>
 #include <unordered_set>
 
+#include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -149,6 +151,21 @@ bool WriteFileAtomic(const Text& path, const ByteBuffer& bytes)
     const bool committed = file.commit();
     FileStepDone();
     return committed;
+}
+
+bool RenamePath(const Text& from, const Text& to, bool replace)
+{
+    const QByteArray source = QFile::encodeName(ToNativePath(from));
+    const QByteArray target = QFile::encodeName(ToNativePath(to));
+    if (replace)
+        return ::rename(source.constData(), target.constData()) == 0;
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    // A file system that cannot rename without replacing (some network and
+    // user-space ones) is asked after a look at the target.
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    return KindOf(to) == EntryKind::Missing && ::rename(source.constData(), target.constData()) == 0;
 }
 
 bool DeleteFilePath(const Text& path)

@@ -39,6 +39,12 @@ std::optional<ByteBuffer> ReadPlainFile(const Text& path);
 // The folder must exist.
 bool WriteFileAtomic(const Text& path, const ByteBuffer& bytes);
 
+// Renames a file or folder by one rename of the file system, never by a copy:
+// false when the system refuses it, and then nothing has changed. Only with
+// replace does it take the place of what lies at to; otherwise a target that
+// exists makes it fail.
+bool RenamePath(const Text& from, const Text& to, bool replace);
+
 // Deletes one file (never a folder). False when nothing was deleted.
 bool DeleteFilePath(const Text& path);
 

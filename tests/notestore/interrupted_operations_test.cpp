@@ -5,7 +5,6 @@
 #include "tests/notestore/store_fixture.h"
 #include "tests/support/process_stand_ins.h"
 
-#include <QCryptographicHash>
 #include <QDirIterator>
 #include <QMultiMap>
 #include <QSet>
@@ -41,12 +40,13 @@ void NoteRecordStep()
 }
 
 // 根 with 甲 (一, and 二 with 三) and 乙; a second top-level 别处. Every node
-// has a text of its own.
+// has a text of its own, longer than a full disk below takes, so that a text
+// copied instead of moved is cut short.
 const QStringList kPaths = { "根", "根\\甲", "根\\甲\\一", "根\\甲\\二", "根\\甲\\二\\三", "根\\乙", "别处" };
 
 QString TextOf(const QString& path)
 {
-    return path.section(u'\\', -1) + QStringLiteral("的笔记");
+    return path.section(u'\\', -1) + QStringLiteral("的笔记") + QString(40, u'长');
 }
 
 void BuildTree(rg_ShuBiJiLei& store)
@@ -428,7 +428,9 @@ QByteArray Utf16Of(const QString& text)
 // full disk, and folders of mode 555): the renames made so far cannot be put
 // back either. The operation is then undone whole and says so, or its record
 // stays, the message says that the next start finishes it, and the next start
-// does; a record is never dropped while the store is split.
+// does; a record is never dropped while the store is split. A rename the
+// folders refuse is never made as a copy, which the disk would leave cut
+// short where the record looks for the moved entry.
 TEST_F(InterruptedOperations, AStepThatCannotBeUndoneIsFinishedAtTheNextStart)
 {
     PermissionsHeld bind;
@@ -453,6 +455,9 @@ TEST_F(InterruptedOperations, AStepThatCannotBeUndoneIsFinishedAtTheNextStart)
         return (flags & 0x0F) == 3 || (flags & 0x0F) == 4 ? 6 : 1;
     });
     std::optional<FileSizeLimit> fullDisk;
+    QSet<QByteArray> wholeTexts;
+    for (const QString& path : kPaths)
+        wholeTexts.insert(Utf16Of(TextOf(path)));
     int recordsKept = 0;
     const QString base = programNative_;
     for (const Scenario& scenario : Scenarios()) {
@@ -500,6 +505,12 @@ TEST_F(InterruptedOperations, AStepThatCannotBeUndoneIsFinishedAtTheNextStart)
             fullDisk.reset();
             SetFolderModes(Native(QStringLiteral("元库")), 0755);
             SetFolderModes(Native(QStringLiteral("回收库")), 0755);
+            // A move is one rename or none, and a copy that failed is gone:
+            // no text lies on disk cut short, to be taken for a note's.
+            const QMap<QString, QByteArray> files = TextFilesBelow(programNative_);
+            for (auto it = files.cbegin(); it != files.cend(); ++it)
+                EXPECT_TRUE(wholeTexts.contains(it.value()))
+                    << it.key().toStdString() << " cut short " << when;
 
             const auto told = [&](rg_ShuBiJiLei::OperationText which) {
                 const Text text = store_->OperationTexts[which];
@@ -718,20 +729,6 @@ TEST_F(InterruptedOperations, ADamagedRecordIsKeptAsideWithItsFoldersAndNamed)
     EXPECT_GT(damagedStarts, 0);
 }
 
-namespace {
-
-const QByteArray kRecordHead = "notes-store-change 2\n";
-
-// A record as the program seals it: its head, its lines, and an end line with
-// the SHA-1 digest of everything before it.
-QByteArray Sealed(const QByteArray& lines)
-{
-    const QByteArray body = kRecordHead + lines;
-    return body + "end\t" + QCryptographicHash::hash(body, QCryptographicHash::Sha1).toHex() + '\n';
-}
-
-} // namespace
-
 // A record that reads whole but names steps the program never writes (a view
 // put over a note's text, a note moved into a folder that is not the change's
 // own) is not replayed either: it is kept aside and named, and every note
@@ -755,7 +752,7 @@ TEST_F(InterruptedOperations, ARecordOfStepsTheProgramNeverWritesIsNotReplayed)
     for (const auto& [what, lines] : records) {
         Put(QStringLiteral("临时数据/树操作-1/notes.tree"), Bytes(QStringLiteral("元库/树视图.tree")));
         Put(QStringLiteral("临时数据/树操作-2/notes.tree"), Bytes(QStringLiteral("元库/树视图.tree")));
-        Put(QStringLiteral("临时数据/树操作记录.txt"), Sealed(lines));
+        Put(QStringLiteral("临时数据/树操作记录.txt"), SealedRecord(lines));
         prompts_->questions.clear();
         Restart();
         EXPECT_EQ(TextFilesBelow(programNative_).values(), textsBefore.values()) << what;

@@ -9,6 +9,7 @@
 #include "tests/support/temp_folder.h"
 #include "widgets/dialog_hooks.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -127,6 +128,13 @@ protected:
         walk(root);
         out.sort();
         return out;
+    }
+    // A change record as the store seals it: its head, its lines, and an end
+    // line with the SHA-1 digest of everything before it.
+    static QByteArray SealedRecord(const QByteArray& lines)
+    {
+        const QByteArray body = "notes-store-change 2\n" + lines;
+        return body + "end\t" + QCryptographicHash::hash(body, QCryptographicHash::Sha1).toHex() + '\n';
     }
     // The tree as "level:name:image" lines in pre-order.
     static QStringList Shape(TreeItemStore& tree)

@@ -296,3 +296,112 @@ TEST_F(StoreLinks, ADetourFolderThatIsAFileOrALinkIsNamedAndLeftAlone)
         QFile::remove(Native(QStringLiteral("临时数据")));
     }
 }
+
+// A change record that cannot be replayed for a link (the record a link, the
+// detour folder a link to a folder that holds a record, a move through a
+// link) could never be finished, and would hold every tree operation back at
+// every start. It is kept aside as a damaged record is, the link renamed and
+// never followed, the notice names it, and the tree works again at that
+// start and the next.
+TEST_F(StoreLinks, ARecordThatCannotBeReplayedForALinkIsKeptAsideAndTheTreeWorksAgain)
+{
+    const QByteArray view = "view\t临时数据\\树操作-1\\notes.tree\t元库\\树视图.tree\n";
+    // 乙 renamed to 戊, were the record followed.
+    const QByteArray rename = "move\t元库\\根\\乙.txt\t元库\\根\\戊.txt\n" + view;
+    struct Case {
+        const char* what;
+        QString kept; // the entry that goes aside, below the program folder
+        std::function<void(const QByteArray& notesView)> make;
+    };
+    const QList<Case> cases {
+        { "the record a link", QStringLiteral("临时数据/树操作记录.txt"),
+            [&](const QByteArray& notesView) {
+                PutOutside(QStringLiteral("a/record"), SealedRecord(rename));
+                Put(QStringLiteral("临时数据/树操作-1/notes.tree"), notesView);
+                Link(QStringLiteral("临时数据/树操作记录.txt"), Outside(QStringLiteral("a/record")));
+            } },
+        { "临时数据 a link to a folder that holds a record", QStringLiteral("临时数据"),
+            [&](const QByteArray& notesView) {
+                PutOutside(QStringLiteral("b/树操作记录.txt"), SealedRecord(rename));
+                PutOutside(QStringLiteral("b/树操作-1/notes.tree"), notesView);
+                Link(QStringLiteral("临时数据"), Outside(QStringLiteral("b")));
+            } },
+        { "a move into a linked folder, its view in place already", QStringLiteral("临时数据/树操作记录.txt"),
+            [&](const QByteArray&) {
+                QDir().mkpath(Outside(QStringLiteral("c")));
+                Link(QStringLiteral("元库/链"), Outside(QStringLiteral("c")));
+                Put(QStringLiteral("临时数据/树操作记录.txt"),
+                    SealedRecord("move\t元库\\根\\乙.txt\t元库\\链\\乙.txt\n" + view));
+            } },
+    };
+    const Text keptText = store_->OperationTexts[rg_ShuBiJiLei::TextDamagedRecordKept];
+    const auto toldWaiting = [this] {
+        for (const rg_ShuBiJiLei::OperationText which :
+            { rg_ShuBiJiLei::TextChangeUnfinished, rg_ShuBiJiLei::TextChangeStillUnfinished }) {
+            if (!prompts_->questions.filter(store_->OperationTexts[which]).isEmpty())
+                return true;
+        }
+        return false;
+    };
+    // A case that fails stops there; the next case still runs.
+    const auto check = [&](const Case& c) {
+        QDir(programNative_).removeRecursively();
+        MakeStore();
+        ASSERT_EQ(store_->AddNode(QStringLiteral("根"), 0, -1, 0), 0);
+        ASSERT_EQ(store_->AddNode(QStringLiteral("乙"), 0, 0, 0), 1);
+        Text path = QStringLiteral("根\\乙");
+        ASSERT_EQ(store_->SaveNodeText(QStringLiteral("乙的笔记"), path), 1);
+        ASSERT_EQ(store_->SaveTreeViews(1), 1);
+        c.make(Bytes(QStringLiteral("元库/树视图.tree")));
+        const QByteArray text = Bytes(QStringLiteral("元库/根/乙.txt"));
+        const QStringList outsideBefore = OutsideState();
+        const QStringList filesBefore = ProgramFiles();
+        const bool wasLink = IsLink(c.kept);
+        prompts_->questions.clear();
+        Restart();
+
+        // One notice names the entry kept aside; nothing waits.
+        const QStringList notices = prompts_->questions.filter(keptText);
+        ASSERT_EQ(notices.size(), 1) << prompts_->questions.join(u'\n').toStdString();
+        EXPECT_FALSE(toldWaiting()) << prompts_->questions.join(u'\n').toStdString();
+        const QFileInfo kept(Native(c.kept));
+        EXPECT_FALSE(kept.exists() || kept.isSymLink());
+        const QStringList aside = kept.dir().entryList(
+            QStringList { kept.fileName() + QStringLiteral(".damaged-*") }, QDir::AllEntries | QDir::System);
+        ASSERT_EQ(aside.size(), 1);
+        const QString asidePath = kept.dir().filePath(aside.first());
+        EXPECT_TRUE(notices.first().contains(asidePath)) << notices.first().toStdString();
+        EXPECT_EQ(QFileInfo(asidePath).isSymLink(), wasLink); // renamed itself
+        // Nothing was followed, deleted or moved but the entry kept aside.
+        EXPECT_EQ(OutsideState(), outsideBefore);
+        const QString asideRelative = asidePath.mid(programNative_.size());
+        QStringList filesNow = ProgramFiles();
+        for (const QString& file : filesBefore) {
+            QString now = file;
+            if (now == u'/' + c.kept || now.startsWith(u'/' + c.kept + u'/'))
+                now.replace(0, c.kept.size() + 1, asideRelative);
+            EXPECT_TRUE(filesNow.contains(now)) << file.toStdString() << " gone";
+        }
+        EXPECT_EQ(Bytes(QStringLiteral("元库/根/乙.txt")), text);
+
+        // The tree works again: a rename now, and another at the next start.
+        Text newPath;
+        prompts_->questions.clear();
+        EXPECT_EQ(store_->RenameNode(QStringLiteral("乙"), QStringLiteral("丙"), 1, newPath), 1)
+            << prompts_->questions.join(u'\n').toStdString();
+        EXPECT_EQ(Bytes(QStringLiteral("元库/根/丙.txt")), text);
+        Restart();
+        EXPECT_TRUE(prompts_->questions.filter(keptText).isEmpty());
+        EXPECT_FALSE(toldWaiting()) << prompts_->questions.join(u'\n').toStdString();
+        ASSERT_EQ(Shape(*notes_), QStringList({ "0:根:0", "1:丙:1" }));
+        EXPECT_EQ(store_->RenameNode(QStringLiteral("丙"), QStringLiteral("乙"), 1, newPath), 1)
+            << prompts_->questions.join(u'\n').toStdString();
+        EXPECT_EQ(Bytes(QStringLiteral("元库/根/乙.txt")), text);
+        EXPECT_TRUE(QFileInfo(asidePath).exists() || QFileInfo(asidePath).isSymLink());
+        EXPECT_EQ(OutsideState(), outsideBefore);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        check(c);
+    }
+}

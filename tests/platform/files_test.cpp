@@ -134,6 +134,38 @@ TEST(Files, AnAtomicWriteNeverGoesThroughALinkNorReplacesIt)
     EXPECT_FALSE(PathExists(outside.ProgramPathOf(QStringLiteral("无.txt"))));
 }
 
+TEST(Files, ARenameTakesNoPlaceUnaskedAndMovesALinkItself)
+{
+    TempFolder temp;
+    TempFolder outside;
+    const QString a = temp.ProgramPathOf(QStringLiteral("甲.txt"));
+    const QString b = temp.ProgramPathOf(QStringLiteral("乙.txt"));
+    ASSERT_TRUE(WriteFileAtomic(a, QByteArray("a")));
+    ASSERT_TRUE(WriteFileAtomic(b, QByteArray("b")));
+    EXPECT_FALSE(RenamePath(a, b, false));
+    EXPECT_EQ(ReadWholeFile(a), QByteArray("a"));
+    EXPECT_EQ(ReadWholeFile(b), QByteArray("b"));
+    // A link that leads nowhere takes a place as well.
+    const QString dangling = temp.ProgramPathOf(QStringLiteral("悬空.txt"));
+    ASSERT_TRUE(QFile::link(outside.NativePathOf(QStringLiteral("无.txt")), ToNativePath(dangling)));
+    EXPECT_FALSE(RenamePath(a, dangling, false));
+    EXPECT_TRUE(IsSymbolicLink(dangling));
+    EXPECT_TRUE(RenamePath(a, b, true));
+    EXPECT_FALSE(PathExists(a));
+    EXPECT_EQ(ReadWholeFile(b), QByteArray("a"));
+    // A link is renamed itself; what it leads to stays where it is.
+    const QString target = outside.ProgramPathOf(QStringLiteral("目标.txt"));
+    ASSERT_TRUE(WriteFileAtomic(target, QByteArray("outside")));
+    const QString link = temp.ProgramPathOf(QStringLiteral("链接.txt"));
+    ASSERT_TRUE(QFile::link(ToNativePath(target), ToNativePath(link)));
+    const QString moved = temp.ProgramPathOf(QStringLiteral("链接.txt.旁"));
+    EXPECT_TRUE(RenamePath(link, moved, false));
+    EXPECT_TRUE(IsSymbolicLink(moved));
+    EXPECT_FALSE(IsSymbolicLink(link));
+    EXPECT_EQ(ReadWholeFile(target), QByteArray("outside"));
+    EXPECT_EQ(EntriesOf(outside.NativePath()), QStringList { QStringLiteral("目标.txt") });
+}
+
 TEST(Files, TheFirstLinkBelowAFolderAndWhereAPathResolves)
 {
     TempFolder temp;
