@@ -990,11 +990,18 @@ TEST_F(WindowOptionsTest, TheMorePanelIsDrawnWholeAfterALanguageSwitch)
             const QRect place = item->geometry();
             QWidget* top = window->childAt(panel.mapTo(window.get(), place.center()));
             if (!item->isVisible() || (top != item && !item->isAncestorOf(top))) {
-                *why = QStringLiteral("%1 at %2,%3 is covered by %4")
+                // The window's control that holds what covers the item.
+                QWidget* cover = top;
+                while (cover != nullptr && cover->parentWidget() != window.get())
+                    cover = cover->parentWidget();
+                *why = QStringLiteral("%1 at %2,%3 is covered by %4 in %5 (%6 above the panel at %7)")
                            .arg(item->metaObject()->className())
                            .arg(place.x())
                            .arg(place.y())
-                           .arg(top != nullptr ? top->metaObject()->className() : "nothing");
+                           .arg(top != nullptr ? top->metaObject()->className() : "nothing")
+                           .arg(cover != nullptr ? cover->metaObject()->className() : "nothing")
+                           .arg(window->children().indexOf(cover))
+                           .arg(window->children().indexOf(&panel));
                 return false;
             }
             // On the screen as the item draws itself now.

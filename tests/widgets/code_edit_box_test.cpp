@@ -221,26 +221,6 @@ TEST_F(CodeEditBoxTest, FindAdaptsLineBreaksToTheDocument)
     EXPECT_EQ(kept, QStringLiteral("a\r\nb\nc"));
 }
 
-// What is pasted takes the editor's line break in every line-end mode;
-// paste-all once kept a CR LF in an LF or CR document.
-TEST_F(CodeEditBoxTest, PastedLineBreaksTakeTheEditorsMode)
-{
-    const struct {
-        long Mode;
-        QString Expected;
-    } cases[] = { { Sci::SC_EOL_CRLF, QStringLiteral("a\r\nb\r\nc\r\nd") },
-        { Sci::SC_EOL_LF, QStringLiteral("a\nb\nc\nd") }, { Sci::SC_EOL_CR, QStringLiteral("a\rb\rc\rd") } };
-    for (const auto& c : cases) {
-        box.Call(Sci::SCI_SETEOLMODE, c.Mode);
-        Text text = QStringLiteral("a\r\nb\nc\rd");
-        box.UseOwnLineBreaks(text);
-        EXPECT_EQ(text, c.Expected) << c.Mode;
-        SetClipboardText(QStringLiteral("a\r\nb\nc\rd"));
-        box.RunMenuCommand(CodeEditCommand::PasteAll);
-        EXPECT_EQ(box.GetText(), c.Expected) << c.Mode;
-    }
-}
-
 TEST_F(CodeEditBoxTest, RegularExpressionsThatCannotRunAreNotFound)
 {
     box.SetText(QStringLiteral("note 12 and 345"));

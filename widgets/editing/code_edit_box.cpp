@@ -347,10 +347,19 @@ void rg_TovrinHuoHuaBianJiKuang1::AdaptLineBreaks(Text& content) const
 
 void rg_TovrinHuoHuaBianJiKuang1::UseOwnLineBreaks(Text& content) const
 {
-    if (Call(SCI_GETEOLMODE) == SC_EOL_CRLF)
+    switch (Call(SCI_GETEOLMODE)) {
+    case SC_EOL_CRLF:
         NormalizeLineBreaks(content, QStringLiteral("\r\n"));
-    else
-        AdaptLineBreaks(content);
+        break;
+    case SC_EOL_CR:
+        NormalizeLineBreaks(content, QStringLiteral("\r"));
+        break;
+    case SC_EOL_LF:
+        NormalizeLineBreaks(content, QStringLiteral("\n"));
+        break;
+    default:
+        break;
+    }
 }
 
 namespace {
