@@ -6,6 +6,9 @@ pkg_check_modules(ESPEAK REQUIRED IMPORTED_TARGET espeak-ng)
 # Sound output for reading aloud; without it the program still saves readings as WAV files.
 pkg_check_modules(ALSA IMPORTED_TARGET alsa)
 find_package(CURL REQUIRED)
+# The X protocol library, to ask the X display whether it has a notification
+# area; without it the program takes Qt's answer.
+find_package(X11 QUIET)
 
 # QScintilla ships neither a CMake nor a pkg-config file.
 find_path(QSCINTILLA_INCLUDE_DIR Qsci/qsciscintilla.h

@@ -137,8 +137,8 @@ int32_t rg_ShuBiJiLei::DeleteNode(int32_t permanent)
         }
         if (CommitFilesChange(change) == ChangeResult::Undone) {
             ShowNoteStoreMessageBox(
-                OperationTexts[TextDeleteFilesFailed] + u' ' + sourceBase + QStringLiteral(".txt"), 64,
-                kCaption, 15);
+                OperationTexts[TextDeleteFilesFailed] + u' ' + ShownPath(sourceBase + QStringLiteral(".txt")),
+                64, kCaption, 15);
             return 0;
         }
     }

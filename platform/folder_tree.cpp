@@ -62,8 +62,9 @@ int OpenFolderAt(int parent, const QByteArray& name)
 
 class TreeCopier {
 public:
-    TreeCopier(const Text& source, const FolderCopySteps& steps, FolderTreeCopy& result)
+    TreeCopier(const Text& source, const Text& target, const FolderCopySteps& steps, FolderTreeCopy& result)
         : shownSource_(ShownPath(source))
+        , shownTarget_(ShownPath(target))
         , steps_(steps)
         , result_(result)
     {
@@ -73,7 +74,7 @@ public:
     {
         std::vector<NativeFolderEntry> entries;
         if (!ReadFolderEntries(folder, entries))
-            return Fail(path);
+            return Fail(path, false);
         for (NativeFolderEntry& native : entries) {
             const FolderEntry& entry = native.Entry;
             const QByteArray child = Join(path, native.NativeName);
@@ -86,8 +87,10 @@ public:
                 ListedFolder sub;
                 sub.Name = std::move(native.NativeName);
                 const Descriptor opened(OpenFolderAt(folder, sub.Name));
-                if (!opened.valid() || !List(opened.get(), child, sub))
-                    return Fail(child);
+                if (!opened.valid())
+                    return Fail(child, false);
+                if (!List(opened.get(), child, sub))
+                    return false;
                 into.Folders.push_back(std::move(sub));
             }
         }
@@ -100,18 +103,20 @@ public:
             if (steps_.Stop != nullptr && *steps_.Stop)
                 return false;
             if (!CopyFile(source, target, name))
-                return Fail(Join(path, name));
+                return Named(Join(path, name));
             if (steps_.FileCopied)
                 steps_.FileCopied();
         }
         for (const ListedFolder& sub : folder.Folders) {
             const QByteArray child = Join(path, sub.Name);
             if (::mkdirat(target, sub.Name.constData(), 0777) != 0)
-                return Fail(child);
+                return Fail(child, true);
             const Descriptor from(OpenFolderAt(source, sub.Name));
+            if (!from.valid())
+                return Fail(child, false);
             const Descriptor to(OpenFolderAt(target, sub.Name));
-            if (!from.valid() || !to.valid())
-                return Fail(child);
+            if (!to.valid())
+                return Fail(child, true);
             if (!Copy(from.get(), to.get(), child, sub))
                 return false;
         }
@@ -120,16 +125,55 @@ public:
 
     int64_t Files() const { return files_; }
 
-    // Names the source entry at path as the one that failed, unless a deeper
-    // one was named already.
-    bool Fail(const QByteArray& path)
+    // The entry at path failed: the call just made refused, on the copy's
+    // side when writing.
+    bool Fail(const QByteArray& path, bool writing)
     {
-        if (result_.Failed.isEmpty())
-            result_.Failed = Shown(path);
+        Refuse(writing);
+        return Named(path);
+    }
+
+    // The target itself could not be made or opened.
+    bool FailTarget()
+    {
+        Refuse(true);
+        if (result_.Failed.isEmpty() && result_.FailedCopy.isEmpty()) {
+            result_.FailedCopy = shownTarget_;
+            result_.Reason = qt_error_string(side_.Error);
+        }
         return false;
     }
 
 private:
+    // Why a step failed: which side refused and the system's error number.
+    struct Side {
+        bool Writing = false;
+        int Error = 0;
+    };
+
+    // Keeps which side refused (writing: the copy) and the system's reason;
+    // called right after the call that failed.
+    bool Refuse(bool writing)
+    {
+        side_ = { writing, errno };
+        return false;
+    }
+
+    // Names the source entry at path as the one that failed, with its copy
+    // when writing failed and side_'s reason, unless a deeper one was named
+    // already.
+    bool Named(const QByteArray& path)
+    {
+        if (!result_.Failed.isEmpty() || !result_.FailedCopy.isEmpty())
+            return false;
+        result_.Failed = Shown(path);
+        if (side_.Writing)
+            result_.FailedCopy = ShownTarget(path);
+        if (side_.Error != 0)
+            result_.Reason = qt_error_string(side_.Error);
+        return false;
+    }
+
     static QByteArray Join(const QByteArray& path, const QByteArray& name)
     {
         return path.isEmpty() ? name : path + '/' + name;
@@ -140,46 +184,62 @@ private:
         return relative.isEmpty() ? shownSource_ : shownSource_ + u'/' + QString::fromUtf8(relative);
     }
 
+    QString ShownTarget(const QByteArray& relative) const
+    {
+        return relative.isEmpty() ? shownTarget_ : shownTarget_ + u'/' + QString::fromUtf8(relative);
+    }
+
     // The file's bytes into a new file of the same name. The source is
     // opened without waiting, should it have become a pipe since the listing.
+    // On failure side_ tells which side refused.
     bool CopyFile(int source, int target, const QByteArray& name)
     {
         const Descriptor in(
             ::openat(source, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat info { };
-        if (!in.valid() || ::fstat(in.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        if (!in.valid() || ::fstat(in.get(), &info) != 0)
+            return Refuse(false);
+        if (!S_ISREG(info.st_mode)) {
+            side_ = { false, 0 };
             return false;
+        }
         Descriptor out(
             ::openat(target, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
         if (!out.valid())
-            return false;
+            return Refuse(true);
         buffer_.resize(kBufferSize);
         for (;;) {
             const ssize_t got = ::read(in.get(), buffer_.data(), buffer_.size());
             if (got < 0 && errno == EINTR)
                 continue;
             if (got < 0)
-                return false;
+                return Refuse(false);
             if (got == 0)
                 break;
             for (ssize_t written = 0; written < got;) {
                 const ssize_t put = ::write(out.get(), buffer_.data() + written, size_t(got - written));
                 if (put < 0 && errno == EINTR)
                     continue;
-                if (put <= 0)
+                if (put < 0)
+                    return Refuse(true);
+                if (put == 0) {
+                    side_ = { true, ENOSPC }; // nothing taken: no room
                     return false;
+                }
                 written += put;
             }
         }
-        return out.Close();
+        return out.Close() || Refuse(true);
     }
 
     static constexpr size_t kBufferSize = 1 << 18;
     const QString shownSource_;
+    const QString shownTarget_;
     const FolderCopySteps& steps_;
     FolderTreeCopy& result_;
     std::vector<char> buffer_;
     int64_t files_ = 0;
+    Side side_;
 };
 
 // Deletes everything in the open folder; false when anything stayed.
@@ -225,12 +285,12 @@ bool DeleteFolderTreeByNames(const Text& folder)
 FolderTreeCopy CopyFolderTreeByNames(const Text& source, const Text& target, const FolderCopySteps& steps)
 {
     FolderTreeCopy result;
-    TreeCopier copier(source, steps, result);
+    TreeCopier copier(source, target, steps, result);
     const QString nativeTarget = ToNativePath(target);
     const Descriptor from(::open(QFile::encodeName(ToNativePath(source)).constData(),
         O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!from.valid()) {
-        copier.Fail(QByteArray());
+        copier.Fail(QByteArray(), false);
         return result;
     }
     // Everything is listed before anything is written.
@@ -241,11 +301,19 @@ FolderTreeCopy CopyFolderTreeByNames(const Text& source, const Text& target, con
         return result;
     if (steps.Listed)
         steps.Listed(copier.Files());
-    if (nativeTarget.isEmpty() || !QDir().mkpath(QFileInfo(nativeTarget).absolutePath())
-        || ::mkdir(QFile::encodeName(nativeTarget).constData(), 0777) != 0)
+    if (nativeTarget.isEmpty())
         return result;
+    if (!QDir().mkpath(QFileInfo(nativeTarget).absolutePath())
+        || ::mkdir(QFile::encodeName(nativeTarget).constData(), 0777) != 0) {
+        copier.FailTarget();
+        return result;
+    }
     const Descriptor to(
         ::open(QFile::encodeName(nativeTarget).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    result.Copied = to.valid() && copier.Copy(from.get(), to.get(), QByteArray(), tree);
+    if (!to.valid()) {
+        copier.FailTarget();
+        return result;
+    }
+    result.Copied = copier.Copy(from.get(), to.get(), QByteArray(), tree);
     return result;
 }

@@ -18,6 +18,12 @@ struct FolderTreeCopy {
     // could not be written; empty when the copy failed before it began or
     // was stopped.
     QString Failed;
+    // When writing the copy failed: the file or folder of the copy that
+    // could not be written (also the target itself); empty when reading the
+    // source failed.
+    QString FailedCopy;
+    // The system's reason for the failure (its error text), empty when none.
+    QString Reason;
 };
 
 // What the caller may see of a copy while it runs.

@@ -5,7 +5,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QSystemTrayIcon>
 #include <QWidget>
+
+#if defined(NOTES_HAVE_XCB)
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#endif
 
 Text ReadWindowText(const QWidget* window)
 {
@@ -67,4 +74,33 @@ bool ToggleMenuCheck(int32_t itemId, QMenu* menu)
     action->setCheckable(true);
     action->setChecked(!action->isChecked());
     return action->isChecked();
+}
+
+bool NotificationAreaAvailable()
+{
+#if defined(NOTES_HAVE_XCB)
+    const auto* x11
+        = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (x11 != nullptr) {
+        xcb_connection_t* connection = x11->connection();
+        // The screen the display names ("host:display.screen"), 0 when none.
+        const QByteArray display = qgetenv("DISPLAY");
+        const qsizetype dot = display.lastIndexOf('.');
+        const int screen = dot > display.lastIndexOf(':') ? display.mid(dot + 1).toInt() : 0;
+        const QByteArray name = "_NET_SYSTEM_TRAY_S" + QByteArray::number(screen);
+        // An atom no client has made yet has no owner.
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 1, uint16_t(name.size()), name.constData()), nullptr);
+        const xcb_atom_t selection = atom != nullptr ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(atom);
+        if (selection == XCB_ATOM_NONE)
+            return false;
+        xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
+            connection, xcb_get_selection_owner(connection, selection), nullptr);
+        const bool owned = owner != nullptr && owner->owner != XCB_NONE;
+        std::free(owner);
+        return owned;
+    }
+#endif
+    return QSystemTrayIcon::isSystemTrayAvailable();
 }

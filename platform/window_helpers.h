@@ -1,7 +1,7 @@
 #pragma once
 // Small window utilities: a window's text, its rectangle relative to its
 // parent, whether a key is held, how far the pointer moves before a drag
-// begins, and a menu item's check mark.
+// begins, a menu item's check mark, and whether a notification area is there.
 #include "platform/runtime_types.h"
 
 class QMenu;
@@ -28,3 +28,8 @@ int32_t DragStartDistance();
 // data) is itemId, also in sub-menus, and returns the new state; false when
 // no item has the id.
 bool ToggleMenuCheck(int32_t itemId, QMenu* menu);
+
+// Whether the desktop has a notification area now to show the program's
+// icon. On X the owner of the tray selection is asked at each call: Qt
+// keeps the first tray it found, also after that tray has gone.
+bool NotificationAreaAvailable();

@@ -191,6 +191,8 @@ struct rg_ZhuChuangKouLei::BackupJob {
     bool Good = false; // read once the worker was joined
     QStringList LeftOut; // what the store holds that was not copied: links and the like, as shown
     QString Failed; // the store's file or folder that could not be copied, as shown
+    QString FailedCopy; // when writing the copy failed: its file or folder, as shown
+    QString Reason; // the system's reason for the failure
 };
 
 namespace {
@@ -217,17 +219,37 @@ bool CopyStoreToFreshFolder(const Text& source, const Text& target, rg_ZhuChuang
     const FolderTreeCopy copy = CopyFolderTreeByNames(ToLongPath(source), ToLongPath(target), steps);
     job.LeftOut = copy.LeftOut;
     job.Failed = copy.Failed;
+    job.FailedCopy = copy.FailedCopy;
+    job.Reason = copy.Reason;
     if (!copy.Copied)
         return false;
     job.StoreRead = true;
     // One flush of the whole copy to disk, before anything older goes.
     const int folder
         = ::open(QFile::encodeName(ToNativePath(ToLongPath(target))).constData(), O_RDONLY | O_DIRECTORY);
-    if (folder < 0)
-        return false;
-    const bool synced = ::syncfs(folder) == 0;
-    ::close(folder);
+    const bool synced = folder >= 0 && ::syncfs(folder) == 0;
+    if (!synced) {
+        job.Reason = qt_error_string(errno);
+        job.FailedCopy = ShownPath(target);
+    }
+    if (folder >= 0)
+        ::close(folder);
     return synced;
+}
+
+// What failed, as the user is told: reading the store or writing the copy,
+// with the file of that side and the system's reason; the shown backup
+// folder when the copy failed before it began.
+Text BackupFailure(
+    const rg_ZhuChuangKouLei::BackupJob& job, const MainWindowTexts& texts, const Text& backupFolder)
+{
+    const Text reason
+        = job.Reason.isEmpty() ? Text() : QStringLiteral("（") + job.Reason + QStringLiteral("）");
+    if (!job.FailedCopy.isEmpty())
+        return texts.BackupWriteFailed + job.FailedCopy + reason;
+    if (!job.Failed.isEmpty())
+        return texts.BackupReadFailed + job.Failed + reason;
+    return backupFolder;
 }
 
 // A copy that is not whole goes: deleted at once, or, when the window ends,
@@ -246,13 +268,21 @@ bool MakeManualBackup(rg_ZhuChuangKouLei::BackupJob& job)
 {
     const Text& root = job.BackupRoot;
     DeleteBackupFolder(root, kManualFresh);
-    bool good
-        = CreateFolderPath(ToLongPath(root)) && CopyStoreToFreshFolder(job.Store, root + kManualFresh, job);
+    bool good = CreateFolderPath(ToLongPath(root));
+    if (!good) {
+        job.Reason = qt_error_string(errno);
+        job.FailedCopy = ShownPath(root.chopped(1)); // without its closing separator
+    }
+    good = good && CopyStoreToFreshFolder(job.Store, root + kManualFresh, job);
     if (good) {
         DeleteBackupFolder(root, kManualOld);
         QDir dir(ToNativePath(ToLongPath(root)));
         const bool hadOld = dir.exists(kManualName);
         good = (!hadOld || dir.rename(kManualName, kManualOld)) && dir.rename(kManualFresh, kManualName);
+        if (!good) {
+            job.Reason = qt_error_string(errno);
+            job.FailedCopy = ShownPath(root + kManualName);
+        }
         if (good)
             DeleteBackupFolderLater(root, kManualOld);
         else if (hadOld && !dir.exists(kManualName))
@@ -385,8 +415,8 @@ void rg_ZhuChuangKouLei::FinishBackup()
                         + NoteStore.NoticeList(Texts.BackupLeftOut, job->LeftOut);
             } else {
                 tip = Texts.ManualBackup + Texts.Failed;
-                if (!job->Failed.isEmpty())
-                    tip += QStringLiteral("：") + job->Failed;
+                if (const Text failure = BackupFailure(*job, Texts, Text()); !failure.isEmpty())
+                    tip += QStringLiteral("：") + failure;
             }
             ShowTipBox(this, &BackupButton, tip, 64, 0, 1, 0, 0);
         }
@@ -396,7 +426,7 @@ void rg_ZhuChuangKouLei::FinishBackup()
         // Not listed, and the time stays, so the next check tries again.
         if (!job->Cancel)
             ShowTitleCountdownTip(QStringLiteral("备份") + Texts.Failed + QStringLiteral("：")
-                    + (job->Failed.isEmpty() ? ShownPath(job->BackupRoot + job->Name) : job->Failed),
+                    + BackupFailure(*job, Texts, ShownPath(job->BackupRoot + job->Name)),
                 Text());
         return;
     }

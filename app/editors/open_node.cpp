@@ -267,4 +267,9 @@ void rg_ZhuChuangKouLei::ShowActiveEditor()
                                             : static_cast<QWidget*>(&MarkdownBrowser);
     if (target->parentWidget())
         target->raise();
+    // The hover panels float over the editors: a panel that is open stays
+    // on top, also when the window is laid out anew under it.
+    for (QWidget* panel : { static_cast<QWidget*>(&SettingsPanel), static_cast<QWidget*>(&NewNodeTypePanel) })
+        if (panel->isVisible())
+            panel->raise();
 }

@@ -95,6 +95,9 @@ struct MainWindowTexts {
     Text KeepEditing = QStringLiteral("继续编辑");
     // What a backup found in the store and did not copy.
     Text BackupLeftOut = QStringLiteral("以下项目是符号链接或特殊文件，没有备份：");
+    // A failed backup: which side failed, before that side's file.
+    Text BackupReadFailed = QStringLiteral("无法读取笔记库的文件：");
+    Text BackupWriteFailed = QStringLiteral("无法写入备份：");
     // Something other than a file where the settings file belongs.
     Text SettingsNotAFile = QStringLiteral(
         "设置文件的位置上不是一个普通文件（而是文件夹或符号链接），设置不会保存到那里，它已原样保留：");

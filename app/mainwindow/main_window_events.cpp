@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/message_loop.h"
 #include "platform/system_message_box.h"
+#include "platform/window_helpers.h"
 #include "widgets/icons/icon_cache.h"
 #include "widgets/windows/title_helpers.h"
 
@@ -454,8 +455,10 @@ bool rg_ZhuChuangKouLei::SaveAll(int32_t skipSettings)
 int32_t rg_ZhuChuangKouLei::OnClosing()
 {
     // A backup still copying is given up when the window ends, so that the
-    // saves below need not wait for it; hidden to the tray, it goes on.
-    const bool toTray = TrayButton.Checked && IsTrayIconShown();
+    // saves below need not wait for it; hidden to the tray, it goes on. The
+    // window hides only where a notification area shows its icon: without
+    // one it could not be brought back.
+    const bool toTray = TrayButton.Checked && IsTrayIconShown() && NotificationAreaAvailable();
     if (!toTray)
         StopBackup();
     if (!SaveAll(0)) {

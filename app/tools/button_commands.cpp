@@ -91,11 +91,14 @@ int32_t rg_ZhuChuangKouLei::OnButtonClick(QObject* sender, int32_t flag)
     } else if (sender == &DeleteButton) {
         NoteStore.DeleteNode(0);
     } else if (sender == &ClearContentButton || sender == &PasteContentButton) {
-        const Text text = sender == &PasteContentButton ? GetClipboardText() : Text();
-        if (PendingNodeType == 0)
+        Text text = sender == &PasteContentButton ? GetClipboardText() : Text();
+        if (PendingNodeType == 0) {
+            // The plain editor's own line breaks, as Ctrl+V gives.
+            PlainEditor.UseOwnLineBreaks(text);
             SetPlainText(&text, 0);
-        else if (PendingNodeType == 1 || PendingNodeType == 2)
+        } else if (PendingNodeType == 1 || PendingNodeType == 2) {
             LoadWebEditor(text, PendingNodeType);
+        }
         ArmAutoSave();
     } else if (sender == &CopyContentButton) {
         if (PendingNodeType == 0)

@@ -906,6 +906,60 @@ public:
         xcb_flush(connection_);
     }
 
+    // Opens a notification area on screen 0, as a desktop's panel does: a
+    // window of this client takes the tray selection and the clients are
+    // told. It takes no icon in; DockRequests counts the icons that ask.
+    void OpenTray()
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        tray_ = xcb_generate_id(connection_);
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, tray_, screen->root, 0, 0, 1, 1, 0,
+            XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_set_selection_owner(connection_, tray_, Atom("_NET_SYSTEM_TRAY_S0"), XCB_CURRENT_TIME);
+        xcb_client_message_event_t manager {};
+        manager.response_type = XCB_CLIENT_MESSAGE;
+        manager.format = 32;
+        manager.window = screen->root;
+        manager.type = Atom("MANAGER");
+        manager.data.data32[0] = XCB_CURRENT_TIME;
+        manager.data.data32[1] = Atom("_NET_SYSTEM_TRAY_S0");
+        manager.data.data32[2] = tray_;
+        xcb_send_event(connection_, 0, screen->root, XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+            reinterpret_cast<const char*>(&manager));
+        xcb_flush(connection_);
+    }
+
+    // The notification area goes, its window with it, as when the panel ends.
+    void CloseTray()
+    {
+        xcb_destroy_window(connection_, tray_);
+        xcb_flush(connection_);
+        tray_ = 0;
+    }
+
+    // The owner of the tray selection of screen 0; 0 when there is none.
+    xcb_window_t TrayOwner()
+    {
+        xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(
+            connection_, xcb_get_selection_owner(connection_, Atom("_NET_SYSTEM_TRAY_S0")), nullptr);
+        const xcb_window_t owner = reply ? reply->owner : xcb_window_t(XCB_NONE);
+        free(reply);
+        return owner;
+    }
+
+    // How many icons asked the open notification area to dock them since
+    // the last call.
+    int DockRequests()
+    {
+        int count = 0;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+            if ((event->response_type & 0x7F) == XCB_CLIENT_MESSAGE)
+                ++count;
+            free(event);
+        }
+        return count;
+    }
+
 private:
     xcb_atom_t Atom(const char* name)
     {
@@ -929,7 +983,53 @@ private:
     }
 
     xcb_connection_t* connection_ = nullptr;
+    xcb_window_t tray_ = 0;
 };
+
+// With the tray option on and no notification area on the display (no owner
+// of the tray selection, as under a desktop without one), closing the window
+// only hid it, and the program ran on with no way to reach it. The window
+// hides only while a notification area is there to show its icon, asked at
+// the moment of closing: once the area has gone, closing ends the window
+// again. Runs in a copy of this program on an X server of its own.
+TEST_F(EndToEndTest, TheTrayOptionHidesTheWindowOnlyWhileANotificationAreaIsThere)
+{
+    if (!OnTheXDisplay()) {
+        if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty())
+            GTEST_SKIP() << "no xvfb-run";
+        EXPECT_TRUE(PassesOnTheXDisplay());
+        return;
+    }
+    XDisplay display;
+    ASSERT_TRUE(display.IsOpen());
+    ASSERT_EQ(display.TrayOwner(), xcb_window_t(0)) << "the display has a notification area";
+    auto window = OpenMainWindow(Root());
+    window->TrayButton.SetChecked(1);
+    window->OnButtonClick(&window->TrayButton, 0);
+    ASSERT_TRUE(window->IsTrayIconShown());
+
+    // No notification area: the window closes (and the program would end).
+    EXPECT_TRUE(window->close()) << "the window was only hidden";
+    EXPECT_FALSE(window->isVisible());
+
+    // A notification area comes and the icon docks into it: closing hides.
+    window->show();
+    ASSERT_TRUE(Eventually([&] { return window->isVisible(); }));
+    display.OpenTray();
+    ASSERT_NE(display.TrayOwner(), xcb_window_t(0));
+    EXPECT_TRUE(Eventually([&] { return display.DockRequests() > 0; })) << "the icon did not dock";
+    EXPECT_FALSE(window->close());
+    EXPECT_FALSE(window->isVisible());
+    window->OnTrayNotify(1);
+    EXPECT_TRUE(window->isVisible());
+
+    // The notification area goes: closing ends the window again.
+    display.CloseTray();
+    ASSERT_EQ(display.TrayOwner(), xcb_window_t(0));
+    QTest::qWait(100);
+    EXPECT_TRUE(window->close()) << "the window was hidden to a notification area that has gone";
+    EXPECT_FALSE(window->isVisible());
+}
 
 // The built program started from a fresh copy of its folder on the test's X
 // display fills its store with the sample tree, and a close of its window

@@ -8,6 +8,7 @@
 #include "dialogs/message_box.h"
 #include "dialogs/register_dialogs.h"
 #include "dialogs/tip_box.h"
+#include "notestore/store_prompts.h"
 #include "platform/clipboard.h"
 #include "platform/files.h"
 #include "platform/shell_open.h"
@@ -26,6 +27,7 @@
 #include <QJsonObject>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSystemTrayIcon>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -694,6 +696,44 @@ TEST_F(NoteCommandsTest, ContentButtonsPanelsTopMostTrayAndHelp)
 }
 
 // ---- Rename and drag and drop ------------------------------------------------
+
+// A delete for good whose files could not be moved named the note's file in
+// the program's form ("\…\MD2.txt"). The message names it as the system
+// writes paths, as every other message of the store does.
+TEST_F(NoteCommandsTest, AFailedDeleteForGoodNamesTheNotesFileAsTheSystemWritesIt)
+{
+    auto window = OpenWindow();
+    const Text note = QStringLiteral("Calvenor\\文本");
+    Open(*window, note);
+    QStringList messages;
+    RegisterNoteStoreMessageBox([&](const Text& text, uint32_t, const Text&, int32_t) {
+        messages.append(text);
+        return 1; // OK
+    });
+    const auto unregister = qScopeGuard([] { RegisterNoteStoreMessageBox(nullptr); });
+
+    // The note's folder refuses to give its files up.
+    const QString notesFolder = folder.NativePathOf(QStringLiteral("元库/Calvenor"));
+    ASSERT_TRUE(QFile::setPermissions(notesFolder,
+        QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    {
+        PermissionsHeld held;
+        ASSERT_TRUE(held.IsActive());
+        window->OnButtonRightClick(&window->DeleteButton);
+    }
+    ASSERT_TRUE(QFile::setPermissions(
+        notesFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    // The question, the move that was refused, and the failure.
+    ASSERT_EQ(messages.size(), 3) << messages.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(messages[2],
+        QStringLiteral("删除本地文件失败！ ")
+            + folder.NativePathOf(QStringLiteral("元库/Calvenor/文本.txt")));
+    for (const QString& message : messages)
+        EXPECT_FALSE(message.contains(u'\\')) << message.toStdString();
+    // The note stays, its files with it.
+    EXPECT_GE(ItemOf(*window, note), 0);
+    EXPECT_TRUE(StoreFileExists(Root(), note, ".json"));
+}
 
 TEST_F(NoteCommandsTest, RenameInPlaceAndAClashIsRefused)
 {

@@ -338,6 +338,37 @@ TEST_F(NoteToolsTest, APlainNoteKeepsOneStyleOfLineBreak)
     EXPECT_EQ(highlighted, QStringList({ QStringLiteral("two"), QStringLiteral("three") }));
 }
 
+// The "粘贴" button put the clipboard's line breaks into a plain note as they
+// were, beside the CR LF that typing and Ctrl+V give: the note was saved with
+// mixed breaks. What it pastes takes the editor's line break, as Ctrl+V does.
+TEST_F(NoteToolsTest, ThePasteButtonGivesAPlainNoteItsOwnLineBreaks)
+{
+    auto window = OpenWindow();
+    AddNote(*window, QStringLiteral("别的"), 0, QStringLiteral("x"));
+    const int32_t note = AddNote(*window, QStringLiteral("粘贴"), 0, QStringLiteral("旧"));
+    const Text path = window->NoteTreeBox.GetItemPath(note);
+    const Text folderPath = folder.ProgramPath() + QStringLiteral("\\");
+    const struct {
+        QString Clipboard;
+        QString Saved;
+    } cases[] = {
+        { QStringLiteral("a\nb"), QStringLiteral("a\r\nb") },
+        { QStringLiteral("a\rb"), QStringLiteral("a\r\nb") },
+        { QStringLiteral("a\r\nb"), QStringLiteral("a\r\nb") },
+        { QStringLiteral("1\n2\r3\r\n\n4\r"), QStringLiteral("1\r\n2\r\n3\r\n\r\n4\r\n") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Clipboard.toStdString());
+        Open(*window, note);
+        SetClipboardText(c.Clipboard);
+        ClickControl(window->PasteContentButton);
+        EXPECT_EQ(window->PlainEditor.GetText(), c.Saved);
+        // Saved on leaving the note.
+        Open(*window, ItemOf(*window, QStringLiteral("别的")));
+        EXPECT_EQ(NodeFileText(folderPath, path), c.Saved);
+    }
+}
+
 TEST_F(NoteToolsTest, FindInNotesByNameAndContentWithWrapAroundAndTips)
 {
     auto window = OpenWindow();

@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
@@ -30,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -432,8 +434,9 @@ TEST_F(WindowOptionsTest, AutomaticBackupsRotateKeepingThreeAndFailuresKeepTheOl
         ASSERT_TRUE(window->BackupNotes(0));
         EXPECT_FALSE(window->WaitForBackup());
     }
-    EXPECT_TRUE(window->windowTitle().endsWith(
-        QStringLiteral("备份失败：") + folder.NativePath() + QStringLiteral("/元库/坏.txt")))
+    EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral("备份失败：无法读取笔记库的文件：")
+        + folder.NativePath() + QStringLiteral("/元库/坏.txt（") + qt_error_string(EACCES)
+        + QStringLiteral("）")))
         << window->windowTitle().toStdString();
     EXPECT_EQ(list(), before);
     EXPECT_EQ(ProgramConfig.GetNumber(QStringLiteral("上次时间"), 1), 0.0);
@@ -471,7 +474,10 @@ TEST_F(WindowOptionsTest, ManualBackupCopiesTheStoreAndTellsTheUser)
         ASSERT_TRUE(window->BackupNotes(1));
         EXPECT_FALSE(window->WaitForBackup());
     }
-    EXPECT_EQ(tip, QStringLiteral("手动备份失败：") + folder.NativePath() + QStringLiteral("/元库/坏.txt"));
+    // Reading the store failed: its file and the system's reason.
+    EXPECT_EQ(tip,
+        QStringLiteral("手动备份失败：无法读取笔记库的文件：") + folder.NativePath()
+            + QStringLiteral("/元库/坏.txt（") + qt_error_string(EACCES) + QStringLiteral("）"));
     EXPECT_EQ(ReadBytes(Native(QStringLiteral("备份/元库/旧.txt"))), QByteArray("old"));
     EXPECT_FALSE(QFile::exists(Native(QStringLiteral("备份/元库.新"))));
     QFile::remove(Native(QStringLiteral("元库/坏.txt")));
@@ -812,11 +818,20 @@ TEST_F(WindowOptionsTest, AFullDiskDuringABackupKeepsTheOlderBackupsAndPrunesNot
         ASSERT_TRUE(full.IsActive());
         ASSERT_TRUE(window->BackupNotes(0));
         EXPECT_FALSE(window->WaitForBackup());
+        const QString title = window->windowTitle();
+        EXPECT_TRUE(title.contains(QStringLiteral("备份失败：无法写入备份：") + folder.NativePath()
+                        + QStringLiteral("/备份/元库_"))
+            && title.endsWith(QStringLiteral("/大.txt（") + qt_error_string(EFBIG) + QStringLiteral("）")))
+            << title.toStdString();
         ASSERT_TRUE(window->BackupNotes(1));
         EXPECT_FALSE(window->WaitForBackup());
     }
     QThreadPool::globalInstance()->waitForDone();
-    EXPECT_EQ(tip, QStringLiteral("手动备份失败：") + folder.NativePath() + QStringLiteral("/元库/大.txt"));
+    // Writing the copy failed, not reading the store: the copy's file and
+    // the system's reason are named.
+    EXPECT_EQ(tip,
+        QStringLiteral("手动备份失败：无法写入备份：") + folder.NativePath()
+            + QStringLiteral("/备份/元库.新/大.txt（") + qt_error_string(EFBIG) + QStringLiteral("）"));
     ProgramConfig.CurrentSection = QStringLiteral("备份");
     EXPECT_EQ(ProgramConfig.GetText(QStringLiteral("已有列表"), Text()), old.join(QLatin1Char(',')));
     EXPECT_EQ(ProgramConfig.GetNumber(QStringLiteral("上次时间"), 1), 0.0);
@@ -934,6 +949,114 @@ TEST_F(WindowOptionsTest, AClickOnTheLanguageListOpensItInsideTheMorePanel)
     EXPECT_EQ(combo.GetText(), QStringLiteral("English"));
     EXPECT_EQ(window->NewTextNodeButton.Caption, QStringLiteral("New"));
     EXPECT_EQ(window->MoreButton.Caption, QStringLiteral("More"));
+    window->close();
+}
+
+// After a language was chosen in the list of the "更多" panel, the panel showed
+// only its top items until it was opened again: the switch laid the window
+// out anew and raised the editor over the panel. The panel stays over the
+// editor, every item drawn where the freshly opened panel has it.
+TEST_F(WindowOptionsTest, TheMorePanelIsDrawnWholeAfterALanguageSwitch)
+{
+    QDir().mkpath(PackFolder());
+    ASSERT_TRUE(QFile::copy(
+        QStringLiteral(NOTES_PROGRAM_DIR) + QStringLiteral("/Calvenor多国语言包/语言包_English.json"),
+        PackFolder() + QStringLiteral("/语言包_English.json")));
+    auto window = OpenWindow();
+    window->BackupTimer.SetInterval(0);
+    // The find panel open, as in a window in use: the editor then starts
+    // lower, and more of the panel lies over it.
+    window->FindPanelButton.SetChecked(1);
+    window->OnButtonClick(&window->FindPanelButton, 0);
+    ShapeBox& panel = window->SettingsPanel;
+    rg_TovrinZuGeKuang1& combo = window->LanguageCombo;
+    QWidget& surface = combo.ViewPainter;
+
+    // Every item of the panel: on top where it lies in the window, and on
+    // the screen as it draws itself.
+    const auto items = [&] {
+        QList<QWidget*> found;
+        for (QObject* child : panel.children())
+            if (auto* widget = qobject_cast<QWidget*>(child); widget != nullptr && !widget->isWindow())
+                found.append(widget);
+        return found;
+    };
+    const auto drawnWhole = [&](QString* why) {
+        const QPoint origin = panel.mapToGlobal(QPoint(0, 0));
+        const QImage screen = QGuiApplication::primaryScreen()
+                                  ->grabWindow(0, origin.x(), origin.y(), panel.width(), panel.height())
+                                  .toImage();
+        for (QWidget* item : items()) {
+            const QRect place = item->geometry();
+            QWidget* top = window->childAt(panel.mapTo(window.get(), place.center()));
+            if (!item->isVisible() || (top != item && !item->isAncestorOf(top))) {
+                // The window's control that holds what covers the item.
+                QWidget* cover = top;
+                while (cover != nullptr && cover->parentWidget() != window.get())
+                    cover = cover->parentWidget();
+                *why = QStringLiteral("%1 at %2,%3 is covered by %4 in %5 (%6 above the panel at %7)")
+                           .arg(item->metaObject()->className())
+                           .arg(place.x())
+                           .arg(place.y())
+                           .arg(top != nullptr ? top->metaObject()->className() : "nothing")
+                           .arg(cover != nullptr ? cover->metaObject()->className() : "nothing")
+                           .arg(window->children().indexOf(cover))
+                           .arg(window->children().indexOf(&panel));
+                return false;
+            }
+            // On the screen as the item draws itself now.
+            const QImage own = item->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QImage shown = screen.copy(place).convertToFormat(QImage::Format_RGB32);
+            if (shown != own) {
+                *why = QStringLiteral("%1 at %2,%3 is not drawn on the screen")
+                           .arg(item->metaObject()->className())
+                           .arg(place.x())
+                           .arg(place.y());
+                return false;
+            }
+        }
+        return true;
+    };
+
+    MoveMouseTo(window->MoreButton);
+    ASSERT_TRUE(WaitUntil([&] { return panel.isVisible(); }));
+    QString why;
+    ASSERT_TRUE(WaitUntil([&] { return drawnWhole(&why); }, 2000)) << why.toStdString();
+    QList<QRect> opened;
+    for (QWidget* item : items())
+        opened.append(item->geometry());
+
+    // The list opens on a click, and a click on "English" switches.
+    for (const Text& language : { QStringLiteral("English"), QStringLiteral("默认") }) {
+        SCOPED_TRACE(language.toStdString());
+        int32_t row = -1;
+        for (int32_t i = 0; i < combo.ItemCount(); ++i)
+            if (combo.GetItemText(i) == language)
+                row = i;
+        ASSERT_NE(row, -1);
+        MoveMouseTo(surface);
+        QTest::mouseClick(&surface, Qt::LeftButton, Qt::NoModifier, surface.rect().center());
+        ASSERT_EQ(combo.DroppedDown, 1);
+        const int32_t rowTop = (combo.ListAbove != 0 ? 0 : combo.FieldHeight) + combo.PadPixels() / 2;
+        const QPoint point(
+            surface.width() / 2, rowTop + row * combo.GetRowHeight() + combo.GetRowHeight() / 2);
+        QCursor::setPos(surface.mapToGlobal(point));
+        QTest::mouseMove(&surface, point - QPoint(1, 0));
+        QTest::mouseMove(&surface, point);
+        QTest::mouseClick(&surface, Qt::LeftButton, Qt::NoModifier, point);
+        ASSERT_EQ(combo.GetText(), language);
+        ASSERT_TRUE(panel.isVisible());
+
+        EXPECT_TRUE(WaitUntil([&] { return drawnWhole(&why); }, 2000)) << why.toStdString();
+        QList<QRect> shown;
+        for (QWidget* item : items())
+            shown.append(item->geometry());
+        EXPECT_EQ(shown, opened);
+        const QPoint origin = panel.mapToGlobal(QPoint(0, 0));
+        QGuiApplication::primaryScreen()
+            ->grabWindow(0, origin.x(), origin.y(), panel.width(), panel.height())
+            .save(ScreenshotPath(QStringLiteral("more_panel_after_switch_%1.png").arg(row)));
+    }
     window->close();
 }
 

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <cerrno>
 #include <map>
 
 #include <dirent.h>
@@ -115,6 +116,9 @@ TEST_F(FolderCopy, TheFirstFileThatCannotBeReadOrWrittenStopsTheCopyAndIsNamed)
         const FolderTreeCopy copy = CopyFolderTreeByNames(Source(), Target());
         EXPECT_FALSE(copy.Copied);
         EXPECT_EQ(copy.Failed, Native(QStringLiteral("元库/夹/读不了.txt")));
+        // Reading failed: no file of the copy is named, the system's reason is.
+        EXPECT_EQ(copy.FailedCopy, QString());
+        EXPECT_EQ(copy.Reason, qt_error_string(EACCES));
     }
     ASSERT_TRUE(QFile::setPermissions(
         Native(QStringLiteral("元库/夹/读不了.txt")), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
@@ -128,6 +132,23 @@ TEST_F(FolderCopy, TheFirstFileThatCannotBeReadOrWrittenStopsTheCopyAndIsNamed)
             = CopyFolderTreeByNames(Source(), dir_.ProgramPathOf(QStringLiteral("满\\元库")));
         EXPECT_FALSE(copy.Copied);
         EXPECT_EQ(copy.Failed, Native(QStringLiteral("元库/大.txt")));
+        EXPECT_EQ(copy.FailedCopy, Native(QStringLiteral("满/元库/大.txt")));
+        EXPECT_EQ(copy.Reason, qt_error_string(EFBIG));
+    }
+
+    // A target that cannot be made: its folder refuses.
+    ASSERT_TRUE(CreateFolderPath(dir_.ProgramPathOf(QStringLiteral("只读"))));
+    ASSERT_TRUE(QFile::setPermissions(
+        Native(QStringLiteral("只读")), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    {
+        PermissionsHeld held;
+        ASSERT_TRUE(held.IsActive());
+        const FolderTreeCopy copy
+            = CopyFolderTreeByNames(Source(), dir_.ProgramPathOf(QStringLiteral("只读\\元库")));
+        EXPECT_FALSE(copy.Copied);
+        EXPECT_EQ(copy.Failed, QString());
+        EXPECT_EQ(copy.FailedCopy, Native(QStringLiteral("只读/元库")));
+        EXPECT_EQ(copy.Reason, qt_error_string(EACCES));
     }
 }
 

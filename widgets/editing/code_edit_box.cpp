@@ -345,6 +345,23 @@ void rg_TovrinHuoHuaBianJiKuang1::AdaptLineBreaks(Text& content) const
     }
 }
 
+void rg_TovrinHuoHuaBianJiKuang1::UseOwnLineBreaks(Text& content) const
+{
+    switch (Call(SCI_GETEOLMODE)) {
+    case SC_EOL_CRLF:
+        NormalizeLineBreaks(content, QStringLiteral("\r\n"));
+        break;
+    case SC_EOL_CR:
+        NormalizeLineBreaks(content, QStringLiteral("\r"));
+        break;
+    case SC_EOL_LF:
+        NormalizeLineBreaks(content, QStringLiteral("\n"));
+        break;
+    default:
+        break;
+    }
+}
+
 namespace {
 
 // Whether a group that holds a repeat is itself repeated ("(a*)*", "(x+y)+"):
@@ -529,19 +546,7 @@ void rg_TovrinHuoHuaBianJiKuang1::RunMenuCommand(int32_t commandId)
         break;
     case CodeEditCommand::PasteAll: {
         Text content = GetClipboardText();
-        switch (Call(SCI_GETEOLMODE)) {
-        case SC_EOL_CRLF:
-            NormalizeLineBreaks(content, QStringLiteral("\r\n"));
-            break;
-        case SC_EOL_CR:
-            NormalizeLineBreaks(content, QStringLiteral("\r"));
-            break;
-        case SC_EOL_LF:
-            NormalizeLineBreaks(content, QStringLiteral("\n"));
-            break;
-        default:
-            break;
-        }
+        UseOwnLineBreaks(content);
         SetText(content);
         break;
     }

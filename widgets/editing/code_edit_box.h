@@ -106,6 +106,9 @@ public:
     void UpdateLineNumberMargin();
     // The search text's line breaks made the editor's own (its EOL mode).
     void AdaptLineBreaks(Text& text) const;
+    // The lone CRs and LFs of a pasted text made the line break of the
+    // editor's line-end mode (paste-all and the owner's paste button).
+    void UseOwnLineBreaks(Text& text) const;
     // Sets the captions and the enabled states of the menu's items as they
     // are for a right-button press now, and returns the menu.
     QMenu* PrepareContextMenu();
