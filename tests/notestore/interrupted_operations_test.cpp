@@ -392,16 +392,6 @@ void FaultAfterStep()
         startFaults();
 }
 
-void SetFolderModes(const QString& root, mode_t mode)
-{
-    QStringList folders { root };
-    QDirIterator it(root, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        folders.append(it.next());
-    for (const QString& folder : folders)
-        ::chmod(QFile::encodeName(folder).constData(), mode);
-}
-
 // Every note text file's bytes below a folder, by relative path.
 QMap<QString, QByteArray> TextFilesBelow(const QString& root)
 {
@@ -420,18 +410,6 @@ QMap<QString, QByteArray> TextFilesBelow(const QString& root)
 QByteArray Utf16Of(const QString& text)
 {
     return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-}
-
-// Whether a folder of mode 555 beside base refuses a new entry here (the
-// caller holds PermissionsHeld, so that it does also for root).
-bool FoldersOf555RefuseChanges(const QString& base)
-{
-    const QString probe = base + QStringLiteral(" 试探");
-    QDir().mkpath(probe);
-    SetFolderModes(probe, 0555);
-    const bool refused = !QDir().mkdir(probe + QStringLiteral("/x"));
-    SetFolderModes(probe, 0755);
-    return refused;
 }
 
 } // namespace
