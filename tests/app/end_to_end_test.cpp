@@ -614,12 +614,16 @@ TEST_F(EndToEndTest, ANoteWhoseRenameWaitsOpensReadOnlyUntilTheRenameIsMade)
     };
     const auto readOnly = [&] { return editor.Call(Sci::SCI_GETREADONLY) != 0; };
 
-    // A note with children and a text of its own.
+    // A note with children and a text of its own, saved.
     ASSERT_TRUE(click(parent));
     ASSERT_TRUE(isOpen(parent));
     type(QStringLiteral("改名前写的字"));
     const Text text = editor.GetText();
     ASSERT_FALSE(text.isEmpty());
+    ASSERT_TRUE(click(other));
+    ASSERT_TRUE(isOpen(other));
+    ASSERT_TRUE(click(parent));
+    ASSERT_TRUE(isOpen(parent));
 
     // The disk fills and the store's folders refuse changes right after the
     // folder has moved: neither the text nor the folder's way back follows.
@@ -655,7 +659,7 @@ TEST_F(EndToEndTest, ANoteWhoseRenameWaitsOpensReadOnlyUntilTheRenameIsMade)
     // The renamed note, open or opened again, shows its text, can be read
     // but not changed, and the title says why.
     EXPECT_EQ(window->OpenNodePath, renamed);
-    EXPECT_TRUE(readOnly());
+    ASSERT_TRUE(readOnly());
     EXPECT_TRUE(window->windowTitle().endsWith(reason)) << window->windowTitle().toStdString();
     ASSERT_TRUE(click(other));
     ASSERT_TRUE(isOpen(other));
