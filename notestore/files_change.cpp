@@ -16,8 +16,10 @@
 //
 // The record goes only while the store is whole: every step made, or every
 // step undone. A step that fails and cannot be undone either (a full disk
-// whose folders also refuse changes) leaves the record for the next start,
-// which finishes the change. A record is replayed only when it reads whole
+// whose folders also refuse changes) leaves the record; the store tries it
+// again before each read or write of a note and each tree operation, and
+// the next start finishes it at the latest. Until then the notes whose files
+// it moves are never written. A record is replayed only when it reads whole
 // (its end line seals it with a digest) and names only steps of the forms
 // the operations write, no path through a link; any other is kept aside with
 // the change folders, and the user is told where, since they may hold notes
@@ -132,8 +134,10 @@ void rg_ShuBiJiLei::DiscardChangeFolder(const FilesChange& change)
 
 bool rg_ShuBiJiLei::RefuseWhileChangeLeft()
 {
-    // A record below TempRoot is a change that waits for the next start; a
-    // new change would write its own record in its place.
+    // A record below TempRoot is a change that waits; a new change would
+    // write its own record in its place. Where the disk takes changes again,
+    // the waiting one is finished here first.
+    ReplayWaitingChange();
     const Text record = TempRoot + ChangeRecordName;
     if (!PathExists(record) && !IsSymbolicLink(record))
         return false;
@@ -180,6 +184,7 @@ rg_ShuBiJiLei::ChangeResult rg_ShuBiJiLei::CommitFilesChange(FilesChange& change
     // with the change's folder, lets the next start finish it.
     const auto unfinished = [&](const Text& failed) {
         ReportError(OperationTexts[TextChangeUnfinished] + ShownPath(failed));
+        KeepWaiting(change.Moves, true);
         takeFingerprints();
         return ChangeResult::Unfinished;
     };
@@ -416,43 +421,136 @@ void rg_ShuBiJiLei::RecoverInterruptedChange()
         KeepDamagedRecord(record);
         return;
     }
+    const Text failed = ReplayChangeSteps(*steps, true);
+    if (!failed.isEmpty()) {
+        // The record and its folder wait for the next start.
+        ReportError(OperationTexts[TextChangeUnfinished] + ShownPath(failed));
+        KeepWaiting(steps->Moves, false);
+        return;
+    }
+    DeleteStoreFile(record);
+    RemoveChangeFolders();
+}
+
+Text rg_ShuBiJiLei::ReplayChangeSteps(const ChangeSteps& steps, bool mayUndo)
+{
     // Renames already made are passed over; the rest are made now.
     qsizetype done = 0;
     Text failed;
-    for (; done < steps->Moves.size(); ++done) {
-        const auto& [from, to] = steps->Moves[done];
+    for (; done < steps.Moves.size(); ++done) {
+        const auto& [from, to] = steps.Moves[done];
         if (PathExists(from) && !PathExists(to) && !MoveOnePath(from, to)) {
             failed = from;
             break;
         }
     }
-    bool whole = failed.isEmpty();
-    if (whole) {
-        for (const auto& [staged, final] : steps->Views) {
-            if (FileExists(staged) && !ReplaceFile(staged, final)) {
-                failed = final;
-                whole = false;
-                break;
-            }
+    if (failed.isEmpty()) {
+        for (const auto& [staged, final] : steps.Views) {
+            if (FileExists(staged) && !ReplaceFile(staged, final))
+                return final;
         }
-    } else if (std::all_of(steps->Views.cbegin(), steps->Views.cend(),
-                   [](const std::pair<Text, Text>& view) { return FileExists(view.first); })) {
-        // No view lists the change yet: the files go back to where the old
-        // views list them.
-        whole = true;
-        for (qsizetype i = done - 1; i >= 0 && whole; --i) {
-            const auto& [from, to] = steps->Moves[i];
-            if (PathExists(to) && !PathExists(from))
-                whole = MoveOnePath(to, from);
-        }
+        return Text();
     }
-    if (!whole) {
-        // The record and its folder wait for the next start.
-        ReportError(OperationTexts[TextChangeUnfinished] + ShownPath(failed));
+    // No view lists the change yet: the files go back to where the old
+    // views list them.
+    if (!mayUndo
+        || !std::all_of(steps.Views.cbegin(), steps.Views.cend(),
+            [](const std::pair<Text, Text>& view) { return FileExists(view.first); }))
+        return failed;
+    for (qsizetype i = done - 1; i >= 0; --i) {
+        const auto& [from, to] = steps.Moves[i];
+        if (PathExists(to) && !PathExists(from) && !MoveOnePath(to, from))
+            return failed;
+    }
+    return Text();
+}
+
+void rg_ShuBiJiLei::KeepWaiting(const QList<std::pair<Text, Text>>& moves, bool shown)
+{
+    changeWaits_ = true;
+    waitingShown_ = shown;
+    waitingMoves_ = moves;
+}
+
+bool rg_ShuBiJiLei::FinishWaitingChange()
+{
+    TryWaitingChangeAgain();
+    return !changeWaits_;
+}
+
+bool rg_ShuBiJiLei::ReplayWaitingChange()
+{
+    if (!changeWaits_)
+        return true;
+    // The trees of a start that could not finish the change show the views
+    // as they were: a replay now would leave them behind the files.
+    if (!waitingShown_)
+        return false;
+    const Text record = TempRoot + ChangeRecordName;
+    if (PathExists(record) || IsSymbolicLink(record)) {
+        // Only forward: the trees show the change, so it is made, never undone.
+        const std::optional<ByteBuffer> bytes
+            = PassesThroughLink(record) ? std::nullopt : ReadPlainFile(record);
+        const std::optional<ChangeSteps> steps = bytes ? ReadChangeRecord(*bytes) : std::nullopt;
+        if (!steps || !ReplayChangeSteps(*steps, false).isEmpty() || !DeleteStoreFile(record))
+            return false;
+        RemoveChangeFolders();
+    }
+    changeWaits_ = false;
+    waitingMoves_.clear();
+    // What was read of the moved files meanwhile is read again; the views
+    // take the trees as they are now (a selection or an added note since).
+    NodeTextCache.clear();
+    NodeMetaCache.clear();
+    NoteTreeHash = 0;
+    RecycleTreeHash = 0;
+    SaveTreeViews(1);
+    return true;
+}
+
+void rg_ShuBiJiLei::TryWaitingChangeAgain()
+{
+    if (!changeWaits_ || !waitingShown_ || busy_)
         return;
+    StoreOperationGuard guard(*this);
+    ReplayWaitingChange();
+}
+
+bool rg_ShuBiJiLei::NamedByWaitingChange(const Text& key) const
+{
+    if (!changeWaits_)
+        return false;
+    const auto atOrBelow
+        = [](const Text& path, const Text& place) { return path == place || path.startsWith(place + u'\\'); };
+    for (const auto& [from, to] : waitingMoves_) {
+        for (const Text& entry : { key, key + QStringLiteral(".txt"), key + QStringLiteral(".json") }) {
+            if (atOrBelow(entry, from) || atOrBelow(entry, to))
+                return true;
+        }
     }
-    DeleteStoreFile(record);
-    RemoveChangeFolders();
+    return false;
+}
+
+bool rg_ShuBiJiLei::WaitingChangeNames(Text& path)
+{
+    const std::optional<Text> key = KeyOf(path);
+    return key && NamedByWaitingChange(*key);
+}
+
+Text rg_ShuBiJiLei::WaitingPlaceOf(const Text& file) const
+{
+    if (PathExists(file))
+        return file;
+    for (const auto& [from, to] : waitingMoves_) {
+        for (const auto& [here, there] : { std::pair { from, to }, std::pair { to, from } }) {
+            if (file != here && !file.startsWith(here + u'\\'))
+                continue;
+            const Text place = there + file.mid(here.size());
+            if (PathExists(place))
+                return place;
+        }
+    }
+    return file;
 }
 
 TextArray rg_ShuBiJiLei::ChangeFolders() const

@@ -122,13 +122,21 @@ Text rg_ShuBiJiLei::GetCurrentNodePath()
     return selected < 0 ? Text() : tree->GetItemPath(selected);
 }
 
-std::optional<Text> rg_ShuBiJiLei::ResolvePath(Text& path)
+std::optional<Text> rg_ShuBiJiLei::KeyOf(Text& path)
 {
     if (path.isEmpty())
         path = GetCurrentNodePath();
     if (path.isEmpty() || !IsStorePath(path))
         return std::nullopt;
     return StoreRoot + path;
+}
+
+std::optional<Text> rg_ShuBiJiLei::ResolvePath(Text& path)
+{
+    // Every read and write of a note first tries a waiting change again: a
+    // disk with room again finishes it without a restart.
+    TryWaitingChangeAgain();
+    return KeyOf(path);
 }
 
 std::optional<Text> rg_ShuBiJiLei::ReadTextFileOf(const Text& key)
@@ -147,6 +155,14 @@ Text rg_ShuBiJiLei::ReadNodeText(Text& path, int32_t noCache)
     const std::optional<Text> key = ResolvePath(path);
     if (!key)
         return Text();
+    // A note whose files a waiting change moves is read where its text lies
+    // now, past the cache; that reading is never written back (SaveNodeText).
+    if (NamedByWaitingChange(*key)) {
+        readWhileWaiting_.insert(*key);
+        const Text file = WaitingPlaceOf(*key + QStringLiteral(".txt"));
+        return ReadsOutside(file) ? Text() : ReadUtf16File(file).value_or(Text());
+    }
+    readWhileWaiting_.erase(*key);
     const auto cached = NodeTextCache.find(*key);
     if (cached != NodeTextCache.end())
         return cached->second;
@@ -203,9 +219,16 @@ int32_t rg_ShuBiJiLei::SaveNodeText(const Text& text, Text& path)
     const std::optional<Text> key = ResolvePath(path);
     if (!key)
         return 0;
+    const Text file = *key + QStringLiteral(".txt");
+    // A text under the name a waiting change moves the files to would make
+    // the change pass over them, and one read while it waited may answer
+    // files that moved since: the note would be split.
+    if (NamedByWaitingChange(*key) || readWhileWaiting_.count(*key) != 0) {
+        ReportError(OperationTexts[TextNoteWaitsForChange] + ShownPath(file));
+        return -1;
+    }
     // The stored text itself, not only its hash: two texts may hash alike.
     std::optional<Text> stored;
-    const Text file = *key + QStringLiteral(".txt");
     const auto cached = NodeTextCache.find(*key);
     if (cached != NodeTextCache.end()) {
         // A file deleted outside the program while its text sat in the
@@ -267,10 +290,23 @@ bool rg_ShuBiJiLei::NodeTextFileExists(Text& path)
     return key && PathExists(*key + QStringLiteral(".txt"));
 }
 
+bool rg_ShuBiJiLei::NodeTextThroughLink(Text& path)
+{
+    const std::optional<Text> key = KeyOf(path);
+    return key && !FirstLinkBelow(ProgramBase(), *key + QStringLiteral(".txt")).isEmpty();
+}
+
 Text rg_ShuBiJiLei::ReadNodeMeta(Text& path)
 {
     const std::optional<Text> key = ResolvePath(path);
-    return key ? ReadMetaAt(*key) : Text();
+    if (!key)
+        return Text();
+    // As the text: where it lies while a waiting change moves it, uncached.
+    if (NamedByWaitingChange(*key)) {
+        const Text file = WaitingPlaceOf(*key + QStringLiteral(".json"));
+        return ReadsOutside(file) ? Text() : ReadUtf16File(file).value_or(Text());
+    }
+    return ReadMetaAt(*key);
 }
 
 Text rg_ShuBiJiLei::ReadMetaAt(const Text& key)
@@ -308,6 +344,10 @@ int32_t rg_ShuBiJiLei::WriteNodeMeta(const Text& meta, Text& path)
     const std::optional<Text> key = ResolvePath(path);
     if (!key)
         return 0;
+    if (NamedByWaitingChange(*key)) {
+        ReportError(OperationTexts[TextNoteWaitsForChange] + ShownPath(*key + QStringLiteral(".json")));
+        return -1;
+    }
     // Where the stored file is damaged or missing, the text to write reads
     // the note as plain text though its item in the note tree may still hold
     // another type: the item's type is written, so that a rebuild keeps it.

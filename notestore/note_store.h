@@ -87,6 +87,7 @@ public:
         TextChangeUnfinished,
         TextChangeStillUnfinished,
         TextDamagedRecordKept,
+        TextNoteWaitsForChange,
         OperationTextCount
     };
     static const std::array<const char16_t*, OperationTextCount> OperationTextKeys;
@@ -177,6 +178,9 @@ public:
     int32_t SaveNodeText(const Text& text, Text& path);
     // Whether the node's text file is there (a node with an empty text has none).
     bool NodeTextFileExists(Text& path);
+    // Whether a symbolic link lies on the way to the node's text file (or is
+    // that file): the store never writes through it.
+    bool NodeTextThroughLink(Text& path);
     int32_t StoredNodeTextHash(Text& path);
     Text ReadNodeMeta(Text& path);
     // 1 written, 0 unchanged, -1 failed (reported).
@@ -230,6 +234,18 @@ public:
     Text NewRecycleStamp();
     // True while an operation runs; a second one asked for meanwhile is refused.
     bool IsBusy() const { return busy_; }
+
+    // A change whose step failed and could not be undone waits with its
+    // record (see CommitFilesChange). The store tries it again before a note
+    // is read or written, before each tree operation and before the views
+    // are saved; until it is made, the notes whose files it moves are read
+    // where their files lie and never written. True when no change waits
+    // (any more). A change left by the start waits for the next start: the
+    // trees then show the views as they were.
+    bool FinishWaitingChange();
+    // Whether the record of the waiting change names the node's files (its
+    // text, metadata or folder, or a folder they lie in).
+    bool WaitingChangeNames(Text& path);
     // The files of a store path with "\" turned into the path of the file system's folder tree.
     bool IsInsideRoots(const Text& path, bool allowRoot) const;
 
@@ -268,8 +284,8 @@ private:
     // Deletes the change's own folder, and TempRoot when nothing else is left.
     void DiscardChangeFolder(const FilesChange& change);
     // True, after telling the user, while a record lies below TempRoot: the
-    // change it names waits for the next start, and another change would
-    // take its record's place.
+    // change it names waits (it is tried again first), and another change
+    // would take its record's place.
     bool RefuseWhileChangeLeft();
     // Finishes (or, where it cannot, undoes) the change a kill interrupted,
     // and removes the leftovers of changes below TempRoot.
@@ -281,6 +297,22 @@ private:
         QList<std::pair<Text, Text>> Views; // staged, final
     };
     std::optional<ChangeSteps> ReadChangeRecord(const ByteBuffer& bytes) const;
+    // Makes the steps of a record that are still to do; where one fails and
+    // mayUndo, puts back the renames made while no view lists the change
+    // yet. Empty when the change is whole (made, or undone); else the path
+    // of the step that failed.
+    Text ReplayChangeSteps(const ChangeSteps& steps, bool mayUndo);
+    // The change left waiting: its renames, and whether the trees show its
+    // result (a change of this run), so that a replay now leaves them right.
+    void KeepWaiting(const QList<std::pair<Text, Text>>& moves, bool shown);
+    // Tries the waiting change again unless an operation is under way;
+    // ReplayWaitingChange is the try itself, within an operation.
+    void TryWaitingChangeAgain();
+    bool ReplayWaitingChange();
+    bool NamedByWaitingChange(const Text& key) const;
+    // Where a file named by the waiting change lies now: at the other end of
+    // its rename when it is not at its own place yet.
+    Text WaitingPlaceOf(const Text& file) const;
     // Whether a rename is one an operation writes, with folder the change's own.
     bool IsRecordMove(const Text& from, const Text& to, const Text& folder) const;
     // A record that cannot be replayed goes aside with every change folder
@@ -294,6 +326,13 @@ private:
 
     bool busy_ = false;
     int64_t lastStamp_ = 0;
+    bool changeWaits_ = false;
+    bool waitingShown_ = false;
+    QList<std::pair<Text, Text>> waitingMoves_;
+    // Notes whose text was read while a change named them: that text may
+    // answer files that have moved since, so it is not written until the
+    // note is read again.
+    TextSet readWhileWaiting_;
     TextSet unreadableText_; // keys whose text file exists but could not be read
     TextArray
         skippedByRebuild_; // entries of the folders the rebuild could not list, as the notice shows them
@@ -307,6 +346,9 @@ private:
     FolderReadAhead* readAhead_ = nullptr;
     std::unordered_map<Text, ByteBuffer> metaReadAhead_;
 
+    // The node's key (StoreRoot + path; an empty path is the selected node's);
+    // ResolvePath tries a waiting change again first.
+    std::optional<Text> KeyOf(Text& path);
     std::optional<Text> ResolvePath(Text& path);
     Text ReadMetaAt(const Text& key);
     // keptAs, when given, names the copy of a damaged file written over.

@@ -105,6 +105,12 @@ bool IsWriteLeftover(const QString& name)
 
 int32_t rg_ShuBiJiLei::SaveTreeViews(int32_t withRecycle)
 {
+    // While a change waits, the views on disk are the ones its record puts
+    // in place (or, at the next start, may undo to); the trees are written
+    // once it is made.
+    TryWaitingChangeAgain();
+    if (changeWaits_)
+        return 1;
     int32_t result = 1;
     if (TreeItemStore* tree = Notes()) {
         const int32_t h = ItemBufferHash(tree->ItemBuffer);

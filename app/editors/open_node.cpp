@@ -3,6 +3,7 @@
 #include "app/mainwindow/main_window.h"
 
 #include "app/editors/selection_sync.h"
+#include "core/globals/title_tip.h"
 #include "dialogs/message_box.h"
 #include "platform/system_message_box.h"
 
@@ -126,6 +127,14 @@ int32_t rg_ZhuChuangKouLei::SaveCurrentNode(Text& path)
         path = OpenNodePath;
     if (path.isEmpty() || !OpenNodeFilled || saving_)
         return 0;
+    // A read-only node is never written. Once what held it is over (the
+    // change its files waited for is made), it is read again for editing.
+    if (!OpenNodeReadOnlyReason.isEmpty()) {
+        if (!switching_ && !NoteStore.IsBusy() && NoteStore.FinishWaitingChange()
+            && ReadOnlyReasonOf(path).isEmpty())
+            ReopenOpenNode();
+        return 0;
+    }
     // A save waits for the page; a second save meanwhile (an auto-save tick)
     // would read the same document again.
     saving_ = true;
@@ -206,8 +215,10 @@ void rg_ZhuChuangKouLei::LoadSelectedNode()
 void rg_ZhuChuangKouLei::ReopenOpenNode()
 {
     Text path = OpenNodePath;
+    // The read may finish a change that waited: the reason is asked after it.
+    const Text text = NoteStore.ReadNodeText(path, 0);
+    const Text readOnly = ReadOnlyReasonOf(path);
     if (OpenNodeType != 0) {
-        const Text text = NoteStore.ReadNodeText(path, 0);
         // The note's selection goes in with its text, in one call.
         Text selectionPath = path;
         const Text selection = StoredWebSelection(NoteStore, selectionPath);
@@ -217,13 +228,44 @@ void rg_ZhuChuangKouLei::ReopenOpenNode()
             WebNoteFileAsOpened = 1;
         }
     } else {
-        const Text text = NoteStore.ReadNodeText(path, 0);
+        PlainEditor.Call(QsciScintillaBase::SCI_SETREADONLY, 0);
         SetPlainText(&text, 0);
         // Undo never reaches back into the node that was open before.
         PlainEditor.Call(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
         PlainTextAsLoaded = PlainEditor.GetText();
         RestorePlainEditorSelection(NoteStore, PlainEditor, path);
         OpenNodeFilled = 1;
+    }
+    SetOpenNodeReadOnly(readOnly);
+}
+
+Text rg_ZhuChuangKouLei::ReadOnlyReasonOf(Text path)
+{
+    if (NoteStore.WaitingChangeNames(path))
+        return Texts.NoteWaitsForChange;
+    if (NoteStore.NodeTextThroughLink(path))
+        return Texts.NoteTextIsLink;
+    return Text();
+}
+
+void rg_ZhuChuangKouLei::SetOpenNodeReadOnly(const Text& reason)
+{
+    const bool readOnly = !reason.isEmpty();
+    if (OpenNodeType == 0) {
+        PlainEditor.Call(QsciScintillaBase::SCI_SETREADONLY, readOnly ? 1 : 0);
+    } else if (OpenNodeFilled && !WebEditors.SetReadOnly(OpenNodeType, readOnly)) {
+        // A page that did not take the state holds nothing that is saved.
+        OpenNodeFilled = 0;
+    }
+    const bool wasReadOnly = !OpenNodeReadOnlyReason.isEmpty();
+    OpenNodeReadOnlyReason = reason;
+    // The reason stays in the title until a note that can be edited opens
+    // (or a save goes through).
+    if (readOnly) {
+        told_ = true;
+        ShowTitleCountdownTip(reason, Text());
+    } else if (wasReadOnly) {
+        ClearToldState();
     }
 }
 

@@ -134,6 +134,7 @@ void WebEditorPages::OnPageLost(PageState& page)
     page.holdsNote = false;
     page.loading = false;
     page.watched = false;
+    page.readOnly = false;
     // Deferred: the engine is still reporting the crash or the navigation.
     const std::weak_ptr<bool> alive = alive_;
     const int32_t type = page.type;
@@ -183,6 +184,7 @@ bool WebEditorPages::WaitUntilReady(PageState& page)
     // A page file that is not there would only be waited for in vain.
     if (!FileExists(address))
         return false;
+    page.readOnly = false;
     // A slow page keeps loading: loading it anew would start it over. A
     // crashed page is at its address but must load again.
     if (!page.loading) {
@@ -426,6 +428,19 @@ void WebEditorPages::SetWebSelectionRange(int32_t type, int32_t start, int32_t e
     if (range.isEmpty())
         range = QStringLiteral("{\"start\":%1, \"end\":%2}").arg(start).arg(end);
     Run(Page(type), QStringLiteral("setSelectionRange(") + range + QStringLiteral(");"));
+}
+
+bool WebEditorPages::SetReadOnly(int32_t type, bool readOnly)
+{
+    PageState& page = Page(type);
+    if (page.readOnly == readOnly)
+        return true;
+    const ScriptStatus status
+        = Run(page, QStringLiteral("setReadOnly(") + Flag(readOnly) + QStringLiteral(");"));
+    if (status != ScriptStatus::Answered && status != ScriptStatus::NoValue)
+        return false;
+    page.readOnly = readOnly;
+    return true;
 }
 
 Text WebEditorPages::FindInWebEditor(

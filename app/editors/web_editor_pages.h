@@ -78,6 +78,9 @@ public:
     void GetWebSelectionRange(int32_t type, int32_t& start, int32_t& end);
     int32_t GetWebSelectionStart(int32_t type);
     void SetWebSelectionRange(int32_t type, int32_t start, int32_t end, const Text& rangeText = Text());
+    // Lets the user change the page's document or not; false when the page
+    // did not take it. A page that loads again can be edited.
+    bool SetReadOnly(int32_t type, bool readOnly);
     // Selects the next hit from the page's selection and gives its text;
     // empty when nothing was found or the type is neither 1 nor 2.
     Text FindInWebEditor(const Text& text, int32_t backwards, int32_t matchCase, int32_t regex, int32_t type);
@@ -115,6 +118,7 @@ private:
         bool holdsNote = false; // the last load put a note's text in
         bool loading = false; // told to load and not ready yet
         bool watched = false; // polled until ready after a load gave up on it
+        bool readOnly = false;
         int32_t type = 0;
     };
 

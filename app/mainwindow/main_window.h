@@ -101,6 +101,12 @@ struct MainWindowTexts {
     // Something other than a file where the settings file belongs.
     Text SettingsNotAFile = QStringLiteral(
         "设置文件的位置上不是一个普通文件（而是文件夹或符号链接），设置不会保存到那里，它已原样保留：");
+    // Why the open note is read-only: its files wait for a tree operation
+    // to be finished, or its text file is a symbolic link.
+    Text NoteWaitsForChange
+        = QStringLiteral("这篇笔记的文件还在一次没有完成的树操作中，操作完成之前笔记只能查看，不能编辑。");
+    Text NoteTextIsLink
+        = QStringLiteral("这篇笔记的文本文件是一个符号链接，程序不经由它写入，笔记只能查看，不能编辑。");
 };
 
 // Called by a backup's worker after each file it copied, with the flag that
@@ -211,6 +217,9 @@ public:
     int32_t LastSaveFailed = 0;
     // The open plain note as the editor showed it after loading or the last save.
     Text PlainTextAsLoaded;
+    // Why the open node is read-only (the title shows it); empty while it can
+    // be edited. Nothing of a read-only node is saved.
+    Text OpenNodeReadOnlyReason;
     // The open web note's file has not been written since the note was
     // opened: while its page still holds the document it was opened with,
     // a save leaves the file as it is.
@@ -460,6 +469,11 @@ private:
     void ClearOpenNotice();
     // Reads the open node again from its file into its editor, saving nothing.
     void ReopenOpenNode();
+    // Why the node at path cannot be edited now; empty when it can.
+    Text ReadOnlyReasonOf(Text path);
+    // Makes the editor of the open node read-only for the reason, shown in
+    // the title, or editable again for an empty reason.
+    void SetOpenNodeReadOnly(const Text& reason);
     int32_t SaveOpenNodeTo(Text& path);
     // Saves the open node before another one opens; false when its file
     // could not be written and the user keeps it open.

@@ -4,6 +4,7 @@
 #include "app/mainwindow/main_window.h"
 
 #include "core/globals/program_globals.h"
+#include "core/globals/title_tip.h"
 #include "dialogs/input_box.h"
 #include "dialogs/message_box.h"
 #include "platform/clipboard.h"
@@ -91,6 +92,11 @@ int32_t rg_ZhuChuangKouLei::OnButtonClick(QObject* sender, int32_t flag)
     } else if (sender == &DeleteButton) {
         NoteStore.DeleteNode(0);
     } else if (sender == &ClearContentButton || sender == &PasteContentButton) {
+        // A read-only note keeps its text; the title tells why again.
+        if (!OpenNodeReadOnlyReason.isEmpty()) {
+            ShowTitleCountdownTip(OpenNodeReadOnlyReason, Text());
+            return 0;
+        }
         Text text = sender == &PasteContentButton ? GetClipboardText() : Text();
         if (PendingNodeType == 0) {
             // The plain editor's own line breaks, as Ctrl+V gives.

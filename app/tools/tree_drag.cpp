@@ -12,11 +12,21 @@ int32_t rg_ZhuChuangKouLei::OnNoteTreeRenamed(
 {
     if (sender != &NoteTreeBox)
         return 0;
+    // What was typed goes with the note's files, as before a move.
+    Text open;
+    SaveCurrentNode(open);
     Text newPath;
     if (NoteStore.RenameNode(oldName, newName, item, newPath) == 0)
         return 1;
     OpenNodePath = newPath;
     PathBox.SetText(newPath);
+    // A rename left waiting for its files: the note, as saved above, can be
+    // read but not edited until the rename is made.
+    if (OpenNodeFilled && !lastWriteFailed_ && OpenNodeReadOnlyReason.isEmpty()) {
+        const Text reason = ReadOnlyReasonOf(newPath);
+        if (!reason.isEmpty())
+            SetOpenNodeReadOnly(reason);
+    }
     // The view is saved once the item bears its new name, after this handler.
     QTimer::singleShot(0, this, [this] { NoteStore.SaveTreeViews(0); });
     return 0;

@@ -18,9 +18,12 @@ function addressOf(path) {
 }
 
 let editor = null;
+// A note the program cannot save is shown read-only: nothing goes into it.
+let readOnly = false;
 
 // Local files are picked by the program, which copies them beside the pages.
 function requestLocal(action, extra) {
+  if (readOnly) return;
   const range = currentRange();
   requestFromProgram(action, extra, (reply) => insertReply(reply, range));
 }
@@ -214,7 +217,7 @@ function rangeHtml(range) {
 }
 
 function insertReply(reply, range) {
-  if (!reply || !reply.path) return;
+  if (!reply || !reply.path || readOnly) return;
   let html;
   const address = addressOf(reply.path);
   const name = escapeHtml(baseName(reply.path));
@@ -255,6 +258,8 @@ window.HtmlEditor = {
     return editor && root() ? 1 : 0;
   },
   getHTML() {
+    // Read-only, the document is what was set, whatever the editor tidied.
+    if (readOnly) return setText;
     const value = currentValue();
     if (userEdited) return value;
     const unchanged = value === valueAfterSet || (inSource() && value === mirrorAfterSet);
@@ -299,6 +304,11 @@ window.HtmlEditor = {
     if (editor.history && editor.history.clear) editor.history.clear();
     const clamped = clampRange(range, documentLength());
     selectRange(clamped ? clamped.start : 0, clamped ? clamped.end : 0);
+  },
+  setReadOnly(on) {
+    readOnly = !!on;
+    editor.setReadOnly(readOnly);
+    largeBox.readOnly = readOnly;
   },
   // The mode the user chose; a large document is shown as source whatever it is.
   getMode() {

@@ -1,5 +1,5 @@
 // The Markdown editor page: a source editor with a live preview beside it.
-import { EditorState, EditorSelection, Text } from '@codemirror/state';
+import { EditorState, EditorSelection, Text, Compartment } from '@codemirror/state';
 import { EditorView, keymap, lineNumbers, highlightActiveLine, drawSelection } from '@codemirror/view';
 import { defaultKeymap, history, historyKeymap, indentWithTab } from '@codemirror/commands';
 import { markdown } from '@codemirror/lang-markdown';
@@ -66,8 +66,14 @@ function editorExtensions() {
 // One set for every state: a new state still starts with its own history.
 const EXTENSIONS = editorExtensions();
 
+// A note the program cannot save is shown read-only: nothing goes into it.
+let readOnly = false;
+const editing = new Compartment();
+const editingExtensions = () => [EditorState.readOnly.of(readOnly), EditorView.editable.of(!readOnly)];
+const stateExtensions = () => [EXTENSIONS, editing.of(editingExtensions())];
+
 const view = new EditorView({
-  state: EditorState.create({ doc: '', extensions: EXTENSIONS }),
+  state: EditorState.create({ doc: '', extensions: stateExtensions() }),
   parent: document.getElementById('source'),
 });
 
@@ -83,6 +89,7 @@ function selectAndShow(from, to) {
 }
 
 function insertAtSelection(text) {
+  if (readOnly) return;
   const range = view.state.selection.main;
   view.dispatch({
     changes: { from: range.from, to: range.to, insert: text },
@@ -101,12 +108,14 @@ function escapeLabel(text) {
 }
 
 document.getElementById('image').addEventListener('click', () => {
+  if (readOnly) return;
   requestFromProgram('selectLocalImage', {}, (reply) => {
     if (reply.action === 'localImageSelected' && reply.path)
       insertAtSelection('![' + escapeLabel(baseName(reply.path)) + '](' + linkTarget(reply.path) + ')');
   });
 });
 document.getElementById('file').addEventListener('click', () => {
+  if (readOnly) return;
   requestFromProgram('selectLocalFileForLink', {}, (reply) => {
     if (reply.action === 'localFileSelectedForLink' && reply.path)
       insertAtSelection('[' + escapeLabel(baseName(reply.path)) + '](' + linkTarget(reply.path) + ')');
@@ -135,6 +144,7 @@ window.MarkdownEditor = {
     return 1;
   },
   getMarkdown() {
+    if (readOnly) return setText;
     const text = view.state.doc.toString();
     return text === setTextInEditor ? setText : text;
   },
@@ -152,12 +162,16 @@ window.MarkdownEditor = {
     const clamped = clampRange(range, doc.length);
     const selection = clamped ? EditorSelection.single(clamped.start, clamped.end) : undefined;
     // A fresh state, the selection in it: no undo back into another note.
-    view.setState(EditorState.create({ doc, selection, extensions: EXTENSIONS }));
+    view.setState(EditorState.create({ doc, selection, extensions: stateExtensions() }));
     // The state's own selection, scrolled into view as a selection is.
     if (clamped) view.dispatch({ scrollIntoView: true });
     setTextInEditor = view.state.doc.toString();
     // After the call returns, so that the program's wait ends first.
     schedulePreview();
+  },
+  setReadOnly(on) {
+    readOnly = !!on;
+    view.dispatch({ effects: editing.reconfigure(editingExtensions()) });
   },
   getMode() {
     return document.body.classList.contains('editor-only') ? 'editor-only' : 'split';

@@ -558,6 +558,243 @@ TEST_F(EndToEndTest, ASaveThatFailsOnASwitchKeepsTheNoteOpenWithItsEdits)
     EXPECT_TRUE(window->close());
 }
 
+// ---- Notes that can be read but not edited ---------------------------------
+
+namespace {
+
+// What the store told the user, its questions answered OK.
+std::shared_ptr<QStringList> KeepStoreNotices()
+{
+    auto notices = std::make_shared<QStringList>();
+    RegisterNoteStoreMessageBox([notices](const Text& text, uint32_t, const Text&, int32_t) {
+        notices->append(text);
+        return 1;
+    });
+    return notices;
+}
+
+// Called after each file step of the store while set.
+std::function<void()> afterStoreStep;
+
+} // namespace
+
+// Regression: a rename whose text could not follow its folder (a full disk
+// whose folders refuse changes) left the note to open empty, what was typed
+// there was saved under the new name, and the next start passed over the
+// rename: the note was split in two. The note now opens read-only with its
+// text and the reason in the title until the rename is made, which the next
+// note opened does once the disk takes changes again.
+TEST_F(EndToEndTest, ANoteWhoseRenameWaitsOpensReadOnlyUntilTheRenameIsMade)
+{
+    PermissionsHeld held;
+    if (!FoldersOf555RefuseChanges(folder.NativePath()))
+        GTEST_SKIP() << "folders of mode 555 take changes here";
+    const auto notices = KeepStoreNotices();
+    const auto unregister = qScopeGuard([] {
+        RegisterNoteStoreMessageBox(nullptr);
+        AfterFileStep = nullptr;
+        afterStoreStep = nullptr;
+    });
+    LoadProgramSettings(Root());
+    auto window = OpenMainWindow(Root());
+    TreeBoxControl& tree = window->NoteTreeBox;
+    rg_TovrinHuoHuaBianJiKuang1& editor = window->PlainEditor;
+    const Text other = QStringLiteral("Calvenor\\文本");
+    const Text parent = QStringLiteral("Calvenor\\文本2");
+    const Text renamed = QStringLiteral("Calvenor\\文本三");
+    const Text reason = window->Texts.NoteWaitsForChange;
+    const auto click = [&](const Text& path) { return ClickTreeItem(tree, ItemOfPath(tree, path)); };
+    const auto isOpen = [&](const Text& path) {
+        return Eventually([&] { return window->OpenNodePath == path && window->OpenNodeFilled == 1; });
+    };
+    const auto type = [&](const Text& text) {
+        QTest::mouseClick(editor.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 10));
+        QTest::keyClick(&editor, Qt::Key_End, Qt::ControlModifier);
+        TypeText(&editor, text);
+    };
+    const auto readOnly = [&] { return editor.Call(Sci::SCI_GETREADONLY) != 0; };
+
+    // A note with children and a text of its own, saved.
+    ASSERT_TRUE(click(parent));
+    ASSERT_TRUE(isOpen(parent));
+    type(QStringLiteral("改名前写的字"));
+    const Text text = editor.GetText();
+    ASSERT_FALSE(text.isEmpty());
+    ASSERT_TRUE(click(other));
+    ASSERT_TRUE(isOpen(other));
+    ASSERT_TRUE(click(parent));
+    ASSERT_TRUE(isOpen(parent));
+
+    // The disk fills and the store's folders refuse changes right after the
+    // folder has moved: neither the text nor the folder's way back follows.
+    std::optional<FileSizeLimit> fullDisk;
+    const QString store = folder.NativePathOf(QStringLiteral("元库"));
+    afterStoreStep = [&] {
+        if (!fullDisk && QFileInfo::exists(folder.NativePathOf(QStringLiteral("元库/Calvenor/文本三")))) {
+            fullDisk.emplace(64);
+            SetFolderModes(store, 0555);
+        }
+    };
+    AfterFileStep = [] {
+        if (afterStoreStep)
+            afterStoreStep();
+    };
+    QTest::keyClick(&tree.RowSurface, Qt::Key_F2);
+    ASSERT_TRUE(Eventually([&] { return tree.RenameBox.isVisible(); }));
+    QTest::keyClick(&tree.RenameBox, Qt::Key_A, Qt::ControlModifier);
+    TypeText(&tree.RenameBox, QStringLiteral("文本三"));
+    QTest::keyClick(&tree.RenameBox, Qt::Key_Return);
+    ASSERT_TRUE(Eventually([&] { return ItemOfPath(tree, renamed) >= 0; }));
+    AfterFileStep = nullptr;
+    ASSERT_TRUE(fullDisk.has_value());
+    const auto liftFaults = qScopeGuard([&] {
+        fullDisk.reset();
+        SetFolderModes(store, 0755);
+    });
+    ASSERT_TRUE(QFileInfo::exists(folder.NativePathOf(QStringLiteral("元库/Calvenor/文本2.txt"))));
+    ASSERT_FALSE(
+        notices->filter(window->NoteStore.OperationTexts[rg_ShuBiJiLei::TextChangeUnfinished]).isEmpty())
+        << notices->join(u'|').toStdString();
+
+    // The renamed note, open or opened again, shows its text, can be read
+    // but not changed, and the title says why.
+    EXPECT_EQ(window->OpenNodePath, renamed);
+    ASSERT_TRUE(readOnly());
+    EXPECT_TRUE(window->windowTitle().endsWith(reason)) << window->windowTitle().toStdString();
+    ASSERT_TRUE(click(other));
+    ASSERT_TRUE(isOpen(other));
+    EXPECT_FALSE(readOnly());
+    EXPECT_FALSE(window->windowTitle().contains(reason));
+    ASSERT_TRUE(click(renamed));
+    ASSERT_TRUE(isOpen(renamed));
+    EXPECT_EQ(editor.GetText(), text);
+    EXPECT_TRUE(readOnly());
+    EXPECT_TRUE(window->windowTitle().endsWith(reason)) << window->windowTitle().toStdString();
+    type(QStringLiteral("等待时打的字"));
+    EXPECT_EQ(editor.GetText(), text);
+    ASSERT_TRUE(click(other));
+    ASSERT_TRUE(isOpen(other));
+    EXPECT_FALSE(QFileInfo::exists(folder.NativePathOf(QStringLiteral("元库/Calvenor/文本三.txt"))));
+
+    // Room again: the next note opened finishes the rename, and the renamed
+    // note opens for editing with its whole text.
+    fullDisk.reset();
+    SetFolderModes(store, 0755);
+    ASSERT_TRUE(click(renamed));
+    ASSERT_TRUE(isOpen(renamed));
+    EXPECT_FALSE(QFileInfo::exists(folder.NativePathOf(QStringLiteral("临时数据"))));
+    EXPECT_EQ(editor.GetText(), text);
+    EXPECT_FALSE(readOnly());
+    EXPECT_FALSE(window->windowTitle().contains(reason));
+    type(QStringLiteral("之后打的字"));
+    const Text edited = editor.GetText();
+    EXPECT_EQ(edited, text + QStringLiteral("之后打的字"));
+    ASSERT_TRUE(click(other));
+    ASSERT_TRUE(isOpen(other));
+    EXPECT_TRUE(window->close());
+    window.reset();
+
+    // The next start lists the note once, with its children and its text.
+    LoadProgramSettings(Root());
+    window = OpenMainWindow(Root());
+    TreeBoxControl& again = window->NoteTreeBox;
+    EXPECT_EQ(ItemOfPath(again, parent), -1);
+    EXPECT_GE(ItemOfPath(again, renamed + QStringLiteral("\\子文本")), 0);
+    EXPECT_GE(ItemOfPath(again, renamed + QStringLiteral("\\子MD")), 0);
+    EXPECT_EQ(NodeFileText(Root(), renamed), edited);
+    for (const char* gone : { "元库/Calvenor/文本2", "元库/Calvenor/文本2.txt", "元库/Calvenor/文本2.json" })
+        EXPECT_FALSE(QFileInfo::exists(folder.NativePathOf(QString::fromUtf8(gone)))) << gone;
+    EXPECT_TRUE(window->close());
+}
+
+// Regression: a note whose text file is a symbolic link opened for editing,
+// and what was typed could only be dropped (the store writes nothing through
+// a link). Such a note, plain or web, now opens read-only with the reason in
+// the title, and the link and the file it leads to stay as they were.
+TEST_F(EndToEndTest, ANoteWhoseTextIsALinkOpensReadOnly)
+{
+    KeepStoreNotices();
+    const auto unregister = qScopeGuard([] { RegisterNoteStoreMessageBox(nullptr); });
+    // The sample tree of a first start, then each note's text becomes a link:
+    // the plain note's to a file in the program folder, the web notes' to
+    // files outside it.
+    LoadProgramSettings(Root());
+    auto window = OpenMainWindow(Root());
+    EXPECT_TRUE(window->close());
+    window.reset();
+    TempFolder outside;
+    struct LinkedNote {
+        Text path;
+        QString link;
+        QString target;
+        QByteArray bytes;
+    };
+    const auto utf16 = [](const QString& text) {
+        return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    };
+    const QList<LinkedNote> linked = {
+        { QStringLiteral("Calvenor\\文本"), folder.NativePathOf(QStringLiteral("元库/Calvenor/文本.txt")),
+            folder.NativePathOf(QStringLiteral("别处/文本.txt")), utf16(QStringLiteral("链接到的文字")) },
+        { QStringLiteral("Calvenor\\MD"), folder.NativePathOf(QStringLiteral("元库/Calvenor/MD.txt")),
+            outside.NativePathOf(QStringLiteral("md.txt")), utf16(QStringLiteral("# 外面的笔记")) },
+        { QStringLiteral("Calvenor\\网页"), folder.NativePathOf(QStringLiteral("元库/Calvenor/网页.txt")),
+            outside.NativePathOf(QStringLiteral("html.txt")), utf16(QStringLiteral("<p>外面的网页</p>")) },
+    };
+    for (const LinkedNote& note : linked) {
+        WriteTestFile(note.target, note.bytes);
+        QFile::remove(note.link);
+        ASSERT_TRUE(QFile::link(note.target, note.link));
+    }
+
+    LoadProgramSettings(Root());
+    window = OpenMainWindow(Root());
+    TreeBoxControl& tree = window->NoteTreeBox;
+    const Text reason = window->Texts.NoteTextIsLink;
+    const Text away = QStringLiteral("Calvenor\\文本2");
+    for (const LinkedNote& note : linked) {
+        SCOPED_TRACE(note.path.toStdString());
+        if (tree.GetSelectedItem() != ItemOfPath(tree, away)) {
+            ASSERT_TRUE(ClickTreeItem(tree, ItemOfPath(tree, away)));
+        }
+        ASSERT_TRUE(ClickTreeItem(tree, ItemOfPath(tree, note.path)));
+        ASSERT_TRUE(
+            Eventually([&] { return window->OpenNodePath == note.path && window->OpenNodeFilled == 1; }));
+        ASSERT_TRUE(window->windowTitle().endsWith(reason)) << window->windowTitle().toStdString();
+        const int32_t type = window->OpenNodeType;
+        if (type == 0) {
+            rg_TovrinHuoHuaBianJiKuang1& editor = window->PlainEditor;
+            const Text shown = editor.GetText();
+            EXPECT_EQ(shown, QStringLiteral("链接到的文字"));
+            ASSERT_NE(editor.Call(Sci::SCI_GETREADONLY), 0);
+            QTest::mouseClick(editor.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 10));
+            TypeText(&editor, QStringLiteral("typed 打的字"));
+            EXPECT_EQ(editor.GetText(), shown);
+        } else {
+            BrowserBox& page = window->WebEditorBrowser(type);
+            const Text shown = window->GetWebEditorText(type);
+            const QString area = type == 1 ? QStringLiteral(".jodit-wysiwyg") : QStringLiteral(".cm-content");
+            const QRect rect = PageElementRect(page, area);
+            ASSERT_FALSE(rect.isEmpty());
+            QTest::mouseClick(PageInput(page), Qt::LeftButton, Qt::NoModifier, rect.center());
+            TypeText(PageInput(page), QStringLiteral("typed 打的字"));
+            QTest::keyClick(PageInput(page), Qt::Key_Return);
+            // Whatever the page was given has arrived by the time it answers.
+            WaitUntil([] { return false; }, 300);
+            EXPECT_EQ(window->GetWebEditorText(type), shown);
+        }
+    }
+    ASSERT_TRUE(ClickTreeItem(tree, ItemOfPath(tree, away)));
+    EXPECT_FALSE(window->windowTitle().contains(reason));
+    EXPECT_TRUE(window->close());
+    window.reset();
+    for (const LinkedNote& note : linked) {
+        EXPECT_EQ(QFileInfo(note.link).symLinkTarget(), note.target) << note.path.toStdString();
+        QFile target(note.target);
+        ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+        EXPECT_EQ(target.readAll(), note.bytes) << note.path.toStdString();
+    }
+}
+
 // ---- Typing survives a kill -------------------------------------------------
 
 // Starts the current test again in a copy of this program on the X display

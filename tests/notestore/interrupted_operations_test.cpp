@@ -392,16 +392,6 @@ void FaultAfterStep()
         startFaults();
 }
 
-void SetFolderModes(const QString& root, mode_t mode)
-{
-    QStringList folders { root };
-    QDirIterator it(root, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        folders.append(it.next());
-    for (const QString& folder : folders)
-        ::chmod(QFile::encodeName(folder).constData(), mode);
-}
-
 // Every note text file's bytes below a folder, by relative path.
 QMap<QString, QByteArray> TextFilesBelow(const QString& root)
 {
@@ -434,15 +424,8 @@ QByteArray Utf16Of(const QString& text)
 TEST_F(InterruptedOperations, AStepThatCannotBeUndoneIsFinishedAtTheNextStart)
 {
     PermissionsHeld bind;
-    {
-        const QString probe = programNative_ + QStringLiteral(" 试探");
-        QDir().mkpath(probe);
-        SetFolderModes(probe, 0555);
-        const bool refused = !QDir().mkdir(probe + QStringLiteral("/x"));
-        SetFolderModes(probe, 0755);
-        if (!refused)
-            GTEST_SKIP() << "folders of mode 555 take changes here";
-    }
+    if (!FoldersOf555RefuseChanges(programNative_))
+        GTEST_SKIP() << "folders of mode 555 take changes here";
     // A failed backup or copy is not followed by a delete for good or a paste
     // without content: the question is answered No.
     auto prompts = prompts_;
@@ -502,15 +485,6 @@ TEST_F(InterruptedOperations, AStepThatCannotBeUndoneIsFinishedAtTheNextStart)
             AfterFileStep = nullptr;
             faulted = stepsBeforeFault == 0;
             stepsBeforeFault = 0;
-            fullDisk.reset();
-            SetFolderModes(Native(QStringLiteral("元库")), 0755);
-            SetFolderModes(Native(QStringLiteral("回收库")), 0755);
-            // A move is one rename or none, and a copy that failed is gone:
-            // no text lies on disk cut short, to be taken for a note's.
-            const QMap<QString, QByteArray> files = TextFilesBelow(programNative_);
-            for (auto it = files.cbegin(); it != files.cend(); ++it)
-                EXPECT_TRUE(wholeTexts.contains(it.value()))
-                    << it.key().toStdString() << " cut short " << when;
 
             const auto told = [&](rg_ShuBiJiLei::OperationText which) {
                 const Text text = store_->OperationTexts[which];
@@ -523,7 +497,8 @@ TEST_F(InterruptedOperations, AStepThatCannotBeUndoneIsFinishedAtTheNextStart)
             EXPECT_FALSE(saidUndone && toBeFinished) << when;
             if (kept) {
                 ++recordsKept;
-                // Until then no other operation takes the record's place.
+                // While the faults last no other operation takes the
+                // record's place.
                 const QByteArray record = Bytes(QStringLiteral("临时数据/树操作记录.txt"));
                 prompts_->questions.clear();
                 Text newPath;
@@ -533,6 +508,45 @@ TEST_F(InterruptedOperations, AStepThatCannotBeUndoneIsFinishedAtTheNextStart)
                     << when;
                 EXPECT_EQ(Bytes(QStringLiteral("临时数据/树操作记录.txt")), record) << when;
                 EXPECT_TRUE(told(rg_ShuBiJiLei::TextChangeStillUnfinished)) << when;
+                // A note whose files the change moves reads its text where
+                // it lies, and is not written.
+                for (int32_t i = 0; i < notes_->ItemCount; ++i) {
+                    Text path = notes_->GetItemPath(i);
+                    if (!store_->WaitingChangeNames(path))
+                        continue;
+                    const Text text = store_->ReadNodeText(path, 0);
+                    EXPECT_TRUE(std::any_of(kPaths.cbegin(), kPaths.cend(),
+                        [&](const QString& note) { return TextOf(note) == text; }))
+                        << path.toStdString() << " reads " << text.toStdString() << " " << when;
+                    prompts_->questions.clear();
+                    EXPECT_EQ(store_->SaveNodeText(text + QStringLiteral("。"), path), -1) << when;
+                    EXPECT_TRUE(told(rg_ShuBiJiLei::TextNoteWaitsForChange)) << when;
+                }
+                EXPECT_EQ(Bytes(QStringLiteral("临时数据/树操作记录.txt")), record) << when;
+            }
+            fullDisk.reset();
+            SetFolderModes(Native(QStringLiteral("元库")), 0755);
+            SetFolderModes(Native(QStringLiteral("回收库")), 0755);
+            // A move is one rename or none, and a copy that failed is gone:
+            // no text lies on disk cut short, to be taken for a note's.
+            const QMap<QString, QByteArray> files = TextFilesBelow(programNative_);
+            for (auto it = files.cbegin(); it != files.cend(); ++it)
+                EXPECT_TRUE(wholeTexts.contains(it.value())) << it.key().toStdString() << " cut short " << when;
+            if (kept) {
+                // The next start finishes the change in a copy; here, with
+                // room again, the next read of a note does.
+                const QString copy = work + QStringLiteral(" 副本");
+                std::filesystem::remove_all(copy.toStdString());
+                std::filesystem::copy(
+                    work.toStdString(), copy.toStdString(), std::filesystem::copy_options::recursive);
+                Text other = QStringLiteral("别处");
+                store_->ReadNodeText(other, 0);
+                EXPECT_FALSE(Exists(QStringLiteral("临时数据"))) << when;
+                EXPECT_EQ(Trees(), done) << when;
+                Restart();
+                CheckAfterStop(scenario, when + " finished without a restart");
+                EXPECT_EQ(Trees(), done) << when;
+                UseFolder(copy);
             }
             Restart();
             CheckAfterStop(scenario, when);
@@ -551,6 +565,135 @@ TEST_F(InterruptedOperations, AStepThatCannotBeUndoneIsFinishedAtTheNextStart)
     // The faults did leave changes that could not be undone.
     EXPECT_GT(recordsKept, 0);
     RecordProperty("records_kept", recordsKept);
+}
+
+// A rename of a parent whose text cannot follow its folder (a full disk whose
+// folders refuse changes) waits for its record to be replayed. Meanwhile the
+// renamed note reads its text where it still lies and is never written: a
+// text written under the new name would make the replay pass over the move
+// and split the note. Once the disk takes changes again, the next read or
+// write of any note, or the next tree operation, finishes the rename at once,
+// and a text read while it waited is not written over the moved file.
+TEST_F(InterruptedOperations, AWaitingChangeIsFinishedByTheNextNoteOrTreeOperation)
+{
+    PermissionsHeld bind;
+    if (!FoldersOf555RefuseChanges(programNative_))
+        GTEST_SKIP() << "folders of mode 555 take changes here";
+    struct Trigger {
+        const char* name;
+        std::function<void(rg_ShuBiJiLei&, TreeItemStore&)> run;
+    };
+    const QList<Trigger> triggers = {
+        { "reading another note",
+            [](rg_ShuBiJiLei& store, TreeItemStore&) {
+                Text path = QStringLiteral("别处");
+                EXPECT_EQ(store.ReadNodeText(path, 0), TextOf(QStringLiteral("别处")));
+            } },
+        { "saving another note",
+            [](rg_ShuBiJiLei& store, TreeItemStore&) {
+                Text path = QStringLiteral("别处");
+                EXPECT_EQ(store.SaveNodeText(TextOf(QStringLiteral("别处")) + QStringLiteral("。"), path), 1);
+            } },
+        { "renaming another note",
+            [](rg_ShuBiJiLei& store, TreeItemStore& notes) {
+                Text newPath;
+                EXPECT_EQ(store.RenameNode(QStringLiteral("别处"), QStringLiteral("彼处"),
+                              FindPath(notes, QStringLiteral("别处")), newPath),
+                    1);
+            } },
+    };
+    const QString base = programNative_;
+    const Text renamed = QStringLiteral("根\\丁");
+    const QString record = QStringLiteral("临时数据/树操作记录.txt");
+    std::optional<FileSizeLimit> fullDisk;
+    const auto liftFaults = [&] {
+        fullDisk.reset();
+        SetFolderModes(Native(QStringLiteral("元库")), 0755);
+        SetFolderModes(Native(QStringLiteral("回收库")), 0755);
+    };
+    for (const Trigger& trigger : triggers) {
+        SCOPED_TRACE(trigger.name);
+        // The first fault that leaves the rename unfinished: the folder has
+        // moved, the text and the metadata have not.
+        for (int step = 1;; ++step) {
+            ASSERT_LT(step, 20) << "no fault left the rename unfinished";
+            UseFolder(base + u' ' + QString::fromUtf8(trigger.name) + u' ' + QString::number(step));
+            QDir().mkpath(programNative_);
+            MakeStore();
+            BuildTree(*store_);
+            startFaults = [&] {
+                fullDisk.emplace(64);
+                SetFolderModes(Native(QStringLiteral("元库")), 0555);
+                SetFolderModes(Native(QStringLiteral("回收库")), 0555);
+            };
+            stepsBeforeFault = step;
+            AfterFileStep = FaultAfterStep;
+            Text newPath;
+            store_->RenameNode(QStringLiteral("甲"), QStringLiteral("丁"),
+                FindPath(*notes_, QStringLiteral("根\\甲")), newPath);
+            AfterFileStep = nullptr;
+            stepsBeforeFault = 0;
+            if (Exists(record))
+                break;
+            liftFaults();
+        }
+        ASSERT_TRUE(Exists(QStringLiteral("元库/根/丁")));
+        ASSERT_TRUE(Exists(QStringLiteral("元库/根/甲.txt")));
+        ASSERT_GE(FindPath(*notes_, renamed), 0);
+
+        // While the faults last: the renamed note reads its text where it
+        // lies, and a text typed there is not written.
+        const QByteArray recordBytes = Bytes(record);
+        Text path = renamed;
+        const Text read = store_->ReadNodeText(path, 0);
+        EXPECT_EQ(read, TextOf(QStringLiteral("根\\甲")));
+        path = renamed;
+        prompts_->questions.clear();
+        EXPECT_EQ(store_->SaveNodeText(read + QStringLiteral("打的字"), path), -1);
+        path = renamed;
+        EXPECT_EQ(store_->WriteNodeMeta(QStringLiteral("{\"类型\":2,\"选择起始位置\":1}"), path), -1);
+        EXPECT_EQ(
+            prompts_->questions.filter(store_->OperationTexts[rg_ShuBiJiLei::TextNoteWaitsForChange]).size(),
+            2);
+        EXPECT_FALSE(Exists(QStringLiteral("元库/根/丁.txt")));
+        EXPECT_FALSE(Exists(QStringLiteral("元库/根/丁.json")));
+        EXPECT_EQ(Bytes(record), recordBytes);
+        // The record names the renamed note and the notes below it.
+        for (const auto& [note, named] : { std::pair { "根\\丁", true }, std::pair { "根\\丁\\二\\三", true },
+                 std::pair { "根", false }, std::pair { "根\\乙", false }, std::pair { "别处", false } }) {
+            Text notePath = QString::fromUtf8(note);
+            EXPECT_EQ(store_->WaitingChangeNames(notePath), named) << note;
+        }
+
+        // Room again: the next operation finishes the rename, no restart.
+        liftFaults();
+        trigger.run(*store_, *notes_);
+        EXPECT_FALSE(Exists(QStringLiteral("临时数据")));
+        EXPECT_EQ(Bytes(QStringLiteral("元库/根/丁.txt")), Utf16Of(TextOf(QStringLiteral("根\\甲"))));
+        EXPECT_TRUE(Exists(QStringLiteral("元库/根/丁.json")));
+        for (const char* gone : { "元库/根/甲", "元库/根/甲.txt", "元库/根/甲.json" })
+            EXPECT_FALSE(Exists(QString::fromUtf8(gone))) << gone;
+        // The text read while the rename waited is not written over the
+        // moved file; one read since is.
+        path = renamed;
+        EXPECT_EQ(store_->SaveNodeText(read + QStringLiteral("打的字"), path), -1);
+        EXPECT_EQ(Bytes(QStringLiteral("元库/根/丁.txt")), Utf16Of(TextOf(QStringLiteral("根\\甲"))));
+        path = renamed;
+        EXPECT_EQ(store_->ReadNodeText(path, 0), TextOf(QStringLiteral("根\\甲")));
+        EXPECT_EQ(store_->SaveNodeText(read + QStringLiteral("打的字"), path), 1);
+
+        // The next start finds the trees as they were shown, each note once.
+        const QStringList shown = Shape(*notes_);
+        Restart();
+        EXPECT_EQ(Shape(*notes_), shown);
+        const QMap<QString, int> texts = ListedTexts(trigger.name);
+        EXPECT_EQ(texts.value(read + QStringLiteral("打的字")), 1);
+        for (const QString child : { "根\\甲\\一", "根\\甲\\二", "根\\甲\\二\\三" })
+            EXPECT_EQ(texts.value(TextOf(child)), 1) << child.toStdString();
+        EXPECT_EQ(texts.size(), kPaths.size());
+        if (HasFailure())
+            return;
+    }
 }
 
 namespace {

@@ -85,6 +85,7 @@ TEST_F(StoreLinks, ALinkedNodeFolderIsNeverWrittenReadCopiedOrDeletedThrough)
 
     // Reading B would read the outside file.
     Text path = QStringLiteral("A\\B");
+    EXPECT_TRUE(store_->NodeTextThroughLink(path));
     EXPECT_EQ(store_->ReadNodeText(path, 0), Text());
     // The window saves the open note's selection and text at close.
     path = QStringLiteral("A\\B");
@@ -144,6 +145,13 @@ TEST_F(StoreLinks, ANoteFileThatIsALinkIsNeverWrittenThrough)
     EXPECT_EQ(store_->SaveNodeText(QStringLiteral("新E"), path), -1);
     path = QStringLiteral("E");
     EXPECT_EQ(store_->SaveNodeText(Text(), path), -1);
+
+    // The window opens these notes read-only.
+    for (const auto& [note, linked] : { std::pair { "C", true }, std::pair { "D", false },
+             std::pair { "E", true }, std::pair { "F", false } }) {
+        path = QString::fromUtf8(note);
+        EXPECT_EQ(store_->NodeTextThroughLink(path), linked) << note;
+    }
 
     EXPECT_EQ(OutsideState(), outsideBefore);
     EXPECT_EQ(Bytes(QStringLiteral("元库/F.txt")), Utf16(QStringLiteral("F的文字")));

@@ -5,6 +5,9 @@
 // runs on the X display.
 #include "platform/shell_open.h"
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QList>
 #include <QProcessEnvironment>
 #include <QUrl>
@@ -12,6 +15,7 @@
 #include <csignal>
 #include <linux/capability.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -72,6 +76,30 @@ private:
     __user_cap_data_struct old_[2] {};
     bool active_ = false;
 };
+
+// Sets the mode of the folder and of every folder below it (a native path).
+inline void SetFolderModes(const QString& root, mode_t mode)
+{
+    QStringList folders { root };
+    QDirIterator it(root, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        folders.append(it.next());
+    for (const QString& folder : folders)
+        ::chmod(QFile::encodeName(folder).constData(), mode);
+}
+
+// Whether a folder of mode 555 made beside the native path refuses a new
+// entry to this thread (with PermissionsHeld, also when it runs as root).
+inline bool FoldersOf555RefuseChanges(const QString& beside)
+{
+    const QString probe = beside + QStringLiteral(" 试探");
+    QDir().mkpath(probe);
+    SetFolderModes(probe, 0555);
+    const bool refused = !QDir().mkdir(probe + QStringLiteral("/x"));
+    SetFolderModes(probe, 0755);
+    QDir(probe).removeRecursively();
+    return refused;
+}
 
 // Takes every address the desktop would open, so that nothing leaves the test.
 class DesktopStandIn {
