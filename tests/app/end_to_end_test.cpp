@@ -38,6 +38,20 @@ bool Eventually(const std::function<bool()>& condition)
     return WaitUntil(condition, 30000);
 }
 
+// Whether the window comes to show the note open, its text filled in.
+bool OpensInTime(const rg_ZhuChuangKouLei& window, const Text& path)
+{
+    return Eventually([&] { return window.OpenNodePath == path && window.OpenNodeFilled == 1; });
+}
+
+// Types at the end of a plain note, as a user who clicked into it.
+void TypeAtEnd(rg_TovrinHuoHuaBianJiKuang1& editor, const QString& text)
+{
+    QTest::mouseClick(editor.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 10));
+    QTest::keyClick(&editor, Qt::Key_End, Qt::ControlModifier);
+    TypeText(&editor, text);
+}
+
 // The page's answer to a script as a JSON value.
 QJsonValue PageValue(BrowserBox& page, const QString& script)
 {
@@ -135,9 +149,7 @@ TEST_F(EndToEndTest, AUserWritesNotesOfEveryKindFindsMovesDeletesRestoresQuitsAn
     ASSERT_EQ(tree.GetItemText(0), QStringLiteral("Calvenor"));
     ASSERT_GE(ItemOfPath(tree, QStringLiteral("Calvenor\\MD2\\子网页")), 0);
 
-    const auto open = [&](const Text& path) {
-        return Eventually([&] { return window->OpenNodePath == path && window->OpenNodeFilled == 1; });
-    };
+    const auto open = [&](const Text& path) { return OpensInTime(*window, path); };
     const auto clickNode = [&](const Text& path, Qt::MouseButton button = Qt::LeftButton) {
         const int32_t item = ItemOfPath(tree, path);
         EXPECT_GE(item, 0) << path.toStdString();
@@ -444,10 +456,10 @@ TEST_F(EndToEndTest, AUserWritesNotesOfEveryKindFindsMovesDeletesRestoresQuitsAn
     EXPECT_EQ(again->RecycleTreeBox.GetItemCount(-1), 0);
     // The moved Markdown note and the restored HTML note open in their pages.
     ASSERT_TRUE(ClickTreeItem(tree2, ItemOfPath(tree2, movedNote)));
-    ASSERT_TRUE(Eventually([&] { return again->OpenNodePath == movedNote && again->OpenNodeFilled == 1; }));
+    ASSERT_TRUE(OpensInTime(*again, movedNote));
     EXPECT_EQ(again->GetWebEditorText(2), markdownText);
     ASSERT_TRUE(ClickTreeItem(tree2, ItemOfPath(tree2, htmlNote)));
-    ASSERT_TRUE(Eventually([&] { return again->OpenNodePath == htmlNote && again->OpenNodeFilled == 1; }));
+    ASSERT_TRUE(OpensInTime(*again, htmlNote));
     EXPECT_EQ(again->GetWebEditorText(1), htmlText);
     EXPECT_TRUE(again->close());
 }
@@ -491,14 +503,8 @@ TEST_F(EndToEndTest, ASaveThatFailsOnASwitchKeepsTheNoteOpenWithItsEdits)
     const Text plain = QStringLiteral("Calvenor\\文本");
     const Text markdown = QStringLiteral("Calvenor\\MD");
     const auto click = [&](const Text& path) { return ClickTreeItem(tree, ItemOfPath(tree, path)); };
-    const auto isOpen = [&](const Text& path) {
-        return Eventually([&] { return window->OpenNodePath == path && window->OpenNodeFilled == 1; });
-    };
-    const auto type = [&](const Text& text) {
-        QTest::mouseClick(editor.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 10));
-        QTest::keyClick(&editor, Qt::Key_End, Qt::ControlModifier);
-        TypeText(&editor, text);
-    };
+    const auto isOpen = [&](const Text& path) { return OpensInTime(*window, path); };
+    const auto type = [&](const Text& text) { TypeAtEnd(editor, text); };
     using namespace InfoBoxButton;
     const int32_t retry = Yes;
     const int32_t drop = No;
@@ -604,14 +610,8 @@ TEST_F(EndToEndTest, ANoteWhoseRenameWaitsOpensReadOnlyUntilTheRenameIsMade)
     const Text renamed = QStringLiteral("Calvenor\\文本三");
     const Text reason = window->Texts.NoteWaitsForChange;
     const auto click = [&](const Text& path) { return ClickTreeItem(tree, ItemOfPath(tree, path)); };
-    const auto isOpen = [&](const Text& path) {
-        return Eventually([&] { return window->OpenNodePath == path && window->OpenNodeFilled == 1; });
-    };
-    const auto type = [&](const Text& text) {
-        QTest::mouseClick(editor.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 10));
-        QTest::keyClick(&editor, Qt::Key_End, Qt::ControlModifier);
-        TypeText(&editor, text);
-    };
+    const auto isOpen = [&](const Text& path) { return OpensInTime(*window, path); };
+    const auto type = [&](const Text& text) { TypeAtEnd(editor, text); };
     const auto readOnly = [&] { return editor.Call(Sci::SCI_GETREADONLY) != 0; };
 
     // A note with children and a text of its own, saved.
@@ -757,8 +757,7 @@ TEST_F(EndToEndTest, ANoteWhoseTextIsALinkOpensReadOnly)
             ASSERT_TRUE(ClickTreeItem(tree, ItemOfPath(tree, away)));
         }
         ASSERT_TRUE(ClickTreeItem(tree, ItemOfPath(tree, note.path)));
-        ASSERT_TRUE(
-            Eventually([&] { return window->OpenNodePath == note.path && window->OpenNodeFilled == 1; }));
+        ASSERT_TRUE(OpensInTime(*window, note.path));
         ASSERT_TRUE(window->windowTitle().endsWith(reason)) << window->windowTitle().toStdString();
         const int32_t type = window->OpenNodeType;
         if (type == 0) {
@@ -842,12 +841,10 @@ void TypeUntilKilled()
     ASSERT_GE(item, 0) << note.toStdString();
     ASSERT_NE(item, tree.GetSelectedItem());
     ASSERT_TRUE(ClickTreeItem(tree, item));
-    ASSERT_TRUE(Eventually([&] { return window->OpenNodePath == note && window->OpenNodeFilled == 1; }));
+    ASSERT_TRUE(OpensInTime(*window, note));
     if (window->OpenNodeType == 0) {
         rg_TovrinHuoHuaBianJiKuang1& editor = window->PlainEditor;
-        QTest::mouseClick(editor.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 10));
-        QTest::keyClick(&editor, Qt::Key_End, Qt::ControlModifier);
-        TypeText(&editor, TypedBeforeTheKill);
+        TypeAtEnd(editor, TypedBeforeTheKill);
         ASSERT_TRUE(editor.GetText().endsWith(TypedBeforeTheKill));
     } else {
         BrowserBox& page = window->WebEditorBrowser(window->OpenNodeType);
@@ -1059,7 +1056,7 @@ TEST_F(EndToEndTest, AClickOnAWebNoteWhosePageLoadsLeavesNoDragForTheNextClick)
     LoadProgramSettings(Root());
     auto first = OpenMainWindow(Root());
     ASSERT_TRUE(ClickTreeItem(first->NoteTreeBox, ItemOfPath(first->NoteTreeBox, plain)));
-    ASSERT_TRUE(Eventually([&] { return first->OpenNodePath == plain && first->OpenNodeFilled == 1; }));
+    ASSERT_TRUE(OpensInTime(*first, plain));
     ASSERT_TRUE(first->close());
     first.reset();
 
@@ -1073,12 +1070,10 @@ TEST_F(EndToEndTest, AClickOnAWebNoteWhosePageLoadsLeavesNoDragForTheNextClick)
         const int32_t item = ItemOfPath(tree, web);
         ASSERT_GE(item, 0);
         ClickWithTheXPointer(tree.RowSurface, TreeRowPoint(tree, item));
-        ASSERT_TRUE(Eventually([&] { return window->OpenNodePath == web && window->OpenNodeFilled == 1; }))
-            << web.toStdString();
+        ASSERT_TRUE(OpensInTime(*window, web)) << web.toStdString();
         QTest::qWait(2500);
         ClickWithTheXPointer(tree.RowSurface, TreeRowPoint(tree, ItemOfPath(tree, plain)));
-        EXPECT_TRUE(Eventually([&] { return window->OpenNodePath == plain && window->OpenNodeFilled == 1; }))
-            << window->OpenNodePath.toStdString();
+        EXPECT_TRUE(OpensInTime(*window, plain)) << window->OpenNodePath.toStdString();
         EXPECT_GE(ItemOfPath(tree, web), 0) << web.toStdString();
         EXPECT_EQ(ItemOfPath(tree, moved), -1) << moved.toStdString();
         EXPECT_TRUE(FileExists(Root() + QStringLiteral("元库\\") + web + QStringLiteral(".json")));

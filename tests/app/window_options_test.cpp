@@ -110,6 +110,17 @@ protected:
     QString SettingsFile() const { return Native(QStringLiteral("软件配置.ini")); }
     QString PackFolder() const { return Native(QStringLiteral("Calvenor多国语言包")); }
 
+    // The English pack that comes with the program, in the test's program folder.
+    bool CopyEnglishPack() const
+    {
+        const QString copy = PackFolder() + QStringLiteral("/语言包_English.json");
+        QDir().mkpath(PackFolder());
+        return QFile::copy(QStringLiteral(NOTES_PROGRAM_DIR)
+                       + QStringLiteral("/Calvenor多国语言包/语言包_English.json"),
+                   copy)
+            || QFile::exists(copy);
+    }
+
     // The start-up's part: the settings file is loaded before the window.
     std::unique_ptr<rg_ZhuChuangKouLei> OpenWindow()
     {
@@ -269,13 +280,7 @@ TEST_F(WindowOptionsTest, SettingsSurviveARestartByteExact)
 
 TEST_F(WindowOptionsTest, LanguageSwitchChangesEveryTextAndBack)
 {
-    QFile::copy(QStringLiteral(NOTES_PROGRAM_DIR) + QStringLiteral("/Calvenor多国语言包/语言包_English.json"),
-        PackFolder() + QStringLiteral("/语言包_English.json"));
-    QDir().mkpath(PackFolder());
-    ASSERT_TRUE(QFile::copy(QStringLiteral(NOTES_PROGRAM_DIR)
-                        + QStringLiteral("/Calvenor多国语言包/语言包_English.json"),
-                    PackFolder() + QStringLiteral("/语言包_English.json"))
-        || QFile::exists(PackFolder() + QStringLiteral("/语言包_English.json")));
+    ASSERT_TRUE(CopyEnglishPack());
     WriteTestFile(PackFolder() + QStringLiteral("/语言包_Tray.json"),
         QStringLiteral(R"({"Calvenor多国语言包":{"Tray":{"主界面":{"托盘显示按钮":{"标题":"Tray"}}}}})")
             .toUtf8());
@@ -907,10 +912,7 @@ TEST_F(WindowOptionsTest, HoverPanelsStayWhileTheMouseIsOnTheirButtonsAndCloseWh
 
 TEST_F(WindowOptionsTest, AClickOnTheLanguageListOpensItInsideTheMorePanel)
 {
-    QDir().mkpath(PackFolder());
-    ASSERT_TRUE(QFile::copy(
-        QStringLiteral(NOTES_PROGRAM_DIR) + QStringLiteral("/Calvenor多国语言包/语言包_English.json"),
-        PackFolder() + QStringLiteral("/语言包_English.json")));
+    ASSERT_TRUE(CopyEnglishPack());
     auto window = OpenWindow();
     window->BackupTimer.SetInterval(0);
     rg_TovrinZuGeKuang1& combo = window->LanguageCombo;
@@ -958,10 +960,7 @@ TEST_F(WindowOptionsTest, AClickOnTheLanguageListOpensItInsideTheMorePanel)
 // editor, every item drawn where the freshly opened panel has it.
 TEST_F(WindowOptionsTest, TheMorePanelIsDrawnWholeAfterALanguageSwitch)
 {
-    QDir().mkpath(PackFolder());
-    ASSERT_TRUE(QFile::copy(
-        QStringLiteral(NOTES_PROGRAM_DIR) + QStringLiteral("/Calvenor多国语言包/语言包_English.json"),
-        PackFolder() + QStringLiteral("/语言包_English.json")));
+    ASSERT_TRUE(CopyEnglishPack());
     auto window = OpenWindow();
     window->BackupTimer.SetInterval(0);
     // The find panel open, as in a window in use: the editor then starts

@@ -154,6 +154,12 @@ protected:
         program_ = ToProgramPath(native) + u'\\';
     }
 
+    // The two roots whose folders a fault makes refuse changes.
+    QStringList StoreFolders() const
+    {
+        return { Native(QStringLiteral("元库")), Native(QStringLiteral("回收库")) };
+    }
+
     // The text files of every listed item of both trees; an item without its
     // metadata file (a ghost) or with an empty text fails at once.
     QMap<QString, int> ListedTexts(const std::string& when)
@@ -392,6 +398,34 @@ void FaultAfterStep()
         startFaults();
 }
 
+// The faults begin after the given file step of the next operation.
+void ArmFaults(int step, std::optional<FileSizeLimit>& fullDisk, const QStringList& folders)
+{
+    startFaults = [&fullDisk, folders] {
+        fullDisk.emplace(64);
+        for (const QString& folder : folders)
+            SetFolderModes(folder, 0555);
+    };
+    stepsBeforeFault = step;
+    AfterFileStep = FaultAfterStep;
+}
+
+// Whether the armed faults began; no later step starts them.
+bool DisarmFaults()
+{
+    AfterFileStep = nullptr;
+    const bool began = stepsBeforeFault == 0;
+    stepsBeforeFault = 0;
+    return began;
+}
+
+void LiftFaults(std::optional<FileSizeLimit>& fullDisk, const QStringList& folders)
+{
+    fullDisk.reset();
+    for (const QString& folder : folders)
+        SetFolderModes(folder, 0755);
+}
+
 // Every note text file's bytes below a folder, by relative path.
 QMap<QString, QByteArray> TextFilesBelow(const QString& root)
 {
@@ -474,17 +508,9 @@ TEST_F(InterruptedOperations, AStepThatCannotBeUndoneIsFinishedAtTheNextStart)
             fresh();
             prompts_->questions.clear();
             prompts_->tips.clear();
-            startFaults = [&] {
-                fullDisk.emplace(64);
-                SetFolderModes(Native(QStringLiteral("元库")), 0555);
-                SetFolderModes(Native(QStringLiteral("回收库")), 0555);
-            };
-            stepsBeforeFault = step;
-            AfterFileStep = FaultAfterStep;
+            ArmFaults(step, fullDisk, StoreFolders());
             scenario.run(*store_, *notes_, *recycle_);
-            AfterFileStep = nullptr;
-            faulted = stepsBeforeFault == 0;
-            stepsBeforeFault = 0;
+            faulted = DisarmFaults();
 
             const auto told = [&](rg_ShuBiJiLei::OperationText which) {
                 const Text text = store_->OperationTexts[which];
@@ -524,14 +550,13 @@ TEST_F(InterruptedOperations, AStepThatCannotBeUndoneIsFinishedAtTheNextStart)
                 }
                 EXPECT_EQ(Bytes(QStringLiteral("临时数据/树操作记录.txt")), record) << when;
             }
-            fullDisk.reset();
-            SetFolderModes(Native(QStringLiteral("元库")), 0755);
-            SetFolderModes(Native(QStringLiteral("回收库")), 0755);
+            LiftFaults(fullDisk, StoreFolders());
             // A move is one rename or none, and a copy that failed is gone:
             // no text lies on disk cut short, to be taken for a note's.
             const QMap<QString, QByteArray> files = TextFilesBelow(programNative_);
             for (auto it = files.cbegin(); it != files.cend(); ++it)
-                EXPECT_TRUE(wholeTexts.contains(it.value())) << it.key().toStdString() << " cut short " << when;
+                EXPECT_TRUE(wholeTexts.contains(it.value()))
+                    << it.key().toStdString() << " cut short " << when;
             if (kept) {
                 // The next start finishes the change in a copy; here, with
                 // room again, the next read of a note does.
@@ -606,11 +631,7 @@ TEST_F(InterruptedOperations, AWaitingChangeIsFinishedByTheNextNoteOrTreeOperati
     const Text renamed = QStringLiteral("根\\丁");
     const QString record = QStringLiteral("临时数据/树操作记录.txt");
     std::optional<FileSizeLimit> fullDisk;
-    const auto liftFaults = [&] {
-        fullDisk.reset();
-        SetFolderModes(Native(QStringLiteral("元库")), 0755);
-        SetFolderModes(Native(QStringLiteral("回收库")), 0755);
-    };
+    const auto liftFaults = [&] { LiftFaults(fullDisk, StoreFolders()); };
     for (const Trigger& trigger : triggers) {
         SCOPED_TRACE(trigger.name);
         // The first fault that leaves the rename unfinished: the folder has
@@ -621,18 +642,11 @@ TEST_F(InterruptedOperations, AWaitingChangeIsFinishedByTheNextNoteOrTreeOperati
             QDir().mkpath(programNative_);
             MakeStore();
             BuildTree(*store_);
-            startFaults = [&] {
-                fullDisk.emplace(64);
-                SetFolderModes(Native(QStringLiteral("元库")), 0555);
-                SetFolderModes(Native(QStringLiteral("回收库")), 0555);
-            };
-            stepsBeforeFault = step;
-            AfterFileStep = FaultAfterStep;
+            ArmFaults(step, fullDisk, StoreFolders());
             Text newPath;
             store_->RenameNode(QStringLiteral("甲"), QStringLiteral("丁"),
                 FindPath(*notes_, QStringLiteral("根\\甲")), newPath);
-            AfterFileStep = nullptr;
-            stepsBeforeFault = 0;
+            DisarmFaults();
             if (Exists(record))
                 break;
             liftFaults();
