@@ -20,6 +20,12 @@
 // (releasing TaskLock) until a task is added, the target changes or the pool
 // stops, so an idle pool uses no processor time; a Start that waits for its
 // workers to end is woken by the last of them.
+//
+// Tasks wake one sleeping worker at a time: a task added while a wake-up is
+// on its way wakes nobody, and the woken worker, having taken its task, wakes
+// the next sleeper while tasks remain. So an owner that adds many small tasks
+// pays for one wake-up, not one for each task, and every task still starts as
+// soon as a worker is free.
 
 namespace {
 
@@ -86,7 +92,7 @@ void rg_TovrinXianChengChiLei::AddTask(
         TaskTexts2.append(text2);
     if (columns >= 6)
         TaskTexts3.append(text3);
-    workChanged_.notify_one();
+    WakeSleeperForTasks();
 }
 
 void rg_TovrinXianChengChiLei::Start(int32_t count)
@@ -273,20 +279,32 @@ bool rg_TovrinXianChengChiLei::WaitForTask(std::unique_lock<Mutex>& locked, Task
             --StartedThreadCount;
             FinishCountWaitsIfMet();
             // A wake-up meant for a worker that stays is passed on.
-            if (!TaskValues.isEmpty())
-                workChanged_.notify_one();
+            WakeSleeperForTasks();
             return false;
         }
-        if (TakeTask(task))
+        if (TakeTask(task)) {
+            WakeSleeperForTasks(); // for the tasks this one leaves
             return true;
+        }
         if (NoIdleSleep != 0) {
             locked.unlock();
             std::this_thread::yield();
             locked.lock();
         } else {
+            ++sleepingWorkers_;
             workChanged_.wait(locked);
+            --sleepingWorkers_;
+            wakeOnItsWay_ = false; // whoever woke looks at the table now
         }
     }
+}
+
+void rg_TovrinXianChengChiLei::WakeSleeperForTasks()
+{
+    if (TaskValues.isEmpty() || sleepingWorkers_ == 0 || wakeOnItsWay_)
+        return;
+    wakeOnItsWay_ = true;
+    workChanged_.notify_one();
 }
 
 bool rg_TovrinXianChengChiLei::TakeTask(Task& task)

@@ -111,6 +111,9 @@ private:
     // false when this worker is one too many and ends.
     bool WaitForTask(std::unique_lock<Mutex>& locked, Task& task);
     bool TakeTask(Task& task); // under TaskLock
+    // Under TaskLock: wakes one sleeping worker for the waiting tasks, unless
+    // one is being woken already.
+    void WakeSleeperForTasks();
     void WaitForCountsToMeet();
     void FinishCountWaitsIfMet(); // under TaskLock
     void WaitForTaskInterval();
@@ -126,6 +129,8 @@ private:
     // Idle workers wait on it with TaskLock: a task added, a change of the
     // target and the stop wake them.
     std::condition_variable_any workChanged_;
+    int32_t sleepingWorkers_ = 0; // waiting on workChanged_; under TaskLock
+    bool wakeOnItsWay_ = false; // a sleeper was woken for tasks; under TaskLock
     // Start's waits for the started count to reach the target; under
     // TaskLock, woken when the counts meet.
     std::vector<EventSleep*> countWaits_;
