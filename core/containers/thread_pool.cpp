@@ -21,9 +21,9 @@
 // stops, so an idle pool uses no processor time; a Start that waits for its
 // workers to end is woken by the last of them.
 //
-// Tasks wake one sleeping worker at a time: a task added while a wake-up is
-// on its way wakes nobody, and the woken worker, having taken its task, wakes
-// the next sleeper while tasks remain. So an owner that adds many small tasks
+// Adding a task to sleeping workers wakes one of them, unless a wake-up is on
+// its way already; the worker it reaches, having taken its task, wakes as
+// many more as the waiting tasks need. So an owner that adds many small tasks
 // pays for one wake-up, not one for each task, and every task still starts as
 // soon as a worker is free.
 
@@ -79,20 +79,28 @@ void rg_TovrinXianChengChiLei::DescribeFields(FieldList& f)
 void rg_TovrinXianChengChiLei::AddTask(
     int64_t taskValue, const Text& text1, const Text& text2, const Text& text3)
 {
-    MutexLocker locker(TaskLock);
-    const int32_t columns = ColumnCount;
-    TaskValues.append(intptr_t(taskValue));
-    if (columns >= 2)
-        TaskValues2.append(0);
-    if (columns >= 3)
-        TaskValues3.append(0);
-    if (columns >= 4)
-        TaskTexts1.append(text1);
-    if (columns >= 5)
-        TaskTexts2.append(text2);
-    if (columns >= 6)
-        TaskTexts3.append(text3);
-    WakeSleeperForTasks();
+    bool wake = false;
+    {
+        MutexLocker locker(TaskLock);
+        const int32_t columns = ColumnCount;
+        TaskValues.append(intptr_t(taskValue));
+        if (columns >= 2)
+            TaskValues2.append(0);
+        if (columns >= 3)
+            TaskValues3.append(0);
+        if (columns >= 4)
+            TaskTexts1.append(text1);
+        if (columns >= 5)
+            TaskTexts2.append(text2);
+        if (columns >= 6)
+            TaskTexts3.append(text3);
+        if (sleepingWorkers_ > 0 && wakesOnTheirWay_ == 0) {
+            ++wakesOnTheirWay_;
+            wake = true;
+        }
+    }
+    if (wake)
+        workChanged_.notify_one();
 }
 
 void rg_TovrinXianChengChiLei::Start(int32_t count)
@@ -279,11 +287,11 @@ bool rg_TovrinXianChengChiLei::WaitForTask(std::unique_lock<Mutex>& locked, Task
             --StartedThreadCount;
             FinishCountWaitsIfMet();
             // A wake-up meant for a worker that stays is passed on.
-            WakeSleeperForTasks();
+            WakeSleepersForTasks(locked);
             return false;
         }
         if (TakeTask(task)) {
-            WakeSleeperForTasks(); // for the tasks this one leaves
+            WakeSleepersForTasks(locked); // for the tasks this one leaves
             return true;
         }
         if (NoIdleSleep != 0) {
@@ -294,17 +302,24 @@ bool rg_TovrinXianChengChiLei::WaitForTask(std::unique_lock<Mutex>& locked, Task
             ++sleepingWorkers_;
             workChanged_.wait(locked);
             --sleepingWorkers_;
-            wakeOnItsWay_ = false; // whoever woke looks at the table now
+            // Whoever wakes looks at the table now.
+            if (wakesOnTheirWay_ > 0)
+                --wakesOnTheirWay_;
         }
     }
 }
 
-void rg_TovrinXianChengChiLei::WakeSleeperForTasks()
+void rg_TovrinXianChengChiLei::WakeSleepersForTasks(std::unique_lock<Mutex>& locked)
 {
-    if (TaskValues.isEmpty() || sleepingWorkers_ == 0 || wakeOnItsWay_)
+    const qsizetype wanted = std::min<qsizetype>(sleepingWorkers_, TaskValues.size());
+    const qsizetype wakes = wanted - wakesOnTheirWay_;
+    if (wakes <= 0)
         return;
-    wakeOnItsWay_ = true;
-    workChanged_.notify_one();
+    wakesOnTheirWay_ += int32_t(wakes);
+    // Released first, so that the woken workers do not find it held.
+    locked.unlock();
+    for (qsizetype i = 0; i < wakes; ++i)
+        workChanged_.notify_one();
 }
 
 bool rg_TovrinXianChengChiLei::TakeTask(Task& task)
