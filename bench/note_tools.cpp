@@ -1,7 +1,8 @@
 // The note tools' speed: finding a word found nowhere in the names and texts
 // of stores of 10^4 and 10^5 notes (about 5,000 characters of real text
 // each, UTF-16LE) beside ripgrep over the same store folder in the same run,
-// and a calculation on Enter in a plain note of 10^5 lines.
+// and in their names alone; a calculation on Enter in a plain note of 10^5
+// lines.
 #include "app/mainwindow/main_window.h"
 #include "bench/bench_support.h"
 #include "platform/files.h"
@@ -185,6 +186,56 @@ BENCHMARK(FindWordFoundNowhere)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+
+// Find in names (the find-in-names button) for a word in no name, in the
+// three match modes: the window reads the names from the tree and the
+// workers match them, so this shows the cost of handing out many small tasks.
+void FindInNamesFoundNowhere(benchmark::State& state)
+{
+    const int noteCount = int(state.range(0));
+    const int mode = int(state.range(1));
+    rg_ZhuChuangKouLei& window = WindowWithNotes(noteCount);
+    static const char16_t* const findTexts[] = { u"zebrafish", u"zebra*fish", u"zebra\\d+fish" };
+    window.MatchModeCombo.SelectItem(mode);
+    window.FindMenu.SetItemChecked(MenuCommand::IgnoreCase, false);
+    window.FindTextCombo.SelectByText(QString::fromUtf16(findTexts[mode]));
+    Text tip;
+    RegisterTipBox([&](QWidget*, QWidget*, const Text& text, int32_t, int32_t, int32_t, int32_t, int32_t) {
+        tip = text;
+    });
+    const auto find = [&] {
+        QElapsedTimer clock;
+        clock.start();
+        window.FindInNotesCommand(&window.FindInNamesButton, 0, 0);
+        return double(clock.nsecsElapsed()) / 1e6;
+    };
+    find(); // once untimed
+    std::vector<double> findTimes;
+    for (auto _ : state) {
+        const double ms = find();
+        findTimes.push_back(ms);
+        state.SetIterationTime(ms / 1000);
+    }
+    RegisterTipBox(nullptr);
+    if (!tip.startsWith(window.Texts.NotFound))
+        state.SkipWithError(("the word was found: " + tip.toStdString()).c_str());
+    const double findMs = Median(findTimes);
+    state.counters["find_ms"] = findMs;
+    static const char* const modeNames[] = { "plain", "wildcard", "pattern" };
+    state.SetLabel(std::string(modeNames[mode]) + ", " + std::to_string(noteCount)
+        + " notes; median in ms: find " + QString::number(findMs, 'f', 1).toStdString());
+}
+// The rows of one store run together, so that each store is made once.
+BENCHMARK(FindInNamesFoundNowhere)
+    ->Apply([](benchmark::internal::Benchmark* rows) {
+        for (const int notes : { 10000, 100000 })
+            for (const int mode : { 0, 1, 2 })
+                rows->Args({ notes, mode });
+    })
+    ->ArgNames({ "notes", "mode" })
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
 
 void CalculateOnEnterIn100kLines(benchmark::State& state)
 {

@@ -140,18 +140,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // JSON object, the file there still holds every member. A killed write's
     // leftover ("x.txt.AbC123") is removed by design; an empty file holds
     // nothing to lose.
-    // A node file spelled ".TXT" or ".JSON" is renamed to the store's own
-    // spelling at start, so its bytes are looked for under that name. A name
-    // that is not UTF-8 names no node: such a file stays where it is (and is
-    // named in a notice).
+    // A file whose name ends in ".TXT" or ".JSON" in any case, even one
+    // named ".TXT" alone, is renamed to the store's own spelling at start, so
+    // its bytes are looked for under that name. A name that is not UTF-8
+    // names no node: such a file stays where it is (and is named in a notice).
     const auto inStoreSpelling = [](const std::filesystem::path& name) {
-        std::string text = name.string();
-        if (QString::fromStdString(text).toStdString() != text)
+        const std::string text = name.string();
+        const QString spelled = QString::fromStdString(text);
+        if (spelled.toStdString() != text)
             return text;
-        const std::string extension
-            = QString::fromStdString(name.extension().string()).toLower().toStdString();
-        if (extension == ".txt" || extension == ".json")
-            text.replace(text.size() - extension.size(), extension.size(), extension);
+        for (const QString& extension : { QStringLiteral(".txt"), QStringLiteral(".json") }) {
+            if (spelled.endsWith(extension, Qt::CaseInsensitive))
+                return (spelled.chopped(extension.size()) + extension).toStdString();
+        }
         return text;
     };
     static const QRegularExpression leftover(QStringLiteral("\\.(txt|json|tree|orig)\\.[A-Za-z0-9]{6}$"));

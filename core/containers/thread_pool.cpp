@@ -20,6 +20,12 @@
 // (releasing TaskLock) until a task is added, the target changes or the pool
 // stops, so an idle pool uses no processor time; a Start that waits for its
 // workers to end is woken by the last of them.
+//
+// Adding a task to sleeping workers wakes one of them, unless a wake-up is on
+// its way already; the worker it reaches, having taken its task, wakes as
+// many more as the waiting tasks need. So an owner that adds many small tasks
+// pays for one wake-up, not one for each task, and every task still starts as
+// soon as a worker is free.
 
 namespace {
 
@@ -73,20 +79,28 @@ void rg_TovrinXianChengChiLei::DescribeFields(FieldList& f)
 void rg_TovrinXianChengChiLei::AddTask(
     int64_t taskValue, const Text& text1, const Text& text2, const Text& text3)
 {
-    MutexLocker locker(TaskLock);
-    const int32_t columns = ColumnCount;
-    TaskValues.append(intptr_t(taskValue));
-    if (columns >= 2)
-        TaskValues2.append(0);
-    if (columns >= 3)
-        TaskValues3.append(0);
-    if (columns >= 4)
-        TaskTexts1.append(text1);
-    if (columns >= 5)
-        TaskTexts2.append(text2);
-    if (columns >= 6)
-        TaskTexts3.append(text3);
-    workChanged_.notify_one();
+    bool wake = false;
+    {
+        MutexLocker locker(TaskLock);
+        const int32_t columns = ColumnCount;
+        TaskValues.append(intptr_t(taskValue));
+        if (columns >= 2)
+            TaskValues2.append(0);
+        if (columns >= 3)
+            TaskValues3.append(0);
+        if (columns >= 4)
+            TaskTexts1.append(text1);
+        if (columns >= 5)
+            TaskTexts2.append(text2);
+        if (columns >= 6)
+            TaskTexts3.append(text3);
+        if (sleepingWorkers_ > 0 && wakesOnTheirWay_ == 0) {
+            ++wakesOnTheirWay_;
+            wake = true;
+        }
+    }
+    if (wake)
+        workChanged_.notify_one();
 }
 
 void rg_TovrinXianChengChiLei::Start(int32_t count)
@@ -273,20 +287,39 @@ bool rg_TovrinXianChengChiLei::WaitForTask(std::unique_lock<Mutex>& locked, Task
             --StartedThreadCount;
             FinishCountWaitsIfMet();
             // A wake-up meant for a worker that stays is passed on.
-            if (!TaskValues.isEmpty())
-                workChanged_.notify_one();
+            WakeSleepersForTasks(locked);
             return false;
         }
-        if (TakeTask(task))
+        if (TakeTask(task)) {
+            WakeSleepersForTasks(locked); // for the tasks this one leaves
             return true;
+        }
         if (NoIdleSleep != 0) {
             locked.unlock();
             std::this_thread::yield();
             locked.lock();
         } else {
+            ++sleepingWorkers_;
             workChanged_.wait(locked);
+            --sleepingWorkers_;
+            // Whoever wakes looks at the table now.
+            if (wakesOnTheirWay_ > 0)
+                --wakesOnTheirWay_;
         }
     }
+}
+
+void rg_TovrinXianChengChiLei::WakeSleepersForTasks(std::unique_lock<Mutex>& locked)
+{
+    const qsizetype wanted = std::min<qsizetype>(sleepingWorkers_, TaskValues.size());
+    const qsizetype wakes = wanted - wakesOnTheirWay_;
+    if (wakes <= 0)
+        return;
+    wakesOnTheirWay_ += int32_t(wakes);
+    // Released first, so that the woken workers do not find it held.
+    locked.unlock();
+    for (qsizetype i = 0; i < wakes; ++i)
+        workChanged_.notify_one();
 }
 
 bool rg_TovrinXianChengChiLei::TakeTask(Task& task)

@@ -108,9 +108,13 @@ private:
 
     void WorkerLoop();
     // Under TaskLock: takes the next task, waiting while the table is empty;
-    // false when this worker is one too many and ends.
+    // false when this worker is one too many and ends. The lock may be
+    // released on the way out.
     bool WaitForTask(std::unique_lock<Mutex>& locked, Task& task);
     bool TakeTask(Task& task); // under TaskLock
+    // Under TaskLock, which it releases when it wakes anyone: wakes as many
+    // sleeping workers as the waiting tasks need, besides those on their way.
+    void WakeSleepersForTasks(std::unique_lock<Mutex>& locked);
     void WaitForCountsToMeet();
     void FinishCountWaitsIfMet(); // under TaskLock
     void WaitForTaskInterval();
@@ -126,6 +130,10 @@ private:
     // Idle workers wait on it with TaskLock: a task added, a change of the
     // target and the stop wake them.
     std::condition_variable_any workChanged_;
+    // Under TaskLock: the workers waiting on workChanged_, and the wake-ups
+    // sent for tasks that no waiting worker has answered yet.
+    int32_t sleepingWorkers_ = 0;
+    int32_t wakesOnTheirWay_ = 0;
     // Start's waits for the started count to reach the target; under
     // TaskLock, woken when the counts meet.
     std::vector<EventSleep*> countWaits_;

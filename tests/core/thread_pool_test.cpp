@@ -169,6 +169,44 @@ TEST(ThreadPool, IdleWorkersUseNoProcessorTimeAndATaskAddedLaterRunsAtOnce)
     StopAndWait(pool);
 }
 
+// A burst of tasks added to sleeping workers wakes one of them, which wakes
+// the next while tasks remain: every task still gets a worker of its own at
+// once. Each handler waits (up to two seconds) until all four run together,
+// which they do only when each sleeping worker was woken for its task.
+TEST(ThreadPool, ABurstOfTasksWakesEverySleepingWorkerItNeeds)
+{
+    constexpr int kWorkers = 4;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int running = 0;
+    int apart = 0; // handlers that gave up waiting for the others
+    Pool pool; // after what its handler uses, so that it stops first
+    pool.RunTask.Bind([&](Pool*, int64_t, int64_t, int64_t, const Text&, const Text&, const Text&) {
+        std::unique_lock<std::mutex> lock(mutex);
+        ++running;
+        changed.notify_all();
+        if (!changed.wait_for(lock, std::chrono::seconds(2), [&] { return running % kWorkers == 0; }))
+            ++apart;
+        return 0;
+    });
+    pool.Start(kWorkers);
+    for (int round = 1; round <= 20; ++round) {
+        SleepMs(5); // the workers are asleep again
+        for (int i = 0; i < kWorkers; ++i)
+            pool.AddTask(i, Text(), Text(), Text());
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                std::lock_guard<std::mutex> lock(mutex);
+                return running == round * kWorkers;
+            },
+            30000));
+        ASSERT_TRUE(WaitUntil([&] { return pool.BusyCount == 0; }));
+        std::lock_guard<std::mutex> lock(mutex);
+        ASSERT_EQ(apart, 0) << "in burst " << round << ", tasks waited for a worker that was asleep";
+    }
+    StopAndWait(pool);
+}
+
 TEST(ThreadPool, AStartThatWaitsForItsWorkersUsesNoProcessorTimeMeanwhile)
 {
     Pool pool;
@@ -512,28 +550,32 @@ TEST(ThreadPool, AnOwnerStopsItsPoolBeforeItsMembersGo)
 
 TEST(ThreadPool, AddingFromManyThreadsLosesNothing)
 {
-    Pool pool;
-    std::atomic<int64_t> sum { 0 };
-    std::atomic<int> count { 0 };
-    pool.RunTask.Bind([&](Pool*, int64_t v, int64_t, int64_t, const Text& t1, const Text&, const Text&) {
-        EXPECT_EQ(t1, Text::number(v)); // columns stay in step
-        sum.fetch_add(v);
-        count.fetch_add(1);
-        return 0;
-    });
-    pool.NoIdleSleep = 1;
-    pool.Start(3);
-    std::vector<std::thread> adders;
-    for (int t = 0; t < 3; ++t) {
-        adders.emplace_back([&pool, t] {
-            for (int i = 1; i <= 100; ++i)
-                pool.AddTask(t * 1000 + i, Text::number(t * 1000 + i), Text(), Text());
+    // Workers that yield while idle, and workers that sleep until woken.
+    for (const int32_t noIdleSleep : { 1, 0 }) {
+        SCOPED_TRACE(noIdleSleep);
+        Pool pool;
+        std::atomic<int64_t> sum { 0 };
+        std::atomic<int> count { 0 };
+        pool.RunTask.Bind([&](Pool*, int64_t v, int64_t, int64_t, const Text& t1, const Text&, const Text&) {
+            EXPECT_EQ(t1, Text::number(v)); // columns stay in step
+            sum.fetch_add(v);
+            count.fetch_add(1);
+            return 0;
         });
+        pool.NoIdleSleep = noIdleSleep;
+        pool.Start(3);
+        std::vector<std::thread> adders;
+        for (int t = 0; t < 3; ++t) {
+            adders.emplace_back([&pool, t] {
+                for (int i = 1; i <= 100; ++i)
+                    pool.AddTask(t * 1000 + i, Text::number(t * 1000 + i), Text(), Text());
+            });
+        }
+        for (auto& adder : adders)
+            adder.join();
+        ASSERT_TRUE(WaitUntil([&] { return count == 300; }));
+        EXPECT_EQ(sum, 3 * 5050 + 100 * (1000 + 2000));
     }
-    for (auto& adder : adders)
-        adder.join();
-    ASSERT_TRUE(WaitUntil([&] { return count == 300; }));
-    EXPECT_EQ(sum, 3 * 5050 + 100 * (1000 + 2000));
 }
 
 TEST(ThreadPool, StreamFormAndCopies)
