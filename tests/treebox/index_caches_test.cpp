@@ -127,8 +127,11 @@ TEST(IndexCaches, ABuildForAnOlderChangeIsNeverUsed)
     box.StartIndexTasks();
     box.InsertChildItem(0, "new", 0, 0, true); // while the builders run
     box.WaitForIndexTasks();
-    EXPECT_FALSE(box.IsCacheUsable(box.ItemOffsetCache));
-    EXPECT_FALSE(box.IsCacheUsable(box.SubtreeEndCache));
+    // A build cut short by the insertion is not used. A builder that was
+    // through before it (the workers start at once, and on one core may run
+    // to the end first) left caches that the insertion kept in step. Either
+    // way no usable cache answers for the tree before the insertion.
+    EXPECT_TRUE(CachesMatchABuild(box, true));
     EXPECT_EQ(box.GetItemText(1), "new");
     EXPECT_EQ(box.GetItemCount(0), 3);
     ASSERT_TRUE(UseCaches(box));

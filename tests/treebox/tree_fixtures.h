@@ -83,8 +83,9 @@ inline bool UseCaches(TreeItemStore& box)
 }
 
 // Whether every cache is usable and holds what a fresh build of the current
-// items gives (an empty box needs no entries).
-inline ::testing::AssertionResult CachesMatchABuild(TreeItemStore& box)
+// items gives (an empty box needs no entries). With usableOnly, a cache that
+// is not usable is passed over: none that is may answer for another tree.
+inline ::testing::AssertionResult CachesMatchABuild(TreeItemStore& box, bool usableOnly = false)
 {
     if (box.ItemCount == 0)
         return ::testing::AssertionSuccess();
@@ -95,8 +96,11 @@ inline ::testing::AssertionResult CachesMatchABuild(TreeItemStore& box)
             : kind == IndexCacheKind::SubtreeEnds                   ? box.SubtreeEndCache
             : kind == IndexCacheKind::Parents                       ? box.ParentIndexCache
                                                                     : box.SiblingIndexCache;
-        if (!box.IsCacheUsable(cache))
+        if (!box.IsCacheUsable(cache)) {
+            if (usableOnly)
+                continue;
             return ::testing::AssertionFailure() << "cache " << int(kind) << " is not usable";
+        }
         BuiltIndex built;
         if (!BuildIndexEntries(
                 kind, snapshot, [] { return false; }, built))
