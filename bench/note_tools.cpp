@@ -114,6 +114,28 @@ double RunRipgrep(const QStringList& arguments)
     return process.exitCode() == 1 ? double(clock.nsecsElapsed()) / 1e6 : -1;
 }
 
+// Sets the find panel to a word found nowhere, in match mode 0 (plain), 1
+// (wildcards) or 2 (pattern), and catches the tip a find ends with in tip.
+void FindNowhere(rg_ZhuChuangKouLei& window, int mode, Text& tip)
+{
+    static const char16_t* const findTexts[] = { u"zebrafish", u"zebra*fish", u"zebra\\d+fish" };
+    window.MatchModeCombo.SelectItem(mode);
+    window.FindMenu.SetItemChecked(MenuCommand::IgnoreCase, false);
+    window.FindTextCombo.SelectByText(QString::fromUtf16(findTexts[mode]));
+    RegisterTipBox([&tip](QWidget*, QWidget*, const Text& text, int32_t, int32_t, int32_t, int32_t, int32_t) {
+        tip = text;
+    });
+}
+
+// One find by the given button, in ms.
+double TimedFind(rg_ZhuChuangKouLei& window, QWidget* button, int32_t contentsToo)
+{
+    QElapsedTimer clock;
+    clock.start();
+    window.FindInNotesCommand(button, 0, contentsToo);
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
 // Find in names and texts (the find button) for a word found nowhere, in the
 // three match modes, beside ripgrep searching the store folder for the same.
 void FindWordFoundNowhere(benchmark::State& state)
@@ -121,21 +143,10 @@ void FindWordFoundNowhere(benchmark::State& state)
     const int noteCount = int(state.range(0));
     const int mode = int(state.range(1));
     rg_ZhuChuangKouLei& window = WindowWithNotes(noteCount);
-    static const char16_t* const findTexts[] = { u"zebrafish", u"zebra*fish", u"zebra\\d+fish" };
     static const char* const rgPatterns[] = { "zebrafish", "zebra.*fish", "zebra\\d+fish" };
-    window.MatchModeCombo.SelectItem(mode);
-    window.FindMenu.SetItemChecked(MenuCommand::IgnoreCase, false);
-    window.FindTextCombo.SelectByText(QString::fromUtf16(findTexts[mode]));
     Text tip;
-    RegisterTipBox([&](QWidget*, QWidget*, const Text& text, int32_t, int32_t, int32_t, int32_t, int32_t) {
-        tip = text;
-    });
-    const auto find = [&] {
-        QElapsedTimer clock;
-        clock.start();
-        window.FindInNotesCommand(&window.FindButton, 0, 1);
-        return double(clock.nsecsElapsed()) / 1e6;
-    };
+    FindNowhere(window, mode, tip);
+    const auto find = [&] { return TimedFind(window, &window.FindButton, 1); };
     // ripgrep twice: decoding UTF-16LE as the program does, and over the raw
     // bytes as it runs by default (which gives up on a file at its first NUL).
     const QString rgPattern = QString::fromLatin1(rgPatterns[mode]);
@@ -195,20 +206,9 @@ void FindInNamesFoundNowhere(benchmark::State& state)
     const int noteCount = int(state.range(0));
     const int mode = int(state.range(1));
     rg_ZhuChuangKouLei& window = WindowWithNotes(noteCount);
-    static const char16_t* const findTexts[] = { u"zebrafish", u"zebra*fish", u"zebra\\d+fish" };
-    window.MatchModeCombo.SelectItem(mode);
-    window.FindMenu.SetItemChecked(MenuCommand::IgnoreCase, false);
-    window.FindTextCombo.SelectByText(QString::fromUtf16(findTexts[mode]));
     Text tip;
-    RegisterTipBox([&](QWidget*, QWidget*, const Text& text, int32_t, int32_t, int32_t, int32_t, int32_t) {
-        tip = text;
-    });
-    const auto find = [&] {
-        QElapsedTimer clock;
-        clock.start();
-        window.FindInNotesCommand(&window.FindInNamesButton, 0, 0);
-        return double(clock.nsecsElapsed()) / 1e6;
-    };
+    FindNowhere(window, mode, tip);
+    const auto find = [&] { return TimedFind(window, &window.FindInNamesButton, 0); };
     find(); // once untimed
     std::vector<double> findTimes;
     for (auto _ : state) {
