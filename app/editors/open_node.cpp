@@ -262,7 +262,9 @@ void rg_ZhuChuangKouLei::SetOpenNodeReadOnly(const Text& reason)
     // The reason stays in the title until a note that can be edited opens
     // (or a save goes through).
     if (readOnly) {
+        // The title holds this reason now, no notice about an open.
         told_ = true;
+        toldOfOpen_ = false;
         ShowTitleCountdownTip(reason, Text());
     } else if (wasReadOnly) {
         ClearToldState();
