@@ -290,33 +290,48 @@ TEST_F(MarkdownPageTest, ANoteOpensScrolledAsIfItsSelectionWereMadeFromTheTop)
 {
     const Text note = LongNote(QStringLiteral("笔记"));
     const int middle = int(note.size() / 2);
+    // Where the caret's line stands in the view once the page has laid it
+    // out: two readings in a row agree. The scroll offset itself is no
+    // measure, since it counts lines never drawn at their estimated height,
+    // which depend on what the editor measured before.
+    const auto caretLineInView = [&] {
+        const auto read = [&] {
+            return Page()
+                .Eval(QStringLiteral("(() => { const s = document.querySelector('.cm-scroller');"
+                                     " const line = document.querySelector('.cm-activeLine');"
+                                     " return Math.round(line.getBoundingClientRect().top"
+                                     " - s.getBoundingClientRect().top); })()"))
+                .toInt();
+        };
+        int last = read();
+        for (int i = 0; i < 50; ++i) {
+            QTest::qWait(100);
+            const int now = read();
+            if (now == last)
+                return now;
+            last = now;
+        }
+        return last;
+    };
     // From the top of the editor.
     Set(QStringLiteral("短"));
     ASSERT_EQ(ScrollOffset(Page(), QStringLiteral(".cm-scroller")), 0);
     Set(note);
     Page().SetRange(middle, middle);
-    const int fromTop = ScrollOffset(Page(), QStringLiteral(".cm-scroller"));
-    ASSERT_GT(fromTop, 0);
-    // From another note scrolled to its end.
+    ASSERT_GT(ScrollOffset(Page(), QStringLiteral(".cm-scroller")), 0);
+    const int caretLineFromTop = caretLineInView();
+    ASSERT_GT(caretLineFromTop, 0);
+    // From another note scrolled to its end: the caret's line at the same
+    // place in the view.
     const Text other = LongNote(QStringLiteral("别的"));
     Set(other);
     Page().SetRange(int(other.size()), int(other.size()));
-    ASSERT_GT(ScrollOffset(Page(), QStringLiteral(".cm-scroller")), fromTop);
+    ASSERT_GT(ScrollOffset(Page(), QStringLiteral(".cm-scroller")), 0);
     Set(note);
     Page().SetRange(middle, middle);
-    EXPECT_EQ(ScrollOffset(Page(), QStringLiteral(".cm-scroller")), fromTop);
+    EXPECT_EQ(caretLineInView(), caretLineFromTop);
     // The selection given with the text, as a switch gives it, opens the
-    // note the same way: the caret's line at the same place in the view (the
-    // offset itself counts lines never drawn at their estimated height).
-    const auto caretLineInView = [&] {
-        QTest::qWait(300);
-        return Page().Eval(QStringLiteral("(() => { const s = document.querySelector('.cm-scroller');"
-                                          " const line = document.querySelector('.cm-activeLine');"
-                                          " return Math.round(line.getBoundingClientRect().top"
-                                          " - s.getBoundingClientRect().top); })()")).toInt();
-    };
-    const int caretLineFromTop = caretLineInView();
-    ASSERT_GT(caretLineFromTop, 0);
+    // note the same way.
     Set(other);
     Page().SetRange(int(other.size()), int(other.size()));
     Set(note, middle, middle);
