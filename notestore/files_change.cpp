@@ -138,10 +138,9 @@ bool rg_ShuBiJiLei::RefuseWhileChangeLeft()
     // write its own record in its place. Where the disk takes changes again,
     // the waiting one is finished here first.
     ReplayWaitingChange();
-    const Text record = TempRoot + ChangeRecordName;
-    if (!PathExists(record) && !IsSymbolicLink(record))
+    if (!ChangeRecordLeft())
         return false;
-    ReportError(OperationTexts[TextChangeStillUnfinished] + ShownPath(record));
+    ReportError(OperationTexts[TextChangeStillUnfinished] + ShownPath(TempRoot + ChangeRecordName));
     return true;
 }
 
@@ -394,29 +393,40 @@ std::optional<rg_ShuBiJiLei::ChangeSteps> rg_ShuBiJiLei::ReadChangeRecord(const 
     // names a path through one could never be finished. Each folder on the
     // way is looked at once.
     const CheckedFoldersScope checkedFolders;
-    const auto throughLink = [&base](const Text& path) { return !FirstLinkBelow(base, path).isEmpty(); };
     for (const auto& [from, to] : steps.Moves) {
-        if (!IsRecordMove(from, to, folder) || throughLink(from) || throughLink(to))
+        if (!IsRecordMove(from, to, folder) || LiesBehindLink(from) || LiesBehindLink(to))
             return std::nullopt;
     }
     for (const auto& [staged, final] : steps.Views) {
-        if (throughLink(staged) || throughLink(final))
+        if (LiesBehindLink(staged) || LiesBehindLink(final))
             return std::nullopt;
     }
     return steps;
 }
 
+bool rg_ShuBiJiLei::ChangeRecordLeft() const
+{
+    const Text record = TempRoot + ChangeRecordName;
+    return PathExists(record) || IsSymbolicLink(record);
+}
+
+std::optional<rg_ShuBiJiLei::ChangeSteps> rg_ShuBiJiLei::ReadChangeRecordFile() const
+{
+    const Text record = TempRoot + ChangeRecordName;
+    if (LiesBehindLink(record))
+        return std::nullopt;
+    const std::optional<ByteBuffer> bytes = ReadPlainFile(record);
+    return bytes ? ReadChangeRecord(*bytes) : std::nullopt;
+}
+
 void rg_ShuBiJiLei::RecoverInterruptedChange()
 {
     const Text record = TempRoot + ChangeRecordName;
-    if (!PathExists(record) && !IsSymbolicLink(record)) {
+    if (!ChangeRecordLeft()) {
         RemoveChangeFolders();
         return;
     }
-    // Read as a plain file of its own, never through a link.
-    const std::optional<ByteBuffer> bytes
-        = FirstLinkBelow(ProgramBase(), record).isEmpty() ? ReadPlainFile(record) : std::nullopt;
-    const std::optional<ChangeSteps> steps = bytes ? ReadChangeRecord(*bytes) : std::nullopt;
+    const std::optional<ChangeSteps> steps = ReadChangeRecordFile();
     if (!steps) {
         KeepDamagedRecord(record);
         return;
@@ -486,13 +496,13 @@ bool rg_ShuBiJiLei::ReplayWaitingChange()
     // as they were: a replay now would leave them behind the files.
     if (!waitingShown_)
         return false;
-    const Text record = TempRoot + ChangeRecordName;
-    if (PathExists(record) || IsSymbolicLink(record)) {
+    if (ChangeRecordLeft()) {
         // Only forward: the trees show the change, so it is made, never undone.
-        const std::optional<ByteBuffer> bytes
-            = PassesThroughLink(record) ? std::nullopt : ReadPlainFile(record);
-        const std::optional<ChangeSteps> steps = bytes ? ReadChangeRecord(*bytes) : std::nullopt;
-        if (!steps || !ReplayChangeSteps(*steps, false).isEmpty() || !DeleteStoreFile(record))
+        if (PassesThroughLink(TempRoot + ChangeRecordName))
+            return false;
+        const std::optional<ChangeSteps> steps = ReadChangeRecordFile();
+        if (!steps || !ReplayChangeSteps(*steps, false).isEmpty()
+            || !DeleteStoreFile(TempRoot + ChangeRecordName))
             return false;
         RemoveChangeFolders();
     }

@@ -61,6 +61,11 @@ bool rg_ShuBiJiLei::PassesThroughLink(const Text& path)
     return true;
 }
 
+bool rg_ShuBiJiLei::LiesBehindLink(const Text& path) const
+{
+    return !FirstLinkBelow(ProgramBase(), WithoutTrailingBackslash(path)).isEmpty();
+}
+
 bool rg_ShuBiJiLei::ReadsOutside(const Text& path)
 {
     const Text link = LinkLeadingOut(ProgramBase(), path);

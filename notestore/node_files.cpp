@@ -159,8 +159,7 @@ Text rg_ShuBiJiLei::ReadNodeText(Text& path, int32_t noCache)
     // now, past the cache; that reading is never written back (SaveNodeText).
     if (NamedByWaitingChange(*key)) {
         readWhileWaiting_.insert(*key);
-        const Text file = WaitingPlaceOf(*key + QStringLiteral(".txt"));
-        return ReadsOutside(file) ? Text() : ReadUtf16File(file).value_or(Text());
+        return ReadWaitingFile(*key + QStringLiteral(".txt"));
     }
     readWhileWaiting_.erase(*key);
     const auto cached = NodeTextCache.find(*key);
@@ -293,7 +292,13 @@ bool rg_ShuBiJiLei::NodeTextFileExists(Text& path)
 bool rg_ShuBiJiLei::NodeTextThroughLink(Text& path)
 {
     const std::optional<Text> key = KeyOf(path);
-    return key && !FirstLinkBelow(ProgramBase(), *key + QStringLiteral(".txt")).isEmpty();
+    return key && LiesBehindLink(*key + QStringLiteral(".txt"));
+}
+
+Text rg_ShuBiJiLei::ReadWaitingFile(const Text& file)
+{
+    const Text place = WaitingPlaceOf(file);
+    return ReadsOutside(place) ? Text() : ReadUtf16File(place).value_or(Text());
 }
 
 Text rg_ShuBiJiLei::ReadNodeMeta(Text& path)
@@ -303,8 +308,7 @@ Text rg_ShuBiJiLei::ReadNodeMeta(Text& path)
         return Text();
     // As the text: where it lies while a waiting change moves it, uncached.
     if (NamedByWaitingChange(*key)) {
-        const Text file = WaitingPlaceOf(*key + QStringLiteral(".json"));
-        return ReadsOutside(file) ? Text() : ReadUtf16File(file).value_or(Text());
+        return ReadWaitingFile(*key + QStringLiteral(".json"));
     }
     return ReadMetaAt(*key);
 }

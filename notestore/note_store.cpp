@@ -264,7 +264,7 @@ void rg_ShuBiJiLei::ShowHeldNotices()
 void rg_ShuBiJiLei::ReportWriteFailure(const Text& path)
 {
     // A write refused at a link was told when the link was named.
-    if (!FirstLinkBelow(ProgramBase(), path).isEmpty())
+    if (LiesBehindLink(path))
         return;
     ReportError(QStringLiteral("写入文件失败，原内容保持不变：") + ShownPath(path));
 }

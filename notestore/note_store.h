@@ -297,6 +297,11 @@ private:
         QList<std::pair<Text, Text>> Views; // staged, final
     };
     std::optional<ChangeSteps> ReadChangeRecord(const ByteBuffer& bytes) const;
+    // Whether a record (a file or a link) lies below TempRoot.
+    bool ChangeRecordLeft() const;
+    // The record below TempRoot read as a plain file of its own, never
+    // through a link; nothing when it cannot be replayed for what it is.
+    std::optional<ChangeSteps> ReadChangeRecordFile() const;
     // Makes the steps of a record that are still to do; where one fails and
     // mayUndo, puts back the renames made while no view lists the change
     // yet. Empty when the change is whole (made, or undone); else the path
@@ -313,6 +318,8 @@ private:
     // Where a file named by the waiting change lies now: at the other end of
     // its rename when it is not at its own place yet.
     Text WaitingPlaceOf(const Text& file) const;
+    // A file of a note named by the waiting change, read where it lies now.
+    Text ReadWaitingFile(const Text& file);
     // Whether a rename is one an operation writes, with folder the change's own.
     bool IsRecordMove(const Text& from, const Text& to, const Text& folder) const;
     // A record that cannot be replayed goes aside with every change folder
@@ -371,6 +378,8 @@ private:
     // never writes, copies, moves or deletes through one, and names each
     // link it meets to the user once. True when there is one.
     bool PassesThroughLink(const Text& path);
+    // The same question without naming the link.
+    bool LiesBehindLink(const Text& path) const;
     // A read that would leave the program folder through a link (named).
     bool ReadsOutside(const Text& path);
     // The store's own writes and deletes of one file, refused through a link.

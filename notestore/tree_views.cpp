@@ -310,9 +310,8 @@ void rg_ShuBiJiLei::LoadNoteTree()
     // A change record behind a link in the detour folder's place can never be
     // replayed (nothing is moved through a link) and would hold every tree
     // operation back: the link goes aside with it.
-    const Text record = TempRoot + ChangeRecordName;
-    if (IsSymbolicLink(TempRoot.chopped(1)) && (PathExists(record) || IsSymbolicLink(record)))
-        KeepDamagedRecord(record);
+    if (IsSymbolicLink(TempRoot.chopped(1)) && ChangeRecordLeft())
+        KeepDamagedRecord(TempRoot + ChangeRecordName);
     const bool tempUsable = RootUsable(TempRoot);
     if (!RootUsable(StoreRoot)) {
         NoteTreeHash = ItemBufferHash(tree->ItemBuffer);
