@@ -219,9 +219,13 @@ void WebEditorPages::MarkReady(PageState& page)
     page.ready = true;
     page.loading = false;
     page.watched = false;
-    const int32_t mode = page.type == WebEditorType::Html ? HtmlEditorMode : MarkdownEditorMode;
-    if (mode != 0)
+    if (const int32_t mode = StoredMode(page); mode != 0)
         SetWebEditorMode(page.type, mode);
+}
+
+int32_t WebEditorPages::StoredMode(const PageState& page) const
+{
+    return page.type == WebEditorType::Html ? HtmlEditorMode : MarkdownEditorMode;
 }
 
 void WebEditorPages::WatchUntilReady(PageState& page)
@@ -359,7 +363,7 @@ int32_t WebEditorPages::IsWebEditorAltMode(int32_t type)
     PageState& page = Page(type);
     // A page that never loaded has no mode: the stored setting stays as it
     // is. One that is loading is not asked: the answer would wait for it.
-    const int32_t setting = page.type == WebEditorType::Html ? HtmlEditorMode : MarkdownEditorMode;
+    const int32_t setting = StoredMode(page);
     if (!page.ready)
         return setting;
     ScriptStatus status;

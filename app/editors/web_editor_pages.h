@@ -127,6 +127,8 @@ private:
     bool WaitUntilReady(PageState& page);
     // The page reported ready: it is marked so and given its mode setting.
     void MarkReady(PageState& page);
+    // The mode setting kept for the page's type.
+    int32_t StoredMode(const PageState& page) const;
     // Polls a page that a load gave up on, each time a little later, until
     // it reports ready (then PageReady fires), is lost or the waits stop.
     void WatchUntilReady(PageState& page);
