@@ -4,6 +4,9 @@
 #include "platform/message_loop.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -231,7 +234,93 @@ void BrowserBox::LoadAddress(const Text& address)
 Text BrowserBox::ExecuteScriptSync(const Text& script, int timeoutMs, ScriptStatus* status)
 {
     ScriptStatus ignored;
-    ScriptStatus& outcome = status ? *status : ignored;
+    return RunScript(script, status ? *status : ignored,
+        // A quit of the application also ends the wait (and every loop around it).
+        [timeoutMs](PumpingWait& wait) { wait.Wait(qMax(timeoutMs, 0)); });
+}
+
+namespace {
+
+// Processor time (in clock ticks) that a process's main thread has used, or
+// -1 when it cannot be read. A web page's scripts run on that thread.
+qint64 MainThreadProcessorTicks(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/task/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = file.readAll();
+    // The name in parentheses may hold blanks: the fields count from its end.
+    const qsizetype nameEnd = line.lastIndexOf(')');
+    if (nameEnd < 0)
+        return -1;
+    const QList<QByteArray> fields = line.mid(nameEnd + 2).split(' ');
+    // From the state on: user time is the 12th field, system time the 13th.
+    if (fields.size() < 13)
+        return -1;
+    bool userOk = false;
+    bool systemOk = false;
+    const qint64 ticks = fields[11].toLongLong(&userOk) + fields[12].toLongLong(&systemOk);
+    return userOk && systemOk ? ticks : -1;
+}
+
+} // namespace
+
+qint64 BrowserBox::RenderProcessId() const
+{
+    return page_ ? page_->renderProcessPid() : 0;
+}
+
+Text BrowserBox::ExecuteScriptWhileAlive(const Text& script, const LivePageLimits& limits, ScriptStatus* status)
+{
+    ScriptStatus ignored;
+    return RunScript(script, status ? *status : ignored, [this, &limits](PumpingWait& wait) {
+        // The page is looked at a few times a second: an answer ends the
+        // wait at once, a page that ended or hung a little later.
+        const qint64 pid = RenderProcessId();
+        qint64 ticks = pid > 0 ? MainThreadProcessorTicks(pid) : -1;
+        QElapsedTimer total;
+        total.start();
+        QElapsedTimer sinceWork;
+        sinceWork.start();
+        bool busyCursor = false;
+        QPointer<BrowserBox> self(this);
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            if (!self) {
+                wait.Finish(); // the box went away meanwhile
+                return;
+            }
+            if (!busyCursor && total.elapsed() >= 300) {
+                busyCursor = true;
+                QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+            }
+            if (RenderProcessId() != pid) {
+                wait.Finish(); // the process ended, or another took the page
+                return;
+            }
+            const qint64 now = pid > 0 ? MainThreadProcessorTicks(pid) : -1;
+            if (now != ticks) {
+                ticks = now;
+                sinceWork.restart();
+            }
+            // A process whose thread cannot be read is judged by the total alone.
+            if ((ticks >= 0 && sinceWork.elapsed() > limits.idleMs)
+                || (limits.totalMs >= 0 && total.elapsed() > limits.totalMs))
+                wait.Finish();
+        });
+        const QMetaObject::Connection gone = QObject::connect(page_, &QWebEnginePage::renderProcessTerminated,
+            [&wait](QWebEnginePage::RenderProcessTerminationStatus, int) { wait.Finish(); });
+        look.start(100);
+        wait.Wait(-1, QEventLoop::ExcludeUserInputEvents);
+        QObject::disconnect(gone);
+        if (busyCursor)
+            QGuiApplication::restoreOverrideCursor();
+    });
+}
+
+Text BrowserBox::RunScript(
+    const Text& script, ScriptStatus& outcome, const std::function<void(PumpingWait&)>& waitForAnswer)
+{
     if (!view_) {
         outcome = ScriptStatus::NoWebView;
         return Text();
@@ -255,8 +344,7 @@ Text BrowserBox::ExecuteScriptSync(const Text& script, int timeoutMs, ScriptStat
         answer->value = value;
         wait->Finish();
     });
-    // A quit of the application also ends the wait (and every loop around it).
-    wait->Wait(qMax(timeoutMs, 0));
+    waitForAnswer(*wait);
     if (!answer->arrived || !self) {
         outcome = ScriptStatus::NoAnswer;
         return Text();

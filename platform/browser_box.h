@@ -15,10 +15,13 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QWebChannel;
 class QWebEngineNewWindowRequest;
 class QWebEngineView;
 class BrowserPage;
+class PumpingWait;
 class LocalFileFilter;
 class WebMessageBridge;
 
@@ -31,6 +34,18 @@ enum class ScriptStatus {
     NoAnswer, // none within the time limit, or the wait was cut short (the
               // application quit, the box went away)
     NoWebView, // the box has no web view yet; nothing ran
+};
+
+// How long ExecuteScriptWhileAlive waits for a page's answer: as long as the
+// page's render process lives and works. A page busy with a large document
+// answers late, not never; only one that is gone or hung gives no answer.
+struct LivePageLimits {
+    // A page whose main thread used no processor time this long is hung
+    // (stopped, or waiting for something that never comes).
+    int idleMs = 5000;
+    // A page at work this long on one call is hung too (a script that never
+    // ends). Negative: no limit.
+    int totalMs = 60000;
 };
 
 // A message the page posted with window.chrome.webview.postMessage.
@@ -63,6 +78,16 @@ public:
     // JSON text (a string between double quotes with JSON escapes) or an
     // empty text when there is no value; status tells why.
     Text ExecuteScriptSync(const Text& script, int timeoutMs = 500, ScriptStatus* status = nullptr);
+    // The same, waiting for as long as the page is alive and at work (see
+    // LivePageLimits) instead of a fixed time: NoAnswer means the page's
+    // render process ended or hung, or the application quits. Meanwhile the
+    // window is painted and the program's events flow, but the user's input
+    // waits until the answer is in (it could change what is being read), and
+    // a wait longer than a moment shows the busy cursor.
+    Text ExecuteScriptWhileAlive(
+        const Text& script, const LivePageLimits& limits, ScriptStatus* status = nullptr);
+    // The page's render process, 0 while none runs.
+    qint64 RenderProcessId() const;
 
     // Lets the page run its own scripts or not (they run by default). Scripts
     // the program runs through ExecuteScriptSync are not affected.
@@ -99,6 +124,10 @@ private:
     friend class WebMessageBridge;
 
     void LoadAddress(const Text& address);
+    // Runs the script; waitForAnswer returns once the answer is in or the
+    // wait gives up.
+    Text RunScript(const Text& script, ScriptStatus& outcome,
+        const std::function<void(PumpingWait&)>& waitForAnswer);
     void OnMessageFromPage(const QString& json);
     bool OnNavigationRequest(const QUrl& url);
     void OnNewWindowRequested(QWebEngineNewWindowRequest& request);

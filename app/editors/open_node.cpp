@@ -14,6 +14,7 @@ constexpr qsizetype WrapLimit = 2097152;
 
 // Input into an editor page (keys, typed text, clicks on its tools, drops)
 // arms the auto-save: the page does not tell the program of its changes.
+// A page that does not hold the open note gets no typing at all.
 class WebEditorInputWatch : public QObject {
 public:
     explicit WebEditorInputWatch(rg_ZhuChuangKouLei* window)
@@ -35,9 +36,15 @@ protected:
             return false;
         }
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget && window_->OpenNodeType != 0
-            && window_->WebEditorBrowser(window_->OpenNodeType).isAncestorOf(widget))
-            window_->ArmAutoSave();
+        if (!widget || window_->OpenNodeType == 0
+            || !window_->WebEditorBrowser(window_->OpenNodeType).isAncestorOf(widget))
+            return false;
+        // A page that does not hold the open note (its open failed, or a
+        // page that gave up on it took it later) takes no typing: nothing
+        // typed there would ever be saved.
+        if (!window_->OpenNodeFilled)
+            return event->type() != QEvent::MouseButtonRelease;
+        window_->ArmAutoSave();
         return false;
     }
 
@@ -140,6 +147,10 @@ int32_t rg_ZhuChuangKouLei::SaveCurrentNode(Text& path)
     saving_ = true;
     const int32_t wrote = SaveOpenNodeTo(path);
     saving_ = false;
+    if (closeAfterSave_) {
+        closeAfterSave_ = false;
+        QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+    }
     return wrote;
 }
 
@@ -157,6 +168,10 @@ int32_t rg_ZhuChuangKouLei::SaveOpenNodeTo(Text& path)
             // The page did not give its document: the node keeps its file.
             LastSaveFailed = 1;
             TellUserOnce(QStringLiteral("编辑页面没有响应，笔记没有保存，笔记文件保持原样。"));
+            // A page that hung may hold an edit still: as after a failed
+            // write, nothing is dropped unless the user says so. A lost page
+            // took its edit with it; the node is read again from its file.
+            lastWriteFailed_ = WebEditors.IsPageReady(OpenNodeType);
             return 0;
         }
         // A note nobody changed is not written back: a text the page cannot
@@ -279,7 +294,7 @@ void rg_ZhuChuangKouLei::RestoreOpenWebSelection()
     if (OpenNodeType != PendingNodeType || !OpenNodeFilled || !WebPageReady(PendingNodeType))
         return;
     Text path = OpenNodePath;
-    RestoreWebEditorSelection(NoteStore, WebEditorBrowser(PendingNodeType), path, PendingNodeType);
+    WebEditors.SetWebSelectionRange(PendingNodeType, 0, 0, StoredWebSelection(NoteStore, path));
 }
 
 void rg_ZhuChuangKouLei::SetPlainText(const Text* text, int64_t length)

@@ -6,10 +6,6 @@ namespace {
 const Text StartKey = QStringLiteral("选择起始位置");
 const Text EndKey = QStringLiteral("选择结束位置");
 
-Text PageObject(int32_t type)
-{
-    return type == 2 ? QStringLiteral("window.MarkdownEditor.") : QStringLiteral("window.HtmlEditor.");
-}
 } // namespace
 
 Text SelectionRangeArgument(int32_t start, int32_t end)
@@ -54,10 +50,4 @@ Text StoredWebSelection(NoteStoreObject& store, Text& path)
     const int32_t end = store.NodeMetaGetInt(meta, EndKey);
     const int32_t start = store.NodeMetaGetInt(meta, StartKey);
     return SelectionRangeArgument(start, end);
-}
-
-void RestoreWebEditorSelection(NoteStoreObject& store, BrowserBox& browser, Text& path, int32_t type)
-{
-    browser.ExecuteScriptSync(
-        PageObject(type) + QStringLiteral("setSelectionRange(") + StoredWebSelection(store, path) + QStringLiteral(");"));
 }

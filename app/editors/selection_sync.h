@@ -12,8 +12,6 @@ void RestorePlainEditorSelection(NoteStoreObject& store, CodeEditControl& editor
 // ("start":S,"end":E); an empty one (the page gave none) leaves the stored
 // selection as it is.
 void SaveWebEditorSelection(NoteStoreObject& store, const Text& range, Text& path);
-// type 1 the HTML page, 2 the Markdown page.
-void RestoreWebEditorSelection(NoteStoreObject& store, BrowserBox& browser, Text& path, int32_t type);
 // The node's stored selection as SelectionRangeArgument writes it.
 Text StoredWebSelection(NoteStoreObject& store, Text& path);
 

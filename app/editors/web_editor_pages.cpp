@@ -16,13 +16,6 @@
 
 namespace {
 
-// A whole document crosses into and out of a page in one script: large notes
-// get more time than the 500 ms of the other calls.
-int DocumentTimeoutMs(qsizetype length)
-{
-    return 500 + int(qMin<qsizetype>(length / 1000, 29500));
-}
-
 // Where a page keeps the open note's text as it went in, to tell at a save
 // whether the document has changed since: a text the page cannot hold as it
 // is (unpaired surrogates) is compared as the page took it.
@@ -135,6 +128,7 @@ void WebEditorPages::OnPageLost(PageState& page)
     page.loading = false;
     page.watched = false;
     page.readOnly = false;
+    page.lockedAfterFailedLoad = false;
     // Deferred: the engine is still reporting the crash or the navigation.
     const std::weak_ptr<bool> alive = alive_;
     const int32_t type = page.type;
@@ -147,31 +141,41 @@ void WebEditorPages::OnPageLost(PageState& page)
         Qt::QueuedConnection);
 }
 
-Text WebEditorPages::Read(
-    PageState& page, const Text& call, int32_t keepQuotes, int timeoutMs, ScriptStatus* status)
+Text WebEditorPages::Read(PageState& page, const Text& call, int32_t keepQuotes, ScriptStatus* status)
 {
-    return ReadScript(page, page.object + QLatin1Char('.') + call, keepQuotes, timeoutMs, status);
+    return ReadScript(page, page.object + QLatin1Char('.') + call, keepQuotes, status);
 }
 
-Text WebEditorPages::ReadScript(
-    PageState& page, const Text& script, int32_t keepQuotes, int timeoutMs, ScriptStatus* status)
+Text WebEditorPages::ReadScript(PageState& page, const Text& script, int32_t keepQuotes, ScriptStatus* status)
 {
-    ScriptStatus ignored;
-    ScriptStatus& outcome = status ? *status : ignored;
-    Text result
-        = page.browser->ExecuteScriptSync(script, timeoutMs > 0 ? timeoutMs : ScriptTimeoutMs, &outcome);
+    Text result = Call(page, script, status);
     UnescapeScriptText(result, 0);
     if (keepQuotes == 0 && result.size() > 1)
         result = result.mid(1, result.size() - 2);
     return result;
 }
 
-ScriptStatus WebEditorPages::Run(PageState& page, const Text& call, int timeoutMs)
+Text WebEditorPages::Call(PageState& page, const Text& script, ScriptStatus* status)
+{
+    if (page.ready)
+        return page.browser->ExecuteScriptWhileAlive(script, PageWait, status);
+    return page.browser->ExecuteScriptSync(script, ScriptTimeoutMs, status);
+}
+
+ScriptStatus WebEditorPages::Run(PageState& page, const Text& call)
 {
     ScriptStatus status;
-    page.browser->ExecuteScriptSync(
-        page.object + QLatin1Char('.') + call, timeoutMs > 0 ? timeoutMs : ScriptTimeoutMs, &status);
+    Call(page, page.object + QLatin1Char('.') + call, &status);
     return status;
+}
+
+void WebEditorPages::MakeReadOnlyLater(PageState& page)
+{
+    if (QWebEngineView* view = page.browser->WebView()) {
+        view->page()->runJavaScript(page.object + QStringLiteral(".setReadOnly(true);"));
+        page.readOnly = true;
+        page.lockedAfterFailedLoad = true;
+    }
 }
 
 bool WebEditorPages::WaitUntilReady(PageState& page)
@@ -185,6 +189,7 @@ bool WebEditorPages::WaitUntilReady(PageState& page)
     if (!FileExists(address))
         return false;
     page.readOnly = false;
+    page.lockedAfterFailedLoad = false;
     // A slow page keeps loading: loading it anew would start it over. A
     // crashed page is at its address but must load again.
     if (!page.loading) {
@@ -287,11 +292,14 @@ bool WebEditorPages::LoadWebEditor(const Text& text, int32_t type, const Text& s
     const ScriptStatus status = Run(page,
         page.setter + QStringLiteral("(") + (opensNote ? DocumentAsOpened + QStringLiteral("=") : Text())
             + QStringLiteral("'") + EscapeForScriptString(text) + QStringLiteral("'")
-            + (selection.isEmpty() ? Text() : QStringLiteral(", ") + selection) + QStringLiteral(");"),
-        qMax(ScriptTimeoutMs, DocumentTimeoutMs(text.size())));
-    // The setter gives no value; no answer at all means the page may still
-    // hold the note that was open before.
+            + (selection.isEmpty() ? Text() : QStringLiteral(", ") + selection) + QStringLiteral(");"));
+    // The setter gives no value; no answer at all means the page is gone or
+    // hung, and may still hold the note that was open before.
     page.holdsNote = status == ScriptStatus::Answered || status == ScriptStatus::NoValue;
+    if (!page.holdsNote && page.ready)
+        MakeReadOnlyLater(page);
+    else if (page.holdsNote && page.lockedAfterFailedLoad && SetReadOnly(type, false))
+        page.lockedAfterFailedLoad = false;
     return page.holdsNote;
 }
 
@@ -300,7 +308,7 @@ Text WebEditorPages::ReadDocument(PageState& page, const Text& script, ScriptSta
     ScriptStatus outcome = ScriptStatus::NoWebView;
     Text text;
     if (page.ready)
-        text = ReadScript(page, script, 0, DocumentReadTimeoutMs, &outcome);
+        text = ReadScript(page, script, 0, &outcome);
     // A page that does not hold the open note gives no note's text.
     if (!page.holdsNote && outcome == ScriptStatus::Answered)
         outcome = ScriptStatus::NoValue;
@@ -367,7 +375,7 @@ int32_t WebEditorPages::IsWebEditorAltMode(int32_t type)
     if (!page.ready)
         return setting;
     ScriptStatus status;
-    const Text mode = Read(page, QStringLiteral("getMode();"), 0, 0, &status);
+    const Text mode = Read(page, QStringLiteral("getMode();"), 0, &status);
     if (status != ScriptStatus::Answered)
         return setting;
     return mode == page.defaultMode ? 0 : 1;

@@ -35,13 +35,17 @@ public:
     // How long a page may take to report ready before a load gives up. The
     // page goes on loading: once it reports ready, PageReady tells so.
     int ReadyTimeoutMs = 10000;
-    // How long a script call waits for the page's answer; putting a document
-    // in waits longer for longer texts, and reading one back up to
-    // DocumentReadTimeoutMs.
+    // How long a call waits for a page that is not ready (it may be
+    // loading); one that is ready is waited for as long as it lives and
+    // works (PageWait): a busy page answers late, and only a page that is
+    // gone or hung gives no answer.
     int ScriptTimeoutMs = 500;
-    int DocumentReadTimeoutMs = 3000;
+    LivePageLimits PageWait;
 
     bool HtmlPageReady() const { return pages_[0].ready; }
+    // False for a page that has not loaded or was lost (its render process
+    // ended); a page that is only busy or hung stays ready.
+    bool IsPageReady(int32_t type) { return Page(type).ready; }
     bool MarkdownPageReady() const { return pages_[1].ready; }
 
     // Loads the page of the type when needed, waits (bounded) until it
@@ -119,6 +123,7 @@ private:
         bool loading = false; // told to load and not ready yet
         bool watched = false; // polled until ready after a load gave up on it
         bool readOnly = false;
+        bool lockedAfterFailedLoad = false; // readOnly by MakeReadOnlyLater
         int32_t type = 0;
     };
 
@@ -134,16 +139,20 @@ private:
     void WatchUntilReady(PageState& page);
     void PollWatchedPage(PageState& page, int delayMs);
     // A call whose answer is used, read as text (quotes dropped unless kept).
-    // A timeout of 0 stands for ScriptTimeoutMs.
-    Text Read(PageState& page, const Text& call, int32_t keepQuotes = 0, int timeoutMs = 0,
-        ScriptStatus* status = nullptr);
+    Text Read(PageState& page, const Text& call, int32_t keepQuotes = 0, ScriptStatus* status = nullptr);
     // The same for a whole script of the program's own.
-    Text ReadScript(
-        PageState& page, const Text& script, int32_t keepQuotes, int timeoutMs, ScriptStatus* status);
+    Text ReadScript(PageState& page, const Text& script, int32_t keepQuotes, ScriptStatus* status);
+    // Runs a script and gives its answer as JSON text: a ready page is
+    // waited for while it lives (PageWait), another one ScriptTimeoutMs.
+    Text Call(PageState& page, const Text& script, ScriptStatus* status);
     // A script that reads the open note's document: nothing (and NoValue)
     // when the page does not hold the note.
     Text ReadDocument(PageState& page, const Text& script, ScriptStatus* status);
-    ScriptStatus Run(PageState& page, const Text& call, int timeoutMs = 0);
+    ScriptStatus Run(PageState& page, const Text& call);
+    // A page that did not take a note in time may still take it later: what
+    // it shows then must not take typing. Queued behind the setter, without
+    // a wait.
+    void MakeReadOnlyLater(PageState& page);
     Text ReadPlainText(int32_t type, const Text& function);
     bool OnNavigationStarting(PageState& page, const Text& address);
     // Whether the page's browser shows the page's own file.

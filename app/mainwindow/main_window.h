@@ -91,6 +91,8 @@ struct MainWindowTexts {
     Text SwitchAfterFailedSave
         = QStringLiteral("再试一次保存，放弃这篇笔记的修改并打开所选的笔记，还是留在这篇笔记继续编辑？");
     Text RetrySave = QStringLiteral("重试保存");
+    // 复制 of a web note whose page did not give its document.
+    Text PageGaveNoDocument = QStringLiteral("编辑页面没有响应，没有复制笔记，剪贴板保持原样。");
     Text DropChanges = QStringLiteral("放弃修改");
     Text KeepEditing = QStringLiteral("继续编辑");
     // What a backup found in the store and did not copy.
@@ -497,10 +499,13 @@ private:
     // input keep flowing meanwhile.
     void WaitUntilStoreCopied();
     void ShowBackupProgress();
-    bool lastWriteFailed_ = false; // the last save of the open node could not write its file
+    // The last save of the open node could not write its file, or its page
+    // (alive, but hung) did not give the edit: a switch asks first.
+    bool lastWriteFailed_ = false;
     bool handlingWebMessage_ = false; // a page message is being handled
     bool switching_ = false; // a change of selection is saving and loading
     bool saving_ = false; // the open node is being saved
+    bool closeAfterSave_ = false; // the window was closed during that save
     bool reselectPending_ = false; // the selection changed while switching
 
     bool ready_ = false;

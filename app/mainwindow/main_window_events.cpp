@@ -477,6 +477,13 @@ int32_t rg_ZhuChuangKouLei::OnClosing()
 
 void rg_ZhuChuangKouLei::closeEvent(QCloseEvent* event)
 {
+    // A save under way waits for a busy page, whose edit it is reading: the
+    // close is taken up once that save is over (and asks when it failed).
+    if (saving_ && !closingForGood_) {
+        closeAfterSave_ = true;
+        event->ignore();
+        return;
+    }
     if (closingForGood_ || !OnClosing()) {
         event->accept();
         // A page still loading holds no note: a wait for one (the start's

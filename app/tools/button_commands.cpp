@@ -109,8 +109,15 @@ int32_t rg_ZhuChuangKouLei::OnButtonClick(QObject* sender, int32_t flag)
     } else if (sender == &CopyContentButton) {
         if (PendingNodeType == 0)
             SetClipboardText(PlainEditor.text());
-        else if (PendingNodeType == 1 || PendingNodeType == 2)
-            SetClipboardText(GetWebEditorText(PendingNodeType));
+        else if (PendingNodeType == 1 || PendingNodeType == 2) {
+            // A page that gave no document leaves the clipboard as it was.
+            ScriptStatus status = ScriptStatus::NoAnswer;
+            const Text text = GetWebEditorText(PendingNodeType, &status);
+            if (status == ScriptStatus::Answered)
+                SetClipboardText(text);
+            else
+                ShowTitleCountdownTip(Texts.PageGaveNoDocument, Text());
+        }
     } else if (sender == &PasteFindTextButton) {
         FindTextCombo.SelectByText(GetClipboardText());
     } else if (sender == &FindMenuButton) {

@@ -7,8 +7,6 @@
 
 #include "core/containers/first_hit_search.h"
 #include "core/globals/program_globals.h"
-#include "core/texts/browser_script.h"
-#include "core/texts/escaping.h"
 #include "platform/message_loop.h"
 #include "services/patterns/wildcard.h"
 #include "widgets/dialog_hooks.h"
@@ -277,17 +275,8 @@ int32_t rg_ZhuChuangKouLei::FindInNotes(
 Text rg_ZhuChuangKouLei::FindInWebEditor(
     const Text& text, int32_t backwards, int32_t matchCase, int32_t regex, int32_t type)
 {
-    if (type != 1 && type != 2)
-        return Text();
-    const auto flag = [](int32_t on) { return on ? QStringLiteral("true") : QStringLiteral("false"); };
-    const Text script = (type == 2 ? QStringLiteral("window.MarkdownEditor.find('")
-                                   : QStringLiteral("window.HtmlEditor.find('"))
-        + EscapeForScriptString(text) + QStringLiteral("',") + flag(backwards) + QLatin1Char(',')
-        + flag(matchCase) + QStringLiteral(",false,") + flag(regex) + QStringLiteral(");");
-    ScriptStatus status {};
-    const Text found = RunBrowserScriptForText(WebEditorBrowser(type), script, 0, &status);
-    // A page without a hit answers null (or nothing at all).
-    return status == ScriptStatus::Answered ? found : Text();
+    // A page without a hit answers null, which gives no text.
+    return WebEditors.FindInWebEditor(text, backwards, matchCase, regex, type);
 }
 
 void rg_ZhuChuangKouLei::FindInOpenEditorCommand(QWidget* button, int32_t backwards)

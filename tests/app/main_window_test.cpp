@@ -10,7 +10,9 @@
 #include "platform/dpi_scale.h"
 #include "platform/system_message_box.h"
 #include "platform/window_helpers.h"
+#include "tests/app/dialog_answers.h"
 #include "tests/dialogs/dialog_test_support.h"
+#include "tests/support/slow_page.h"
 #include "widgets/dialog_hooks.h"
 #include "widgets/icons/icon_cache.h"
 
@@ -262,44 +264,46 @@ TEST_F(MainWindowTest, WebNotesRoundTripThroughTheirPagesWithTheirSelection)
     }
 }
 
-// A page that does not give its document in time never empties or rewrites
-// the note: the file keeps its content and the failure is remembered.
+// A page that does not give its document (here: stopped, as a hung page)
+// never empties or rewrites the note: the file keeps its content, and a
+// switch asks first.
 TEST_F(MainWindowTest, AnUnresponsivePageNeverCausesASave)
 {
     const Text stored = QStringLiteral("<p>保存的内容</p>");
-    Text nodePath;
-    {
-        auto window = OpenWindow();
-        const int32_t node = FirstNodeOfType(*window, 1);
-        nodePath = window->NoteTreeBox.GetItemPath(node);
-        window->NoteTreeBox.SelectItem(node);
-        window->LoadWebEditor(stored, 1);
-        window->NoteTreeBox.SelectItem(OtherNode(*window, node));
-        ASSERT_EQ(NodeFileText(nodePath), stored);
-        window->close();
-    }
-    WritePages(true, false);
     auto window = OpenWindow();
-    window->WebEditors.DocumentReadTimeoutMs = 1000;
+    window->WebEditors.PageWait.idleMs = 1500;
     const int32_t node = FirstNodeOfType(*window, 1);
+    const Text nodePath = window->NoteTreeBox.GetItemPath(node);
+    window->NoteTreeBox.SelectItem(node);
+    window->LoadWebEditor(stored, 1);
+    window->NoteTreeBox.SelectItem(OtherNode(*window, node));
+    ASSERT_EQ(NodeFileText(nodePath), stored);
     window->NoteTreeBox.SelectItem(node);
     ASSERT_EQ(window->OpenNodeFilled, 1);
     window->LoadWebEditor(QString(), 1); // the page now holds nothing
-    window->NoteTreeBox.SelectItem(OtherNode(*window, node));
+    {
+        StoppedPage stopped(window->WebEditorBrowser(1));
+        ASSERT_TRUE(stopped.Stopped());
+        const auto seen = AnswerNextBox(InfoBoxButton::No); // drop the changes
+        window->NoteTreeBox.SelectItem(OtherNode(*window, node));
+        EXPECT_TRUE(seen->Shown);
+    }
     EXPECT_EQ(window->LastSaveFailed, 1);
     EXPECT_EQ(NodeFileText(nodePath), stored);
 
-    // A click made while a switch waits for the page is taken up after it:
-    // the last node clicked is the one that ends up open.
+    // A click made while a switch waits for a busy page is taken up after
+    // it: the last node clicked is the one that ends up open.
     window->NoteTreeBox.SelectItem(node);
+    window->LoadWebEditor(QStringLiteral("<p>改过</p>"), 1);
     const int32_t plain = FirstNodeOfType(*window, 0);
     const Text plainPath = window->NoteTreeBox.GetItemPath(plain);
-    QTimer::singleShot(100, window.get(), [&] { window->NoteTreeBox.SelectItem(plain); });
+    HoldBackPageCall(window->WebEditorBrowser(1), QStringLiteral("window.HtmlEditor"), QStringLiteral("getHTML"), 3000);
+    QTimer::singleShot(500, window.get(), [&] { window->NoteTreeBox.SelectItem(plain); });
     window->NoteTreeBox.SelectItem(FirstNodeOfType(*window, 2));
     EXPECT_TRUE(WaitUntil([&] { return window->OpenNodePath == plainPath && window->OpenNodeFilled == 1; }));
     EXPECT_EQ(window->OpenNodeType, 0);
     EXPECT_EQ(window->PathBox.PathText, plainPath);
-    EXPECT_EQ(NodeFileText(nodePath), stored);
+    EXPECT_EQ(NodeFileText(nodePath), QStringLiteral("<p>改过</p>"));
 }
 
 TEST_F(MainWindowTest, APageThatNeverGetsReadyLeavesTheNodeClosedAndUnsaved)

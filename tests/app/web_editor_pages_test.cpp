@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -17,6 +18,7 @@
 
 #include "app/editors/web_editor_pages.h"
 #include "platform/files.h"
+#include "tests/support/slow_page.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/web_page.h"
 
@@ -36,7 +38,6 @@ protected:
         pages_ = new WebEditorPages(*html_, *markdown_, ProgramFolderOfBuild());
         // Limits that a busy test machine meets; the hang test sets its own.
         pages_->ScriptTimeoutMs = 10000;
-        pages_->DocumentReadTimeoutMs = 10000;
         pages_->ReadyTimeoutMs = 60000;
     }
     static void TearDownTestSuite()
@@ -164,7 +165,7 @@ TEST_F(WebEditorPagesTest, HugeNotesOpenAndComeBackWhole)
     // This build checks every memory access of the program's side; the
     // limits here are for a slow machine, not for the program.
     Pages().ScriptTimeoutMs = 60000;
-    Pages().DocumentReadTimeoutMs = 60000;
+    Pages().PageWait.totalMs = -1;
     QElapsedTimer clock;
     clock.start();
     ASSERT_TRUE(Pages().LoadWebEditor(markdown, WebEditorType::Markdown));
@@ -180,36 +181,68 @@ TEST_F(WebEditorPagesTest, HugeNotesOpenAndComeBackWhole)
     ASSERT_TRUE(Pages().LoadWebEditor(QStringLiteral("小"), WebEditorType::Markdown));
     ASSERT_TRUE(Pages().LoadWebEditor(QStringLiteral("<p>小</p>"), WebEditorType::Html));
     Pages().ScriptTimeoutMs = 10000;
-    Pages().DocumentReadTimeoutMs = 10000;
+    Pages().PageWait = LivePageLimits();
 }
 
-TEST_F(WebEditorPagesTest, AHungPageGivesNoTextToSave)
+// Regression: a read or a load gave up after a fixed time, so a page busy
+// with a large document lost the edit it held. A page that is alive and at
+// work is waited for, however long it takes; only one that is stopped,
+// works on one call past every bound, or is gone gives no text, and a note
+// put into it meanwhile is never left editable.
+TEST_F(WebEditorPagesTest, ABusyPageIsWaitedForAndOnlyAHungOrLostOneGivesNoText)
 {
+    const QString object = QStringLiteral("window.MarkdownEditor");
     ASSERT_TRUE(Pages().LoadWebEditor(QStringLiteral("旧笔记"), WebEditorType::Markdown));
-    Pages().ScriptTimeoutMs = 1000;
-    Pages().DocumentReadTimeoutMs = 1000;
-    // The page's thread stays busy for a while; this call gives up at once.
-    markdown_->ExecuteScriptSync(
-        QStringLiteral("(function(){var t=Date.now();while(Date.now()-t<6000){}})()"), 100);
-    ScriptStatus status = ScriptStatus::Answered;
+    ScriptStatus status = ScriptStatus::NoAnswer;
+
+    // Busy: the read and the set are held back longer than any fixed limit
+    // the program had (3 s and 500 ms), and arrive whole.
+    Pages().PageWait.idleMs = 2000;
+    HoldBackPageCall(*markdown_, object, QStringLiteral("getMarkdown"), 6000);
+    EXPECT_EQ(Pages().GetWebEditorText(WebEditorType::Markdown, &status), QStringLiteral("旧笔记"));
+    EXPECT_EQ(status, ScriptStatus::Answered);
+    HoldBackPageCall(*markdown_, object, QStringLiteral("setMarkdown"), 3000);
+    EXPECT_TRUE(Pages().LoadWebEditor(QStringLiteral("新笔记"), WebEditorType::Markdown));
+    EXPECT_EQ(Pages().GetWebEditorText(WebEditorType::Markdown, &status), QStringLiteral("新笔记"));
+
+    // Hung: a stopped page does no work; after idleMs it gives no text, and
+    // a note put in meanwhile is shown read-only once the page goes on.
+    {
+        StoppedPage stopped(*markdown_);
+        ASSERT_TRUE(stopped.Stopped());
+        EXPECT_EQ(Pages().GetWebEditorText(WebEditorType::Markdown, &status), Text());
+        EXPECT_EQ(status, ScriptStatus::NoAnswer);
+        EXPECT_FALSE(Pages().LoadWebEditor(QStringLiteral("第三篇"), WebEditorType::Markdown));
+    }
+    const auto editable = [&] {
+        return markdown_->ExecuteScriptSync(
+            QStringLiteral("document.querySelector('.cm-content').contentEditable"), 10000);
+    };
+    EXPECT_EQ(editable(), QStringLiteral("\"false\""));
+    EXPECT_EQ(Pages().GetWebEditorText(WebEditorType::Markdown, &status), Text())
+        << "a page that took a note after the load gave up holds no note";
+
+    // A page at work on one call past totalMs counts as hung too.
+    Pages().PageWait.totalMs = 2000;
+    ASSERT_TRUE(Pages().LoadWebEditor(QStringLiteral("第四篇"), WebEditorType::Markdown));
+    EXPECT_EQ(editable(), QStringLiteral("\"true\""));
+    HoldBackPageCall(*markdown_, object, QStringLiteral("getMarkdown"), 5000);
     EXPECT_EQ(Pages().GetWebEditorText(WebEditorType::Markdown, &status), Text());
     EXPECT_EQ(status, ScriptStatus::NoAnswer);
-    // A note put in while the page hangs may not have arrived: the page
-    // still holds the old note, and its text is not handed out as the new one.
-    Pages().LoadWebEditor(QStringLiteral("新笔记"), WebEditorType::Markdown);
-    ASSERT_TRUE(WaitUntil(
-        [&] { return markdown_->ExecuteScriptSync(QStringLiteral("1"), 500) == QStringLiteral("1"); },
-        30000));
-    const Text text = Pages().GetWebEditorText(WebEditorType::Markdown, &status);
-    if (status == ScriptStatus::Answered)
-        EXPECT_EQ(text, QStringLiteral("新笔记"));
-    else
-        EXPECT_EQ(text, Text());
-    // Once the page answers again, the next load works as before.
-    Pages().ScriptTimeoutMs = 10000;
-    Pages().DocumentReadTimeoutMs = 10000;
-    ASSERT_TRUE(Pages().LoadWebEditor(QStringLiteral("新笔记"), WebEditorType::Markdown));
-    EXPECT_EQ(Pages().GetWebEditorText(WebEditorType::Markdown, &status), QStringLiteral("新笔记"));
+    Pages().PageWait = LivePageLimits();
+
+    // Gone: a page whose process ends during a read gives no text at once.
+    ASSERT_TRUE(Pages().LoadWebEditor(QStringLiteral("第五篇"), WebEditorType::Markdown));
+    HoldBackPageCall(*markdown_, object, QStringLiteral("getMarkdown"), 30000);
+    QTimer::singleShot(1000, [&] { KillPageProcess(*markdown_); });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(Pages().GetWebEditorText(WebEditorType::Markdown, &status), Text());
+    EXPECT_NE(status, ScriptStatus::Answered);
+    EXPECT_LT(clock.elapsed(), 20000);
+    EXPECT_FALSE(Pages().MarkdownPageReady());
+    ASSERT_TRUE(Pages().LoadWebEditor(QStringLiteral("重新载入"), WebEditorType::Markdown));
+    EXPECT_EQ(Pages().GetWebEditorText(WebEditorType::Markdown, &status), QStringLiteral("重新载入"));
 }
 
 TEST_F(WebEditorPagesTest, ACrashedPageIsReportedAndLoadsAgain)

@@ -1,0 +1,68 @@
+#pragma once
+// Pages made slow or hung on purpose, for tests of what the program does with
+// a page that is busy, stopped or gone: the time a page takes is the test's
+// own doing, never the machine's.
+#include "platform/browser_box.h"
+
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+
+#include <csignal>
+#include <sys/types.h>
+
+// Holds the next call (or every call, with once false) of the page object's
+// method back for ms milliseconds of work on the page's thread before it
+// runs, as a page busy with a large document would. object is e.g.
+// "window.MarkdownEditor"; nothing waits for the page here.
+inline void HoldBackPageCall(BrowserBox& box, const QString& object, const QString& method, int ms, bool once = true)
+{
+    const QString script = QStringLiteral(
+        "(function(){const o=%1;const f=o.%2;o.%2=function(){const t=Date.now();while(Date.now()-t<%3){}"
+        "%4return f.apply(o,arguments);};})();")
+                               .arg(object, method)
+                               .arg(ms)
+                               .arg(once ? QStringLiteral("o.%1=f;").arg(method) : QString());
+    box.WebView()->page()->runJavaScript(script, QWebEngineScript::MainWorld);
+}
+
+// Keeps the page's thread busy for ms milliseconds from now, without a wait.
+inline void KeepPageBusy(BrowserBox& box, int ms)
+{
+    box.WebView()->page()->runJavaScript(
+        QStringLiteral("(function(){const t=Date.now();while(Date.now()-t<%1){}})();").arg(ms),
+        QWebEngineScript::MainWorld);
+}
+
+// Stops the page's render process (it neither works nor answers, as a hung
+// page) until the object goes or Resume is called.
+class StoppedPage {
+public:
+    explicit StoppedPage(BrowserBox& box)
+        : pid_(box.WebView()->page()->renderProcessPid())
+    {
+        if (pid_ > 0)
+            ::kill(pid_t(pid_), SIGSTOP);
+    }
+    ~StoppedPage() { Resume(); }
+    StoppedPage(const StoppedPage&) = delete;
+    StoppedPage& operator=(const StoppedPage&) = delete;
+
+    bool Stopped() const { return pid_ > 0; }
+    void Resume()
+    {
+        if (pid_ > 0)
+            ::kill(pid_t(pid_), SIGCONT);
+        pid_ = 0;
+    }
+
+private:
+    qint64 pid_;
+};
+
+// Ends the page's render process as a crash would.
+inline bool KillPageProcess(BrowserBox& box)
+{
+    const qint64 pid = box.WebView()->page()->renderProcessPid();
+    return pid > 0 && ::kill(pid_t(pid), SIGKILL) == 0;
+}
