@@ -64,3 +64,22 @@ inline void ChooseFileInNextDialog(
         }
     });
 }
+
+// Answers the next drawn message boxes in turn with the buttons, keeping
+// each box's text; a box without the button is closed.
+inline void AnswerBoxesWith(
+    std::shared_ptr<QStringList> seen, QList<int32_t> buttons, QList<rg_TovrinXinXiKuangLei*> answered = {})
+{
+    if (buttons.isEmpty())
+        return;
+    AnswerNextDialog<rg_TovrinXinXiKuangLei>(
+        [seen, buttons, answered](rg_TovrinXinXiKuangLei* box) {
+            seen->append(box->Message);
+            AnswerBoxesWith(seen, buttons.mid(1), answered + QList<rg_TovrinXinXiKuangLei*> { box });
+            if (rg_TovrinAnNiu1* button = box->ButtonById(buttons.first()))
+                QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+            else
+                box->close();
+        },
+        answered);
+}

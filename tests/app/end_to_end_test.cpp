@@ -3,6 +3,8 @@
 // mouse clicks and typed keys on its controls and pages, and the store it
 // leaves on disk, read again by a second start.
 #include "tests/app/main_window_support.h"
+#include "tests/app/dialog_answers.h"
+#include "tests/app/window_input.h"
 
 #include "core/texts/text_utils.h"
 #include "notestore/store_prompts.h"
@@ -29,73 +31,6 @@
 #endif
 
 namespace {
-
-using Sci = QsciScintillaBase;
-
-// Waits for the condition with a limit generous enough for a loaded machine.
-bool Eventually(const std::function<bool()>& condition)
-{
-    return WaitUntil(condition, 30000);
-}
-
-// Whether the window comes to show the note open, its text filled in.
-bool OpensInTime(const rg_ZhuChuangKouLei& window, const Text& path)
-{
-    return Eventually([&] { return window.OpenNodePath == path && window.OpenNodeFilled == 1; });
-}
-
-// Types at the end of a plain note, as a user who clicked into it.
-void TypeAtEnd(rg_TovrinHuoHuaBianJiKuang1& editor, const QString& text)
-{
-    QTest::mouseClick(editor.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 10));
-    QTest::keyClick(&editor, Qt::Key_End, Qt::ControlModifier);
-    TypeText(&editor, text);
-}
-
-// The page's answer to a script as a JSON value.
-QJsonValue PageValue(BrowserBox& page, const QString& script)
-{
-    const Text json = page.ExecuteScriptSync(script, 5000);
-    return QJsonDocument::fromJson((QStringLiteral("[") + json + u']').toUtf8()).array().at(0);
-}
-
-// The rectangle of the first element of the page that matches the selector,
-// in the web view's pixels; an empty rectangle when there is none.
-QRect PageElementRect(BrowserBox& page, const QString& selector)
-{
-    const QJsonObject box = PageValue(page,
-        QStringLiteral("(() => { const e = document.querySelector('%1'); if (!e) return null;"
-                       " const r = e.getBoundingClientRect();"
-                       " return { x: r.x, y: r.y, w: r.width, h: r.height }; })()")
-            .arg(selector))
-                                .toObject();
-    return QRect(box.value(QStringLiteral("x")).toInt(), box.value(QStringLiteral("y")).toInt(),
-        box.value(QStringLiteral("w")).toInt(), box.value(QStringLiteral("h")).toInt());
-}
-
-// The widget of the web view that takes the mouse and the keys.
-QWidget* PageInput(BrowserBox& page)
-{
-    QWebEngineView* view = page.WebView();
-    return view && view->focusProxy() ? view->focusProxy() : view;
-}
-
-// Clicks into the page's element as the user does and waits until the page
-// has the keyboard focus there.
-bool ClickIntoPage(BrowserBox& page, const QString& selector, const QString& focusedSelector)
-{
-    const QRect rect = PageElementRect(page, selector);
-    if (rect.isEmpty())
-        return false;
-    QWidget* input = PageInput(page);
-    QTest::mouseClick(input, Qt::LeftButton, Qt::NoModifier, rect.center());
-    return Eventually([&] {
-        return PageValue(page,
-            QStringLiteral("!!document.activeElement && !!document.activeElement.closest('%1')")
-                .arg(focusedSelector))
-            .toBool();
-    });
-}
 
 class EndToEndTest : public ::testing::Test {
 protected:
@@ -465,25 +400,6 @@ TEST_F(EndToEndTest, AUserWritesNotesOfEveryKindFindsMovesDeletesRestoresQuitsAn
 }
 
 // ---- A disk that takes nothing ------------------------------------------------
-
-// Answers the next drawn message boxes in turn with the buttons, keeping
-// each box's text; a box without the button is closed.
-void AnswerBoxesWith(
-    std::shared_ptr<QStringList> seen, QList<int32_t> buttons, QList<rg_TovrinXinXiKuangLei*> answered = {})
-{
-    if (buttons.isEmpty())
-        return;
-    AnswerNextDialog<rg_TovrinXinXiKuangLei>(
-        [seen, buttons, answered](rg_TovrinXinXiKuangLei* box) {
-            seen->append(box->Message);
-            AnswerBoxesWith(seen, buttons.mid(1), answered + QList<rg_TovrinXinXiKuangLei*> { box });
-            if (rg_TovrinAnNiu1* button = box->ButtonById(buttons.first()))
-                QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
-            else
-                box->close();
-        },
-        answered);
-}
 
 // Regression: with the disk full, a click on another note told that the
 // write failed and then opened that note anyway, and the edit was gone. The

@@ -1,0 +1,242 @@
+// The real main window with the program's own editor pages made busy, hung or
+// killed on purpose: an edit left in a page that is only busy reaches its
+// file, a note opens in a page that takes it late, the commands on the whole
+// note wait for the page, and only a hung or lost page makes a save fail,
+// which asks before anything typed is dropped.
+#include "tests/app/dialog_answers.h"
+#include "tests/app/main_window_support.h"
+#include "tests/app/window_input.h"
+#include "tests/support/slow_page.h"
+
+#include "app/editors/preview.h"
+#include "platform/clipboard.h"
+#include "platform/files.h"
+
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace InfoBoxButton;
+
+// A web note of the sample tree and how its page is driven.
+struct WebNote {
+    Text path;
+    QString object; // the page's editor object
+    QString getter;
+    QString setter;
+    QString area; // the element that takes typing
+};
+
+const WebNote WebNotes[] = {
+    { QStringLiteral("Calvenor\\MD"), QStringLiteral("window.MarkdownEditor"), QStringLiteral("getMarkdown"),
+        QStringLiteral("setMarkdown"), QStringLiteral(".cm-content") },
+    { QStringLiteral("Calvenor\\网页"), QStringLiteral("window.HtmlEditor"), QStringLiteral("getHTML"),
+        QStringLiteral("setHTML"), QStringLiteral(".jodit-wysiwyg") },
+};
+
+// A plain note to leave the web notes for.
+const Text Away = QStringLiteral("Calvenor\\文本2");
+
+const Text PageNotReadyNotice = QStringLiteral("编辑页面没有就绪，笔记没有打开，笔记文件保持原样。");
+
+class BusyPageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ForgetProgramSettings();
+        if (!CopyProgramEditorPages(folder))
+            GTEST_SKIP() << "the editor pages are not built";
+        LoadProgramSettings(Root());
+        window = OpenMainWindow(Root());
+        // A stopped page is taken for hung after 2 s rather than 5 s.
+        window->WebEditors.PageWait.idleMs = 2000;
+    }
+    void TearDown() override
+    {
+        window.reset();
+        ForgetProgramSettings();
+    }
+
+    Text Root() const { return folder.ProgramPath() + QStringLiteral("\\"); }
+    TreeBoxControl& Tree() { return window->NoteTreeBox; }
+    bool Click(const Text& path) { return ClickTreeItem(Tree(), ItemOfPath(Tree(), path)); }
+    bool Open(const Text& path) { return Click(path) && OpensInTime(*window, path); }
+    BrowserBox& Page(const WebNote& note)
+    {
+        return window->WebEditorBrowser(note.object.contains(QStringLiteral("Html")) ? 1 : 2);
+    }
+    // Types at the start of the open web note as the user does; the page
+    // has the words once this returns.
+    bool TypeInto(const WebNote& note, const QString& words)
+    {
+        BrowserBox& page = Page(note);
+        if (!ClickIntoPage(page, note.area, note.area))
+            return false;
+        QTest::keyClick(PageInput(page), Qt::Key_Home, Qt::ControlModifier);
+        TypeText(PageInput(page), words);
+        return Eventually([&] { return window->GetWebEditorText(window->OpenNodeType).contains(words); });
+    }
+    Text FileText(const Text& path) const { return NodeFileText(Root(), path); }
+
+    TempFolder folder;
+    std::unique_ptr<rg_ZhuChuangKouLei> window;
+};
+
+// Regression: a page busy past the read's fixed 3 s (a large note, a loaded
+// machine) made the save give up, and the switch went on: the typed words
+// never reached the file, with a notice in the title only. A busy page is
+// waited for; a stopped one fails the save, and the switch asks first.
+TEST_F(BusyPageTest, AnEditLeftInABusyPageReachesItsFileAndAHungPageAsksFirst)
+{
+    for (const WebNote& note : WebNotes) {
+        SCOPED_TRACE(note.path.toStdString());
+        ASSERT_TRUE(Open(note.path));
+        ASSERT_TRUE(TypeInto(note, QStringLiteral("busy 打字")));
+        HoldBackPageCall(Page(note), note.object, note.getter, 6000);
+        ASSERT_TRUE(Open(Away));
+        EXPECT_TRUE(FileText(note.path).contains(QStringLiteral("busy 打字"))) << FileText(note.path).toStdString();
+        EXPECT_EQ(window->LastSaveFailed, 0);
+
+        ASSERT_TRUE(Open(note.path));
+        ASSERT_TRUE(TypeInto(note, QStringLiteral("hung 打字")));
+        {
+            StoppedPage stopped(Page(note));
+            ASSERT_TRUE(stopped.Stopped());
+            auto seen = std::make_shared<QStringList>();
+            AnswerBoxesWith(seen, { Cancel }); // keep editing
+            ASSERT_TRUE(Click(Away));
+            ASSERT_TRUE(Eventually([&] { return seen->size() == 1; }));
+            EXPECT_TRUE(seen->at(0).startsWith(window->Texts.NoteNotSaved)) << seen->at(0).toStdString();
+            EXPECT_EQ(window->OpenNodePath, note.path);
+            EXPECT_EQ(Tree().GetItemPath(-1), note.path);
+        }
+        // The page goes on: the next click saves the edit it kept.
+        ASSERT_TRUE(Open(Away));
+        EXPECT_TRUE(FileText(note.path).contains(QStringLiteral("hung 打字")));
+    }
+}
+
+// Closing the window while the open note's page is busy saves its edit
+// first, also when the close comes during a switch's wait; a hung page asks
+// before the window closes without the edit.
+TEST_F(BusyPageTest, ClosingWithABusyPageSavesTheEditAndWithAHungPageAsksFirst)
+{
+    const WebNote& note = WebNotes[0];
+    ASSERT_TRUE(Open(note.path));
+    ASSERT_TRUE(TypeInto(note, QStringLiteral("hung at close ")));
+    {
+        StoppedPage stopped(Page(note));
+        auto seen = std::make_shared<QStringList>();
+        AnswerBoxesWith(seen, { Cancel });
+        EXPECT_FALSE(window->close());
+        ASSERT_EQ(seen->size(), 1);
+        EXPECT_TRUE(seen->at(0).startsWith(window->Texts.NoteNotSaved));
+        EXPECT_TRUE(window->isVisible());
+    }
+
+    ASSERT_TRUE(TypeInto(note, QStringLiteral("closed during a switch ")));
+    HoldBackPageCall(Page(note), note.object, note.getter, 5000);
+    QTimer::singleShot(1000, window.get(), [this] { window->close(); });
+    Click(Away);
+    ASSERT_TRUE(Eventually([&] { return !window->isVisible(); }));
+    EXPECT_TRUE(FileText(note.path).contains(QStringLiteral("closed during a switch hung at close ")))
+        << FileText(note.path).toStdString();
+
+    window = OpenMainWindow(Root());
+    ASSERT_TRUE(Open(note.path));
+    ASSERT_TRUE(TypeInto(note, QStringLiteral("busy at close ")));
+    HoldBackPageCall(Page(note), note.object, note.getter, 5000);
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(FileText(note.path).startsWith(QStringLiteral("busy at close "))) << FileText(note.path).toStdString();
+}
+
+// Regression: a page that took a note after the setter's fixed limit showed
+// it and took typing, while the window counted the note as not opened and
+// saved nothing. A page that is slow to take a note is waited for; one that
+// hung holds no note, and what it shows later takes no typing.
+TEST_F(BusyPageTest, ANoteOpensInAPageThatTakesItLateAndAHungPageTakesNoTyping)
+{
+    for (const WebNote& note : WebNotes) {
+        SCOPED_TRACE(note.path.toStdString());
+        ASSERT_TRUE(Open(note.path));
+        ASSERT_TRUE(Open(Away));
+        HoldBackPageCall(Page(note), note.object, note.setter, 4000);
+        ASSERT_TRUE(Click(note.path));
+        EXPECT_EQ(window->OpenNodePath, note.path);
+        EXPECT_EQ(window->OpenNodeFilled, 1);
+        EXPECT_FALSE(window->windowTitle().contains(PageNotReadyNotice));
+        ASSERT_TRUE(TypeInto(note, QStringLiteral("late 打字")));
+        ASSERT_TRUE(Open(Away));
+        EXPECT_TRUE(FileText(note.path).contains(QStringLiteral("late 打字")));
+
+        const Text saved = FileText(note.path);
+        {
+            StoppedPage stopped(Page(note));
+            ASSERT_TRUE(Click(note.path));
+            EXPECT_EQ(window->OpenNodeFilled, 0);
+            EXPECT_TRUE(window->windowTitle().contains(PageNotReadyNotice));
+        }
+        // The page goes on and shows the note, but nothing typed goes in.
+        BrowserBox& page = Page(note);
+        const QString shown = QStringLiteral("document.querySelector('%1').textContent").arg(note.area);
+        ASSERT_TRUE(Eventually([&] { return PageValue(page, shown).toString().contains(QStringLiteral("late")); }));
+        const QString before = PageValue(page, shown).toString();
+        QTest::mouseClick(PageInput(page), Qt::LeftButton, Qt::NoModifier, PageElementRect(page, note.area).center());
+        TypeText(PageInput(page), QStringLiteral("lost 打字"));
+        WaitUntil([] { return false; }, 500);
+        EXPECT_EQ(PageValue(page, shown).toString(), before);
+        auto seen = std::make_shared<QStringList>();
+        AnswerBoxesWith(seen, { Cancel });
+        ASSERT_TRUE(Open(Away));
+        EXPECT_TRUE(seen->isEmpty()) << "nothing was held, so nothing is asked";
+        EXPECT_EQ(FileText(note.path), saved);
+        // Opened again in the page that answers, the note takes typing.
+        ASSERT_TRUE(Open(note.path));
+        ASSERT_TRUE(TypeInto(note, QStringLiteral("again ")));
+        ASSERT_TRUE(Open(Away));
+        EXPECT_TRUE(FileText(note.path).contains(QStringLiteral("again late"))) << FileText(note.path).toStdString();
+    }
+}
+
+// Regression: 复制, 网页, find in the open note and reading aloud gave up on
+// a busy page after 500 ms to 3 s (复制 then emptied the clipboard). Each
+// waits for the page; a hung page leaves the clipboard as it was.
+TEST_F(BusyPageTest, CommandsOnTheWholeNoteWaitForABusyPageAndAHungOneCostsNoText)
+{
+    const WebNote& note = WebNotes[0];
+    ASSERT_TRUE(Open(note.path));
+    ASSERT_TRUE(TypeInto(note, QStringLiteral("needle 文字 ")));
+    const Text document = window->GetWebEditorText(2);
+    BrowserBox& page = Page(note);
+
+    SetClipboardText(QStringLiteral("before"));
+    HoldBackPageCall(page, note.object, note.getter, 4000);
+    window->OnButtonClick(&window->CopyContentButton, 0);
+    EXPECT_EQ(GetClipboardText(), document);
+
+    window->SetWebSelectionRange(2, 0, 0, Text());
+    HoldBackPageCall(page, note.object, QStringLiteral("find"), 4000);
+    EXPECT_EQ(window->FindInWebEditor(QStringLiteral("needle"), 0, 0, 0, 2), QStringLiteral("needle"));
+
+    window->SetWebSelectionRange(2, 0, 0, Text());
+    HoldBackPageCall(page, note.object, QStringLiteral("getTextAfterCursor"), 4000);
+    EXPECT_TRUE(window->GetWebTextAfterCursor(2).startsWith(QStringLiteral("needle 文字 ")));
+
+    HoldBackPageCall(page, note.object, note.getter, 4000);
+    QTest::mouseClick(&window->PreviewButton, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_TRUE(window->PreviewButton.Checked);
+    const QString preview = QString::fromUtf8(ReadWholeFile(PreviewFilePath(Root())));
+    EXPECT_TRUE(preview.contains(QStringLiteral("needle 文字"))) << preview.toStdString();
+    QTest::mouseClick(&window->PreviewButton, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+
+    SetClipboardText(QStringLiteral("kept"));
+    {
+        StoppedPage stopped(page);
+        window->OnButtonClick(&window->CopyContentButton, 0);
+    }
+    EXPECT_EQ(GetClipboardText(), QStringLiteral("kept"));
+    EXPECT_TRUE(window->windowTitle().contains(window->Texts.PageGaveNoDocument)) << window->windowTitle().toStdString();
+}
+
+} // namespace

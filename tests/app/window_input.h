@@ -1,0 +1,78 @@
+#pragma once
+// Input into the real main window as a user gives it: clicks into the editor
+// pages, typing, and waits with limits that a loaded machine meets.
+#include "tests/app/main_window_support.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QWebEngineView>
+
+#include <functional>
+
+using Sci = QsciScintillaBase;
+
+// Waits for the condition with a limit generous enough for a loaded machine.
+inline bool Eventually(const std::function<bool()>& condition)
+{
+    return WaitUntil(condition, 30000);
+}
+
+// Whether the window comes to show the note open, its text filled in.
+inline bool OpensInTime(const rg_ZhuChuangKouLei& window, const Text& path)
+{
+    return Eventually([&] { return window.OpenNodePath == path && window.OpenNodeFilled == 1; });
+}
+
+// Types at the end of a plain note, as a user who clicked into it.
+inline void TypeAtEnd(rg_TovrinHuoHuaBianJiKuang1& editor, const QString& text)
+{
+    QTest::mouseClick(editor.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 10));
+    QTest::keyClick(&editor, Qt::Key_End, Qt::ControlModifier);
+    TypeText(&editor, text);
+}
+
+// The page's answer to a script as a JSON value.
+inline QJsonValue PageValue(BrowserBox& page, const QString& script)
+{
+    const Text json = page.ExecuteScriptSync(script, 5000);
+    return QJsonDocument::fromJson((QStringLiteral("[") + json + u']').toUtf8()).array().at(0);
+}
+
+// The rectangle of the first element of the page that matches the selector,
+// in the web view's pixels; an empty rectangle when there is none.
+inline QRect PageElementRect(BrowserBox& page, const QString& selector)
+{
+    const QJsonObject box = PageValue(page,
+        QStringLiteral("(() => { const e = document.querySelector('%1'); if (!e) return null;"
+                       " const r = e.getBoundingClientRect();"
+                       " return { x: r.x, y: r.y, w: r.width, h: r.height }; })()")
+            .arg(selector))
+                                .toObject();
+    return QRect(box.value(QStringLiteral("x")).toInt(), box.value(QStringLiteral("y")).toInt(),
+        box.value(QStringLiteral("w")).toInt(), box.value(QStringLiteral("h")).toInt());
+}
+
+// The widget of the web view that takes the mouse and the keys.
+inline QWidget* PageInput(BrowserBox& page)
+{
+    QWebEngineView* view = page.WebView();
+    return view && view->focusProxy() ? view->focusProxy() : view;
+}
+
+// Clicks into the page's element as the user does and waits until the page
+// has the keyboard focus there.
+inline bool ClickIntoPage(BrowserBox& page, const QString& selector, const QString& focusedSelector)
+{
+    const QRect rect = PageElementRect(page, selector);
+    if (rect.isEmpty())
+        return false;
+    QWidget* input = PageInput(page);
+    QTest::mouseClick(input, Qt::LeftButton, Qt::NoModifier, rect.center());
+    return Eventually([&] {
+        return PageValue(page,
+            QStringLiteral("!!document.activeElement && !!document.activeElement.closest('%1')")
+                .arg(focusedSelector))
+            .toBool();
+    });
+}
