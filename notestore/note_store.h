@@ -181,6 +181,9 @@ public:
     // Whether a symbolic link lies on the way to the node's text file (or is
     // that file): the store never writes through it.
     bool NodeTextThroughLink(Text& path);
+    // Whether that link leads out of the program folder: the store does not
+    // read the text either.
+    bool NodeTextLinksOutside(Text& path);
     int32_t StoredNodeTextHash(Text& path);
     Text ReadNodeMeta(Text& path);
     // 1 written, 0 unchanged, -1 failed (reported).
