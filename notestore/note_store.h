@@ -88,6 +88,7 @@ public:
         TextChangeStillUnfinished,
         TextDamagedRecordKept,
         TextNoteWaitsForChange,
+        TextOtherFileSystem,
         OperationTextCount
     };
     static const std::array<const char16_t*, OperationTextCount> OperationTextKeys;
@@ -331,6 +332,14 @@ private:
     TextArray ChangeFolders() const;
     void RemoveChangeFolders();
     bool ReplaceFile(const Text& from, const Text& to);
+    // True, after telling the user, when the rename from one path to the
+    // other would have to leave its file system; the message names the two
+    // places (FileSystemPlaceOf).
+    bool RenameCrossesFileSystems(const Text& from, const Text& to);
+    // The outermost folder below the program folder on the way down to path
+    // that lies on path's file system: the store's folder itself, unless a
+    // file system is mounted further down.
+    Text FileSystemPlaceOf(const Text& path) const;
     Text ProgramBase() const;
     void TidyRecycleTree();
 
