@@ -176,10 +176,9 @@ int32_t rg_ShuBiJiLei::RenameNode(const Text& oldName, const Text& newName, int3
     FilesChange change = BeginFilesChange(true, false);
     AddNodeMoves(change, oldBase, newBase);
     tree->SetItem(item, newName);
-    if (CommitFilesChange(change) == ChangeResult::Undone) {
-        ShowStoreTip(tree, OperationTexts[TextRenameFailed] + newName);
+    // A change the disk refused has told its own reason: the name was not it.
+    if (CommitFilesChange(change) == ChangeResult::Undone)
         return 0;
-    }
     newPath = parentPart + newName;
     return 1;
 }

@@ -85,6 +85,32 @@ Text rg_ShuBiJiLei::ProgramBase() const
     return cut < 0 ? Text() : root.left(cut + 1);
 }
 
+Text rg_ShuBiJiLei::FileSystemPlaceOf(const Text& path) const
+{
+    const Text base = ProgramBase();
+    Text place = path;
+    while (place.endsWith(u'\\'))
+        place.chop(1);
+    for (;;) {
+        const qsizetype cut = place.lastIndexOf(u'\\');
+        if (base.isEmpty() || cut < base.size() || !place.startsWith(base))
+            return place;
+        const Text parent = place.left(cut);
+        if (!OnOneMount(parent, place))
+            return place;
+        place = parent;
+    }
+}
+
+bool rg_ShuBiJiLei::RenameCrossesFileSystems(const Text& from, const Text& to)
+{
+    if (OnOneMount(from, to))
+        return false;
+    ReportError(OperationTexts[TextOtherFileSystem] + QStringLiteral("\r\n")
+        + ShownPath(FileSystemPlaceOf(from)) + QStringLiteral("\r\n") + ShownPath(FileSystemPlaceOf(to)));
+    return true;
+}
+
 bool rg_ShuBiJiLei::ReplaceFile(const Text& from, const Text& to)
 {
     // One rename that takes the place of an existing file at once.
@@ -205,11 +231,11 @@ rg_ShuBiJiLei::ChangeResult rg_ShuBiJiLei::CommitFilesChange(FilesChange& change
         }
     }
     // The record: every path below the program folder, one step a line, and
-    // the seal.
+    // the seal. Nothing moves through a link (the link is named once).
     QByteArray text = kRecordHead;
     for (const auto& [from, to] : change.Moves) {
         if (!from.startsWith(base) || !to.startsWith(base) || !IsInsideRoots(from, false)
-            || !IsInsideRoots(to, false)) {
+            || !IsInsideRoots(to, false) || PassesThroughLink(from) || PassesThroughLink(to)) {
             ReportError(OperationTexts[TextMoveFilesFailed] + ShownPath(from));
             return undone();
         }
@@ -218,10 +244,22 @@ rg_ShuBiJiLei::ChangeResult rg_ShuBiJiLei::CommitFilesChange(FilesChange& change
     for (const auto& [staged, final] : views)
         text += "view\t" + staged.mid(base.size()).toUtf8() + '\t' + final.mid(base.size()).toUtf8() + '\n';
     text += RecordSeal(text);
+    // A rename cannot leave its file system (another disk mounted below the
+    // program folder): a change that would need one is given up before
+    // anything moves, with a message that names the two places rather than
+    // the first file that would fail.
+    for (const auto& [from, to] : change.Moves) {
+        if (RenameCrossesFileSystems(from, to))
+            return undone();
+    }
+    for (const auto& [staged, final] : views) {
+        if (RenameCrossesFileSystems(staged, final))
+            return undone();
+    }
     // A record is written only in the form the next start replays.
     if (!ReadChangeRecord(text)) {
         ReportError(OperationTexts[TextMoveFilesFailed]
-            + (change.Moves.isEmpty() ? record : change.Moves.first().first));
+            + ShownPath(change.Moves.isEmpty() ? record : change.Moves.first().first));
         return undone();
     }
     if (!WriteStoreFile(record, text)) {

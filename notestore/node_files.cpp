@@ -295,6 +295,12 @@ bool rg_ShuBiJiLei::NodeTextThroughLink(Text& path)
     return key && LiesBehindLink(*key + QStringLiteral(".txt"));
 }
 
+bool rg_ShuBiJiLei::NodeTextLinksOutside(Text& path)
+{
+    const std::optional<Text> key = KeyOf(path);
+    return key && !LinkLeadingOut(ProgramBase(), *key + QStringLiteral(".txt")).isEmpty();
+}
+
 Text rg_ShuBiJiLei::ReadWaitingFile(const Text& file)
 {
     const Text place = WaitingPlaceOf(file);

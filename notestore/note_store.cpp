@@ -62,6 +62,8 @@ const std::array<const char16_t*, rg_ShuBiJiLei::OperationTextCount> kDefaultTex
     u"上次中断的树操作的记录已损坏，程序没有按它完成操作，也没有删除任何文件。记录和操作文件夹已原样保留，其"
     u"中可能有笔记，请查看：",
     u"这篇笔记的文件还在一次没有完成的树操作中，操作完成之前不能写入，笔记文件保持原样：",
+    u"笔记文件只能在同一个文件系统内移动，而下面两处不在同一个文件系统上（例如其中一处在另一块磁盘上，或"
+    u"是挂载点），这次操作没有进行，节点保持原样：",
 };
 
 // A name's bytes in UTF-8 must leave room for ".json" within the 255 bytes a
@@ -132,6 +134,7 @@ const std::array<const char16_t*, rg_ShuBiJiLei::OperationTextCount> rg_ShuBiJiL
     u"上次操作未完成",
     u"操作记录损坏",
     u"笔记等待树操作",
+    u"不在同一文件系统",
 };
 
 const Text rg_ShuBiJiLei::MetaTypeKey = QStringLiteral("类型");

@@ -88,6 +88,7 @@ public:
         TextChangeStillUnfinished,
         TextDamagedRecordKept,
         TextNoteWaitsForChange,
+        TextOtherFileSystem,
         OperationTextCount
     };
     static const std::array<const char16_t*, OperationTextCount> OperationTextKeys;
@@ -181,6 +182,9 @@ public:
     // Whether a symbolic link lies on the way to the node's text file (or is
     // that file): the store never writes through it.
     bool NodeTextThroughLink(Text& path);
+    // Whether that link leads out of the program folder: the store does not
+    // read the text either.
+    bool NodeTextLinksOutside(Text& path);
     int32_t StoredNodeTextHash(Text& path);
     Text ReadNodeMeta(Text& path);
     // 1 written, 0 unchanged, -1 failed (reported).
@@ -328,6 +332,14 @@ private:
     TextArray ChangeFolders() const;
     void RemoveChangeFolders();
     bool ReplaceFile(const Text& from, const Text& to);
+    // True, after telling the user, when the rename from one path to the
+    // other would have to leave its file system; the message names the two
+    // places (FileSystemPlaceOf).
+    bool RenameCrossesFileSystems(const Text& from, const Text& to);
+    // The outermost folder below the program folder on the way down to path
+    // that lies on path's file system: the store's folder itself, unless a
+    // file system is mounted further down.
+    Text FileSystemPlaceOf(const Text& path) const;
     Text ProgramBase() const;
     void TidyRecycleTree();
 

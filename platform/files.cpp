@@ -168,6 +168,44 @@ bool RenamePath(const Text& from, const Text& to, bool replace)
     return KindOf(to) == EntryKind::Missing && ::rename(source.constData(), target.constData()) == 0;
 }
 
+namespace {
+
+// Which mount holds the path's nearest existing entry: the mount's own id
+// where the system tells it, else the file system's device.
+struct MountId {
+    bool byMount = false;
+    uint64_t id = 0;
+};
+
+std::optional<MountId> MountOf(const Text& path)
+{
+    QByteArray native = QFile::encodeName(ToNativePath(path));
+    for (;;) {
+        struct statx info { };
+        if (::statx(AT_FDCWD, native.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_MNT_ID, &info)
+            == 0) {
+            if ((info.stx_mask & STATX_MNT_ID) != 0)
+                return MountId { true, info.stx_mnt_id };
+            return MountId { false, (uint64_t(info.stx_dev_major) << 32) | info.stx_dev_minor };
+        }
+        const qsizetype cut = native.lastIndexOf('/');
+        if ((errno != ENOENT && errno != ENOTDIR) || cut < 0 || native.size() <= 1)
+            return std::nullopt;
+        native.truncate(cut == 0 ? 1 : cut);
+    }
+}
+
+} // namespace
+
+bool OnOneMount(const Text& a, const Text& b)
+{
+    const std::optional<MountId> first = MountOf(a);
+    const std::optional<MountId> second = MountOf(b);
+    if (!first || !second || first->byMount != second->byMount)
+        return true;
+    return first->id == second->id;
+}
+
 bool DeleteFilePath(const Text& path)
 {
     const QString native = ToNativePath(path);

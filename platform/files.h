@@ -45,6 +45,13 @@ bool WriteFileAtomic(const Text& path, const ByteBuffer& bytes);
 // exists makes it fail.
 bool RenamePath(const Text& from, const Text& to, bool replace);
 
+// Whether a rename between the two paths stays on one mount: a rename cannot
+// leave the file system it starts on (another disk mounted below a folder,
+// or the same one mounted twice). A path that does not exist counts by its
+// nearest existing parent, a link by its own place. True when it cannot be
+// told.
+bool OnOneMount(const Text& a, const Text& b);
+
 // Deletes one file (never a folder). False when nothing was deleted.
 bool DeleteFilePath(const Text& path);
 

@@ -258,6 +258,8 @@ Text rg_ZhuChuangKouLei::ReadOnlyReasonOf(Text path)
 {
     if (NoteStore.WaitingChangeNames(path))
         return Texts.NoteWaitsForChange;
+    if (NoteStore.NodeTextLinksOutside(path))
+        return Texts.NoteTextLinksOutside;
     if (NoteStore.NodeTextThroughLink(path))
         return Texts.NoteTextIsLink;
     return Text();

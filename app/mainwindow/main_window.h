@@ -104,11 +104,14 @@ struct MainWindowTexts {
     Text SettingsNotAFile = QStringLiteral(
         "设置文件的位置上不是一个普通文件（而是文件夹或符号链接），设置不会保存到那里，它已原样保留：");
     // Why the open note is read-only: its files wait for a tree operation
-    // to be finished, or its text file is a symbolic link.
+    // to be finished, its text file is a symbolic link, or it lies behind a
+    // link that leads out of the program folder (and was not read).
     Text NoteWaitsForChange
         = QStringLiteral("这篇笔记的文件还在一次没有完成的树操作中，操作完成之前笔记只能查看，不能编辑。");
     Text NoteTextIsLink
         = QStringLiteral("这篇笔记的文本文件是一个符号链接，程序不经由它写入，笔记只能查看，不能编辑。");
+    Text NoteTextLinksOutside = QStringLiteral(
+        "这篇笔记的文本文件在一个通向程序文件夹以外的符号链接后面，程序没有读取它，笔记显示为空，不能编辑。");
 };
 
 // Called by a backup's worker after each file it copied, with the flag that

@@ -626,14 +626,16 @@ TEST_F(EndToEndTest, ANoteWhoseRenameWaitsOpensReadOnlyUntilTheRenameIsMade)
 // Regression: a note whose text file is a symbolic link opened for editing,
 // and what was typed could only be dropped (the store writes nothing through
 // a link). Such a note, plain or web, now opens read-only with the reason in
-// the title, and the link and the file it leads to stay as they were.
+// the title, and the link and the file it leads to stay as they were. A text
+// behind a link that leads out of the program folder is not read: the note
+// opens empty, and the title says so rather than only that it is read-only.
 TEST_F(EndToEndTest, ANoteWhoseTextIsALinkOpensReadOnly)
 {
     KeepStoreNotices();
     const auto unregister = qScopeGuard([] { RegisterNoteStoreMessageBox(nullptr); });
     // The sample tree of a first start, then each note's text becomes a link:
-    // the plain note's to a file in the program folder, the web notes' to
-    // files outside it.
+    // a plain note's to a file in the program folder, the others' to files
+    // outside it.
     LoadProgramSettings(Root());
     auto window = OpenMainWindow(Root());
     EXPECT_TRUE(window->close());
@@ -644,17 +646,23 @@ TEST_F(EndToEndTest, ANoteWhoseTextIsALinkOpensReadOnly)
         QString link;
         QString target;
         QByteArray bytes;
+        bool leadsOut;
     };
     const auto utf16 = [](const QString& text) {
         return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
     };
     const QList<LinkedNote> linked = {
         { QStringLiteral("Calvenor\\文本"), folder.NativePathOf(QStringLiteral("元库/Calvenor/文本.txt")),
-            folder.NativePathOf(QStringLiteral("别处/文本.txt")), utf16(QStringLiteral("链接到的文字")) },
+            folder.NativePathOf(QStringLiteral("别处/文本.txt")), utf16(QStringLiteral("链接到的文字")),
+            false },
+        { QStringLiteral("Calvenor\\MD2\\子文本"),
+            folder.NativePathOf(QStringLiteral("元库/Calvenor/MD2/子文本.txt")),
+            outside.NativePathOf(QStringLiteral("plain.txt")), utf16(QStringLiteral("外面的文字")), true },
         { QStringLiteral("Calvenor\\MD"), folder.NativePathOf(QStringLiteral("元库/Calvenor/MD.txt")),
-            outside.NativePathOf(QStringLiteral("md.txt")), utf16(QStringLiteral("# 外面的笔记")) },
+            outside.NativePathOf(QStringLiteral("md.txt")), utf16(QStringLiteral("# 外面的笔记")), true },
         { QStringLiteral("Calvenor\\网页"), folder.NativePathOf(QStringLiteral("元库/Calvenor/网页.txt")),
-            outside.NativePathOf(QStringLiteral("html.txt")), utf16(QStringLiteral("<p>外面的网页</p>")) },
+            outside.NativePathOf(QStringLiteral("html.txt")), utf16(QStringLiteral("<p>外面的网页</p>")),
+            true },
     };
     for (const LinkedNote& note : linked) {
         WriteTestFile(note.target, note.bytes);
@@ -665,10 +673,10 @@ TEST_F(EndToEndTest, ANoteWhoseTextIsALinkOpensReadOnly)
     LoadProgramSettings(Root());
     window = OpenMainWindow(Root());
     TreeBoxControl& tree = window->NoteTreeBox;
-    const Text reason = window->Texts.NoteTextIsLink;
     const Text away = QStringLiteral("Calvenor\\文本2");
     for (const LinkedNote& note : linked) {
         SCOPED_TRACE(note.path.toStdString());
+        const Text reason = note.leadsOut ? window->Texts.NoteTextLinksOutside : window->Texts.NoteTextIsLink;
         if (tree.GetSelectedItem() != ItemOfPath(tree, away)) {
             ASSERT_TRUE(ClickTreeItem(tree, ItemOfPath(tree, away)));
         }
@@ -679,7 +687,7 @@ TEST_F(EndToEndTest, ANoteWhoseTextIsALinkOpensReadOnly)
         if (type == 0) {
             rg_TovrinHuoHuaBianJiKuang1& editor = window->PlainEditor;
             const Text shown = editor.GetText();
-            EXPECT_EQ(shown, QStringLiteral("链接到的文字"));
+            EXPECT_EQ(shown, note.leadsOut ? Text() : QStringLiteral("链接到的文字"));
             ASSERT_NE(editor.Call(Sci::SCI_GETREADONLY), 0);
             QTest::mouseClick(editor.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 10));
             TypeText(&editor, QStringLiteral("typed 打的字"));
@@ -699,7 +707,8 @@ TEST_F(EndToEndTest, ANoteWhoseTextIsALinkOpensReadOnly)
         }
     }
     ASSERT_TRUE(ClickTreeItem(tree, ItemOfPath(tree, away)));
-    EXPECT_FALSE(window->windowTitle().contains(reason));
+    EXPECT_FALSE(window->windowTitle().contains(window->Texts.NoteTextIsLink));
+    EXPECT_FALSE(window->windowTitle().contains(window->Texts.NoteTextLinksOutside));
     EXPECT_TRUE(window->close());
     window.reset();
     for (const LinkedNote& note : linked) {

@@ -1,5 +1,9 @@
 // Adding nodes with their default names and icons, and renaming their files.
 #include "tests/notestore/store_fixture.h"
+#include "tests/support/process_stand_ins.h"
+
+#include <functional>
+#include <optional>
 
 using AddRename = StoreFixture;
 
@@ -176,4 +180,78 @@ TEST_F(AddRename, NamesThatAreNotWellFormedUtf16AreRefused)
     EXPECT_TRUE(rg_ShuBiJiLei::SameNodeName(Units({ u'P', 0xD800 }), Units({ u'p', 0xDC00 })));
     EXPECT_FALSE(rg_ShuBiJiLei::SameNodeName(Units({ 0xD83D, 0xDE00 }), Units({ 0xFFFD, 0xFFFD })));
     EXPECT_FALSE(rg_ShuBiJiLei::SameNodeName(Units({ 0xD83D, 0xDE00 }), Units({ 0xD83D, 0xDE01 })));
+}
+
+// A rename that fails says why once: a name that cannot be a note's (or
+// whose files are there already) gets the name tip; a rename the disk
+// refuses gets the store's own message, and no tip that blames a valid name.
+TEST_F(AddRename, AFailedRenameBlamesTheNameOnlyWhenTheNameIsTheReason)
+{
+    PermissionsHeld bind;
+    const bool foldersRefuse = FoldersOf555RefuseChanges(programNative_);
+    struct Case {
+        const char* what;
+        QString newName;
+        std::function<void()> setUp; // just before the rename
+        std::function<void()> tearDown; // just after it
+        QString tip; // the tip shown, or none
+        QString message; // the beginning of the store's message, or none
+    };
+    std::optional<FileSizeLimit> fullDisk;
+    const QString renameFailed = store_->OperationTexts[rg_ShuBiJiLei::TextRenameFailed];
+    const QString moveFailed = store_->OperationTexts[rg_ShuBiJiLei::TextMoveFilesFailed];
+    const QString parent = Native(QStringLiteral("元库/根"));
+    const auto none = [] {};
+    QList<Case> cases = {
+        { "a name no file may have", QStringLiteral("丁?"), none, none, renameFailed + QStringLiteral("丁?"),
+            QString() },
+        { "files of no note under the name", QStringLiteral("丁"),
+            [this] { Put(QStringLiteral("元库/根/丁.txt"), Utf16(QStringLiteral("失落的笔记"))); },
+            [this] { QFile::remove(Native(QStringLiteral("元库/根/丁.txt"))); },
+            renameFailed + QStringLiteral("丁"), QString() },
+        { "a sibling of the name", QStringLiteral("乙"), none, none,
+            QStringLiteral("同级节点已经存在相同名称：乙"), QString() },
+        { "a full disk", QStringLiteral("丁"), [&] { fullDisk.emplace(64); }, [&] { fullDisk.reset(); },
+            QString(), QStringLiteral("写入文件失败，原内容保持不变：") },
+    };
+    if (foldersRefuse)
+        cases.append({ "a folder that refuses changes", QStringLiteral("丁"),
+            [&] { SetFolderModes(parent, 0555); }, [&] { SetFolderModes(parent, 0755); }, QString(),
+            moveFailed + Native(QStringLiteral("元库/根/甲")) });
+    RecordProperty("refusing_folder_case", foldersRefuse ? "run" : "left out: mode 555 takes changes here");
+
+    ASSERT_EQ(store_->AddNode(QStringLiteral("根"), 0, -1, 0), 0);
+    ASSERT_GE(store_->AddNode(QStringLiteral("乙"), 0, 0, 0), 0);
+    ASSERT_GE(store_->AddNode(QStringLiteral("甲"), 0, 0, 0), 0);
+    ASSERT_GE(store_->AddNode(QStringLiteral("子"), 0, Find(*notes_, QStringLiteral("根\\甲")), 0), 0);
+    const int32_t item = Find(*notes_, QStringLiteral("根\\甲"));
+    Text path = QStringLiteral("根\\甲");
+    ASSERT_EQ(store_->SaveNodeText(QStringLiteral("甲的笔记"), path), 1);
+    ASSERT_EQ(store_->SaveTreeViews(1), 1);
+    const QStringList shape = Shape(*notes_);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompts_->questions.clear();
+        prompts_->tips.clear();
+        const QStringList files = FilesBelow(QStringLiteral("元库"));
+        Text newPath;
+        c.setUp();
+        const int32_t result = store_->RenameNode(QStringLiteral("甲"), c.newName, item, newPath);
+        c.tearDown();
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(Shape(*notes_), shape);
+        EXPECT_EQ(FilesBelow(QStringLiteral("元库")), files);
+        if (c.tip.isEmpty()) {
+            EXPECT_TRUE(prompts_->tips.isEmpty()) << prompts_->tips.join(u'\n').toStdString();
+        } else {
+            EXPECT_EQ(prompts_->tips, QStringList { c.tip });
+        }
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(prompts_->questions.isEmpty()) << prompts_->questions.join(u'\n').toStdString();
+        } else {
+            ASSERT_EQ(prompts_->questions.size(), 1) << prompts_->questions.join(u'\n').toStdString();
+            EXPECT_TRUE(prompts_->questions.first().startsWith(c.message))
+                << prompts_->questions.first().toStdString();
+        }
+    }
 }

@@ -965,3 +965,128 @@ TEST_F(InterruptedOperations, NamesAtTheLimitsGoThroughEveryOperation)
         EXPECT_FALSE(Exists(QStringLiteral("临时数据")));
     }
 }
+
+// Notes move by renames, which cannot cross from one file system to another.
+// With "临时数据" on a file system of its own (another disk mounted there),
+// where every operation stages its views, no operation can be made; with
+// "回收库" on one, nothing goes into or out of the recycle store. Such an
+// operation moves nothing and leaves both trees as they were, and its message
+// names the two places that lie on different file systems, not a view file
+// as if it could not be written.
+TEST_F(InterruptedOperations, AStoreFolderOnAnotherFileSystemIsNamedAndNothingMoves)
+{
+    const QString otherFileSystem = store_->OperationTexts[rg_ShuBiJiLei::TextOtherFileSystem];
+    struct Mounted {
+        QString folder; // below the program folder
+        QStringList madeAsUsual; // the scenarios that do not need a rename across
+    };
+    const QList<Mounted> mounts = {
+        { QStringLiteral("临时数据"), {} },
+        { QStringLiteral("回收库"),
+            { "rename of a parent", "cut and paste of a subtree", "copy and paste of a subtree",
+                "move of a subtree to the left", "delete for good" } },
+    };
+    const QString base = programNative_;
+    int operations = 0;
+    for (const Mounted& mounted : mounts) {
+        for (const Scenario& scenario : Scenarios()) {
+            const std::string when = mounted.folder.toStdString() + " elsewhere: " + scenario.name;
+            SCOPED_TRACE(when);
+            UseFolder(base + u' ' + mounted.folder + u' ' + QString::fromUtf8(scenario.name));
+            QDir().mkpath(programNative_);
+            MakeStore();
+            BuildTree(*store_);
+            scenario.setUp(*store_, *notes_, *recycle_);
+            store_->SaveTreeViews(1);
+            // The recycle entry the scenario needs lies below the mount: one
+            // is made there.
+            const bool entryBelowMount
+                = mounted.folder == QStringLiteral("回收库") && recycle_->ItemCount > 0;
+            const bool fails = !mounted.madeAsUsual.contains(QString::fromUtf8(scenario.name));
+            std::fflush(nullptr);
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                // The checks run here, where the folder is mounted; the exit
+                // code tells the parent.
+                if (!MountOwnFileSystemOn(Native(mounted.folder)))
+                    _exit(77);
+                if (entryBelowMount) {
+                    // An entry's folder that no view lists yet is listed at
+                    // the start.
+                    Put(QStringLiteral("回收库/1700000000000/甲.txt"),
+                        Utf16Of(TextOf(QStringLiteral("根\\甲"))));
+                    Put(QStringLiteral("回收库/1700000000000/甲.json"),
+                        Utf16Of(QStringLiteral("{\"类型\":2}")));
+                }
+                const auto check = [&] {
+                    // A delete into the recycle store that failed is not
+                    // made for good instead: its question is answered No.
+                    auto prompts = prompts_;
+                    const Text backupFailed = store_->OperationTexts[rg_ShuBiJiLei::TextBackupFailed];
+                    RegisterNoteStoreMessageBox(
+                        [prompts, backupFailed](const Text& text, uint32_t flags, const Text&, int32_t) {
+                            prompts->questions.append(text);
+                            if (text == backupFailed)
+                                return 7;
+                            return (flags & 0x0F) == 3 || (flags & 0x0F) == 4 ? 6 : 1;
+                        });
+                    Restart();
+                    if (entryBelowMount) {
+                        ASSERT_EQ(recycle_->ItemCount, 1);
+                    }
+                    const std::string before = Trees();
+                    const QStringList notes = FilesBelow(QStringLiteral("元库"));
+                    const QStringList recycled = FilesBelow(QStringLiteral("回收库"));
+                    prompts_->questions.clear();
+                    prompts_->tips.clear();
+                    scenario.run(*store_, *notes_, *recycle_);
+                    const QStringList told = prompts_->questions.filter(otherFileSystem);
+                    for (const QString& question : prompts_->questions) {
+                        EXPECT_FALSE(question.contains(store_->ViewFileName)) << question.toStdString();
+                        EXPECT_FALSE(question.contains(u'\\')) << question.toStdString();
+                    }
+                    EXPECT_TRUE(prompts_->tips.isEmpty()) << prompts_->tips.join(u'\n').toStdString();
+                    if (!fails) {
+                        EXPECT_TRUE(told.isEmpty()) << told.join(u'\n').toStdString();
+                        EXPECT_NE(Trees(), before);
+                        return;
+                    }
+                    EXPECT_EQ(Trees(), before);
+                    EXPECT_EQ(FilesBelow(QStringLiteral("元库")), notes);
+                    EXPECT_EQ(FilesBelow(QStringLiteral("回收库")), recycled);
+                    // The folder on the other file system, and the store's
+                    // folder the operation would have renamed into or out of.
+                    ASSERT_EQ(told.size(), 1) << prompts_->questions.join(u'\n').toStdString();
+                    const QStringList roots = { Native(QStringLiteral("元库")),
+                        Native(QStringLiteral("回收库")), Native(QStringLiteral("临时数据")) };
+                    for (const QString& message : told) {
+                        const QStringList lines = message.split(QStringLiteral("\r\n"));
+                        ASSERT_EQ(lines.size(), 3) << message.toStdString();
+                        EXPECT_EQ(lines[0], otherFileSystem);
+                        const QStringList places = lines.mid(1);
+                        EXPECT_TRUE(places.contains(Native(mounted.folder))) << message.toStdString();
+                        for (const QString& place : places)
+                            EXPECT_TRUE(roots.contains(place)) << place.toStdString();
+                        EXPECT_NE(places[0], places[1]);
+                    }
+                    Restart();
+                    EXPECT_EQ(Trees(), before);
+                };
+                check();
+                std::fflush(nullptr);
+                _exit(HasFailure() ? 1 : 0);
+            }
+            int status = 0;
+            waitpid(child, &status, 0);
+            ASSERT_TRUE(WIFEXITED(status));
+            if (WEXITSTATUS(status) == 77)
+                GTEST_SKIP() << "this system lets no test mount a file system of its own";
+            EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's failures are above";
+            ++operations;
+            if (HasFailure())
+                return;
+        }
+    }
+    RecordProperty("operations", operations);
+}

@@ -118,6 +118,53 @@ TEST_F(StoreLinks, ALinkedNodeFolderIsNeverWrittenReadCopiedOrDeletedThrough)
     EXPECT_EQ(prompts_->questions.filter(store_->OperationTexts[rg_ShuBiJiLei::TextLinkLeftAlone]).size(), 1);
 }
 
+// A rename through a linked folder (the note's own folder, or its parent's)
+// moves nothing: the link is named once, and the message names the entry
+// that was not moved as the system writes paths.
+TEST_F(StoreLinks, ARenameThroughALinkedFolderNamesThePathAsTheSystemWritesIt)
+{
+    ASSERT_EQ(store_->AddNode(QStringLiteral("A"), 0, -1, 0), 0);
+    ASSERT_EQ(store_->AddNode(QStringLiteral("B"), 0, 0, 0), 1);
+    ASSERT_EQ(store_->SaveTreeViews(1), 1);
+    ASSERT_TRUE(QDir(Native(QStringLiteral("元库/A"))).removeRecursively());
+    PutOutside(QStringLiteral("B.txt"), Utf16(QStringLiteral("外面的文件")));
+    PutOutside(QStringLiteral("B.json"), Utf16(QStringLiteral("{\"类型\":0}")));
+    Link(QStringLiteral("元库/A"), outside_.NativePath());
+    const QStringList outsideBefore = OutsideState();
+    Restart();
+    ASSERT_EQ(Shape(*notes_), QStringList({ "0:A:0", "1:B:1" }));
+    const QStringList filesBefore = ProgramFiles();
+    const Text moveFailed = store_->OperationTexts[rg_ShuBiJiLei::TextMoveFilesFailed];
+    struct Case {
+        const char* what;
+        int32_t item;
+        QString name;
+        QString notMoved; // below the program folder
+    };
+    const Case cases[] = {
+        { "the note's folder a link", 0, QStringLiteral("A"), QStringLiteral("元库/A") },
+        { "its parent's folder a link", 1, QStringLiteral("B"), QStringLiteral("元库/A/B.txt") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qsizetype told = prompts_->questions.size();
+        prompts_->tips.clear();
+        Text newPath;
+        EXPECT_EQ(store_->RenameNode(c.name, c.name + QStringLiteral("2"), c.item, newPath), 0);
+        const QStringList messages = prompts_->questions.mid(told);
+        EXPECT_TRUE(messages.contains(moveFailed + Native(c.notMoved))) << messages.join(u'\n').toStdString();
+        for (const QString& message : messages)
+            EXPECT_FALSE(message.contains(u'\\')) << message.toStdString();
+        EXPECT_TRUE(prompts_->tips.isEmpty()) << prompts_->tips.join(u'\n').toStdString();
+    }
+    EXPECT_EQ(Shape(*notes_), QStringList({ "0:A:0", "1:B:1" }));
+    EXPECT_EQ(ProgramFiles(), filesBefore);
+    EXPECT_EQ(OutsideState(), outsideBefore);
+    // The link itself is named, once.
+    EXPECT_TRUE(Named(QStringLiteral("元库/A")));
+    EXPECT_EQ(prompts_->questions.filter(store_->OperationTexts[rg_ShuBiJiLei::TextLinkLeftAlone]).size(), 1);
+}
+
 TEST_F(StoreLinks, ANoteFileThatIsALinkIsNeverWrittenThrough)
 {
     // C's text leads out of the program folder, D's metadata too, and E's

@@ -3,7 +3,12 @@
 #include <QDir>
 #include <QFile>
 
+#include <cstdio>
+#include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/files.h"
 #include "tests/support/process_stand_ins.h"
@@ -164,6 +169,63 @@ TEST(Files, ARenameTakesNoPlaceUnaskedAndMovesALinkItself)
     EXPECT_FALSE(IsSymbolicLink(link));
     EXPECT_EQ(ReadWholeFile(target), QByteArray("outside"));
     EXPECT_EQ(EntriesOf(outside.NativePath()), QStringList { QStringLiteral("目标.txt") });
+}
+
+// A rename cannot leave the mount it starts on: another file system mounted
+// on a folder, or the same one mounted there a second time (a bind mount).
+// OnOneMount tells these apart as the rename itself does. The mounts are made
+// in a child process, seen by it alone.
+TEST(Files, OnOneMountSaysWhereARenameCannotGo)
+{
+    TempFolder temp;
+    const auto at = [&](const char* relative) { return temp.ProgramPathOf(QString::fromUtf8(relative)); };
+    ASSERT_TRUE(CreateFolderPath(at("源")));
+    ASSERT_TRUE(WriteFileAtomic(at("甲.txt"), QByteArray("a")));
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (!MountOwnFileSystemOn(ToNativePath(at("盘"))))
+            _exit(77);
+        QDir().mkpath(ToNativePath(at("绑")));
+        if (::mount(QFile::encodeName(ToNativePath(at("源"))).constData(),
+                QFile::encodeName(ToNativePath(at("绑"))).constData(), nullptr, MS_BIND, nullptr)
+            != 0)
+            _exit(77);
+        const auto check = [&] {
+            ASSERT_TRUE(QFile::link(ToNativePath(at("盘")), ToNativePath(at("链"))));
+            struct Case {
+                const char* from;
+                const char* to; // missing: counts by its nearest existing parent
+                bool oneMount;
+            };
+            const Case cases[] = {
+                { "甲.txt", "乙.txt", true }, { "甲.txt", "源/新/乙.txt", true },
+                { "甲.txt", "盘/乙.txt", false }, { "甲.txt", "绑/乙.txt", false },
+                { "甲.txt", "盘", false }, // the mount point itself is on the mount
+                { "链", "链2", true }, // a link by its own place, not where it leads
+            };
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(c.from) + " to " + c.to);
+                EXPECT_EQ(OnOneMount(at(c.from), at(c.to)), c.oneMount);
+                EXPECT_EQ(OnOneMount(at(c.to), at(c.from)), c.oneMount);
+            }
+            // The rename agrees, and a refused one leaves the file where it was.
+            EXPECT_FALSE(RenamePath(at("甲.txt"), at("盘/乙.txt"), false));
+            EXPECT_FALSE(RenamePath(at("甲.txt"), at("绑/乙.txt"), false));
+            EXPECT_TRUE(FileExists(at("甲.txt")));
+            EXPECT_TRUE(RenamePath(at("甲.txt"), at("源/乙.txt"), false));
+        };
+        check();
+        std::fflush(nullptr);
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "this system lets no test mount a file system of its own";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's failures are above";
 }
 
 TEST(Files, TheFirstLinkBelowAFolderAndWhereAPathResolves)

@@ -1,8 +1,8 @@
 #pragma once
 // Stand-ins that tests put in place of the world outside the process: a disk
-// that takes no more, folders that refuse changes even to root, a desktop
-// that opens nothing, and the environment of a copy of a test program that
-// runs on the X display.
+// that takes no more, folders that refuse changes even to root, a folder on
+// another file system, a desktop that opens nothing, and the environment of a
+// copy of a test program that runs on the X display.
 #include "platform/shell_open.h"
 
 #include <QDir>
@@ -13,7 +13,10 @@
 #include <QUrl>
 
 #include <csignal>
+#include <fcntl.h>
 #include <linux/capability.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -99,6 +102,38 @@ inline bool FoldersOf555RefuseChanges(const QString& beside)
     SetFolderModes(probe, 0755);
     QDir(probe).removeRecursively();
     return refused;
+}
+
+// In a child process (forked, so it has one thread): puts a file system of
+// its own (a small tmpfs) on the folder (a native path, made when missing),
+// as another disk mounted there, seen by this process alone. The child gets a
+// mount namespace of its own, as root or through a user namespace; false
+// where the system allows neither.
+inline bool MountOwnFileSystemOn(const QString& folder)
+{
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    if (::unshare(CLONE_NEWNS) != 0) {
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return false;
+        // The user's own ids, as root of the new namespace.
+        const auto put = [](const char* file, const QByteArray& text) {
+            const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
+            const bool written = fd >= 0 && ::write(fd, text.constData(), text.size()) == text.size();
+            if (fd >= 0)
+                ::close(fd);
+            return written;
+        };
+        if (!put("/proc/self/setgroups", "deny")
+            || !put("/proc/self/uid_map", "0 " + QByteArray::number(uid) + " 1")
+            || !put("/proc/self/gid_map", "0 " + QByteArray::number(gid) + " 1"))
+            return false;
+    }
+    // Nothing mounted here reaches the other processes' view.
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return false;
+    QDir().mkpath(folder);
+    return ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=16m") == 0;
 }
 
 // Takes every address the desktop would open, so that nothing leaves the test.
