@@ -145,7 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // its bytes are looked for under that name. A name that is not UTF-8
     // names no node: such a file, and every file in a folder so named, stays
     // where it is as it is (and is named in a notice).
-    const auto isUtf8 = [](const std::string& text) { return QString::fromStdString(text).toStdString() == text; };
+    const auto isUtf8
+        = [](const std::string& text) { return QString::fromStdString(text).toStdString() == text; };
     const auto inStoreSpelling = [&isUtf8](const fs::path& relative) {
         const std::string text = relative.filename().string();
         for (const fs::path& part : relative) {
@@ -170,8 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (const auto& [after, bytes] : storeAfter) {
             kept = kept
                 || (after.parent_path() == relative.parent_path()
-                    && after.filename().string().starts_with(inStoreSpelling(relative))
-                    && bytes == content);
+                    && after.filename().string().starts_with(inStoreSpelling(relative)) && bytes == content);
         }
         if (!kept && relative.extension() == ".json") {
             const auto before = JsonObjectOf(content);
