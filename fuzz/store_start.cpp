@@ -143,12 +143,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A file whose name ends in ".TXT" or ".JSON" in any case, even one
     // named ".TXT" alone, is renamed to the store's own spelling at start, so
     // its bytes are looked for under that name. A name that is not UTF-8
-    // names no node: such a file stays where it is (and is named in a notice).
-    const auto inStoreSpelling = [](const std::filesystem::path& name) {
-        const std::string text = name.string();
+    // names no node: such a file, and every file in a folder so named, stays
+    // where it is as it is (and is named in a notice).
+    const auto isUtf8
+        = [](const std::string& text) { return QString::fromStdString(text).toStdString() == text; };
+    const auto inStoreSpelling = [&isUtf8](const fs::path& relative) {
+        const std::string text = relative.filename().string();
+        for (const fs::path& part : relative) {
+            if (!isUtf8(part.string()))
+                return text;
+        }
         const QString spelled = QString::fromStdString(text);
-        if (spelled.toStdString() != text)
-            return text;
         for (const QString& extension : { QStringLiteral(".txt"), QStringLiteral(".json") }) {
             if (spelled.endsWith(extension, Qt::CaseInsensitive))
                 return (spelled.chopped(extension.size()) + extension).toStdString();
@@ -166,8 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (const auto& [after, bytes] : storeAfter) {
             kept = kept
                 || (after.parent_path() == relative.parent_path()
-                    && after.filename().string().starts_with(inStoreSpelling(relative.filename()))
-                    && bytes == content);
+                    && after.filename().string().starts_with(inStoreSpelling(relative)) && bytes == content);
         }
         if (!kept && relative.extension() == ".json") {
             const auto before = JsonObjectOf(content);

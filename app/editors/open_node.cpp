@@ -299,7 +299,7 @@ void rg_ZhuChuangKouLei::RestoreOpenWebSelection()
     WebEditors.SetWebSelectionRange(PendingNodeType, 0, 0, StoredWebSelection(NoteStore, path));
 }
 
-void rg_ZhuChuangKouLei::SetPlainText(const Text* text, int64_t length)
+void rg_ZhuChuangKouLei::SetPlainText(const Text* text, int64_t length, bool asEdit)
 {
     const int64_t n = text ? text->size() : length;
     const long wrap = n <= WrapLimit ? 2 : 0;
@@ -307,17 +307,23 @@ void rg_ZhuChuangKouLei::SetPlainText(const Text* text, int64_t length)
         if (PlainEditor.HasWindow() && PlainEditor.Call(QsciScintillaBase::SCI_GETWRAPMODE) != wrap)
             PlainEditor.Call(QsciScintillaBase::SCI_SETWRAPMODE, wrap);
     };
+    const auto putText = [&] {
+        if (asEdit)
+            PlainEditor.ReplaceAllText(*text);
+        else
+            PlainEditor.SetText(*text);
+    };
     // Wrapping is switched on only once a short text has replaced a long
     // one, never over the long one: wrapping a text of megabytes takes
     // seconds.
     if (text && wrap != 0) {
-        PlainEditor.SetText(*text);
+        putText();
         applyWrap();
         return;
     }
     applyWrap();
     if (text)
-        PlainEditor.SetText(*text);
+        putText();
 }
 
 void rg_ZhuChuangKouLei::ShowActiveEditor()

@@ -303,6 +303,20 @@ bool WebEditorPages::LoadWebEditor(const Text& text, int32_t type, const Text& s
     return page.holdsNote;
 }
 
+bool WebEditorPages::ReplaceWebEditorText(const Text& text, int32_t type)
+{
+    PageState& page = Page(type);
+    if (!page.ready || !page.holdsNote)
+        return false;
+    // 1 once the page replaced its document; a page without the function
+    // (or one that threw) gives no value.
+    ScriptStatus status;
+    const Text answer = Read(page,
+        QStringLiteral("replaceDocument('") + EscapeForScriptString(text) + QStringLiteral("');"), 0,
+        qMax(ScriptTimeoutMs, DocumentTimeoutMs(text.size())), &status);
+    return status == ScriptStatus::Answered && answer == QStringLiteral("1");
+}
+
 Text WebEditorPages::ReadDocument(PageState& page, const Text& script, ScriptStatus* status)
 {
     ScriptStatus outcome = ScriptStatus::NoWebView;

@@ -312,7 +312,14 @@ public:
     int32_t OnNoteTreeSelectionChanged(QObject* sender, int32_t item);
     int32_t SaveCurrentNode(Text& path);
     void LoadSelectedNode();
-    void SetPlainText(const Text* text, int64_t length);
+    // Puts text into the plain editor (null: only the wrap rule for a text of
+    // the length); asEdit replaces the text by an edit that undo takes back,
+    // in place of starting the undo history anew.
+    void SetPlainText(const Text* text, int64_t length, bool asEdit = false);
+    // The 清空 and 粘贴 buttons: the open note's whole text replaced as an
+    // edit of its editor, which the editor's undo (Ctrl+Z) takes back; the
+    // editor takes the keys.
+    void ReplaceOpenNoteText(Text text);
     Text GetWebEditorText(int32_t type, ScriptStatus* status = nullptr);
     // opensNote: the text is the open note's, read from its file (see
     // WebEditorPages::LoadWebEditor).

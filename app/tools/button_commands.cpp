@@ -14,6 +14,7 @@
 #include "widgets/windows/title_helpers.h"
 
 #include <QUrl>
+#include <QWebEngineView>
 
 namespace {
 constexpr int32_t ControlKey = 0x11;
@@ -97,15 +98,7 @@ int32_t rg_ZhuChuangKouLei::OnButtonClick(QObject* sender, int32_t flag)
             ShowTitleCountdownTip(OpenNodeReadOnlyReason, Text());
             return 0;
         }
-        Text text = sender == &PasteContentButton ? GetClipboardText() : Text();
-        if (PendingNodeType == 0) {
-            // The plain editor's own line breaks, as Ctrl+V gives.
-            PlainEditor.UseOwnLineBreaks(text);
-            SetPlainText(&text, 0);
-        } else if (PendingNodeType == 1 || PendingNodeType == 2) {
-            LoadWebEditor(text, PendingNodeType);
-        }
-        ArmAutoSave();
+        ReplaceOpenNoteText(sender == &PasteContentButton ? GetClipboardText() : Text());
     } else if (sender == &CopyContentButton) {
         if (PendingNodeType == 0)
             SetClipboardText(PlainEditor.text());
@@ -136,6 +129,27 @@ int32_t rg_ZhuChuangKouLei::OnButtonClick(QObject* sender, int32_t flag)
         StopReading(flag == 0);
     }
     return 0;
+}
+
+void rg_ZhuChuangKouLei::ReplaceOpenNoteText(Text text)
+{
+    if (PendingNodeType == 0) {
+        // The plain editor's own line breaks, as Ctrl+V gives.
+        PlainEditor.UseOwnLineBreaks(text);
+        SetPlainText(&text, 0, true);
+        if (!PreviewButton.Checked)
+            PlainEditor.setFocus();
+    } else if (PendingNodeType == 1 || PendingNodeType == 2) {
+        // A page that holds no note (it was not ready) takes the text as a
+        // note that opens: it has nothing to take back.
+        if (!WebEditors.ReplaceWebEditorText(text, PendingNodeType)) {
+            LoadWebEditor(text, PendingNodeType);
+        } else if (!PreviewButton.Checked) {
+            if (QWebEngineView* view = WebEditorBrowser(PendingNodeType).WebView())
+                view->setFocus();
+        }
+    }
+    ArmAutoSave();
 }
 
 int32_t rg_ZhuChuangKouLei::OnButtonRightClick(QObject* sender)

@@ -96,6 +96,9 @@ let valueAfterSet = '';
 let mirrorAfterSet = null;
 let userActed = false; // the user did something in the page since the last set
 let userEdited = false; // ... that certainly changed the document
+// The text of the last replaceDocument and the document right after it,
+// which the editor tidies as well ("" becomes an empty paragraph).
+let replaced = null;
 
 for (const type of ['mousedown', 'pointerdown', 'keydown', 'touchstart'])
   document.addEventListener(type, () => (userActed = true), true);
@@ -261,6 +264,7 @@ window.HtmlEditor = {
     // Read-only, the document is what was set, whatever the editor tidied.
     if (readOnly) return setText;
     const value = currentValue();
+    if (replaced && value === replaced.value) return replaced.text;
     if (userEdited) return value;
     const unchanged = value === valueAfterSet || (inSource() && value === mirrorAfterSet);
     if (unchanged || !userActed) return setText;
@@ -274,6 +278,8 @@ window.HtmlEditor = {
     setText = typeof text === 'string' ? text : String(text ?? '');
     userActed = false;
     userEdited = false;
+    replaced = null;
+    largeReplaced = null;
     lastDesignRange = { start: 0, end: 0 };
     if (setText.length > LARGE_DOCUMENT) {
       // The visual editor lets go of the last note, and the text box takes this one.
@@ -363,3 +369,53 @@ window.HtmlEditor = {
     return subject.slice(hit.from, hit.to);
   },
 };
+
+// The text box's undo of a replacement: its own history ends where a script
+// sets its text, and the browser's own edit of a long text takes minutes.
+// Ctrl+Z while the box still shows what the replacement put in brings back
+// the document before.
+let largeReplaced = null; // { before, after }
+largeBox.addEventListener('keydown', (event) => {
+  if (!largeReplaced || readOnly || largeBox.value !== largeReplaced.after) return;
+  if (!(event.ctrlKey || event.metaKey) || event.shiftKey || event.key.toLowerCase() !== 'z') return;
+  event.preventDefault();
+  largeBox.value = largeReplaced.before;
+  largeReplaced = null;
+});
+
+// The program's clear and paste buttons: the whole document replaced by an
+// edit that the editor's undo (Ctrl+Z) takes back; setHTML, for a note that
+// opens, starts the history anew. The caret goes to the end, and the editor
+// takes the keys. Gives 1 once the document is replaced.
+function replaceDocument(text) {
+  if (readOnly) return 0;
+  const value = typeof text === 'string' ? text : String(text ?? '');
+  if (large || value.length > LARGE_DOCUMENT) {
+    // The text box holds a long document, or takes one.
+    const before = window.HtmlEditor.getHTML();
+    showLarge(true);
+    largeBox.value = value;
+    largeReplaced = { before, after: largeBox.value };
+    largeBox.focus();
+    largeBox.setSelectionRange(largeBox.value.length, largeBox.value.length);
+  } else {
+    // Changes not yet recorded make a step of their own before this one.
+    editor.history.updateStack();
+    // Recorded at once as one step.
+    editor.value = value;
+    if (inSource()) {
+      const area = mirror();
+      if (area) area.focus();
+    } else {
+      editor.s.focus();
+    }
+    selectRange(documentLength(), documentLength());
+  }
+  replaced = { text: value, value: currentValue() };
+  // A change of the user's: getHTML gives the document as it stands, and
+  // the note as it was set once undo brings that back.
+  userActed = true;
+  return 1;
+}
+
+window.HtmlEditor.replaceDocument = replaceDocument;

@@ -5,6 +5,7 @@ import { defaultKeymap, history, historyKeymap, indentWithTab } from '@codemirro
 import { markdown } from '@codemirror/lang-markdown';
 import { syntaxHighlighting, defaultHighlightStyle } from '@codemirror/language';
 import { searchKeymap, highlightSelectionMatches } from '@codemirror/search';
+import { isolateHistory } from '@codemirror/commands';
 import MarkdownIt from 'markdown-it';
 import DOMPurify from 'dompurify';
 import './md.css';
@@ -212,5 +213,23 @@ window.MarkdownEditor = {
     return view.state.sliceDoc(hit.from, hit.to);
   },
 };
+
+// The program's clear and paste buttons: the whole document replaced by one
+// step of the editor's history, which Ctrl+Z takes back (setMarkdown, for a
+// note that opens, starts the history anew). The caret goes to the end, and
+// the editor takes the keys. Gives 1 once the document is replaced.
+function replaceDocument(text) {
+  if (readOnly) return 0;
+  const doc = view.state.toText(typeof text === 'string' ? text : String(text ?? ''));
+  view.dispatch({
+    changes: { from: 0, to: view.state.doc.length, insert: doc },
+    selection: EditorSelection.cursor(doc.length),
+    scrollIntoView: true,
+    annotations: isolateHistory.of('full'),
+  });
+  view.focus();
+  return 1;
+}
+window.MarkdownEditor.replaceDocument = replaceDocument;
 
 setMode('split');

@@ -609,6 +609,34 @@ TEST_F(HtmlPageTest, ALargeDocumentIsEditedAsSourceAndComesBackWhole)
     EXPECT_EQ(Page().Eval(QStringLiteral("document.getElementById('large').hidden")), QStringLiteral("true"));
 }
 
+// The clear and paste buttons replace a document too long for the visual
+// editor, or put one in, in the text box: Ctrl+Z there brings the document
+// before back.
+TEST_F(HtmlPageTest, AReplacementInTheLargeTextBoxIsTakenBackByUndo)
+{
+    Text large;
+    for (int line = 0; large.size() < 1'200'000; ++line)
+        large += QStringLiteral("<p>第%1行</p>\r\n").arg(line);
+    const Text small = QStringLiteral("<p>小</p>");
+    const std::pair<Text, Text> cases[] = { { large, Text() }, { large, small }, { small, large } };
+    for (const auto& [before, after] : cases) {
+        SCOPED_TRACE(std::to_string(before.size()) + " to " + std::to_string(after.size()));
+        Set(before);
+        EXPECT_EQ(Page().Read(Page().Call(QStringLiteral("replaceDocument('") + EscapeForScriptString(after)
+                      + QStringLiteral("');"))),
+            QStringLiteral("1"));
+        EXPECT_TRUE(Get() == after) << Get().size();
+        QWidget* input = Page().FocusedInput(QStringLiteral("#large"));
+        ASSERT_NE(input, nullptr);
+        QTest::keyClick(input, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(WaitUntil([&] { return Get() == before; }, 10000)) << Get().size();
+        QTest::keyClick(input, Qt::Key_Z, Qt::ControlModifier);
+        QTest::qWait(300);
+        EXPECT_TRUE(Get() == before) << "undo stops at the note as it opened: " << Get().size();
+    }
+    Set(small);
+}
+
 TEST_F(HtmlPageTest, ModesAreDesignAndSource)
 {
     EXPECT_EQ(Page().Read(Page().Call(QStringLiteral("getMode();"))), QStringLiteral("design"));

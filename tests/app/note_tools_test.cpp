@@ -3,7 +3,8 @@
 // in names, contents and the open editor with its tips and wrap-around (a
 // find in the notes stopped by Escape or a new find, the window answering
 // while it runs), reading aloud with the spoken word highlighted and saved as
-// WAV (also without a sound device), and the font panel.
+// WAV (also without a sound device), the font panel, and the clear and paste
+// buttons with undo.
 #include "tests/app/main_window_support.h"
 
 #include "app/startup/product_texts.h"
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
@@ -26,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWebEngineView>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -367,6 +370,134 @@ TEST_F(NoteToolsTest, ThePasteButtonGivesAPlainNoteItsOwnLineBreaks)
         Open(*window, ItemOf(*window, QStringLiteral("别的")));
         EXPECT_EQ(NodeFileText(folderPath, path), c.Saved);
     }
+}
+
+// Regression: "清空" and "粘贴" put their text in the way a note that opens
+// is put in, which starts the editor's undo history anew: Ctrl+Z brought
+// nothing back, and the next switch saved the loss. They are edits in the
+// editor now, and the editor has the keys: Ctrl+Z brings the note back, the
+// switch then leaves its file as it was, and a second Ctrl+Z reaches no
+// further back than the note as it opened. So does the plain editor's
+// "粘贴全部".
+TEST_F(NoteToolsTest, ClearAndPasteAreTakenBackByUndoInEveryEditor)
+{
+    auto window = OpenWindow();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const Text folderPath = folder.ProgramPath() + QStringLiteral("\\");
+    const Text pasted = QStringLiteral("剪贴板的文字");
+    const struct {
+        int32_t Type;
+        int32_t Mode; // the web page's mode: 0 its default, 1 the other
+        Text Note;
+    } notes[] = {
+        { 0, 0, QStringLiteral("第一行\r\n第二行") },
+        { 2, 0, QStringLiteral("# 标题\r\n\r\n正文 *强调*") },
+        { 2, 1, QStringLiteral("# 标题\r\n\r\n正文 *强调*") },
+        { 1, 0, QStringLiteral("<p>旧的<strong>内容</strong></p>") },
+        { 1, 1, QStringLiteral("<p>旧的<strong>内容</strong></p>") },
+    };
+    const Text other = QStringLiteral("别的");
+    AddNote(*window, other, 0, QStringLiteral("x"));
+    const auto nameOf = [](int32_t type) { return QStringLiteral("笔记%1").arg(type); };
+    for (const int32_t type : { 0, 1, 2 })
+        AddNote(*window, nameOf(type), type, Text());
+    const auto open = [&](const Text& name) { Open(*window, ItemOf(*window, name)); };
+    const auto editorText = [&](int32_t type) {
+        return type == 0 ? window->PlainEditor.GetText() : window->GetWebEditorText(type);
+    };
+    const auto editorInput = [&](int32_t type) -> QWidget* {
+        if (type == 0)
+            return &window->PlainEditor;
+        QWebEngineView* view = window->WebEditorBrowser(type).WebView();
+        return view->focusProxy() ? view->focusProxy() : view;
+    };
+    // Clicks into the editor's text as the user does, and waits until the
+    // editor has the keys.
+    const auto clickInto = [&](int32_t type, int32_t mode) {
+        if (type == 0) {
+            ClickControl(*window->PlainEditor.viewport());
+            return window->PlainEditor.hasFocus();
+        }
+        BrowserBox& page = window->WebEditorBrowser(type);
+        const QString editor = type == 2 ? QStringLiteral(".cm-content")
+            : mode == 0                  ? QStringLiteral(".jodit-wysiwyg")
+                                         : QStringLiteral("textarea.jodit-source__mirror");
+        const Text corner = page.ExecuteScriptSync(
+            QStringLiteral("(() => { const r = document.querySelector('%1').getBoundingClientRect();"
+                           " return [r.x + 20, r.y + 8]; })()")
+                .arg(editor),
+            5000);
+        const QJsonArray point = QJsonDocument::fromJson(corner.toUtf8()).array();
+        QTest::mouseClick(editorInput(type), Qt::LeftButton, Qt::NoModifier,
+            QPoint(point.at(0).toInt(), point.at(1).toInt()));
+        return WaitUntil([&] {
+            return page.ExecuteScriptSync(
+                       QStringLiteral("document.activeElement.closest('%1') ? 1 : 0").arg(editor), 5000)
+                == QStringLiteral("1");
+        });
+    };
+    for (const auto& note : notes) {
+        Text path = window->NoteTreeBox.GetItemPath(ItemOf(*window, nameOf(note.Type)));
+        for (const bool paste : { false, true }) {
+            SCOPED_TRACE(QStringLiteral("type %1, mode %2, %3")
+                             .arg(note.Type)
+                             .arg(note.Mode)
+                             .arg(paste ? QStringLiteral("粘贴") : QStringLiteral("清空"))
+                             .toStdString());
+            open(other);
+            ASSERT_GE(window->NoteStore.SaveNodeText(note.Note, path), 0);
+            open(nameOf(note.Type));
+            ASSERT_TRUE(WaitUntil([&] { return window->OpenNodeFilled == 1; }, 30000));
+            if (note.Type != 0)
+                window->SetWebEditorMode(note.Type, note.Mode);
+            ASSERT_EQ(editorText(note.Type), note.Note);
+
+            SetClipboardText(pasted);
+            ClickControl(paste ? window->PasteContentButton : window->ClearContentButton);
+            if (paste)
+                EXPECT_TRUE(editorText(note.Type).contains(pasted)) << editorText(note.Type).toStdString();
+            else
+                EXPECT_EQ(editorText(note.Type), Text());
+
+            // The editor has the keys: Ctrl+Z at once, as the user presses
+            // it; after the paste, the user clicks into the text first.
+            EXPECT_EQ(QApplication::focusWidget(), editorInput(note.Type));
+            if (paste) {
+                ASSERT_TRUE(clickInto(note.Type, note.Mode));
+            }
+            QWidget* keys = QApplication::focusWidget();
+            ASSERT_NE(keys, nullptr);
+            QTest::keyClick(keys, Qt::Key_Z, Qt::ControlModifier);
+            EXPECT_TRUE(WaitUntil([&] { return editorText(note.Type) == note.Note; }, 10000))
+                << editorText(note.Type).toStdString();
+            QTest::keyClick(keys, Qt::Key_Z, Qt::ControlModifier);
+            QTest::qWait(300);
+            EXPECT_EQ(editorText(note.Type), note.Note) << "undo stops at the note as it opened";
+
+            open(other);
+            EXPECT_EQ(NodeFileText(folderPath, path), note.Note);
+        }
+        if (note.Type != 0)
+            window->SetWebEditorMode(note.Type, 0);
+    }
+
+    // The plain editor's "粘贴全部", chosen in its right-click menu.
+    const Text plainPath = window->NoteTreeBox.GetItemPath(ItemOf(*window, nameOf(0)));
+    open(nameOf(0));
+    rg_TovrinHuoHuaBianJiKuang1& editor = window->PlainEditor;
+    editor.setFocus();
+    auto chosen = std::make_shared<bool>(false);
+    ChooseInNextPopup(QStringLiteral("粘贴全部"), chosen);
+    ClickControl(*editor.viewport(), Qt::RightButton);
+    ASSERT_TRUE(WaitUntil([&] { return *chosen; }, 10000));
+    EXPECT_EQ(editor.GetText(), pasted);
+    QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(editor.GetText(), notes[0].Note);
+    open(other);
+    EXPECT_EQ(NodeFileText(folderPath, plainPath), notes[0].Note);
+    window->close();
+    ForgetProgramSettings();
 }
 
 TEST_F(NoteToolsTest, FindInNotesByNameAndContentWithWrapAroundAndTips)

@@ -251,13 +251,33 @@ Text rg_TovrinHuoHuaBianJiKuang1::GetText() const
     return text();
 }
 
-void rg_TovrinHuoHuaBianJiKuang1::SetText(const Text& content)
+void rg_TovrinHuoHuaBianJiKuang1::KeepLineLayoutsFor(qsizetype length)
 {
     // A note of ordinary length keeps the layout of every line, so that the
     // lines wrapped to scroll its selection into view are painted without
     // being laid out again; a long one keeps only the page's, for memory.
-    Call(SCI_SETLAYOUTCACHE, content.size() <= LineLayoutsKeptLimit ? SC_CACHE_DOCUMENT : SC_CACHE_PAGE);
+    Call(SCI_SETLAYOUTCACHE, length <= LineLayoutsKeptLimit ? SC_CACHE_DOCUMENT : SC_CACHE_PAGE);
+}
+
+void rg_TovrinHuoHuaBianJiKuang1::SetText(const Text& content)
+{
+    KeepLineLayoutsFor(content.size());
     setText(content);
+}
+
+void rg_TovrinHuoHuaBianJiKuang1::ReplaceAllText(const Text& content)
+{
+    if (!windowCreated_)
+        return;
+    KeepLineLayoutsFor(content.size());
+    // The text goes in with its length: it may hold NUL characters.
+    const QByteArray utf8 = content.toUtf8();
+    Call(SCI_BEGINUNDOACTION);
+    Call(SCI_SETTARGETSTART, 0);
+    Call(SCI_SETTARGETEND, Call(SCI_GETTEXTLENGTH));
+    SendScintilla(SCI_REPLACETARGET, uintptr_t(utf8.size()), utf8.constData());
+    Call(SCI_ENDUNDOACTION);
+    Call(SCI_GOTOPOS, Call(SCI_GETTARGETEND));
 }
 
 bool rg_TovrinHuoHuaBianJiKuang1::HasSelection() const
@@ -547,7 +567,7 @@ void rg_TovrinHuoHuaBianJiKuang1::RunMenuCommand(int32_t commandId)
     case CodeEditCommand::PasteAll: {
         Text content = GetClipboardText();
         UseOwnLineBreaks(content);
-        SetText(content);
+        ReplaceAllText(content);
         break;
     }
     default:

@@ -101,7 +101,11 @@ public:
     void SetFontSpec(const Text& fontSpec);
     bool HasSelection() const;
     Text GetText() const;
+    // Puts a new text in and starts the undo history anew (a note opened).
     void SetText(const Text& text);
+    // Replaces the whole text by one edit of the editor's own, which its undo
+    // takes back as a whole; the caret goes to the end of the new text.
+    void ReplaceAllText(const Text& text);
 
     void UpdateLineNumberMargin();
     // The search text's line breaks made the editor's own (its EOL mode).
@@ -129,6 +133,8 @@ protected:
 
 private:
     void ApplyDefaultLook();
+    // Keeps the layout of every line for a text of ordinary length.
+    void KeepLineLayoutsFor(qsizetype length);
     // Gives the text and the line-number margin the font of FontSpec.
     void ApplyFontSpec();
     void StyleFont(int style, const Text& face);
