@@ -303,18 +303,20 @@ bool WebEditorPages::LoadWebEditor(const Text& text, int32_t type, const Text& s
     return page.holdsNote;
 }
 
-bool WebEditorPages::ReplaceWebEditorText(const Text& text, int32_t type)
+bool WebEditorPages::ReplaceWebEditorText(const Text& text, int32_t type, ScriptStatus* status)
 {
+    ScriptStatus ignored;
+    ScriptStatus& outcome = status ? *status : ignored;
     PageState& page = Page(type);
-    if (!page.ready || !page.holdsNote)
+    if (!page.ready || !page.holdsNote) {
+        outcome = ScriptStatus::NoWebView;
         return false;
+    }
     // 1 once the page replaced its document; a page without the function
     // (or one that threw) gives no value.
-    ScriptStatus status;
     const Text answer = Read(page,
-        QStringLiteral("replaceDocument('") + EscapeForScriptString(text) + QStringLiteral("');"), 0,
-        qMax(ScriptTimeoutMs, DocumentTimeoutMs(text.size())), &status);
-    return status == ScriptStatus::Answered && answer == QStringLiteral("1");
+        QStringLiteral("replaceDocument('") + EscapeForScriptString(text) + QStringLiteral("');"), 0, &outcome);
+    return outcome == ScriptStatus::Answered && answer == QStringLiteral("1");
 }
 
 Text WebEditorPages::ReadDocument(PageState& page, const Text& script, ScriptStatus* status)

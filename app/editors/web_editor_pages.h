@@ -63,9 +63,10 @@ public:
 
     // Replaces the whole document of a page that holds the open note by an
     // edit the page's undo takes back (setters start its history anew) and
-    // gives the page's editor the keys. False when the page holds no note or
-    // did not replace its document.
-    bool ReplaceWebEditorText(const Text& text, int32_t type);
+    // gives the page's editor the keys. False when the page holds no note
+    // (status NoWebView), has no such edit (NoValue), did not answer
+    // (NoAnswer) or refused it (read-only).
+    bool ReplaceWebEditorText(const Text& text, int32_t type, ScriptStatus* status = nullptr);
 
     // The page's document, with CR LF line ends. status is Answered only when
     // the page answered and holds the text of the last successful load.

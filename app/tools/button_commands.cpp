@@ -141,9 +141,13 @@ void rg_ZhuChuangKouLei::ReplaceOpenNoteText(Text text)
             PlainEditor.setFocus();
     } else if (PendingNodeType == 1 || PendingNodeType == 2) {
         // A page that holds no note (it was not ready) takes the text as a
-        // note that opens: it has nothing to take back.
-        if (!WebEditors.ReplaceWebEditorText(text, PendingNodeType)) {
-            LoadWebEditor(text, PendingNodeType);
+        // note that opens: it has nothing to take back; so does a page
+        // without the edit. One that gave no answer (hung or lost) is left
+        // as it is.
+        ScriptStatus status = ScriptStatus::NoValue;
+        if (!WebEditors.ReplaceWebEditorText(text, PendingNodeType, &status)) {
+            if (status == ScriptStatus::NoWebView || status == ScriptStatus::NoValue)
+                LoadWebEditor(text, PendingNodeType);
         } else if (!PreviewButton.Checked) {
             if (QWebEngineView* view = WebEditorBrowser(PendingNodeType).WebView())
                 view->setFocus();
