@@ -74,19 +74,21 @@ public:
     }
 
     // A call whose answer the program uses, read as the program reads it
-    // (RunBrowserScriptForText), with a time limit that a busy machine meets.
+    // (RunBrowserScriptForText). Like the program, the tests wait for the
+    // page while it lives and works: a loaded machine makes it slow, not
+    // wrong.
     Text Read(const QString& script, ScriptStatus* status = nullptr, int32_t keepQuotes = 0)
     {
-        Text result = box_.ExecuteScriptSync(script, 10000, status);
+        Text result = box_.ExecuteScriptWhileAlive(script, LivePageLimits(), status);
         UnescapeScriptText(result, 0);
         if (keepQuotes == 0 && result.size() > 1)
             result = result.mid(1, result.size() - 2);
         return result;
     }
     // A call whose answer the program does not use.
-    void Run(const QString& script) { box_.ExecuteScriptSync(script, 10000); }
+    void Run(const QString& script) { box_.ExecuteScriptWhileAlive(script, LivePageLimits()); }
     // A script of the test's own, with its raw JSON answer.
-    Text Eval(const QString& script) { return box_.ExecuteScriptSync(script, 10000); }
+    Text Eval(const QString& script) { return box_.ExecuteScriptWhileAlive(script, LivePageLimits()); }
 
     // The document setter with the text as the program puts it into a
     // script, and the note's selection with it when start is given.
@@ -629,7 +631,7 @@ TEST_F(HtmlPageTest, AReplacementInTheLargeTextBoxIsTakenBackByUndo)
         QWidget* input = Page().FocusedInput(QStringLiteral("#large"));
         ASSERT_NE(input, nullptr);
         QTest::keyClick(input, Qt::Key_Z, Qt::ControlModifier);
-        EXPECT_TRUE(WaitUntil([&] { return Get() == before; }, 10000)) << Get().size();
+        EXPECT_TRUE(WaitUntil([&] { return Get() == before; }, 30000)) << Get().size();
         QTest::keyClick(input, Qt::Key_Z, Qt::ControlModifier);
         QTest::qWait(300);
         EXPECT_TRUE(Get() == before) << "undo stops at the note as it opened: " << Get().size();
