@@ -157,6 +157,14 @@ inline void WriteStandInPages(
 // Lets a stand-in page written with neverReady report ready from now on.
 inline void LetStandInPageGetReady(BrowserBox& page)
 {
+    // Only once the stand-in's own script has run: a page still loading (a
+    // loaded machine) would say it is not ready again once it has.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return page.ExecuteScriptSync(QStringLiteral("typeof window.notReady"), 5000)
+                == QStringLiteral("\"boolean\"");
+        },
+        60000));
     ASSERT_EQ(
         page.ExecuteScriptSync(QStringLiteral("window.notReady = false; 1"), 10000), QStringLiteral("1"));
 }

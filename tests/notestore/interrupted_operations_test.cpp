@@ -1003,14 +1003,10 @@ TEST_F(InterruptedOperations, AStoreFolderOnAnotherFileSystemIsNamedAndNothingMo
             const bool entryBelowMount
                 = mounted.folder == QStringLiteral("回收库") && recycle_->ItemCount > 0;
             const bool fails = !mounted.madeAsUsual.contains(QString::fromUtf8(scenario.name));
-            std::fflush(nullptr);
-            const pid_t child = fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
-                // The checks run here, where the folder is mounted; the exit
-                // code tells the parent.
+            // The checks run in a child, where the folder is mounted.
+            const auto mount = [&] {
                 if (!MountOwnFileSystemOn(Native(mounted.folder)))
-                    _exit(77);
+                    return false;
                 if (entryBelowMount) {
                     // An entry's folder that no view lists yet is listed at
                     // the start.
@@ -1019,72 +1015,64 @@ TEST_F(InterruptedOperations, AStoreFolderOnAnotherFileSystemIsNamedAndNothingMo
                     Put(QStringLiteral("回收库/1700000000000/甲.json"),
                         Utf16Of(QStringLiteral("{\"类型\":2}")));
                 }
-                const auto check = [&] {
-                    // A delete into the recycle store that failed is not
-                    // made for good instead: its question is answered No.
-                    auto prompts = prompts_;
-                    const Text backupFailed = store_->OperationTexts[rg_ShuBiJiLei::TextBackupFailed];
-                    RegisterNoteStoreMessageBox(
-                        [prompts, backupFailed](const Text& text, uint32_t flags, const Text&, int32_t) {
-                            prompts->questions.append(text);
-                            if (text == backupFailed)
-                                return 7;
-                            return (flags & 0x0F) == 3 || (flags & 0x0F) == 4 ? 6 : 1;
-                        });
-                    Restart();
-                    if (entryBelowMount) {
-                        ASSERT_EQ(recycle_->ItemCount, 1);
-                    }
-                    const std::string before = Trees();
-                    const QStringList notes = FilesBelow(QStringLiteral("元库"));
-                    const QStringList recycled = FilesBelow(QStringLiteral("回收库"));
-                    prompts_->questions.clear();
-                    prompts_->tips.clear();
-                    scenario.run(*store_, *notes_, *recycle_);
-                    const QStringList told = prompts_->questions.filter(otherFileSystem);
-                    for (const QString& question : prompts_->questions) {
-                        EXPECT_FALSE(question.contains(store_->ViewFileName)) << question.toStdString();
-                        EXPECT_FALSE(question.contains(u'\\')) << question.toStdString();
-                    }
-                    EXPECT_TRUE(prompts_->tips.isEmpty()) << prompts_->tips.join(u'\n').toStdString();
-                    if (!fails) {
-                        EXPECT_TRUE(told.isEmpty()) << told.join(u'\n').toStdString();
-                        EXPECT_NE(Trees(), before);
-                        return;
-                    }
-                    EXPECT_EQ(Trees(), before);
-                    EXPECT_EQ(FilesBelow(QStringLiteral("元库")), notes);
-                    EXPECT_EQ(FilesBelow(QStringLiteral("回收库")), recycled);
-                    // The folder on the other file system, and the store's
-                    // folder the operation would have renamed into or out of.
-                    ASSERT_EQ(told.size(), 1) << prompts_->questions.join(u'\n').toStdString();
-                    const QStringList roots = { Native(QStringLiteral("元库")),
-                        Native(QStringLiteral("回收库")), Native(QStringLiteral("临时数据")) };
-                    for (const QString& message : told) {
-                        const QStringList lines = message.split(QStringLiteral("\r\n"));
-                        ASSERT_EQ(lines.size(), 3) << message.toStdString();
-                        EXPECT_EQ(lines[0], otherFileSystem);
-                        const QStringList places = lines.mid(1);
-                        EXPECT_TRUE(places.contains(Native(mounted.folder))) << message.toStdString();
-                        for (const QString& place : places)
-                            EXPECT_TRUE(roots.contains(place)) << place.toStdString();
-                        EXPECT_NE(places[0], places[1]);
-                    }
-                    Restart();
-                    EXPECT_EQ(Trees(), before);
-                };
-                check();
-                std::fflush(nullptr);
-                _exit(HasFailure() ? 1 : 0);
-            }
-            int status = 0;
-            waitpid(child, &status, 0);
-            ASSERT_TRUE(WIFEXITED(status));
-            if (WEXITSTATUS(status) == 77)
-                GTEST_SKIP() << "this system lets no test mount a file system of its own";
-            EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's failures are above";
+                return true;
+            };
+            CheckInChildWithOwnMounts(mount, [&] {
+                // A delete into the recycle store that failed is not
+                // made for good instead: its question is answered No.
+                auto prompts = prompts_;
+                const Text backupFailed = store_->OperationTexts[rg_ShuBiJiLei::TextBackupFailed];
+                RegisterNoteStoreMessageBox(
+                    [prompts, backupFailed](const Text& text, uint32_t flags, const Text&, int32_t) {
+                        prompts->questions.append(text);
+                        if (text == backupFailed)
+                            return 7;
+                        return (flags & 0x0F) == 3 || (flags & 0x0F) == 4 ? 6 : 1;
+                    });
+                Restart();
+                if (entryBelowMount) {
+                    ASSERT_EQ(recycle_->ItemCount, 1);
+                }
+                const std::string before = Trees();
+                const QStringList notes = FilesBelow(QStringLiteral("元库"));
+                const QStringList recycled = FilesBelow(QStringLiteral("回收库"));
+                prompts_->questions.clear();
+                prompts_->tips.clear();
+                scenario.run(*store_, *notes_, *recycle_);
+                const QStringList told = prompts_->questions.filter(otherFileSystem);
+                for (const QString& question : prompts_->questions) {
+                    EXPECT_FALSE(question.contains(store_->ViewFileName)) << question.toStdString();
+                    EXPECT_FALSE(question.contains(u'\\')) << question.toStdString();
+                }
+                EXPECT_TRUE(prompts_->tips.isEmpty()) << prompts_->tips.join(u'\n').toStdString();
+                if (!fails) {
+                    EXPECT_TRUE(told.isEmpty()) << told.join(u'\n').toStdString();
+                    EXPECT_NE(Trees(), before);
+                    return;
+                }
+                EXPECT_EQ(Trees(), before);
+                EXPECT_EQ(FilesBelow(QStringLiteral("元库")), notes);
+                EXPECT_EQ(FilesBelow(QStringLiteral("回收库")), recycled);
+                // The folder on the other file system, and the store's
+                // folder the operation would have renamed into or out of.
+                ASSERT_EQ(told.size(), 1) << prompts_->questions.join(u'\n').toStdString();
+                const QStringList roots = { Native(QStringLiteral("元库")), Native(QStringLiteral("回收库")),
+                    Native(QStringLiteral("临时数据")) };
+                for (const QString& message : told) {
+                    const QStringList lines = message.split(QStringLiteral("\r\n"));
+                    ASSERT_EQ(lines.size(), 3) << message.toStdString();
+                    EXPECT_EQ(lines[0], otherFileSystem);
+                    const QStringList places = lines.mid(1);
+                    EXPECT_TRUE(places.contains(Native(mounted.folder))) << message.toStdString();
+                    for (const QString& place : places)
+                        EXPECT_TRUE(roots.contains(place)) << place.toStdString();
+                    EXPECT_NE(places[0], places[1]);
+                }
+                Restart();
+                EXPECT_EQ(Trees(), before);
+            });
             ++operations;
-            if (HasFailure())
+            if (IsSkipped() || HasFailure())
                 return;
         }
     }

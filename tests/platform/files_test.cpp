@@ -181,51 +181,38 @@ TEST(Files, OnOneMountSaysWhereARenameCannotGo)
     const auto at = [&](const char* relative) { return temp.ProgramPathOf(QString::fromUtf8(relative)); };
     ASSERT_TRUE(CreateFolderPath(at("源")));
     ASSERT_TRUE(WriteFileAtomic(at("甲.txt"), QByteArray("a")));
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const auto mount = [&] {
         if (!MountOwnFileSystemOn(ToNativePath(at("盘"))))
-            _exit(77);
+            return false;
         QDir().mkpath(ToNativePath(at("绑")));
-        if (::mount(QFile::encodeName(ToNativePath(at("源"))).constData(),
-                QFile::encodeName(ToNativePath(at("绑"))).constData(), nullptr, MS_BIND, nullptr)
-            != 0)
-            _exit(77);
-        const auto check = [&] {
-            ASSERT_TRUE(QFile::link(ToNativePath(at("盘")), ToNativePath(at("链"))));
-            struct Case {
-                const char* from;
-                const char* to; // missing: counts by its nearest existing parent
-                bool oneMount;
-            };
-            const Case cases[] = {
-                { "甲.txt", "乙.txt", true }, { "甲.txt", "源/新/乙.txt", true },
-                { "甲.txt", "盘/乙.txt", false }, { "甲.txt", "绑/乙.txt", false },
-                { "甲.txt", "盘", false }, // the mount point itself is on the mount
-                { "链", "链2", true }, // a link by its own place, not where it leads
-            };
-            for (const Case& c : cases) {
-                SCOPED_TRACE(std::string(c.from) + " to " + c.to);
-                EXPECT_EQ(OnOneMount(at(c.from), at(c.to)), c.oneMount);
-                EXPECT_EQ(OnOneMount(at(c.to), at(c.from)), c.oneMount);
-            }
-            // The rename agrees, and a refused one leaves the file where it was.
-            EXPECT_FALSE(RenamePath(at("甲.txt"), at("盘/乙.txt"), false));
-            EXPECT_FALSE(RenamePath(at("甲.txt"), at("绑/乙.txt"), false));
-            EXPECT_TRUE(FileExists(at("甲.txt")));
-            EXPECT_TRUE(RenamePath(at("甲.txt"), at("源/乙.txt"), false));
+        return ::mount(QFile::encodeName(ToNativePath(at("源"))).constData(),
+                   QFile::encodeName(ToNativePath(at("绑"))).constData(), nullptr, MS_BIND, nullptr)
+            == 0;
+    };
+    CheckInChildWithOwnMounts(mount, [&] {
+        ASSERT_TRUE(QFile::link(ToNativePath(at("盘")), ToNativePath(at("链"))));
+        struct Case {
+            const char* from;
+            const char* to; // missing: counts by its nearest existing parent
+            bool oneMount;
         };
-        check();
-        std::fflush(nullptr);
-        _exit(::testing::Test::HasFailure() ? 1 : 0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77)
-        GTEST_SKIP() << "this system lets no test mount a file system of its own";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's failures are above";
+        const Case cases[] = {
+            { "甲.txt", "乙.txt", true }, { "甲.txt", "源/新/乙.txt", true },
+            { "甲.txt", "盘/乙.txt", false }, { "甲.txt", "绑/乙.txt", false },
+            { "甲.txt", "盘", false }, // the mount point itself is on the mount
+            { "链", "链2", true }, // a link by its own place, not where it leads
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.from) + " to " + c.to);
+            EXPECT_EQ(OnOneMount(at(c.from), at(c.to)), c.oneMount);
+            EXPECT_EQ(OnOneMount(at(c.to), at(c.from)), c.oneMount);
+        }
+        // The rename agrees, and a refused one leaves the file where it was.
+        EXPECT_FALSE(RenamePath(at("甲.txt"), at("盘/乙.txt"), false));
+        EXPECT_FALSE(RenamePath(at("甲.txt"), at("绑/乙.txt"), false));
+        EXPECT_TRUE(FileExists(at("甲.txt")));
+        EXPECT_TRUE(RenamePath(at("甲.txt"), at("源/乙.txt"), false));
+    });
 }
 
 TEST(Files, TheFirstLinkBelowAFolderAndWhereAPathResolves)

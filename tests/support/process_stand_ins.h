@@ -11,15 +11,19 @@
 #include <QList>
 #include <QProcessEnvironment>
 #include <QUrl>
+#include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <linux/capability.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 // While it lives, no file of the process may grow past the limit: a write
@@ -134,6 +138,30 @@ inline bool MountOwnFileSystemOn(const QString& folder)
         return false;
     QDir().mkpath(folder);
     return ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=16m") == 0;
+}
+
+// Runs check in a child process that first makes mounts of its own (mount
+// says false where the system allows none: the test is then skipped), so
+// that nothing mounted reaches other processes. The child's failures fail
+// the test; the caller returns when IsSkipped() or HasFailure().
+inline void CheckInChildWithOwnMounts(const std::function<bool()>& mount, const std::function<void()>& check)
+{
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (!mount())
+            _exit(77);
+        check();
+        std::fflush(nullptr);
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "this system lets no test mount a file system of its own";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's failures are above";
 }
 
 // Takes every address the desktop would open, so that nothing leaves the test.
