@@ -133,6 +133,23 @@ Text ValueToJson(const QJsonValue& value)
     return QString::fromUtf8(array.mid(1, array.size() - 2));
 }
 
+// The text of a script's value (see ScriptAnswerForm); outcome tells whether
+// there was one.
+Text AnswerText(const QVariant& answer, ScriptAnswerForm form, ScriptStatus& outcome)
+{
+    if (form == ScriptAnswerForm::StringAsIs && answer.typeId() == QMetaType::QString) {
+        outcome = ScriptStatus::Answered;
+        return answer.toString();
+    }
+    const QJsonValue value = QJsonValue::fromVariant(answer);
+    if (value.isNull() || value.isUndefined()) {
+        outcome = ScriptStatus::NoValue;
+        return Text();
+    }
+    outcome = ScriptStatus::Answered;
+    return ValueToJson(value);
+}
+
 // Parses one JSON value of any kind (the document parser only takes
 // objects and arrays at the top).
 bool JsonToValue(const Text& json, QJsonValue& value)
@@ -228,7 +245,8 @@ void BrowserBox::LoadAddress(const Text& address)
     page_->load(AddressToUrl(address));
 }
 
-Text BrowserBox::ExecuteScriptSync(const Text& script, int timeoutMs, ScriptStatus* status)
+Text BrowserBox::ExecuteScriptSync(
+    const Text& script, int timeoutMs, ScriptStatus* status, ScriptAnswerForm form)
 {
     ScriptStatus ignored;
     ScriptStatus& outcome = status ? *status : ignored;
@@ -261,13 +279,7 @@ Text BrowserBox::ExecuteScriptSync(const Text& script, int timeoutMs, ScriptStat
         outcome = ScriptStatus::NoAnswer;
         return Text();
     }
-    const QJsonValue value = QJsonValue::fromVariant(answer->value);
-    if (value.isNull() || value.isUndefined()) {
-        outcome = ScriptStatus::NoValue;
-        return Text();
-    }
-    outcome = ScriptStatus::Answered;
-    return ValueToJson(value);
+    return AnswerText(answer->value, form, outcome);
 }
 
 void BrowserBox::SetScriptsEnabled(bool enabled)

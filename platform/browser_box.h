@@ -33,6 +33,14 @@ enum class ScriptStatus {
     NoWebView, // the box has no web view yet; nothing ran
 };
 
+// What a script call gives back: its value as JSON text, or a string value
+// as it is (a whole document need not go through JSON twice); a value of
+// another kind comes as JSON text either way.
+enum class ScriptAnswerForm {
+    Json,
+    StringAsIs,
+};
+
 // A message the page posted with window.chrome.webview.postMessage.
 struct WebMessageArgs {
     Text Json; // the posted value as JSON text
@@ -61,8 +69,10 @@ public:
     // Runs the script in the page and waits for its value while the
     // application keeps handling events, at most timeoutMs. Gives the value as
     // JSON text (a string between double quotes with JSON escapes) or an
-    // empty text when there is no value; status tells why.
-    Text ExecuteScriptSync(const Text& script, int timeoutMs = 500, ScriptStatus* status = nullptr);
+    // empty text when there is no value; status tells why. With
+    // ScriptAnswerForm::StringAsIs a string value comes as it is.
+    Text ExecuteScriptSync(const Text& script, int timeoutMs = 500, ScriptStatus* status = nullptr,
+        ScriptAnswerForm form = ScriptAnswerForm::Json);
 
     // Lets the page run its own scripts or not (they run by default). Scripts
     // the program runs through ExecuteScriptSync are not affected.
