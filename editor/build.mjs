@@ -1,16 +1,18 @@
 // Bundles the editor pages into files that work offline from the program
-// folder: node build.mjs <output folder>
+// folder: node build.mjs <output folder>. With --bare first it bundles the
+// benchmarks' bare pages instead (each editor alone, from bench/), which the
+// program folder never holds: node build.mjs --bare <output folder>
 import { build } from 'esbuild';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const out = path.resolve(process.argv[2] || path.join(here, 'dist'));
+const bare = process.argv[2] === '--bare';
+const out = path.resolve(process.argv[bare ? 3 : 2] || path.join(here, bare ? 'dist-bare' : 'dist'));
 fs.mkdirSync(out, { recursive: true });
 
-const result = await build({
-  entryPoints: [path.join(here, 'src/md.js'), path.join(here, 'src/html.js')],
+const options = {
   bundle: true,
   minify: true,
   format: 'iife',
@@ -20,6 +22,18 @@ const result = await build({
   legalComments: 'none',
   logLevel: 'warning',
   loader: { '.svg': 'text', '.woff': 'dataurl', '.woff2': 'dataurl', '.ttf': 'dataurl' },
+};
+
+if (bare) {
+  await build({ ...options, entryPoints: [path.join(here, 'bench/bare-md.js'), path.join(here, 'bench/bare-html.js')] });
+  for (const page of ['bare-md.html', 'bare-html.html'])
+    fs.copyFileSync(path.join(here, 'bench', page), path.join(out, page));
+  process.exit(0);
+}
+
+const result = await build({
+  ...options,
+  entryPoints: [path.join(here, 'src/md.js'), path.join(here, 'src/md-preview-worker.js'), path.join(here, 'src/html.js')],
 });
 
 for (const page of ['md.html', 'html.html', 'preview.html'])

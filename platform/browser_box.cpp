@@ -136,6 +136,23 @@ Text ValueToJson(const QJsonValue& value)
     return QString::fromUtf8(array.mid(1, array.size() - 2));
 }
 
+// The text of a script's value (see ScriptAnswerForm); outcome tells whether
+// there was one.
+Text AnswerText(const QVariant& answer, ScriptAnswerForm form, ScriptStatus& outcome)
+{
+    if (form == ScriptAnswerForm::StringAsIs && answer.typeId() == QMetaType::QString) {
+        outcome = ScriptStatus::Answered;
+        return answer.toString();
+    }
+    const QJsonValue value = QJsonValue::fromVariant(answer);
+    if (value.isNull() || value.isUndefined()) {
+        outcome = ScriptStatus::NoValue;
+        return Text();
+    }
+    outcome = ScriptStatus::Answered;
+    return ValueToJson(value);
+}
+
 // Parses one JSON value of any kind (the document parser only takes
 // objects and arrays at the top).
 bool JsonToValue(const Text& json, QJsonValue& value)
@@ -231,10 +248,11 @@ void BrowserBox::LoadAddress(const Text& address)
     page_->load(AddressToUrl(address));
 }
 
-Text BrowserBox::ExecuteScriptSync(const Text& script, int timeoutMs, ScriptStatus* status)
+Text BrowserBox::ExecuteScriptSync(
+    const Text& script, int timeoutMs, ScriptStatus* status, ScriptAnswerForm form)
 {
     ScriptStatus ignored;
-    return RunScript(script, status ? *status : ignored,
+    return RunScript(script, status ? *status : ignored, form,
         // A quit of the application also ends the wait (and every loop around it).
         [timeoutMs](PumpingWait& wait) { wait.Wait(qMax(timeoutMs, 0)); });
 }
@@ -270,10 +288,11 @@ qint64 BrowserBox::RenderProcessId() const
     return page_ ? page_->renderProcessPid() : 0;
 }
 
-Text BrowserBox::ExecuteScriptWhileAlive(const Text& script, const LivePageLimits& limits, ScriptStatus* status)
+Text BrowserBox::ExecuteScriptWhileAlive(
+    const Text& script, const LivePageLimits& limits, ScriptStatus* status, ScriptAnswerForm form)
 {
     ScriptStatus ignored;
-    return RunScript(script, status ? *status : ignored, [this, &limits](PumpingWait& wait) {
+    return RunScript(script, status ? *status : ignored, form, [this, &limits](PumpingWait& wait) {
         // The page is looked at a few times a second: an answer ends the
         // wait at once, a page that ended or hung a little later.
         const qint64 pid = RenderProcessId();
@@ -318,8 +337,8 @@ Text BrowserBox::ExecuteScriptWhileAlive(const Text& script, const LivePageLimit
     });
 }
 
-Text BrowserBox::RunScript(
-    const Text& script, ScriptStatus& outcome, const std::function<void(PumpingWait&)>& waitForAnswer)
+Text BrowserBox::RunScript(const Text& script, ScriptStatus& outcome, ScriptAnswerForm form,
+    const std::function<void(PumpingWait&)>& waitForAnswer)
 {
     if (!view_) {
         outcome = ScriptStatus::NoWebView;
@@ -349,13 +368,7 @@ Text BrowserBox::RunScript(
         outcome = ScriptStatus::NoAnswer;
         return Text();
     }
-    const QJsonValue value = QJsonValue::fromVariant(answer->value);
-    if (value.isNull() || value.isUndefined()) {
-        outcome = ScriptStatus::NoValue;
-        return Text();
-    }
-    outcome = ScriptStatus::Answered;
-    return ValueToJson(value);
+    return AnswerText(answer->value, form, outcome);
 }
 
 void BrowserBox::SetScriptsEnabled(bool enabled)

@@ -48,6 +48,14 @@ struct LivePageLimits {
     int totalMs = 60000;
 };
 
+// What a script call gives back: its value as JSON text, or a string value
+// as it is (a whole document need not go through JSON twice); a value of
+// another kind comes as JSON text either way.
+enum class ScriptAnswerForm {
+    Json,
+    StringAsIs,
+};
+
 // A message the page posted with window.chrome.webview.postMessage.
 struct WebMessageArgs {
     Text Json; // the posted value as JSON text
@@ -76,16 +84,18 @@ public:
     // Runs the script in the page and waits for its value while the
     // application keeps handling events, at most timeoutMs. Gives the value as
     // JSON text (a string between double quotes with JSON escapes) or an
-    // empty text when there is no value; status tells why.
-    Text ExecuteScriptSync(const Text& script, int timeoutMs = 500, ScriptStatus* status = nullptr);
+    // empty text when there is no value; status tells why. With
+    // ScriptAnswerForm::StringAsIs a string value comes as it is.
+    Text ExecuteScriptSync(const Text& script, int timeoutMs = 500, ScriptStatus* status = nullptr,
+        ScriptAnswerForm form = ScriptAnswerForm::Json);
     // The same, waiting for as long as the page is alive and at work (see
     // LivePageLimits) instead of a fixed time: NoAnswer means the page's
     // render process ended or hung, or the application quits. Meanwhile the
     // window is painted and the program's events flow, but the user's input
     // waits until the answer is in (it could change what is being read), and
     // a wait longer than a moment shows the busy cursor.
-    Text ExecuteScriptWhileAlive(
-        const Text& script, const LivePageLimits& limits, ScriptStatus* status = nullptr);
+    Text ExecuteScriptWhileAlive(const Text& script, const LivePageLimits& limits,
+        ScriptStatus* status = nullptr, ScriptAnswerForm form = ScriptAnswerForm::Json);
     // The page's render process, 0 while none runs.
     qint64 RenderProcessId() const;
 
@@ -126,7 +136,7 @@ private:
     void LoadAddress(const Text& address);
     // Runs the script; waitForAnswer returns once the answer is in or the
     // wait gives up.
-    Text RunScript(const Text& script, ScriptStatus& outcome,
+    Text RunScript(const Text& script, ScriptStatus& outcome, ScriptAnswerForm form,
         const std::function<void(PumpingWait&)>& waitForAnswer);
     void OnMessageFromPage(const QString& json);
     bool OnNavigationRequest(const QUrl& url);

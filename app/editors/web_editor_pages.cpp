@@ -26,6 +26,33 @@ Text Flag(int32_t value)
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
+// The call that puts a document into a page: setter('text'[, selection]),
+// through DocumentAsOpened when it opens a note. Built in one buffer: the
+// text may be megabytes.
+Text SetterScript(const Text& object, const Text& setter, const Text& text, const Text& selection, bool opensNote)
+{
+    const Text literal = EscapeForScriptString(text);
+    Text script;
+    script.reserve(object.size() + setter.size() + DocumentAsOpened.size() + literal.size() + selection.size() + 16);
+    script += object;
+    script += QLatin1Char('.');
+    script += setter;
+    script += QLatin1Char('(');
+    if (opensNote) {
+        script += DocumentAsOpened;
+        script += QLatin1Char('=');
+    }
+    script += QLatin1Char('\'');
+    script += literal;
+    script += QLatin1Char('\'');
+    if (!selection.isEmpty()) {
+        script += QStringLiteral(", ");
+        script += selection;
+    }
+    script += QStringLiteral(");");
+    return script;
+}
+
 // 1 once the page's editor object is there (its script has run) and ready.
 Text ReadyPoll(const Text& object)
 {
@@ -155,11 +182,11 @@ Text WebEditorPages::ReadScript(PageState& page, const Text& script, int32_t kee
     return result;
 }
 
-Text WebEditorPages::Call(PageState& page, const Text& script, ScriptStatus* status)
+Text WebEditorPages::Call(PageState& page, const Text& script, ScriptStatus* status, ScriptAnswerForm form)
 {
     if (page.ready)
-        return page.browser->ExecuteScriptWhileAlive(script, PageWait, status);
-    return page.browser->ExecuteScriptSync(script, ScriptTimeoutMs, status);
+        return page.browser->ExecuteScriptWhileAlive(script, PageWait, status, form);
+    return page.browser->ExecuteScriptSync(script, ScriptTimeoutMs, status, form);
 }
 
 ScriptStatus WebEditorPages::Run(PageState& page, const Text& call)
@@ -289,10 +316,8 @@ bool WebEditorPages::LoadWebEditor(const Text& text, int32_t type, const Text& s
         return false;
     // The open note's text goes in through DocumentAsOpened: while the page
     // holds it unchanged, its getter gives back that very string.
-    const ScriptStatus status = Run(page,
-        page.setter + QStringLiteral("(") + (opensNote ? DocumentAsOpened + QStringLiteral("=") : Text())
-            + QStringLiteral("'") + EscapeForScriptString(text) + QStringLiteral("'")
-            + (selection.isEmpty() ? Text() : QStringLiteral(", ") + selection) + QStringLiteral(");"));
+    ScriptStatus status;
+    Call(page, SetterScript(page.object, page.setter, text, selection, opensNote), &status);
     // The setter gives no value; no answer at all means the page is gone or
     // hung, and may still hold the note that was open before.
     page.holdsNote = status == ScriptStatus::Answered || status == ScriptStatus::NoValue;
@@ -323,8 +348,10 @@ Text WebEditorPages::ReadDocument(PageState& page, const Text& script, ScriptSta
 {
     ScriptStatus outcome = ScriptStatus::NoWebView;
     Text text;
+    // The document comes as the page's string, its line ends turned by the
+    // caller: a JSON text of it would be written and read back for nothing.
     if (page.ready)
-        text = ReadScript(page, script, 0, &outcome);
+        text = Call(page, script, &outcome, ScriptAnswerForm::StringAsIs);
     // A page that does not hold the open note gives no note's text.
     if (!page.holdsNote && outcome == ScriptStatus::Answered)
         outcome = ScriptStatus::NoValue;
@@ -336,7 +363,8 @@ Text WebEditorPages::ReadDocument(PageState& page, const Text& script, ScriptSta
 Text WebEditorPages::GetWebEditorText(int32_t type, ScriptStatus* status)
 {
     PageState& page = Page(type);
-    return ReadDocument(page, page.object + QLatin1Char('.') + page.getter + QStringLiteral("();"), status);
+    return WithCrLfLineEnds(
+        ReadDocument(page, page.object + QLatin1Char('.') + page.getter + QStringLiteral("();"), status));
 }
 
 Text WebEditorPages::GetWebEditorTextAndSelection(
@@ -361,12 +389,9 @@ Text WebEditorPages::GetWebEditorTextAndSelection(
         *status = outcome;
     if (outcome != ScriptStatus::Answered)
         return Text();
-    // Each line feed comes back as CR LF, as every line end of an answer.
     const auto takeLine = [&answer](qsizetype& from) {
         const qsizetype lineEnd = answer.indexOf(QLatin1Char('\n'), from);
-        Text line = answer.mid(from, lineEnd < 0 ? -1 : lineEnd - from);
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
+        const Text line = answer.mid(from, lineEnd < 0 ? -1 : lineEnd - from);
         from = lineEnd < 0 ? answer.size() : lineEnd + 1;
         return line;
     };
@@ -377,7 +402,7 @@ Text WebEditorPages::GetWebEditorTextAndSelection(
     const bool unchanged = takeLine(at) == QStringLiteral("1");
     if (asOpened)
         *asOpened = unchanged;
-    return answer.mid(at);
+    return WithCrLfLineEnds(QStringView(answer).mid(at));
 }
 
 int32_t WebEditorPages::IsWebEditorAltMode(int32_t type)

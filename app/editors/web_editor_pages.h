@@ -151,7 +151,8 @@ private:
     Text ReadScript(PageState& page, const Text& script, int32_t keepQuotes, ScriptStatus* status);
     // Runs a script and gives its answer as JSON text: a ready page is
     // waited for while it lives (PageWait), another one ScriptTimeoutMs.
-    Text Call(PageState& page, const Text& script, ScriptStatus* status);
+    Text Call(PageState& page, const Text& script, ScriptStatus* status,
+        ScriptAnswerForm form = ScriptAnswerForm::Json);
     // A script that reads the open note's document: nothing (and NoValue)
     // when the page does not hold the note.
     Text ReadDocument(PageState& page, const Text& script, ScriptStatus* status);

@@ -2,14 +2,66 @@
 
 Text EscapeForScriptString(const Text& text)
 {
-    // Backslashes first, so that the ones added below are not doubled.
-    Text out = text;
-    out.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
-    out.replace(QStringLiteral("'"), QStringLiteral("\\'"));
-    out.replace(QStringLiteral("\r\n"), QStringLiteral("\\n"));
-    out.replace(QStringLiteral("\r"), QStringLiteral("\\r"));
-    out.replace(QStringLiteral("\n"), QStringLiteral("\\n"));
-    out.replace(QStringLiteral("\t"), QStringLiteral("\\t"));
+    // One pass: a whole note goes through here on its way into a page.
+    const qsizetype n = text.size();
+    const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
+    qsizetype escapes = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = in[i];
+        escapes += c == u'\\' || c == u'\'' || c == u'\r' || c == u'\n' || c == u'\t';
+    }
+    Text out(n + escapes, Qt::Uninitialized);
+    char16_t* to = reinterpret_cast<char16_t*>(out.data());
+    const auto escape = [&to](char16_t letter) {
+        *to++ = u'\\';
+        *to++ = letter;
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = in[i];
+        switch (c) {
+        case u'\\':
+        case u'\'':
+            escape(c);
+            break;
+        case u'\r':
+            // CR LF is one line end, written as the "\n" of its LF.
+            if (i + 1 < n && in[i + 1] == u'\n')
+                break;
+            escape(u'r');
+            break;
+        case u'\n':
+            escape(u'n');
+            break;
+        case u'\t':
+            escape(u't');
+            break;
+        default:
+            *to++ = c;
+        }
+    }
+    out.truncate(to - reinterpret_cast<const char16_t*>(out.constData()));
+    return out;
+}
+
+Text WithCrLfLineEnds(QStringView text)
+{
+    const qsizetype n = text.size();
+    const char16_t* in = text.utf16();
+    qsizetype lineFeeds = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        lineFeeds += in[i] == u'\n';
+    Text out(n + lineFeeds, Qt::Uninitialized);
+    char16_t* to = reinterpret_cast<char16_t*>(out.data());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = in[i];
+        // A CR before a LF belongs to the CR LF written for the LF.
+        if (c == u'\r' && i + 1 < n && in[i + 1] == u'\n')
+            continue;
+        if (c == u'\n')
+            *to++ = u'\r';
+        *to++ = c;
+    }
+    out.truncate(to - reinterpret_cast<const char16_t*>(out.constData()));
     return out;
 }
 

@@ -36,6 +36,11 @@ Text EscapeText(const Text& text, int32_t mode, int32_t escapeNonAscii);
 // returned.
 Text UnescapeScriptText(Text& text, int32_t returnCopy);
 
+// A string as a page gave it, with CR LF line ends: each LF becomes CR LF, and
+// a CR before it goes into that line end; a lone CR stays. The same text
+// UnescapeScriptText makes of the string's JSON, without the JSON.
+Text WithCrLfLineEnds(QStringView text);
+
 // Decodes percent escapes ("%HH", taken as UTF-8 bytes) and "+" (a blank) in
 // place; a "%" without two hexadecimal digits stays.
 void UrlDecodeText(Text& text);

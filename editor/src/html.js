@@ -100,12 +100,31 @@ let userEdited = false; // ... that certainly changed the document
 // which the editor tidies as well ("" becomes an empty paragraph).
 let replaced = null;
 
+// No undo back into the note that was open before. Starting the history
+// anew copies the whole document, so it waits for the first idle moment
+// after the note went in, or for the user's first key or click (these
+// listeners run before the editor's own).
+let historyResetPending = false;
+function resetHistory() {
+  if (!historyResetPending) return;
+  historyResetPending = false;
+  if (editor.history && editor.history.clear) editor.history.clear();
+}
+
 for (const type of ['mousedown', 'pointerdown', 'keydown', 'touchstart'])
-  document.addEventListener(type, () => (userActed = true), true);
+  document.addEventListener(
+    type,
+    () => {
+      resetHistory();
+      userActed = true;
+    },
+    true
+  );
 for (const type of ['input', 'paste', 'drop', 'cut'])
   document.addEventListener(
     type,
     () => {
+      resetHistory();
       userActed = true;
       userEdited = true;
     },
@@ -148,7 +167,12 @@ function pointAt(position, preferNext) {
   return { node: root(), offset: 0 };
 }
 
+// The design-mode selection last seen in the editor: a live range, turned
+// into positions only when they are asked for (counting them at each change
+// of the selection would walk the text before the caret at every key).
+// lastDesignRange holds the positions given last, for when it is gone.
 let lastDesignRange = { start: 0, end: 0 };
+let lastSeenRange = null;
 
 function designSelection() {
   const selection = window.getSelection();
@@ -159,12 +183,23 @@ function designSelection() {
   return null;
 }
 
+function inEditor(range) {
+  return !!range && root().contains(range.startContainer) && root().contains(range.endContainer);
+}
+
+// The selection in the editor, or the last one seen there.
+function seenSelection() {
+  const range = designSelection();
+  if (range) return range;
+  return inEditor(lastSeenRange) ? lastSeenRange : null;
+}
+
 function currentRange() {
   if (inSource()) {
     const area = mirror();
     return area ? { start: area.selectionStart, end: area.selectionEnd } : { start: 0, end: 0 };
   }
-  const range = designSelection();
+  const range = seenSelection();
   if (!range) return lastDesignRange;
   const start = offsetOf(range.startContainer, range.startOffset);
   const end = range.collapsed ? start : offsetOf(range.endContainer, range.endOffset);
@@ -174,7 +209,7 @@ function currentRange() {
 document.addEventListener('selectionchange', () => {
   if (!editor || inSource()) return;
   const range = designSelection();
-  if (range) lastDesignRange = currentRange();
+  if (range) lastSeenRange = range.cloneRange();
 });
 
 function designRange(start, end) {
@@ -200,6 +235,7 @@ function selectRange(start, end) {
   selection.removeAllRanges();
   selection.addRange(range);
   lastDesignRange = { start, end };
+  lastSeenRange = null;
   const element = range.startContainer.nodeType === Node.ELEMENT_NODE ? range.startContainer : range.startContainer.parentElement;
   if (element && element.scrollIntoView) element.scrollIntoView({ block: 'nearest' });
 }
@@ -242,6 +278,7 @@ function insertReply(reply, range) {
     return;
   }
   if (range) selectRange(range.start, range.end);
+  resetHistory();
   editor.s.insertHTML(html);
   userEdited = true;
 }
@@ -261,8 +298,9 @@ window.HtmlEditor = {
     return editor && root() ? 1 : 0;
   },
   getHTML() {
-    // Read-only, the document is what was set, whatever the editor tidied.
-    if (readOnly) return setText;
+    // Read-only, the document is what was set, whatever the editor tidied;
+    // untouched, it is too (and the editor need not write its markup out).
+    if (readOnly || (!userActed && !userEdited)) return setText;
     const value = currentValue();
     if (replaced && value === replaced.value) return replaced.text;
     if (userEdited) return value;
@@ -281,6 +319,7 @@ window.HtmlEditor = {
     replaced = null;
     largeReplaced = null;
     lastDesignRange = { start: 0, end: 0 };
+    lastSeenRange = null;
     if (setText.length > LARGE_DOCUMENT) {
       // The visual editor lets go of the last note, and the text box takes this one.
       const joditMirror = editor.container.querySelector('textarea.jodit-source__mirror');
@@ -306,9 +345,9 @@ window.HtmlEditor = {
     const area = mirror();
     if (area) area.value = valueAfterSet;
     mirrorAfterSet = inSource() && area ? area.value : null;
-    // No undo back into the note that was open before.
-    if (editor.history && editor.history.clear) editor.history.clear();
-    const clamped = clampRange(range, documentLength());
+    historyResetPending = true;
+    requestIdleCallback(resetHistory, { timeout: 500 });
+    const clamped = range ? clampRange(range, documentLength()) : null;
     selectRange(clamped ? clamped.start : 0, clamped ? clamped.end : 0);
   },
   setReadOnly(on) {
@@ -329,7 +368,7 @@ window.HtmlEditor = {
       const area = mirror();
       return area ? area.value.slice(area.selectionStart, area.selectionEnd) : '';
     }
-    const range = designSelection() || designRange(lastDesignRange.start, lastDesignRange.end);
+    const range = seenSelection() || designRange(lastDesignRange.start, lastDesignRange.end);
     return asHtml ? rangeHtml(range) : range.toString();
   },
   getTextAfterCursor(asHtml) {
@@ -337,7 +376,7 @@ window.HtmlEditor = {
       const area = mirror();
       return area ? area.value.slice(area.selectionStart) : '';
     }
-    const selected = designSelection() || designRange(lastDesignRange.start, lastDesignRange.end);
+    const selected = seenSelection() || designRange(lastDesignRange.start, lastDesignRange.end);
     const range = document.createRange();
     range.setStart(selected.startContainer, selected.startOffset);
     range.setEnd(root(), root().childNodes.length);

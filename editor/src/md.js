@@ -6,45 +6,162 @@ import { markdown } from '@codemirror/lang-markdown';
 import { syntaxHighlighting, defaultHighlightStyle } from '@codemirror/language';
 import { searchKeymap, highlightSelectionMatches } from '@codemirror/search';
 import { isolateHistory } from '@codemirror/commands';
-import MarkdownIt from 'markdown-it';
 import DOMPurify from 'dompurify';
+import { renderParts } from './md-render.js';
 import './md.css';
 
 import { startPage, documentReplaced, requestFromProgram, openOutside, findInText, clampRange, baseName } from './shared.js';
 
 startPage();
 
-const renderer = new MarkdownIt({ html: true, linkify: true, breaks: false });
 const previewPane = document.getElementById('preview');
 const modeButton = document.getElementById('mode');
 
-// The text the program set last, and the editor's text right after it: as long
-// as the document is unchanged, the program gets back exactly what it set
-// (the editor keeps "\n" line ends only).
+// The text the program set last, and the editor's document right after it:
+// as long as the document is unchanged, the program gets back exactly what
+// it set (the editor keeps "\n" line ends only).
 let setText = '';
-let setTextInEditor = '';
+let docAfterSet = null;
 
-// Beyond this size the live preview would hold up typing; the preview
-// button of the program still shows the whole note.
+// Beyond this size the live preview is paused; the preview button of the
+// program still shows the whole note.
 const PREVIEW_LIMIT = 1000000;
+const SANITIZE_OPTIONS = { ADD_ATTR: ['target'], FORBID_TAGS: ['style', 'form'] };
 
-let renderTimer = 0;
-function renderPreview() {
-  renderTimer = 0;
+// The preview is rendered by a worker and put into the page in slices of a
+// few milliseconds, so that a key or a call of the program waits for one
+// slice at most. Without a worker it is rendered here, at once.
+let worker = null;
+let workerFailed = false;
+let workerBusy = false;
+let previewWanted = false; // a text for the preview waits until the worker is free
+let previewId = 0; // the last text sent for rendering
+let previewTimer = 0;
+
+function previewWorker() {
+  if (!worker && !workerFailed) {
+    try {
+      worker = new Worker('md-preview-worker.js');
+      worker.onmessage = (event) => {
+        workerBusy = false;
+        if (event.data.id === previewId && event.data.parts) showParts(event.data.parts);
+        if (previewWanted) requestPreview();
+      };
+      // A worker that cannot load (its file missing) hands over to this page.
+      worker.onerror = (event) => {
+        event.preventDefault();
+        worker.terminate();
+        worker = null;
+        workerFailed = true;
+        workerBusy = false;
+        requestPreview();
+      };
+    } catch (e) {
+      workerFailed = true;
+    }
+  }
+  return worker;
+}
+
+// The text the preview shows: the one set, while the document is unchanged.
+function previewText() {
+  const doc = view.state.doc;
+  return doc === docAfterSet ? setText : doc.toString();
+}
+
+function requestPreview() {
+  previewTimer = 0;
+  previewWanted = false;
   if (document.body.classList.contains('editor-only')) return;
   if (view.state.doc.length > PREVIEW_LIMIT) {
-    previewPane.textContent = '文档太长，实时预览已暂停。';
+    showMessage('文档太长，实时预览已暂停。');
     return;
   }
-  const html = renderer.render(view.state.doc.toString());
-  // Markup in a note never runs script here: this page can message the program.
-  previewPane.innerHTML = DOMPurify.sanitize(html, { ADD_ATTR: ['target'], FORBID_TAGS: ['style', 'form'] });
+  const channel = previewWorker();
+  if (channel && workerBusy) {
+    previewWanted = true;
+    return;
+  }
+  previewId += 1;
+  if (channel) {
+    workerBusy = true;
+    channel.postMessage({ id: previewId, text: previewText() });
+  } else {
+    showParts(renderParts(previewText()));
+  }
 }
-function schedulePreview() {
-  if (renderTimer) clearTimeout(renderTimer);
-  // Long documents render less often while typing.
-  const delay = view.state.doc.length > 200000 ? 600 : 60;
-  renderTimer = setTimeout(renderPreview, delay);
+
+function schedulePreview(delay) {
+  if (previewTimer) clearTimeout(previewTimer);
+  previewTimer = setTimeout(requestPreview, delay);
+}
+
+// What the preview shows: a part's HTML and the element that holds it.
+let shownParts = [];
+let showing = 0; // counts the jobs that put parts in; a newer one ends an older one
+const SLICE_MS = 8;
+const nextSlice = new MessageChannel();
+let sliceStep = null;
+nextSlice.port1.onmessage = () => {
+  const step = sliceStep;
+  sliceStep = null;
+  if (step) step();
+};
+
+function showMessage(text) {
+  showing += 1;
+  shownParts = [];
+  previewPane.textContent = text;
+}
+
+function clearPreview() {
+  showing += 1;
+  shownParts = [];
+  previewPane.replaceChildren();
+}
+
+// Puts the parts into the preview: the unchanged ones at both ends stay, the
+// others are sanitized and replaced a few at a time. Markup in a note never
+// runs script here: this page can message the program.
+function showParts(parts) {
+  const job = ++showing;
+  if (shownParts.length === 0 && previewPane.firstChild) previewPane.replaceChildren();
+  const old = shownParts;
+  let head = 0;
+  while (head < old.length && head < parts.length && old[head].html === parts[head]) head += 1;
+  let tail = 0;
+  while (tail < old.length - head && tail < parts.length - head && old[old.length - 1 - tail].html === parts[parts.length - 1 - tail])
+    tail += 1;
+  const before = old.slice(0, head);
+  const after = old.slice(old.length - tail);
+  const replaced = old.slice(head, old.length - tail);
+  const coming = parts.slice(head, parts.length - tail);
+  const anchor = after.length ? after[0].node : null;
+  const placed = [];
+  const step = () => {
+    if (job !== showing) return;
+    const until = performance.now() + SLICE_MS;
+    do {
+      const i = placed.length;
+      if (i >= coming.length) break;
+      const node = document.createElement('div');
+      node.className = 'preview-part';
+      node.innerHTML = DOMPurify.sanitize(coming[i], SANITIZE_OPTIONS);
+      if (i < replaced.length) replaced[i].node.replaceWith(node);
+      else previewPane.insertBefore(node, anchor);
+      placed.push({ html: coming[i], node });
+    } while (performance.now() < until);
+    if (placed.length >= coming.length) {
+      for (const part of replaced.slice(placed.length)) part.node.remove();
+      shownParts = before.concat(placed, after);
+      return;
+    }
+    // What the preview holds now, for a job that may replace this one.
+    shownParts = before.concat(placed, replaced.slice(placed.length), after);
+    sliceStep = step;
+    nextSlice.port2.postMessage(0);
+  };
+  step();
 }
 
 function editorExtensions() {
@@ -59,7 +176,8 @@ function editorExtensions() {
     syntaxHighlighting(defaultHighlightStyle, { fallback: true }),
     keymap.of([...defaultKeymap, ...historyKeymap, ...searchKeymap, indentWithTab]),
     EditorView.updateListener.of((update) => {
-      if (update.docChanged) schedulePreview();
+      // Long documents render less often while typing.
+      if (update.docChanged) schedulePreview(update.state.doc.length > 200000 ? 300 : 60);
     }),
   ];
 }
@@ -82,7 +200,7 @@ function setMode(mode) {
   const editorOnly = mode === 'editor-only';
   document.body.classList.toggle('editor-only', editorOnly);
   modeButton.textContent = editorOnly ? '显示预览' : '隐藏预览';
-  if (!editorOnly) renderPreview();
+  if (!editorOnly) schedulePreview(0);
 }
 
 function selectAndShow(from, to) {
@@ -146,8 +264,9 @@ window.MarkdownEditor = {
   },
   getMarkdown() {
     if (readOnly) return setText;
-    const text = view.state.doc.toString();
-    return text === setTextInEditor ? setText : text;
+    const doc = view.state.doc;
+    if (doc === docAfterSet || (docAfterSet && doc.eq(docAfterSet))) return setText;
+    return doc.toString();
   },
   // range, when given, is the note's selection ({start, end}): the new state
   // starts with it and it is scrolled into view, so that the text is laid out
@@ -166,9 +285,11 @@ window.MarkdownEditor = {
     view.setState(EditorState.create({ doc, selection, extensions: stateExtensions() }));
     // The state's own selection, scrolled into view as a selection is.
     if (clamped) view.dispatch({ scrollIntoView: true });
-    setTextInEditor = view.state.doc.toString();
-    // After the call returns, so that the program's wait ends first.
-    schedulePreview();
+    docAfterSet = view.state.doc;
+    // The last note's preview goes at once; this note's comes after the call
+    // returns, so that the program's wait ends first.
+    clearPreview();
+    schedulePreview(0);
   },
   setReadOnly(on) {
     readOnly = !!on;

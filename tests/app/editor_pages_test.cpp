@@ -233,7 +233,7 @@ EditorPage* HtmlPageTest::page_ = nullptr;
 
 TEST(EditorPagesTest, PagesAreBuiltIntoTheProgramFolderWithTheirLicences)
 {
-    for (const char* name : { "md.html", "md.js", "md.css", "html.html", "html.js", "html.css",
+    for (const char* name : { "md.html", "md.js", "md-preview-worker.js", "md.css", "html.html", "html.js", "html.css",
              "preview.html", "licenses/jodit.txt", "licenses/dompurify.txt", "licenses/markdown-it.txt",
              "licenses/@codemirror__view.txt" })
         EXPECT_TRUE(QFile::exists(EditorFile(QString::fromLatin1(name)))) << name;
@@ -516,6 +516,53 @@ TEST_F(MarkdownPageTest, MarkupInANoteRunsNoScriptAndLinksStayOutside)
     EXPECT_EQ(Page().Navigations().size(), navigations) << "the page never leaves itself";
     EXPECT_EQ(Page().Read(Page().Call(QStringLiteral("isReady();"))), QStringLiteral("1"));
     EXPECT_EQ(Page().Messages().size(), before);
+}
+
+// A long note's preview is the note's HTML as one document: markup of the
+// note's own that wraps many blocks keeps them, a reference defined at the
+// end serves a link at the start, and a change typed into the middle shows
+// with everything else still there.
+TEST_F(MarkdownPageTest, ALongNotesPreviewIsTheWholeNote)
+{
+    Text text = QStringLiteral("开头有[参考]链接。\r\n\r\n");
+    for (int i = 1; i <= 60; ++i)
+        text += QStringLiteral("## 第%1节\r\n\r\n第%1段，*强调*，").arg(i) + Text(200, QChar(u'字'))
+            + QStringLiteral("\r\n\r\n");
+    text += QStringLiteral("<div class=\"wrap\">\r\n\r\n");
+    for (int i = 1; i <= 30; ++i)
+        text += QStringLiteral("包着的第%1段 ").arg(i) + Text(300, QChar(u'文')) + QStringLiteral("\r\n\r\n");
+    text += QStringLiteral("</div>\r\n\r\n```\r\n代码\r\n\r\n还是代码\r\n```\r\n\r\n");
+    text += QStringLiteral("## 末节\r\n\r\n[参考]: https://example.invalid/ref\r\n");
+    Set(text);
+    const auto count = [&](const QString& selector) {
+        return Page().Eval(QStringLiteral("document.querySelectorAll('%1').length").arg(selector)).toInt();
+    };
+    const auto whole = [&] {
+        EXPECT_EQ(count(QStringLiteral("#preview h2")), 61);
+        EXPECT_EQ(count(QStringLiteral("#preview div.wrap > p")), 30);
+        EXPECT_EQ(count(QStringLiteral("#preview a[href=\"https://example.invalid/ref\"]")), 1);
+        EXPECT_EQ(Page().Eval(QStringLiteral("document.querySelector('#preview pre code').textContent")),
+            QStringLiteral("\"代码\\n\\n还是代码\\n\""));
+    };
+    ASSERT_TRUE(WaitUntil([&] { return count(QStringLiteral("#preview h2")) == 61; }, 20000));
+    whole();
+
+    // A word typed at the start of the 30th section.
+    const qsizetype index = text.indexOf(QStringLiteral("第30段"));
+    // The page counts one character for each CR LF.
+    const int at = int(index - text.left(index).count(u'\r'));
+    Page().SetRange(at, at);
+    QWidget* input = Page().FocusedInput(QStringLiteral(".cm-content"));
+    ASSERT_NE(input, nullptr);
+    QTest::keyClicks(input, QStringLiteral("abc"));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return Page().Eval(QStringLiteral("[...document.querySelectorAll('#preview p')]"
+                                              ".some(p => p.textContent.startsWith('abc第30段'))"))
+                == QStringLiteral("true");
+        },
+        20000));
+    whole();
 }
 
 TEST_F(MarkdownPageTest, ScreenshotOfSplitMode)

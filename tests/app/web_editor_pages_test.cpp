@@ -285,7 +285,7 @@ TEST(WebEditorPagesElsewhereTest, PagesWorkFromAProgramFolderWithChineseAndBlank
     TempFolder temp;
     const QString editor = temp.NativePathOf(QStringLiteral("笔记 程序/editor"));
     ASSERT_TRUE(QDir().mkpath(editor));
-    for (const char* name : { "md.html", "md.js", "md.css" })
+    for (const char* name : { "md.html", "md.js", "md-preview-worker.js", "md.css" })
         ASSERT_TRUE(QFile::copy(QStringLiteral(NOTES_PROGRAM_DIR "/editor/") + QLatin1String(name),
             editor + QLatin1Char('/') + QLatin1String(name)));
     BrowserBox html;

@@ -2,6 +2,9 @@
 
 #include "core/texts/escaping.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 namespace {
 
 QString U(const char16_t* text)
@@ -108,6 +111,33 @@ TEST(UnescapeScriptText, DecodesScriptAndJsonEscapes)
         QString text = U(c.in);
         EXPECT_EQ(UnescapeScriptText(text, 1), U(c.out)) << U(c.in).toStdString();
         EXPECT_EQ(text, U(c.in));
+    }
+}
+
+// A page's string with CR LF line ends is the text UnescapeScriptText makes of
+// the string's JSON (what a page's answer was read as before).
+TEST(WithCrLfLineEnds, GivesWhatTheJsonOfTheStringUnescapesTo)
+{
+    struct Case {
+        const char16_t* in;
+        const char16_t* out;
+    } cases[] = {
+        { u"a\nb", u"a\r\nb" },
+        { u"a\r\nb", u"a\r\nb" },
+        { u"\r", u"\r" },
+        { u"a\rb\r", u"a\rb\r" },
+        { u"\r\r\n\n", u"\r\r\n\r\n" },
+        { u"\n\n", u"\r\n\r\n" },
+        { u"\\n \\r\\n \\u4E2D \"q\" \t\x01", u"\\n \\r\\n \\u4E2D \"q\" \t\x01" },
+        { u"中文\n😀", u"中文\r\n😀" },
+        { u"", u"" },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(WithCrLfLineEnds(U(c.in)), U(c.out)) << U(c.in).toStdString();
+        // The old way: the string as JSON text, unescaped, without its quotes.
+        const QByteArray array = QJsonDocument(QJsonArray { U(c.in) }).toJson(QJsonDocument::Compact);
+        QString json = QString::fromUtf8(array.mid(2, array.size() - 4));
+        EXPECT_EQ(UnescapeScriptText(json, 1), U(c.out)) << U(c.in).toStdString();
     }
 }
 

@@ -116,6 +116,33 @@ TEST_F(BrowserBoxTest, ValuesComeBackAsJsonText)
     }
 }
 
+// A whole document is read without JSON: a string comes as it is, any other
+// value still as JSON text, and no value as none.
+TEST_F(BrowserBoxTest, StringsComeAsTheyAreWhenAskedFor)
+{
+    struct Case {
+        const char* script;
+        QString text;
+        ScriptStatus status;
+    };
+    const Case cases[] = {
+        { "'ab\\nc\"d\\\\\\r\\n'", QStringLiteral("ab\nc\"d\\\r\n"), ScriptStatus::Answered },
+        { "'中文\\t\\u0001'", QStringLiteral("中文\t\u0001"), ScriptStatus::Answered },
+        { "''", QString(), ScriptStatus::Answered },
+        { "42", QStringLiteral("42"), ScriptStatus::Answered },
+        { "[1, 'x']", QStringLiteral("[1,\"x\"]"), ScriptStatus::Answered },
+        { "null", QString(), ScriptStatus::NoValue },
+        { "undefined", QString(), ScriptStatus::NoValue },
+    };
+    for (const Case& c : cases) {
+        ScriptStatus status = ScriptStatus::NoAnswer;
+        EXPECT_EQ(Box().ExecuteScriptSync(QString::fromUtf8(c.script), 500, &status, ScriptAnswerForm::StringAsIs),
+            c.text)
+            << c.script;
+        EXPECT_EQ(status, c.status) << c.script;
+    }
+}
+
 TEST_F(BrowserBoxTest, NoValueGivesEmptyText)
 {
     for (const char* script :

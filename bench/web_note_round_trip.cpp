@@ -1,0 +1,480 @@
+// Whole documents through the web editor pages in the real main window: a
+// large Markdown or HTML note opened from the tree, one character typed into
+// it as the user types (a real key event into the page) and another note
+// chosen, which saves it, and the window closed with the edited note open.
+// Beside each, in the same run and in turn with the window, the same editor
+// alone in a bare web view (bare pages built by editor/build.mjs --bare next
+// to the benchmarks) does the same work: the document set, one key, the
+// document read.
+//
+// Each row is one note size; per phase it prints the window's median in
+// milliseconds (<phase>_ms), the bare page's (<phase>_ref_ms) and their
+// ratio (<phase>_ratio):
+//   open    the click on the note's row to the page's first frame with the
+//           text; the bare page: the text set to its first frame;
+//   type    a key to the page's first frame after it;
+//   switch  kLookMs later, the click on a small plain note to the plain
+//           editor's first paint (the save reads the document, which must
+//           hold the key's character); the bare page: the document read
+//           back as long after its key;
+//   close   the window's close with the edited note open (it saves the
+//           note); the bare page: the document read back.
+// "saved" is 1 when every save held every typed character, "met" 1 when
+// that holds and each ratio is within 1.5. "write_ms" is what writing the
+// note's bytes to a file as the store does (to disk, then renamed) takes: a
+// save does that on top of the read.
+//
+// Run under a display: xvfb-run -a -s "-screen 0 1280x1024x24"
+//   build/<dir>/bench/bench_web_note_round_trip --benchmark_counters_tabular=true
+#include "bench/bench_support.h"
+#include "bench/window_driving.h"
+#include "platform/files.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace bench_support;
+using namespace window_driving;
+
+// Long enough for a page to take a note of megabytes.
+constexpr int kLongWaitMs = 120000;
+// The character typed: a key the user presses, counted in the saved text.
+constexpr char kTypedKey = 'z';
+// How long the user looks at the typed character before choosing another
+// note: longer than a page waits before it starts on work of its own after
+// a key (the Markdown preview of a long note).
+constexpr int kLookMs = 650;
+
+struct NoteSize {
+    const char16_t* name; // the note's name in the tree
+    int32_t type; // 1 HTML, 2 Markdown
+    qsizetype utf8Bytes; // about this many bytes in UTF-8
+};
+
+const NoteSize kSizes[] = {
+    { u"标记100KB", 2, 100 * 1000 },
+    { u"标记1MB", 2, 1000 * 1000 },
+    { u"标记10MB", 2, 10 * 1000 * 1000 },
+    { u"网页100KB", 1, 100 * 1000 },
+    { u"网页1MB", 1, 1000 * 1000 },
+    { u"网页5MB", 1, 5 * 1000 * 1000 },
+};
+
+// The small plain note the switches go to.
+const Text kLandingNote = QStringLiteral("落脚");
+// A small note of each web type (HTML, Markdown), opened before each large
+// one so that its page holds another document, as after other notes.
+const Text kSmallNotes[2] = { QStringLiteral("小网页"), QStringLiteral("小标记") };
+
+// A note of prose in both scripts: HTML paragraphs with headings and bold
+// words, or Markdown with headings, emphasis and lists.
+Text LargeNoteText(int32_t type, qsizetype utf8Bytes)
+{
+    const int chinese = int(std::size(ChineseParagraphs));
+    const int english = int(std::size(EnglishParagraphs));
+    Text text;
+    qsizetype bytes = 0;
+    for (int i = 0; bytes < utf8Bytes; ++i) {
+        const Text paragraph = i % 2 == 0 ? Text::fromUtf16(ChineseParagraphs[(i / 2) % chinese])
+                                          : Text::fromUtf16(EnglishParagraphs[(i / 2 + i / 16) % english]);
+        Text block;
+        if (type == 1) {
+            if (i % 10 == 0)
+                block = QStringLiteral("<h2>第%1节</h2>\r\n").arg(i / 10 + 1);
+            block += QStringLiteral("<p><b>%1.</b> ").arg(i) + paragraph + QStringLiteral("</p>\r\n");
+        } else {
+            if (i % 10 == 0)
+                block = QStringLiteral("## 第%1节\r\n\r\n").arg(i / 10 + 1);
+            if (i % 7 == 3)
+                block += QStringLiteral("- *%1* ").arg(i) + paragraph + QStringLiteral("\r\n- **列表**\r\n\r\n");
+            else
+                block += paragraph + QStringLiteral("\r\n\r\n");
+        }
+        bytes += block.toUtf8().size();
+        text += block;
+    }
+    return text;
+}
+
+// Where a note's caret was left: three fifths down its text.
+int32_t StoredCaret(const Text& text)
+{
+    return int32_t(text.size() * 3 / 5);
+}
+
+// A program folder with the program's editor pages, the large notes and the
+// small plain one.
+class RoundTripFolder {
+public:
+    RoundTripFolder()
+    {
+        const QString root = dir_.path();
+        const QString pages = QStringLiteral(NOTES_PROGRAM_DIR) + QStringLiteral("/editor");
+        QDir().mkpath(root + QStringLiteral("/editor"));
+        for (const QFileInfo& file : QDir(pages).entryInfoList(QDir::Files))
+            QFile::copy(file.absoluteFilePath(), root + QStringLiteral("/editor/") + file.fileName());
+        WriteNote(kLandingNote, 0, QStringLiteral("落脚的笔记。\r\n"), 0);
+        for (int32_t type : { 1, 2 }) {
+            const Text text = LargeNoteText(type, 2000);
+            WriteNote(kSmallNotes[type - 1], type, text, 0);
+            smallTexts_[type - 1] = text;
+        }
+        for (const NoteSize& size : kSizes) {
+            const Text text = LargeNoteText(size.type, size.utf8Bytes);
+            WriteNote(Text::fromUtf16(size.name), size.type, text, StoredCaret(text));
+            texts_.push_back(text);
+        }
+    }
+
+    Text ProgramFolder() const { return ToProgramPath(dir_.path()) + QStringLiteral("\\"); }
+    // A file outside the store for the bare write of a note's bytes.
+    Text ScratchFile() const { return ToProgramPath(dir_.path() + QStringLiteral("/写入.txt")); }
+    const Text& NoteText(int row) const { return texts_[row]; }
+    const Text& SmallText(int32_t type) const { return smallTexts_[type - 1]; }
+
+    // The note's text as its file holds it now.
+    Text FileText(const Text& name) const
+    {
+        QFile file(dir_.path() + QStringLiteral("/元库/") + name + QStringLiteral(".txt"));
+        if (!file.open(QIODevice::ReadOnly))
+            return Text();
+        const QByteArray bytes = file.readAll();
+        return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+    }
+
+private:
+    void WriteNote(const Text& name, int32_t type, const Text& text, int32_t caret)
+    {
+        const QString path = dir_.path() + QStringLiteral("/元库/") + name;
+        WriteBytes(path + QStringLiteral(".json"),
+            Utf16(QStringLiteral("{\"类型\":%1,\"选择起始位置\":%2,\"选择结束位置\":%2}").arg(type).arg(caret)));
+        WriteBytes(path + QStringLiteral(".txt"), Utf16(text));
+    }
+
+    QTemporaryDir dir_;
+    std::vector<Text> texts_;
+    Text smallTexts_[2];
+};
+
+RoundTripFolder* Folder = nullptr;
+
+qsizetype TypedCount(const Text& text)
+{
+    return text.count(QLatin1Char(kTypedKey));
+}
+
+// Tells which save lost a typed character.
+bool CheckSaved(const char* what, qsizetype count, qsizetype expected)
+{
+    if (count != expected)
+        fprintf(stderr, "%s: %lld typed characters, %lld expected\n", what, (long long)count, (long long)expected);
+    return count == expected;
+}
+
+// The widget of a web view that takes the mouse and the keys.
+QWidget* PageInput(QWebEngineView& view)
+{
+    return view.focusProxy() ? view.focusProxy() : &view;
+}
+
+// Lets events flow until the page has done what it started (a preview drawn
+// a moment after a change, say): a pause, then until a trivial script is
+// answered at once.
+void Quiet(QWebEngineView& view)
+{
+    Settle(1000);
+    for (int i = 0; i < 600; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        RunScript(view, QStringLiteral("0"), kLongWaitMs);
+        if (clock.elapsed() < 30)
+            return;
+        Settle(100);
+    }
+}
+
+// Clicks into the editor's text as the user does (the middle of the first
+// visible element of the selectors) and waits until the page has the focus
+// there.
+bool ClickIntoText(QWebEngineView& view, const QString& selectors)
+{
+    const QVariantMap box = RunScript(view,
+        QStringLiteral("(() => { for (const s of %1) { const e = document.querySelector(s);"
+                       " if (!e || !e.offsetParent) continue; const r = e.getBoundingClientRect();"
+                       " return { x: r.x + r.width / 2, y: r.y + Math.min(r.height / 2, 200), s }; }"
+                       " return null; })()")
+            .arg(selectors),
+        kLongWaitMs)
+                                .toMap();
+    if (box.isEmpty())
+        return false;
+    const QPoint point(box.value(QStringLiteral("x")).toInt(), box.value(QStringLiteral("y")).toInt());
+    view.window()->activateWindow();
+    WaitFor([&] { return view.window()->isActiveWindow(); }, 5000);
+    QTest::mouseClick(PageInput(view), Qt::LeftButton, Qt::NoModifier, point);
+    const QString focused = box.value(QStringLiteral("s")).toString();
+    return WaitFor(
+        [&] {
+            return RunScript(view,
+                QStringLiteral("!!document.activeElement && !!document.activeElement.closest('%1')")
+                    .arg(focused == QStringLiteral(".cm-scroller") ? QStringLiteral(".cm-content") : focused),
+                kLongWaitMs)
+                .toBool();
+        },
+        10000);
+}
+
+// Where the user clicks to type: the Markdown source, the HTML page's
+// visual editor or its text box for large documents.
+QString TextSelectors(int32_t type)
+{
+    return type == 2 ? QStringLiteral("['.cm-scroller']") : QStringLiteral("['.jodit-wysiwyg', '#large']");
+}
+
+void TypeKey(QWebEngineView& view)
+{
+    QTest::keyClick(PageInput(view), kTypedKey);
+}
+
+// The text as a script's string literal, in one pass: the least a page can
+// be given a text with.
+QString StringLiteral(const Text& text)
+{
+    QString literal;
+    literal.reserve(text.size() + text.size() / 16 + 2);
+    literal += QLatin1Char('\'');
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'\\':
+            literal += QStringLiteral("\\\\");
+            break;
+        case u'\'':
+            literal += QStringLiteral("\\'");
+            break;
+        case u'\r':
+            literal += QStringLiteral("\\r");
+            break;
+        case u'\n':
+            literal += QStringLiteral("\\n");
+            break;
+        default:
+            literal += c;
+        }
+    }
+    literal += QLatin1Char('\'');
+    return literal;
+}
+
+// The reference: a top-level window as large as the main window with the
+// bare pages where the window's editor pages are.
+class BarePages {
+public:
+    explicit BarePages(rg_ZhuChuangKouLei& window)
+    {
+        top.resize(window.size());
+        const char* files[2] = { "/bare-html.html", "/bare-md.html" };
+        for (int i = 0; i < 2; ++i) {
+            views[i] = new QWebEngineView(&top);
+            views[i]->setGeometry(window.WebEditorBrowser(i + 1).geometry());
+            views[i]->setUrl(QUrl::fromLocalFile(QStringLiteral(NOTES_BARE_PAGES_DIR) + QLatin1String(files[i])));
+        }
+        top.show();
+        for (QWebEngineView* view : views)
+            WaitFor([&] { return RunScript(*view, QStringLiteral("typeof window.bare")).toString() == QStringLiteral("object"); });
+    }
+
+    QWebEngineView& View(int32_t type) { return *views[type - 1]; }
+
+    void Set(int32_t type, const Text& text, int32_t caret)
+    {
+        RunScript(View(type), QStringLiteral("bare.set(") + StringLiteral(text) + QStringLiteral(", %1); 0").arg(caret),
+            kLongWaitMs);
+        View(type).raise();
+    }
+
+    Text Read(int32_t type) { return RunScript(View(type), QStringLiteral("bare.get()"), kLongWaitMs).toString(); }
+
+    QWidget top;
+    QWebEngineView* views[2] = {};
+};
+
+std::unique_ptr<rg_ZhuChuangKouLei> OpenWindow()
+{
+    auto window = std::make_unique<rg_ZhuChuangKouLei>(Folder->ProgramFolder());
+    window->CreateAsMainWindow();
+    WaitFor([&] { return window->IsReady() && !window->StartupTimer.IsRunning(); }, kLongWaitMs);
+    return window;
+}
+
+struct Phase {
+    std::vector<double> ms, ref;
+};
+
+void ReportPhase(benchmark::State& state, const char* name, const Phase& phase, bool& met)
+{
+    const double ms = Median(phase.ms);
+    const double ref = Median(phase.ref);
+    const double ratio = ref > 0 ? ms / ref : 0;
+    state.counters[std::string(name) + "_ms"] = ms;
+    state.counters[std::string(name) + "_ref_ms"] = ref;
+    state.counters[std::string(name) + "_ratio"] = ratio;
+    met = met && ratio <= 1.5;
+}
+
+void RoundTrip(benchmark::State& state, int row)
+{
+    const NoteSize& size = kSizes[row];
+    const Text name = Text::fromUtf16(size.name);
+    const int32_t type = size.type;
+    const Text& text = Folder->NoteText(row);
+    auto window = OpenWindow();
+    BarePages bare(*window);
+    TreeBoxControl& tree = window->NoteTreeBox;
+    QWebEngineView& barePage = bare.View(type);
+    ClickNote(tree, name); // the page exists once a note of its type was open
+    Quiet(*window->WebEditorBrowser(type).WebView());
+    QWebEngineView& page = *window->WebEditorBrowser(type).WebView();
+    Phase open, typing, switching, closing;
+    std::vector<double> writes; // the note's bytes written as the store writes a file
+    bool saved = true;
+
+    ClickNote(tree, kLandingNote);
+    Settle();
+    for (auto _ : state) {
+        const qsizetype before = TypedCount(Folder->FileText(name));
+        // Open: from the plain note to the large one, with the page holding
+        // a small note.
+        ClickNote(tree, kSmallNotes[type - 1]);
+        Quiet(page);
+        ClickNote(tree, kLandingNote);
+        bare.Set(type, Folder->SmallText(type), 0);
+        Quiet(barePage);
+        Settle();
+        const QPoint rowPoint = RowPoint(tree, name);
+        QCoreApplication::processEvents();
+        double start = EpochMs();
+        ClickAt(tree, rowPoint);
+        open.ms.push_back(PageFrameMs(page, start, kLongWaitMs));
+        start = EpochMs();
+        bare.Set(type, text, StoredCaret(text));
+        open.ref.push_back(PageFrameMs(barePage, start, kLongWaitMs));
+        Quiet(page);
+        Quiet(barePage);
+
+        // Type: a key to the frame that shows it. Switch: the user looks at
+        // the character for a moment and clicks the small note, which saves
+        // the large one; from the click to the plain editor's first paint.
+        // The bare page: the same key, the same pause, the document read.
+        const QString where = TextSelectors(type);
+        if (!ClickIntoText(page, where)) {
+            state.SkipWithError("the window's page could not be clicked into");
+            break;
+        }
+        start = EpochMs();
+        TypeKey(page);
+        typing.ms.push_back(PageFrameMs(page, start, kLongWaitMs));
+        const QPoint landingPoint = RowPoint(tree, kLandingNote);
+        Settle(kLookMs);
+        {
+            QElapsedTimer clock;
+            FirstPaint painted(window->PlainEditor.viewport(), clock);
+            clock.start();
+            ClickAt(tree, landingPoint);
+            switching.ms.push_back(painted.Wait());
+        }
+        state.SetIterationTime(switching.ms.back() / 1000);
+        saved = CheckSaved("switch", TypedCount(Folder->FileText(name)), before + 1) && saved;
+
+        if (!ClickIntoText(barePage, where)) {
+            state.SkipWithError("the bare page could not be clicked into");
+            break;
+        }
+        start = EpochMs();
+        TypeKey(barePage);
+        typing.ref.push_back(PageFrameMs(barePage, start, kLongWaitMs));
+        Settle(kLookMs);
+        {
+            QElapsedTimer clock;
+            clock.start();
+            const Text read = bare.Read(type);
+            switching.ref.push_back(double(clock.nsecsElapsed()) / 1e6);
+            saved = CheckSaved("bare read", TypedCount(read), TypedCount(text) + 1) && saved;
+            const QByteArray bytes = Utf16(text);
+            clock.start();
+            WriteFileAtomic(Folder->ScratchFile(), bytes);
+            writes.push_back(double(clock.nsecsElapsed()) / 1e6);
+        }
+        Quiet(page);
+        Quiet(barePage);
+    }
+
+    // Close: the window goes with the edited large note open; a new one
+    // opens for each close.
+    for (int i = 0; i < 3 && !state.error_occurred(); ++i) {
+        if (i > 0)
+            window = OpenWindow();
+        QWebEngineView& shown = *window->WebEditorBrowser(type).WebView();
+        if (window->OpenNodePath != name) {
+            ClickNote(window->NoteTreeBox, name);
+            PageFrameMs(shown, EpochMs(), kLongWaitMs);
+        }
+        Quiet(shown);
+        const qsizetype before = TypedCount(Folder->FileText(name));
+        if (!ClickIntoText(shown, TextSelectors(type))) {
+            state.SkipWithError("the text could not be clicked into");
+            break;
+        }
+        TypeKey(shown);
+        Quiet(shown);
+        QElapsedTimer clock;
+        clock.start();
+        window->close();
+        closing.ms.push_back(double(clock.nsecsElapsed()) / 1e6);
+        saved = CheckSaved("close", TypedCount(Folder->FileText(name)), before + 1) && saved;
+        window.reset();
+
+        const qsizetype bareBefore = TypedCount(bare.Read(type));
+        ClickIntoText(barePage, TextSelectors(type));
+        TypeKey(barePage);
+        Quiet(barePage);
+        clock.start();
+        const Text read = bare.Read(type);
+        closing.ref.push_back(double(clock.nsecsElapsed()) / 1e6);
+        saved = CheckSaved("bare close read", TypedCount(read), bareBefore + 1) && saved;
+    }
+    bool met = saved;
+    ReportPhase(state, "open", open, met);
+    ReportPhase(state, "type", typing, met);
+    ReportPhase(state, "switch", switching, met);
+    ReportPhase(state, "close", closing, met);
+    state.counters["write_ms"] = Median(writes);
+    state.counters["saved"] = saved ? 1 : 0;
+    state.counters["met"] = met ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The real window on the display the bench runs under.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    for (int row = 0; row < int(std::size(kSizes)); ++row) {
+        const QString name = QString::fromUtf16(kSizes[row].name)
+                                 .replace(QStringLiteral("标记"), QStringLiteral("Markdown"))
+                                 .replace(QStringLiteral("网页"), QStringLiteral("Html"));
+        benchmark::RegisterBenchmark(name.toStdString().c_str(),
+            [row](benchmark::State& state) { RoundTrip(state, row); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(row == 2 || row == 5 ? 3 : 5);
+    }
+    return bench_support::RunWithFixture(argc, argv, Folder);
+}

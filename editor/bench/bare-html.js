@@ -1,0 +1,60 @@
+// Jodit alone, with the HTML page's settings but without its ties to the
+// program; a document too long for it goes into a bare text box, as on the
+// HTML page: the reference of the benchmarks of the HTML page.
+import * as JoditModule from 'jodit/es2021/jodit.js';
+import 'jodit/es2021/jodit.css';
+import '../src/html-page.css';
+
+const Jodit = JoditModule.Jodit || (JoditModule.default && JoditModule.default.Jodit);
+const LARGE_DOCUMENT = 1000000;
+
+const editor = Jodit.make('#editor', {
+  language: 'zh_cn',
+  height: '100%',
+  minHeight: 120,
+  toolbarAdaptive: false,
+  sourceEditor: 'area',
+  beautifyHTML: false,
+  useAceEditor: false,
+  disablePlugins: ['speech-recognize', 'about', 'file', 'video', 'iframe', 'powered-by-jodit', 'ai-assistant'],
+  showPoweredByJodit: false,
+  showXPathInStatusbar: false,
+  askBeforePasteHTML: false,
+  askBeforePasteFromWord: false,
+  cleanHTML: {
+    removeEmptyElements: false,
+    fillEmptyParagraph: false,
+    replaceNBSP: false,
+    replaceOldTags: false,
+    denyTags: false,
+    removeOnError: false,
+    removeEventAttributes: false,
+    safeJavaScriptLink: false,
+    sandboxIframesInContent: false,
+    convertUnsafeEmbeds: [],
+  },
+  link: { followOnDblClick: false },
+});
+const largeBox = document.getElementById('large');
+let large = false;
+
+window.bare = {
+  // The document with the caret at the start.
+  set(text) {
+    large = text.length > LARGE_DOCUMENT;
+    largeBox.hidden = !large;
+    editor.container.style.display = large ? 'none' : '';
+    if (large) {
+      editor.setEditorValue('');
+      largeBox.value = text;
+      largeBox.setSelectionRange(0, 0);
+    } else {
+      largeBox.value = '';
+      editor.setEditorValue(text);
+    }
+  },
+  // The document.
+  get() {
+    return large ? largeBox.value : editor.value;
+  },
+};
