@@ -438,6 +438,9 @@ function replaceDocument(text) {
     largeBox.focus();
     largeBox.setSelectionRange(largeBox.value.length, largeBox.value.length);
   } else {
+    // A history still to be started anew for the note that opened starts
+    // now, before the step below: else it would wipe that step out.
+    resetHistory();
     // Changes not yet recorded make a step of their own before this one.
     editor.history.updateStack();
     // Recorded at once as one step.
