@@ -506,14 +506,17 @@ TEST(ThreadPool, DestroyingABusyPoolWaitsForItsWorkers)
         inHandler.fetch_sub(1);
         return 0;
     });
-    for (int i = 0; i < 20; ++i)
+    // So many tasks that a test thread held up by a loaded machine never
+    // sees them all run before it destroys the pool (they take 7.5 s).
+    constexpr int tasks = 1000;
+    for (int i = 0; i < tasks; ++i)
         pool->AddTask(i, Text(), Text(), Text());
     pool->Start(4);
     ASSERT_TRUE(WaitUntil([&] { return inHandler == 4; }));
     pool.reset();
     EXPECT_EQ(inHandler, 0); // running handlers finished before the pool went
     const int after = handled;
-    EXPECT_LT(after, 20); // waiting tasks were not run to the end
+    EXPECT_LT(after, tasks); // waiting tasks were not run to the end
     SleepMs(20);
     EXPECT_EQ(handled, after);
 }
