@@ -51,6 +51,8 @@ function(notes_test lib)
   add_executable(test_${lib} ${sources})
   target_link_libraries(test_${lib} PRIVATE test_support ${lib} ${ARG_DEPENDS})
   notes_target_settings(test_${lib})
-  gtest_discover_tests(test_${lib} DISCOVERY_MODE PRE_TEST
+  # Listing the tests of a sanitized program takes seconds on a loaded
+  # machine, past the default limit of 5.
+  gtest_discover_tests(test_${lib} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "NOTES_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data")
 endfunction()

@@ -4,6 +4,7 @@
 import * as JoditModule from 'jodit/es2021/jodit.js';
 import 'jodit/es2021/jodit.css';
 import '../src/html-page.css';
+import { KEEP_MARKUP } from '../src/jodit-keep-markup.js';
 
 const Jodit = JoditModule.Jodit || (JoditModule.default && JoditModule.default.Jodit);
 const LARGE_DOCUMENT = 1000000;
@@ -21,19 +22,7 @@ const editor = Jodit.make('#editor', {
   showXPathInStatusbar: false,
   askBeforePasteHTML: false,
   askBeforePasteFromWord: false,
-  cleanHTML: {
-    removeEmptyElements: false,
-    fillEmptyParagraph: false,
-    replaceNBSP: false,
-    replaceOldTags: false,
-    denyTags: false,
-    removeOnError: false,
-    removeEventAttributes: false,
-    safeJavaScriptLink: false,
-    sandboxIframesInContent: false,
-    convertUnsafeEmbeds: [],
-  },
-  link: { followOnDblClick: false },
+  ...KEEP_MARKUP,
 });
 const largeBox = document.getElementById('large');
 let large = false;

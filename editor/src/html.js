@@ -4,6 +4,7 @@ import 'jodit/es2021/jodit.css';
 import './html-page.css';
 
 import { startPage, documentReplaced, requestFromProgram, onProgramMessage, findInText, clampRange, baseName, escapeHtml } from './shared.js';
+import { KEEP_MARKUP } from './jodit-keep-markup.js';
 
 // The package is a universal module whose exports carry the editor class.
 const Jodit = JoditModule.Jodit || (JoditModule.default && JoditModule.default.Jodit);
@@ -55,19 +56,7 @@ editor = Jodit.make('#editor', {
   // that opening a note never rewrites it. Markup in a note cannot run script
   // here anyway: the page's security policy allows no inline script, event
   // attribute, javascript: address, frame or plug-in.
-  cleanHTML: {
-    removeEmptyElements: false,
-    fillEmptyParagraph: false,
-    replaceNBSP: false,
-    replaceOldTags: false,
-    denyTags: false,
-    removeOnError: false,
-    removeEventAttributes: false,
-    safeJavaScriptLink: false,
-    sandboxIframesInContent: false,
-    convertUnsafeEmbeds: [],
-  },
-  link: { followOnDblClick: false },
+  ...KEEP_MARKUP,
   extraButtons: localButtons,
 });
 
