@@ -108,15 +108,21 @@ nextSlice.port1.onmessage = () => {
   if (step) step();
 };
 
+let shownMessage = ''; // instead of parts
+
 function showMessage(text) {
   showing += 1;
   shownParts = [];
+  // Typing in a long note asks again and again: the same text stays.
+  if (shownMessage === text) return;
+  shownMessage = text;
   previewPane.textContent = text;
 }
 
 function clearPreview() {
   showing += 1;
   shownParts = [];
+  shownMessage = '';
   previewPane.replaceChildren();
 }
 
@@ -124,8 +130,8 @@ function clearPreview() {
 // others are sanitized and replaced a few at a time. Markup in a note never
 // runs script here: this page can message the program.
 function showParts(parts) {
+  if (shownMessage) clearPreview();
   const job = ++showing;
-  if (shownParts.length === 0 && previewPane.firstChild) previewPane.replaceChildren();
   const old = shownParts;
   let head = 0;
   while (head < old.length && head < parts.length && old[head].html === parts[head]) head += 1;
@@ -286,9 +292,15 @@ window.MarkdownEditor = {
     // The state's own selection, scrolled into view as a selection is.
     if (clamped) view.dispatch({ scrollIntoView: true });
     docAfterSet = view.state.doc;
-    // The last note's preview goes at once; this note's comes after the call
-    // returns, so that the program's wait ends first.
+    // The last note's preview goes at once, also one still being rendered;
+    // this note's comes after the call returns, so that the program's wait
+    // ends first.
     clearPreview();
+    if (workerBusy) {
+      worker.terminate();
+      worker = null;
+      workerBusy = false;
+    }
     schedulePreview(0);
   },
   setReadOnly(on) {

@@ -565,6 +565,30 @@ TEST_F(MarkdownPageTest, ALongNotesPreviewIsTheWholeNote)
     whole();
 }
 
+// Beyond a million characters the live preview pauses with a notice; the
+// next shorter note has its preview again.
+TEST_F(MarkdownPageTest, APreviewPausesForAVeryLongNoteAndComesBackAfter)
+{
+    Set(QStringLiteral("# 短\r\n"));
+    ASSERT_TRUE(WaitUntil([&] {
+        return Page().Eval(QStringLiteral("(document.querySelector('#preview h1') || {}).textContent"))
+            == QStringLiteral("\"短\"");
+    }));
+    // Over a million characters in the page, which has one for each CR LF.
+    Text large;
+    while (large.size() <= 1'100'000)
+        large += QStringLiteral("很长的笔记，一行又一行。\r\n");
+    Set(large);
+    const QString notice = QStringLiteral("\"文档太长，实时预览已暂停。\"");
+    EXPECT_TRUE(WaitUntil(
+        [&] { return Page().Eval(QStringLiteral("document.getElementById('preview').textContent")) == notice; }));
+    Set(QStringLiteral("# 又短了\r\n"));
+    EXPECT_TRUE(WaitUntil([&] {
+        return Page().Eval(QStringLiteral("document.getElementById('preview').textContent.trim()"))
+            == QStringLiteral("\"又短了\"");
+    }));
+}
+
 TEST_F(MarkdownPageTest, ScreenshotOfSplitMode)
 {
     Set(QStringLiteral("# 笔记标题\r\n\r\n中文正文，**加粗**和*强调*。\r\n\r\n- 第一项\r\n- "
