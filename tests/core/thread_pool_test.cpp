@@ -219,17 +219,26 @@ TEST(ThreadPool, AStartThatWaitsForItsWorkersUsesNoProcessorTimeMeanwhile)
     pool.Start(1);
     ASSERT_TRUE(WaitUntil([&] { return pool.BusyCount == 1; }));
 
-    // The worker ends only after its task, which a second from now ends;
+    // The worker ends only after its task, which two seconds from now ends;
     // the waiting thread still dispatches its events (the timer) meanwhile.
-    QTimer::singleShot(1000, [&] { gate.Open(); });
+    // The processor time is read in that timer, so it covers the wait alone,
+    // not the join after it (which a sanitizer makes costly); what starting
+    // the wait costs stays well under the limit even on a loaded machine,
+    // while a wait that polled would pass it.
     const clockid_t clock = CurrentThreadCpuClock();
-    const double before = ThreadCpuMs(clock);
+    double used = -1;
+    double before = 0;
+    QTimer::singleShot(2000, [&] {
+        used = ThreadCpuMs(clock) - before;
+        gate.Open();
+    });
+    before = ThreadCpuMs(clock);
     const int64_t begin = GetTickCount64Ms();
     StopAndWait(pool);
-    const double used = ThreadCpuMs(clock) - before;
-    EXPECT_GE(GetTickCount64Ms() - begin, 900);
+    EXPECT_GE(GetTickCount64Ms() - begin, 1800); // a coarse timer may fire 5% early
     EXPECT_EQ(pool.StartedThreadCount, 0);
-    EXPECT_LT(used, 10.0) << "the wait used " << used << " ms of processor time";
+    EXPECT_GE(used, 0.0) << "the timer did not run during the wait";
+    EXPECT_LT(used, 15.0) << "the wait used " << used << " ms of processor time";
 }
 
 TEST(ThreadPool, TasksGoOutOldestFirstOrNewestFirst)
