@@ -502,6 +502,12 @@ TEST_F(MarkdownPageTest, MarkupInANoteRunsNoScriptAndLinksStayOutside)
         "<script>window.chrome.webview.postMessage('ran too')</script>\r\n\r\n"
         "[外部](https://example.invalid/page) [js](javascript:window.chrome.webview.postMessage('ran "
         "three'))"));
+    // The preview comes from a worker, later on a busy machine; once it is
+    // in, the image has had time to fail.
+    ASSERT_TRUE(WaitUntil([&] {
+        return Page().Eval(QStringLiteral("document.querySelectorAll('#preview a[href^=\"https\"]').length"))
+            == QStringLiteral("1");
+    }));
     QTest::qWait(500);
     EXPECT_EQ(Page().Messages().size(), before);
     EXPECT_EQ(Page().Eval(
@@ -593,7 +599,9 @@ TEST_F(MarkdownPageTest, ScreenshotOfSplitMode)
 {
     Set(QStringLiteral("# 笔记标题\r\n\r\n中文正文，**加粗**和*强调*。\r\n\r\n- 第一项\r\n- "
                        "第二项\r\n\r\n```\r\ncode\r\n```\r\n"));
-    QTest::qWait(500);
+    EXPECT_TRUE(WaitUntil([&] {
+        return Page().Eval(QStringLiteral("document.querySelectorAll('#preview pre').length")) == QStringLiteral("1");
+    }));
     const QImage shot = Page().Box().grab().toImage();
     EXPECT_FALSE(shot.isNull());
     QDir().mkpath(QStringLiteral("screenshots"));
