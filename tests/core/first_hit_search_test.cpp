@@ -5,9 +5,12 @@
 #include "tests/support/gate.h"
 
 #include <condition_variable>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -42,6 +45,16 @@ bool WaitUntil(const std::function<bool()>& condition, int64_t limitMs = 10000)
         SleepMs(1);
     }
     return true;
+}
+
+// Whether a thread of this process sleeps (waits in a join, a lock or the
+// like); one that only lost its processor still counts as running.
+bool ThreadSleeps(pid_t thread)
+{
+    std::ifstream file("/proc/self/task/" + std::to_string(thread) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const size_t nameEnd = stat.rfind(')');
+    return nameEnd != std::string::npos && nameEnd + 2 < stat.size() && stat[nameEnd + 2] == 'S';
 }
 
 TEST(FirstHitSearch, FindsTheFirstHitInOrderWhateverTheBatchesThreadsAndChunks)
@@ -158,10 +171,18 @@ TEST(FirstHitSearch, StopEndsTheSearchAndNoTestStartsAfterIt)
     search.MakeReady(1000);
     search.Close();
     ASSERT_TRUE(WaitUntil([&] { return started == 2; })); // both workers wait at the gate
+    // The gate opens only once the owner waits inside Stop, however late it
+    // comes there (a busy machine may hold it back for long).
+    const pid_t owner = gettid();
+    std::atomic<bool> stopping { false };
     std::thread opener([&] {
+        while (!stopping || !ThreadSleeps(owner))
+            SleepMs(1);
         SleepMs(20);
         gate.Open();
     });
+    SleepMs(50);
+    stopping = true;
     search.Stop(); // waits for the two running tests
     opener.join();
     const int32_t atStop = started;
