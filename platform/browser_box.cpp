@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "platform/message_loop.h"
+#include "platform/process_stat.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -263,16 +264,7 @@ namespace {
 // -1 when it cannot be read. A web page's scripts run on that thread.
 qint64 MainThreadProcessorTicks(qint64 pid)
 {
-    QFile file(QStringLiteral("/proc/%1/task/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray line = file.readAll();
-    // The name in parentheses may hold blanks: the fields count from its end.
-    const qsizetype nameEnd = line.lastIndexOf(')');
-    if (nameEnd < 0)
-        return -1;
-    const QList<QByteArray> fields = line.mid(nameEnd + 2).split(' ');
-    // From the state on: user time is the 12th field, system time the 13th.
+    const QList<QByteArray> fields = ProcStatFields(QStringLiteral("/proc/%1/task/%1/stat").arg(pid));
     if (fields.size() < 13)
         return -1;
     bool userOk = false;

@@ -9,6 +9,7 @@
 #include "core/texts/text_utils.h"
 #include "notestore/store_prompts.h"
 #include "platform/folder_search.h"
+#include "platform/process_stat.h"
 #include "tests/support/process_stand_ins.h"
 #include "widgets/dialog_hooks.h"
 
@@ -892,12 +893,7 @@ QStringList ChildCommandsWith(const QByteArray& text)
     QStringList found;
     const QString self = QString::number(QCoreApplication::applicationPid());
     for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // "pid (name) state ppid ...": the name may hold spaces, so count from its end.
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        const QList<QByteArray> fields = ProcStatFields(QStringLiteral("/proc/%1/stat").arg(pid));
         if (fields.size() < 2 || fields[1] != self.toLatin1())
             continue;
         QFile commandFile(QStringLiteral("/proc/%1/cmdline").arg(pid));

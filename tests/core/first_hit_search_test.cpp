@@ -2,15 +2,13 @@
 
 #include "core/containers/first_hit_search.h"
 #include "platform/message_loop.h"
+#include "platform/process_stat.h"
 #include "tests/support/gate.h"
 
 #include <condition_variable>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <set>
-#include <string>
 #include <vector>
 
 namespace {
@@ -51,10 +49,8 @@ bool WaitUntil(const std::function<bool()>& condition, int64_t limitMs = 10000)
 // like); one that only lost its processor still counts as running.
 bool ThreadSleeps(pid_t thread)
 {
-    std::ifstream file("/proc/self/task/" + std::to_string(thread) + "/stat");
-    const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const size_t nameEnd = stat.rfind(')');
-    return nameEnd != std::string::npos && nameEnd + 2 < stat.size() && stat[nameEnd + 2] == 'S';
+    const QList<QByteArray> fields = ProcStatFields(QStringLiteral("/proc/self/task/%1/stat").arg(thread));
+    return !fields.isEmpty() && fields[0] == "S";
 }
 
 TEST(FirstHitSearch, FindsTheFirstHitInOrderWhateverTheBatchesThreadsAndChunks)

@@ -1,0 +1,11 @@
+#pragma once
+// What the system tells of a running process or thread in its "stat" line.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// The fields of a /proc "stat" file from the state on (the state is the
+// first, the parent process the second, user and system time the 12th and
+// 13th); empty when the file cannot be read.
+QList<QByteArray> ProcStatFields(const QString& statPath);
