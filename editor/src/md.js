@@ -38,6 +38,13 @@ let previewWanted = false; // a text for the preview waits until the worker is f
 let previewId = 0; // the last text sent for rendering
 let previewTimer = 0;
 
+// Ends the worker with whatever it is rendering; the next preview starts a new one.
+function dropWorker() {
+  worker.terminate();
+  worker = null;
+  workerBusy = false;
+}
+
 function previewWorker() {
   if (!worker && !workerFailed) {
     try {
@@ -50,10 +57,8 @@ function previewWorker() {
       // A worker that cannot load (its file missing) hands over to this page.
       worker.onerror = (event) => {
         event.preventDefault();
-        worker.terminate();
-        worker = null;
+        dropWorker();
         workerFailed = true;
-        workerBusy = false;
         requestPreview();
       };
     } catch (e) {
@@ -296,11 +301,7 @@ window.MarkdownEditor = {
     // this note's comes after the call returns, so that the program's wait
     // ends first.
     clearPreview();
-    if (workerBusy) {
-      worker.terminate();
-      worker = null;
-      workerBusy = false;
-    }
+    if (workerBusy) dropWorker();
     schedulePreview(0);
   },
   setReadOnly(on) {
