@@ -170,15 +170,20 @@ int32_t rg_ShuBiJiLei::RenameNode(const Text& oldName, const Text& newName, int3
     }
     if (RefuseWhileChangeLeft())
         return 0;
+    // What was typed goes with the note's files.
+    RaiseBeforeNodeFilesChange();
     PurgeNodeCaches(oldBase);
     // The item takes the new name with its files and its view in one change:
     // a view that cannot be written puts the files back under the old name.
+    const Text oldPath = tree->GetItemPath(item);
     FilesChange change = BeginFilesChange(true, false);
     AddNodeMoves(change, oldBase, newBase);
     tree->SetItem(item, newName);
-    // A change the disk refused has told its own reason: the name was not it.
-    if (CommitFilesChange(change) == ChangeResult::Undone)
+    // A change the disk refused is told with its reason: the name was not it.
+    if (CommitFilesChange(change) == ChangeResult::Undone) {
+        TellNotMade(change, OperationTexts[TextRenameNotMade] + ShownPath(oldPath));
         return 0;
+    }
     newPath = parentPart + newName;
     return 1;
 }

@@ -122,7 +122,10 @@ int32_t rg_ShuBiJiLei::DeleteNode(int32_t permanent)
         if (!done) {
             if (folderMade)
                 DeleteChildFolder(RecycleRoot + stamp);
-            if (ShowNoteStoreMessageBox(OperationTexts[TextBackupFailed], 4, kCaption, 15) != 6)
+            // The question is the message of the delete that was not made.
+            if (ShowNoteStoreMessageBox(
+                    OperationTexts[TextBackupFailed] + ReasonLine(change), 4, kCaption, 15)
+                != 6)
                 return 0;
         }
     }
@@ -136,9 +139,9 @@ int32_t rg_ShuBiJiLei::DeleteNode(int32_t permanent)
             return 0;
         }
         if (CommitFilesChange(change) == ChangeResult::Undone) {
-            ShowNoteStoreMessageBox(
-                OperationTexts[TextDeleteFilesFailed] + u' ' + ShownPath(sourceBase + QStringLiteral(".txt")),
-                64, kCaption, 15);
+            TellNotMade(change,
+                OperationTexts[TextDeleteFilesFailed] + u' '
+                    + ShownPath(sourceBase + QStringLiteral(".txt")));
             return 0;
         }
     }
@@ -171,8 +174,11 @@ void rg_ShuBiJiLei::PurgeRecycled(int32_t all)
                 change.Moves.append({ RecycleRoot + entry, change.Folder + u'\\' + entry });
         }
         recycle->Clear();
-        if (CommitFilesChange(change) == ChangeResult::Done)
+        const ChangeResult result = CommitFilesChange(change);
+        if (result == ChangeResult::Done)
             DeleteFolderTree(RecycleRoot, true);
+        else if (result == ChangeResult::Undone)
+            TellNotMade(change, OperationTexts[TextChangeNotMade]);
         return;
     }
     const int32_t selected = recycle->GetSelectedItem();
@@ -195,8 +201,10 @@ void rg_ShuBiJiLei::PurgeRecycled(int32_t all)
     // selection event follows once the change is made.
     if (selected < recycle->ItemCount)
         recycle->SelectedItem = selected;
-    if (CommitFilesChange(change) == ChangeResult::Undone)
+    if (CommitFilesChange(change) == ChangeResult::Undone) {
+        TellNotMade(change, OperationTexts[TextChangeNotMade]);
         return;
+    }
     DeleteChildFolder(tidyFolder);
     recycle->Relayout(-1);
     if (selected < recycle->ItemCount)

@@ -114,11 +114,14 @@ bool rg_ShuBiJiLei::RenameCrossesFileSystems(const Text& from, const Text& to)
 bool rg_ShuBiJiLei::ReplaceFile(const Text& from, const Text& to)
 {
     // One rename that takes the place of an existing file at once.
+    stepFailure_.clear();
     if (!IsInsideRoots(from, false) || !IsInsideRoots(to, false) || PassesThroughLink(from)
         || PassesThroughLink(to))
         return false;
     QDir().mkpath(QFileInfo(ToNativePath(to)).absolutePath());
     const bool replaced = RenamePath(from, to, true);
+    if (!replaced)
+        stepFailure_ = qt_error_string(errno);
     FileStepDone();
     return replaced;
 }
@@ -181,21 +184,31 @@ rg_ShuBiJiLei::ChangeResult rg_ShuBiJiLei::CommitFilesChange(FilesChange& change
         views.append({ change.Folder + u'\\' + kRecycleStaged, RecycleRoot + ViewFileName });
     const auto treeOf
         = [this](const Text& final) { return final.startsWith(StoreRoot) ? Notes() : Recycle(); };
-    // A write below TempRoot that failed names TempRoot itself when a file
-    // stands in its place (a link there was named when it was met).
-    const auto reportWrite = [this](const Text& path) {
-        Text temp = TempRoot;
-        temp.chop(1);
-        if (PathExists(temp) && !FolderExists(temp) && !IsSymbolicLink(temp))
-            ReportError(OperationTexts[TextRootNotFolder] + ShownPath(temp));
-        else
-            ReportWriteFailure(path);
-    };
-    // Given up with the store as it was.
+    // Given up with the store as it was. What was not made is for the
+    // operation to tell, with the reason: the files of the change are the
+    // program's own, and none of them is named.
     const auto undone = [&] {
+        changeFailed_ = true;
         DiscardChangeFolder(change);
         RestoreTrees(change);
         return ChangeResult::Undone;
+    };
+    // Given up after the change told the user why.
+    const auto told = [&](const Text& text) {
+        ReportError(text);
+        change.Told = true;
+        return undone();
+    };
+    // A write below TempRoot that failed names TempRoot itself when a file
+    // stands in its place (a link there was named when it was met); else the
+    // operation gives the system's reason.
+    const auto writeFailed = [&] {
+        Text temp = TempRoot;
+        temp.chop(1);
+        if (PathExists(temp) && !FolderExists(temp) && !IsSymbolicLink(temp))
+            return told(OperationTexts[TextRootNotFolder] + ShownPath(temp));
+        change.Reason = stepFailure_;
+        return undone();
     };
     const auto takeFingerprints = [&] {
         if (change.NotesView) {
@@ -208,6 +221,7 @@ rg_ShuBiJiLei::ChangeResult rg_ShuBiJiLei::CommitFilesChange(FilesChange& change
     // Neither made nor undone: the trees show the change as the record, kept
     // with the change's folder, lets the next start finish it.
     const auto unfinished = [&](const Text& failed) {
+        changeFailed_ = true;
         ReportError(OperationTexts[TextChangeUnfinished] + ShownPath(failed));
         KeepWaiting(change.Moves, true);
         takeFingerprints();
@@ -216,10 +230,8 @@ rg_ShuBiJiLei::ChangeResult rg_ShuBiJiLei::CommitFilesChange(FilesChange& change
 
     // The new views, whole, beside the old ones' place.
     for (const auto& [staged, final] : views) {
-        if (!WriteStoreFile(staged, treeOf(final)->SaveView())) {
-            reportWrite(staged);
-            return undone();
-        }
+        if (!WriteStoreFile(staged, treeOf(final)->SaveView()))
+            return writeFailed();
     }
     // Copies made in the change's folder reach the disk before the record
     // that renames them into place.
@@ -235,10 +247,8 @@ rg_ShuBiJiLei::ChangeResult rg_ShuBiJiLei::CommitFilesChange(FilesChange& change
     QByteArray text = kRecordHead;
     for (const auto& [from, to] : change.Moves) {
         if (!from.startsWith(base) || !to.startsWith(base) || !IsInsideRoots(from, false)
-            || !IsInsideRoots(to, false) || PassesThroughLink(from) || PassesThroughLink(to)) {
-            ReportError(OperationTexts[TextMoveFilesFailed] + ShownPath(from));
-            return undone();
-        }
+            || !IsInsideRoots(to, false) || PassesThroughLink(from) || PassesThroughLink(to))
+            return told(OperationTexts[TextMoveFilesFailed] + ShownPath(from));
         text += "move\t" + from.mid(base.size()).toUtf8() + '\t' + to.mid(base.size()).toUtf8() + '\n';
     }
     for (const auto& [staged, final] : views)
@@ -249,23 +259,23 @@ rg_ShuBiJiLei::ChangeResult rg_ShuBiJiLei::CommitFilesChange(FilesChange& change
     // anything moves, with a message that names the two places rather than
     // the first file that would fail.
     for (const auto& [from, to] : change.Moves) {
-        if (RenameCrossesFileSystems(from, to))
+        if (RenameCrossesFileSystems(from, to)) {
+            change.Told = true;
             return undone();
+        }
     }
     for (const auto& [staged, final] : views) {
-        if (RenameCrossesFileSystems(staged, final))
+        if (RenameCrossesFileSystems(staged, final)) {
+            change.Told = true;
             return undone();
+        }
     }
     // A record is written only in the form the next start replays.
-    if (!ReadChangeRecord(text)) {
-        ReportError(OperationTexts[TextMoveFilesFailed]
+    if (!ReadChangeRecord(text))
+        return told(OperationTexts[TextMoveFilesFailed]
             + ShownPath(change.Moves.isEmpty() ? record : change.Moves.first().first));
-        return undone();
-    }
-    if (!WriteStoreFile(record, text)) {
-        reportWrite(record);
-        return undone();
-    }
+    if (!WriteStoreFile(record, text))
+        return writeFailed();
 
     // The files, one rename each.
     qsizetype done = 0;
@@ -285,9 +295,9 @@ rg_ShuBiJiLei::ChangeResult rg_ShuBiJiLei::CommitFilesChange(FilesChange& change
     };
     if (done < change.Moves.size()) {
         const Text failed = change.Moves[done].first;
+        change.Reason = stepFailure_;
         if (!undoMoves() || !DeleteStoreFile(record))
             return unfinished(failed);
-        ReportError(OperationTexts[TextMoveFilesFailed] + ShownPath(failed));
         return undone();
     }
     // The views; one that cannot be put in place undoes the whole change.
@@ -298,6 +308,7 @@ rg_ShuBiJiLei::ChangeResult rg_ShuBiJiLei::CommitFilesChange(FilesChange& change
     }
     if (placed < views.size()) {
         const Text failed = views[placed].second;
+        change.Reason = stepFailure_;
         if (!undoMoves())
             return unfinished(failed);
         // A view put in place goes back to the old one only once its new one
@@ -311,7 +322,6 @@ rg_ShuBiJiLei::ChangeResult rg_ShuBiJiLei::CommitFilesChange(FilesChange& change
         }
         if (!DeleteStoreFile(record))
             return unfinished(failed);
-        ReportWriteFailure(failed);
         return undone();
     }
     DeleteStoreFile(record);
@@ -319,6 +329,19 @@ rg_ShuBiJiLei::ChangeResult rg_ShuBiJiLei::CommitFilesChange(FilesChange& change
     // What is left in the change's folder is on its way out.
     DiscardChangeFolder(change);
     return ChangeResult::Done;
+}
+
+void rg_ShuBiJiLei::TellNotMade(const FilesChange& change, const Text& headline)
+{
+    if (!change.Told)
+        ReportError(headline + ReasonLine(change));
+}
+
+Text rg_ShuBiJiLei::ReasonLine(const FilesChange& change) const
+{
+    if (change.Reason.isEmpty())
+        return Text();
+    return QStringLiteral("\r\n") + OperationTexts[TextReason] + change.Reason;
 }
 
 bool rg_ShuBiJiLei::IsRecordMove(const Text& from, const Text& to, const Text& folder) const

@@ -108,8 +108,7 @@ void rg_ShuBiJiLei::MoveNode(int32_t /*item*/, int32_t direction)
         }
     }
     if (CommitFilesChange(change) == ChangeResult::Undone) {
-        ShowNoteStoreMessageBox(
-            OperationTexts[left ? TextMoveLeftFailed : TextMoveRightFailed], 64, kCaption, 15);
+        TellNotMade(change, OperationTexts[left ? TextMoveLeftFailed : TextMoveRightFailed]);
         return;
     }
     RaiseAfterNodeFilesChange(Text());

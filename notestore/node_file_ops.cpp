@@ -77,12 +77,24 @@ bool rg_ShuBiJiLei::ReadsOutside(const Text& path)
 
 bool rg_ShuBiJiLei::WriteStoreFile(const Text& path, const ByteBuffer& bytes)
 {
-    return !PassesThroughLink(path) && WriteFileCreatingFolder(path, bytes);
+    stepFailure_.clear();
+    if (PassesThroughLink(path))
+        return false;
+    if (WriteFileCreatingFolder(path, bytes))
+        return true;
+    stepFailure_ = qt_error_string(errno);
+    return false;
 }
 
 bool rg_ShuBiJiLei::DeleteStoreFile(const Text& path)
 {
-    return !PassesThroughLink(path) && DeleteFilePath(path);
+    stepFailure_.clear();
+    if (PassesThroughLink(path))
+        return false;
+    if (DeleteFilePath(path))
+        return true;
+    stepFailure_ = qt_error_string(errno);
+    return false;
 }
 
 bool rg_ShuBiJiLei::RootUsable(const Text& root)
@@ -166,6 +178,7 @@ bool rg_ShuBiJiLei::CopyFolderTree(const Text& source, const Text& target)
 
 bool rg_ShuBiJiLei::MoveOnePath(const Text& from, const Text& to)
 {
+    stepFailure_.clear();
     if (!IsInsideRoots(from, false) || !IsInsideRoots(to, false) || PassesThroughLink(from)
         || PassesThroughLink(to))
         return false;
@@ -174,13 +187,17 @@ bool rg_ShuBiJiLei::MoveOnePath(const Text& from, const Text& to)
     // A different spelling of the same name (a case-only rename on a file
     // system that ignores case) is the one existing target allowed.
     const bool respelling = PathExists(to) && QFileInfo(nativeFrom) == QFileInfo(nativeTo);
-    if (PathExists(to) && !respelling)
+    if (PathExists(to) && !respelling) {
+        stepFailure_ = qt_error_string(EEXIST);
         return false;
+    }
     const QString parent = QFileInfo(nativeTo).absolutePath();
     QDir().mkpath(parent);
     // One rename or none: a copy that the system leaves half made (a full
     // disk) would be taken for the moved entry.
     const bool moved = RenamePath(from, to, respelling);
+    if (!moved)
+        stepFailure_ = qt_error_string(errno);
     ForgetCheckedFolders(); // a folder may have moved
     FileStepDone();
     return moved;

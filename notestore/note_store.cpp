@@ -11,6 +11,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -47,7 +48,7 @@ const std::array<const char16_t*, rg_ShuBiJiLei::OperationTextCount> kDefaultTex
     u"移动笔记文件失败，节点保持原样：",
     u"左移节点的内容失败，节点没有移动。",
     u"右移节点的内容失败，节点没有移动。",
-    u"内容粘贴失败。",
+    u"内容粘贴失败，笔记保持原样。",
     u"笔记树的树视图文件已损坏，笔记树已按文件夹重新建立。",
     u"回收树的树视图文件已损坏，回收树已按回收库的文件夹重新列出。",
     u"损坏的文件保留为：",
@@ -64,6 +65,9 @@ const std::array<const char16_t*, rg_ShuBiJiLei::OperationTextCount> kDefaultTex
     u"这篇笔记的文件还在一次没有完成的树操作中，操作完成之前不能写入，笔记文件保持原样：",
     u"笔记文件只能在同一个文件系统内移动，而下面两处不在同一个文件系统上（例如其中一处在另一块磁盘上，或"
     u"是挂载点），这次操作没有进行，节点保持原样：",
+    u"没有改名，笔记保持原样：",
+    u"原因：",
+    u"这次操作没有进行，笔记保持原样。",
 };
 
 // A name's bytes in UTF-8 must leave room for ".json" within the 255 bytes a
@@ -135,6 +139,9 @@ const std::array<const char16_t*, rg_ShuBiJiLei::OperationTextCount> rg_ShuBiJiL
     u"操作记录损坏",
     u"笔记等待树操作",
     u"不在同一文件系统",
+    u"没有改名",
+    u"原因",
+    u"操作没有进行",
 };
 
 const Text rg_ShuBiJiLei::MetaTypeKey = QStringLiteral("类型");
@@ -195,7 +202,10 @@ void rg_ShuBiJiLei::InitStorePaths(const Text& programFolder)
 
 int32_t rg_ShuBiJiLei::RaiseBeforeNodeFilesChange()
 {
-    return BeforeNodeFilesChange.Fire(this);
+    savingBeforeChange_ = busy_;
+    const int32_t result = BeforeNodeFilesChange.Fire(this);
+    savingBeforeChange_ = false;
+    return result;
 }
 
 int32_t rg_ShuBiJiLei::RaiseAfterNodeFilesChange(const Text& path)
@@ -269,7 +279,11 @@ void rg_ShuBiJiLei::ReportWriteFailure(const Text& path)
     // A write refused at a link was told when the link was named.
     if (LiesBehindLink(path))
         return;
-    ReportError(QStringLiteral("写入文件失败，原内容保持不变：") + ShownPath(path));
+    const Text text = QStringLiteral("写入文件失败，原内容保持不变：") + ShownPath(path);
+    if (savingBeforeChange_)
+        saveFailuresHeld_.append(text);
+    else
+        ReportError(text);
 }
 
 StoreOperationGuard::StoreOperationGuard(rg_ShuBiJiLei& store)
@@ -281,11 +295,18 @@ StoreOperationGuard::StoreOperationGuard(rg_ShuBiJiLei& store)
     }
     store_.busy_ = true;
     acquired_ = true;
+    store_.changeFailed_ = false;
     store_.BeforeStoreChange.Fire(&store_);
 }
 
 StoreOperationGuard::~StoreOperationGuard()
 {
-    if (acquired_)
-        store_.busy_ = false;
+    if (!acquired_)
+        return;
+    store_.busy_ = false;
+    const TextArray held = std::exchange(store_.saveFailuresHeld_, TextArray());
+    if (store_.changeFailed_)
+        return;
+    for (const Text& text : held)
+        store_.ReportError(text);
 }

@@ -89,6 +89,9 @@ public:
         TextDamagedRecordKept,
         TextNoteWaitsForChange,
         TextOtherFileSystem,
+        TextRenameNotMade,
+        TextReason,
+        TextChangeNotMade,
         OperationTextCount
     };
     static const std::array<const char16_t*, OperationTextCount> OperationTextKeys;
@@ -271,6 +274,12 @@ private:
         ByteBuffer RecycleBefore;
         Text Folder; // TempRoot + ChangeFolderPrefix + stamp; deleted when done
         bool HoldsCopies = false; // copies made in Folder, flushed before the record
+        // Once the change was given up: the system's reason for the file step
+        // that failed, for the operation's one message; or Told, when the
+        // change said itself why (another file system, a record it would not
+        // write). Neither for a step refused at a link, which was named.
+        Text Reason;
+        bool Told = false;
     };
     FilesChange BeginFilesChange(bool notesView, bool recycleView);
     // Adds the renames of a node's three entries that exist.
@@ -279,11 +288,19 @@ private:
     // trees and the views as they were before; or neither, when a step failed
     // and the renames made could not be put back: the trees then show the
     // change, and its record and folder stay for the next start, which
-    // finishes it. Every failure is reported.
+    // finishes it. A change left unfinished, or undone for a reason of its
+    // own, tells the user; one undone because a file step failed leaves its
+    // reason to the operation's message (TellNotMade).
     enum class ChangeResult { Done, Undone, Unfinished };
     // Writes the new views beside, the record, moves the files, puts the views
     // in place and drops the record.
     ChangeResult CommitFilesChange(FilesChange& change);
+    // The one message of an operation whose change was undone: what was not
+    // made (headline), and the system's reason; nothing when the change told
+    // the user itself.
+    void TellNotMade(const FilesChange& change, const Text& headline);
+    // The line of the message that gives the system's reason; empty without one.
+    Text ReasonLine(const FilesChange& change) const;
     void RestoreTrees(const FilesChange& change);
     // Deletes the change's own folder, and TempRoot when nothing else is left.
     void DiscardChangeFolder(const FilesChange& change);
@@ -344,6 +361,17 @@ private:
     void TidyRecycleTree();
 
     bool busy_ = false;
+    // The open note is saved before an operation moves files (the handler of
+    // BeforeNodeFilesChange). A write that fails there is told once the
+    // operation is over, unless a change of it was not made: the
+    // operation's own message then gives the reason, and the note is as it was.
+    bool savingBeforeChange_ = false;
+    TextArray saveFailuresHeld_;
+    bool changeFailed_ = false;
+    // The system's reason for the store's last file step that failed; empty
+    // when the store refused the step itself (a link, a place outside its
+    // folders).
+    Text stepFailure_;
     int64_t lastStamp_ = 0;
     bool changeWaits_ = false;
     bool waitingShown_ = false;

@@ -215,7 +215,7 @@ void rg_ShuBiJiLei::PasteNode(int32_t position, int32_t target)
             source->SelectedItem = sourceIndex;
     }
     if (CommitFilesChange(change) == ChangeResult::Undone) {
-        ShowNoteStoreMessageBox(OperationTexts[TextPasteContentFailed], 64, kCaption, 15);
+        TellNotMade(change, OperationTexts[TextPasteContentFailed]);
         return;
     }
     PasteMarkIndex = -1;

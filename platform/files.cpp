@@ -135,22 +135,38 @@ bool WriteFileAtomic(const Text& path, const ByteBuffer& bytes)
     // QSaveFile writes "<name>.XXXXXX" beside the target and renames it over
     // the target on commit; without a commit the temporary file is removed.
     // QSaveFile would write to the file a link points at, wherever that is.
-    if (IsSymbolicLink(path))
-        return false;
-    QSaveFile file(ToNativePath(path));
-    file.setDirectWriteFallback(false);
-    // Unbuffered, so that a short write (a full disk, a file-size limit) is
-    // seen here: a buffered write that fails while commit flushes it is not
-    // reported, and commit would rename a cut-short file over the old one.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    if (!bytes.isEmpty() && file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
+    if (IsSymbolicLink(path)) {
+        errno = ELOOP;
         return false;
     }
-    const bool committed = file.commit();
-    FileStepDone();
-    return committed;
+    // The system's reason for the step that failed is kept past the removal
+    // of the temporary file, which makes calls of its own.
+    int error = 0;
+    bool committed = false;
+    {
+        QSaveFile file(ToNativePath(path));
+        file.setDirectWriteFallback(false);
+        // Unbuffered, so that a short write (a full disk, a file-size limit)
+        // is seen here: a buffered write that fails while commit flushes it
+        // is not reported, and commit would rename a cut-short file over the
+        // old one.
+        errno = 0;
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+            error = errno;
+        } else if (!bytes.isEmpty() && file.write(bytes) != bytes.size()) {
+            error = errno;
+            file.cancelWriting();
+        } else {
+            committed = file.commit();
+            error = errno;
+            FileStepDone();
+        }
+    }
+    if (committed)
+        return true;
+    // A write cut short without a reason of its own found the disk full.
+    errno = error != 0 ? error : ENOSPC;
+    return false;
 }
 
 bool RenamePath(const Text& from, const Text& to, bool replace)
@@ -165,7 +181,11 @@ bool RenamePath(const Text& from, const Text& to, bool replace)
     // user-space ones) is asked after a look at the target.
     if (errno != EINVAL && errno != ENOSYS)
         return false;
-    return KindOf(to) == EntryKind::Missing && ::rename(source.constData(), target.constData()) == 0;
+    if (KindOf(to) != EntryKind::Missing) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(source.constData(), target.constData()) == 0;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 // the one place where such a path becomes a path of the file system.
 #include "platform/runtime_types.h"
 
+#include <cerrno>
 #include <optional>
 
 // The file-system form of a program path: the long-path prefix dropped and
@@ -34,15 +35,15 @@ std::optional<ByteBuffer> ReadPlainFile(const Text& path);
 
 // Replaces the file's contents with bytes through a temporary file in the same
 // folder that is renamed over the old file once everything is written and
-// flushed. False when anything failed; the old file is then left as it was.
-// A symbolic link at path is neither written through nor replaced: false.
-// The folder must exist.
+// flushed. False when anything failed (errno then holds the system's reason);
+// the old file is then left as it was. A symbolic link at path is neither
+// written through nor replaced: false. The folder must exist.
 bool WriteFileAtomic(const Text& path, const ByteBuffer& bytes);
 
 // Renames a file or folder by one rename of the file system, never by a copy:
-// false when the system refuses it, and then nothing has changed. Only with
-// replace does it take the place of what lies at to; otherwise a target that
-// exists makes it fail.
+// false when the system refuses it (errno then holds its reason), and then
+// nothing has changed. Only with replace does it take the place of what lies
+// at to; otherwise a target that exists makes it fail.
 bool RenamePath(const Text& from, const Text& to, bool replace);
 
 // Whether a rename between the two paths stays on one mount: a rename cannot
@@ -105,10 +106,13 @@ bool CreateFolderPath(const Text& path);
 
 // Called after each change that the file functions here and the note store's
 // renames make on disk, when set: a seam through which a test stops the
-// process between two steps of an operation.
+// process between two steps of an operation. The step's errno survives it.
 extern void (*AfterFileStep)();
 inline void FileStepDone()
 {
-    if (AfterFileStep != nullptr)
+    if (AfterFileStep != nullptr) {
+        const int error = errno;
         AfterFileStep();
+        errno = error;
+    }
 }

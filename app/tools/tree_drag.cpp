@@ -12,16 +12,15 @@ int32_t rg_ZhuChuangKouLei::OnNoteTreeRenamed(
 {
     if (sender != &NoteTreeBox)
         return 0;
-    // What was typed goes with the note's files, as before a move.
-    Text open;
-    SaveCurrentNode(open);
+    // The store saves what was typed before the files move (as before a
+    // move), and a rename it does not make tells the user once.
     Text newPath;
     if (NoteStore.RenameNode(oldName, newName, item, newPath) == 0)
         return 1;
     OpenNodePath = newPath;
     PathBox.SetText(newPath);
-    // A rename left waiting for its files: the note, as saved above, can be
-    // read but not edited until the rename is made.
+    // A rename left waiting for its files: the note, as saved before it, can
+    // be read but not edited until the rename is made.
     if (OpenNodeFilled && !lastWriteFailed_ && OpenNodeReadOnlyReason.isEmpty()) {
         const Text reason = ReadOnlyReasonOf(newPath);
         if (!reason.isEmpty())

@@ -2,6 +2,7 @@
 // buttons on the left and right click, files inserted into web notes through
 // the pages' messages, renaming in place and moving nodes by dragging.
 #include "tests/app/main_window_support.h"
+#include "tests/app/window_input.h"
 
 #include "core/globals/info_box_hook.h"
 #include "dialogs/input_box.h"
@@ -723,16 +724,227 @@ TEST_F(NoteCommandsTest, AFailedDeleteForGoodNamesTheNotesFileAsTheSystemWritesI
     }
     ASSERT_TRUE(QFile::setPermissions(
         notesFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-    // The question, the move that was refused, and the failure.
-    ASSERT_EQ(messages.size(), 3) << messages.join(QStringLiteral(" | ")).toStdString();
-    EXPECT_EQ(messages[2],
-        QStringLiteral("删除本地文件失败！ ")
-            + folder.NativePathOf(QStringLiteral("元库/Calvenor/文本.txt")));
+    // The question, and the failure with the system's reason.
+    ASSERT_EQ(messages.size(), 2) << messages.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(messages[1],
+        QStringLiteral("删除本地文件失败！ ") + folder.NativePathOf(QStringLiteral("元库/Calvenor/文本.txt"))
+            + QStringLiteral("\r\n原因：") + qt_error_string(EACCES));
     for (const QString& message : messages)
         EXPECT_FALSE(message.contains(u'\\')) << message.toStdString();
     // The note stays, its files with it.
     EXPECT_GE(ItemOf(*window, note), 0);
     EXPECT_TRUE(StoreFileExists(Root(), note, ".json"));
+}
+
+// ---- A full disk ----------------------------------------------------------------
+
+namespace {
+
+// Fills the file system that holds the folder (a native path) with one file,
+// until not one byte more goes in; false when it stopped for another reason.
+bool FillDisk(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(folder + QStringLiteral("/填满.bin"));
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const QByteArray block(64 * 1024, 'x');
+    bool full = true;
+    for (qsizetype size = block.size(); size > 0 && full; size /= 2) {
+        while (::write(fd, block.constData(), size_t(size)) > 0) { }
+        full = errno == ENOSPC;
+    }
+    ::close(fd);
+    return full;
+}
+
+// The relative path and size of every file below the folder (a native path).
+QStringList FilesAndSizes(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.append(path.mid(folder.size()) + u' ' + QString::number(it.fileInfo().size()));
+    }
+    files.sort();
+    return files;
+}
+
+// Every item's path in pre-order.
+QStringList ItemPaths(TreeBoxControl& tree)
+{
+    QStringList paths;
+    for (int32_t i = 0; i < tree.GetItemCount(-1); ++i)
+        paths.append(tree.GetItemPath(i));
+    return paths;
+}
+
+} // namespace
+
+// Regression: a rename on a full disk showed two messages, neither of which
+// said the rename was not made: the failed save of the note's caret before
+// it, and the failed write of the new view, which named the operation's own
+// file in "临时数据". The other tree operations added a third, their own.
+// Each operation now says once that it was not made, why (the system's
+// reason), and that the notes are as they were; a question takes the place
+// of the message where the operation asks one. The disk is a small file
+// system of its own, filled up, in a child process.
+TEST_F(NoteCommandsTest, ATreeOperationOnAFullDiskSaysOnceThatItWasNotMadeAndWhy)
+{
+    const QString disk = folder.NativePathOf(QStringLiteral("小盘"));
+    const auto mount = [&] {
+        if (!MountOwnFileSystemOn(disk))
+            return false;
+        // The program folder is the disk: its editor pages, and a store that
+        // the first start makes.
+        QDir().mkpath(disk + QStringLiteral("/editor"));
+        for (const QFileInfo& page :
+            QDir(folder.NativePathOf(QStringLiteral("editor"))).entryInfoList(QDir::Files))
+            QFile::copy(page.absoluteFilePath(), disk + QStringLiteral("/editor/") + page.fileName());
+        return true;
+    };
+    CheckInChildWithOwnMounts(mount, [&] {
+        const Text root = ToProgramPath(disk) + u'\\';
+        QStringList messages;
+        RegisterNoteStoreMessageBox([&](const Text& text, uint32_t flags, const Text&, int32_t) {
+            messages.append(text);
+            return (flags & 0x0F) == 4 ? 7 : 1; // No to a Yes/No question, else OK
+        });
+        const auto unregister = qScopeGuard([] { RegisterNoteStoreMessageBox(nullptr); });
+        LoadProgramSettings(root);
+        auto window = OpenMainWindow(root);
+        TreeBoxControl& tree = window->NoteTreeBox;
+        rg_TovrinHuoHuaBianJiKuang1& editor = window->PlainEditor;
+        const TextArray& texts = window->NoteStore.OperationTexts;
+
+        // While there is room: the plain notes get a text to put the caret
+        // in, and the recycle store an entry.
+        const Text plain = QStringLiteral("Calvenor\\文本");
+        const Text parent = QStringLiteral("Calvenor\\文本2");
+        const Text child = QStringLiteral("Calvenor\\文本2\\子文本");
+        const Text text = QStringLiteral("0123456789abcdef");
+        for (const Text& note : { plain, parent, child }) {
+            Open(*window, note);
+            editor.SetText(text);
+        }
+        Open(*window, QStringLiteral("Calvenor\\MD"));
+        for (const Text& note : { plain, parent, child })
+            ASSERT_EQ(NodeFileText(root, note), text) << note.toStdString();
+        window->OnButtonClick(&window->DeleteButton, 0);
+        ASSERT_EQ(window->RecycleTreeBox.GetItemCount(-1), 1);
+        Open(*window, plain);
+        ASSERT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+
+        const auto selectRecycleEntry = [&] { window->RecycleTreeBox.SelectItem(0); };
+        const QString noSpace = qt_error_string(ENOSPC);
+        struct Case {
+            const char* what;
+            std::function<void()> setUp; // with the note to save open at the end
+            std::function<void()> run;
+            QString told; // the beginning of the one message
+            bool withReason; // the message ends with the system's reason
+            int confirmedFirst; // questions answered OK before the operation
+        };
+        const Case cases[] = {
+            { "rename", [&] { Open(*window, plain); },
+                [&] {
+                    QTest::keyClick(&tree.RowSurface, Qt::Key_F2);
+                    ASSERT_TRUE(Eventually([&] { return tree.RenameBox.isVisible(); }));
+                    QTest::keyClick(&tree.RenameBox, Qt::Key_A, Qt::ControlModifier);
+                    TypeText(&tree.RenameBox, QStringLiteral("新名"));
+                    QTest::keyClick(&tree.RenameBox, Qt::Key_Return);
+                },
+                texts[rg_ShuBiJiLei::TextRenameNotMade] + QStringLiteral("Calvenor/文本"), true, 0 },
+            { "move right", [&] { Open(*window, parent); },
+                [&] { window->OnMenuCommand(MenuCommand::MoveRight); },
+                texts[rg_ShuBiJiLei::TextMoveRightFailed], true, 0 },
+            { "move left", [&] { Open(*window, child); },
+                [&] { window->OnMenuCommand(MenuCommand::MoveLeft); },
+                texts[rg_ShuBiJiLei::TextMoveLeftFailed], true, 0 },
+            { "cut and paste",
+                [&] {
+                    Open(*window, plain);
+                    window->OnMenuCommand(MenuCommand::Cut);
+                    Open(*window, parent);
+                },
+                [&] { window->OnMenuCommand(MenuCommand::PasteAsLastChild); },
+                texts[rg_ShuBiJiLei::TextPasteContentFailed], true, 0 },
+            { "copy and paste",
+                [&] {
+                    Open(*window, plain);
+                    window->OnMenuCommand(MenuCommand::Copy);
+                    Open(*window, parent);
+                },
+                [&] { window->OnMenuCommand(MenuCommand::PasteAsLastChild); },
+                texts[rg_ShuBiJiLei::TextPasteFailed], false, 0 },
+            { "delete into the recycle store", [&] { Open(*window, plain); },
+                [&] { window->OnButtonClick(&window->DeleteButton, 0); },
+                texts[rg_ShuBiJiLei::TextBackupFailed], true, 0 },
+            { "delete for good", [&] { Open(*window, plain); },
+                [&] { window->OnButtonRightClick(&window->DeleteButton); },
+                texts[rg_ShuBiJiLei::TextDeleteFilesFailed], true, 1 },
+            { "restore",
+                [&] {
+                    selectRecycleEntry();
+                    window->OnMenuCommand(MenuCommand::RecycleCut);
+                    Open(*window, parent);
+                },
+                [&] { window->OnMenuCommand(MenuCommand::PasteAsLastChild); },
+                texts[rg_ShuBiJiLei::TextPasteContentFailed], true, 0 },
+            { "purge",
+                [&] {
+                    selectRecycleEntry();
+                    Open(*window, plain);
+                },
+                [&] { window->OnMenuCommand(MenuCommand::RecycleDelete); },
+                texts[rg_ShuBiJiLei::TextChangeNotMade], true, 0 },
+        };
+
+        ASSERT_TRUE(FillDisk(disk));
+        int32_t caret = 0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            c.setUp();
+            const QStringList notes = ItemPaths(tree);
+            const QStringList recycled = ItemPaths(window->RecycleTreeBox);
+            const QStringList store = FilesAndSizes(disk + QStringLiteral("/元库"));
+            const QStringList recycleStore = FilesAndSizes(disk + QStringLiteral("/回收库"));
+            // The caret moved: the save before the operation writes it.
+            editor.Call(Sci::SCI_GOTOPOS, ++caret);
+            messages.clear();
+            c.run();
+            ASSERT_EQ(messages.size(), c.confirmedFirst + 1)
+                << messages.join(QStringLiteral(" | ")).toStdString();
+            const QString message = messages.last();
+            EXPECT_TRUE(message.startsWith(c.told)) << message.toStdString();
+            if (c.withReason)
+                EXPECT_TRUE(
+                    message.endsWith(QStringLiteral("\r\n") + texts[rg_ShuBiJiLei::TextReason] + noSpace))
+                    << message.toStdString();
+            for (const QString& own : { QStringLiteral("临时数据"), QStringLiteral("树视图"),
+                     QStringLiteral(".json"), QStringLiteral("\\") })
+                EXPECT_FALSE(message.contains(own)) << message.toStdString();
+            // Everything as it was.
+            EXPECT_EQ(ItemPaths(tree), notes);
+            EXPECT_EQ(ItemPaths(window->RecycleTreeBox), recycled);
+            EXPECT_EQ(FilesAndSizes(disk + QStringLiteral("/元库")), store);
+            EXPECT_EQ(FilesAndSizes(disk + QStringLiteral("/回收库")), recycleStore);
+            EXPECT_FALSE(
+                QFileInfo::exists(disk + QStringLiteral("/临时数据/") + rg_ShuBiJiLei::ChangeRecordName));
+        }
+
+        // With room again the rename is made, without a word.
+        ASSERT_TRUE(QFile::remove(disk + QStringLiteral("/填满.bin")));
+        Open(*window, plain);
+        messages.clear();
+        EXPECT_EQ(window->OnNoteTreeRenamed(
+                      &tree, tree.GetSelectedItem(), QStringLiteral("文本"), QStringLiteral("新名")),
+            0);
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+        EXPECT_TRUE(StoreFileExists(root, QStringLiteral("Calvenor\\新名"), ".txt"));
+        window->close();
+    });
 }
 
 TEST_F(NoteCommandsTest, RenameInPlaceAndAClashIsRefused)

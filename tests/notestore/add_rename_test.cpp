@@ -184,7 +184,8 @@ TEST_F(AddRename, NamesThatAreNotWellFormedUtf16AreRefused)
 
 // A rename that fails says why once: a name that cannot be a note's (or
 // whose files are there already) gets the name tip; a rename the disk
-// refuses gets the store's own message, and no tip that blames a valid name.
+// refuses gets one message that it was not made, with the system's reason,
+// and no tip that blames a valid name.
 TEST_F(AddRename, AFailedRenameBlamesTheNameOnlyWhenTheNameIsTheReason)
 {
     PermissionsHeld bind;
@@ -199,7 +200,8 @@ TEST_F(AddRename, AFailedRenameBlamesTheNameOnlyWhenTheNameIsTheReason)
     };
     std::optional<FileSizeLimit> fullDisk;
     const QString renameFailed = store_->OperationTexts[rg_ShuBiJiLei::TextRenameFailed];
-    const QString moveFailed = store_->OperationTexts[rg_ShuBiJiLei::TextMoveFilesFailed];
+    const QString notRenamed = store_->OperationTexts[rg_ShuBiJiLei::TextRenameNotMade]
+        + QStringLiteral("根/甲\r\n") + store_->OperationTexts[rg_ShuBiJiLei::TextReason];
     const QString parent = Native(QStringLiteral("元库/根"));
     const auto none = [] {};
     QList<Case> cases = {
@@ -212,12 +214,12 @@ TEST_F(AddRename, AFailedRenameBlamesTheNameOnlyWhenTheNameIsTheReason)
         { "a sibling of the name", QStringLiteral("乙"), none, none,
             QStringLiteral("同级节点已经存在相同名称：乙"), QString() },
         { "a full disk", QStringLiteral("丁"), [&] { fullDisk.emplace(64); }, [&] { fullDisk.reset(); },
-            QString(), QStringLiteral("写入文件失败，原内容保持不变：") },
+            QString(), notRenamed + qt_error_string(EFBIG) },
     };
     if (foldersRefuse)
-        cases.append({ "a folder that refuses changes", QStringLiteral("丁"),
-            [&] { SetFolderModes(parent, 0555); }, [&] { SetFolderModes(parent, 0755); }, QString(),
-            moveFailed + Native(QStringLiteral("元库/根/甲")) });
+        cases.append(
+            { "a folder that refuses changes", QStringLiteral("丁"), [&] { SetFolderModes(parent, 0555); },
+                [&] { SetFolderModes(parent, 0755); }, QString(), notRenamed + qt_error_string(EACCES) });
     RecordProperty("refusing_folder_case", foldersRefuse ? "run" : "left out: mode 555 takes changes here");
 
     ASSERT_EQ(store_->AddNode(QStringLiteral("根"), 0, -1, 0), 0);
@@ -254,4 +256,57 @@ TEST_F(AddRename, AFailedRenameBlamesTheNameOnlyWhenTheNameIsTheReason)
                 << prompts_->questions.first().toStdString();
         }
     }
+}
+
+// The open note is saved before a rename moves files (BeforeNodeFilesChange).
+// A write that fails there is told once the rename is made; when the rename
+// is not made either, its one message stands for both: the reason is the
+// same, and the note is as it was.
+TEST_F(AddRename, ASaveThatFailsBeforeARenameIsToldOnlyWhenTheRenameIsMade)
+{
+    ASSERT_EQ(store_->AddNode(QStringLiteral("根"), 0, -1, 0), 0);
+    ASSERT_GE(store_->AddNode(QStringLiteral("乙"), 0, 0, 0), 0);
+    ASSERT_GE(store_->AddNode(QStringLiteral("甲"), 0, 0, 0), 0);
+    ASSERT_EQ(store_->SaveTreeViews(1), 1);
+    // The open note's metadata cannot be written: a folder lies in its place.
+    ASSERT_TRUE(QFile::remove(Native(QStringLiteral("元库/根/乙.json"))));
+    QDir().mkpath(Native(QStringLiteral("元库/根/乙.json/占位")));
+    int saves = 0;
+    store_->BeforeNodeFilesChange.Bind([&](rg_ShuBiJiLei* store) {
+        ++saves;
+        Text open = QStringLiteral("根\\乙");
+        return store->WriteNodeMeta(QStringLiteral("{\"类型\":0,\"选择起始位置\":3}"), open);
+    });
+    const QString saveFailed
+        = QStringLiteral("写入文件失败，原内容保持不变：") + Native(QStringLiteral("元库/根/乙.json"));
+    std::optional<FileSizeLimit> fullDisk;
+    struct Case {
+        const char* what;
+        QString from;
+        QString to;
+        bool fullDisk;
+        QString told;
+    };
+    const Case cases[] = {
+        { "the rename made", QStringLiteral("甲"), QStringLiteral("丙"), false, saveFailed },
+        { "the rename not made", QStringLiteral("丙"), QStringLiteral("丁"), true,
+            store_->OperationTexts[rg_ShuBiJiLei::TextRenameNotMade] + QStringLiteral("根/丙\r\n")
+                + store_->OperationTexts[rg_ShuBiJiLei::TextReason] + qt_error_string(EFBIG) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompts_->questions.clear();
+        const int savesBefore = saves;
+        Text newPath;
+        if (c.fullDisk)
+            fullDisk.emplace(64);
+        const int32_t result
+            = store_->RenameNode(c.from, c.to, Find(*notes_, QStringLiteral("根\\") + c.from), newPath);
+        fullDisk.reset();
+        EXPECT_EQ(result, c.fullDisk ? 0 : 1);
+        EXPECT_EQ(saves, savesBefore + 1);
+        EXPECT_EQ(prompts_->questions, QStringList { c.told });
+    }
+    EXPECT_GE(Find(*notes_, QStringLiteral("根\\丙")), 0);
+    EXPECT_TRUE(Exists(QStringLiteral("元库/根/丙.json")));
 }

@@ -518,7 +518,11 @@ TEST_F(InterruptedOperations, AStepThatCannotBeUndoneIsFinishedAtTheNextStart)
             };
             const bool kept = Exists(QStringLiteral("临时数据/树操作记录.txt"));
             const bool toBeFinished = told(rg_ShuBiJiLei::TextChangeUnfinished);
-            const bool saidUndone = told(rg_ShuBiJiLei::TextMoveFilesFailed);
+            // An operation undone says so with the system's reason.
+            const bool saidUndone
+                = !prompts_->questions
+                       .filter(QStringLiteral("\r\n") + store_->OperationTexts[rg_ShuBiJiLei::TextReason])
+                       .isEmpty();
             EXPECT_EQ(kept, toBeFinished) << when;
             EXPECT_FALSE(saidUndone && toBeFinished) << when;
             if (kept) {
