@@ -354,5 +354,9 @@ bool CreateFolderPath(const Text& path)
     if (native.isEmpty())
         return false;
     QDir().mkpath(native);
-    return QFileInfo(native).isDir();
+    const int error = errno;
+    if (QFileInfo(native).isDir())
+        return true;
+    errno = error;
+    return false;
 }

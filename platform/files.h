@@ -101,7 +101,7 @@ bool ResolvesInside(const Text& folder, const Text& path);
 Text LinkLeadingOut(const Text& folder, const Text& path);
 
 // Creates the folder with every missing parent. True when the folder exists
-// afterwards.
+// afterwards; else errno holds the system's reason.
 bool CreateFolderPath(const Text& path);
 
 // Called after each change that the file functions here and the note store's

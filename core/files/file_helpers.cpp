@@ -80,8 +80,8 @@ bool WriteFileCreatingFolder(const Text& path, const ByteBuffer& bytes)
     // The folder part ends at the last separator of either kind.
     const qsizetype cut = qMax(path.lastIndexOf(u'\\'), path.lastIndexOf(u'/'));
     const Text folder = cut > 0 ? path.left(cut) : Text();
-    if (!folder.isEmpty() && !PathExists(folder))
-        CreateFolderPath(folder);
+    if (!folder.isEmpty() && !PathExists(folder) && !CreateFolderPath(folder))
+        return false;
     const ByteBuffer contents = bytes.isNull() ? EmptyPresentBytes() : bytes;
     if (WriteFileAtomic(path, contents))
         return true;

@@ -35,5 +35,6 @@ int32_t ListFiles(const Text& folder, const Text& pattern, rg_TovrinWenBenShuZuL
 
 // Writes bytes as the whole file, creating its missing folders first. The
 // write replaces the file only once every byte is on disk, so a failed write
-// leaves the old file whole. True when the file holds the bytes.
+// leaves the old file whole. True when the file holds the bytes; else errno
+// holds the system's reason.
 bool WriteFileCreatingFolder(const Text& path, const ByteBuffer& bytes);

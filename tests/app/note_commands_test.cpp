@@ -27,6 +27,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSystemTrayIcon>
@@ -771,6 +772,50 @@ QStringList FilesAndSizes(const QString& folder)
     return files;
 }
 
+// The child run of a test that works on a disk of its own: the folder where
+// that disk is mounted.
+const char* const OwnDiskFolder = "NOTES_OWN_DISK_FOLDER";
+
+// Runs the current test again in a process of its own that sees a small file
+// system of its own (16 MB) mounted on the folder (a native path, made here),
+// as another disk; the mount lives in the process's own mount namespace, so
+// no other process sees it. The child's failures fail the test; it is skipped
+// where the system lets no process mount a file system.
+void RunCurrentTestOnADiskOfItsOwn(const QString& folder)
+{
+    QDir().mkpath(folder);
+    const auto unshareRuns = [](const QStringList& options) {
+        QProcess probe;
+        probe.start(QStringLiteral("unshare"), options + QStringList { QStringLiteral("true") });
+        return probe.waitForFinished(60000) && probe.exitStatus() == QProcess::NormalExit
+            && probe.exitCode() == 0;
+    };
+    // A mount namespace as root, or through a user namespace.
+    QStringList options { QStringLiteral("--mount") };
+    if (!unshareRuns(options)) {
+        options = { QStringLiteral("--user"), QStringLiteral("--map-root-user"), QStringLiteral("--mount") };
+        if (!unshareRuns(options))
+            GTEST_SKIP() << "this system lets no process mount a file system of its own";
+    }
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(OwnDiskFolder), folder);
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QStringLiteral("unshare"),
+        options
+            + QStringList { QStringLiteral("sh"), QStringLiteral("-c"),
+                QStringLiteral("mount -t tmpfs -o size=16m tmpfs \"$1\" || exit 77; shift; exec \"$@\""),
+                QStringLiteral("sh"), folder, QCoreApplication::applicationFilePath(),
+                QStringLiteral("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name()) });
+    ASSERT_TRUE(child.waitForFinished(240000));
+    ASSERT_EQ(child.exitStatus(), QProcess::NormalExit);
+    if (child.exitCode() == 77)
+        GTEST_SKIP() << "this system lets no process mount a file system of its own";
+    EXPECT_EQ(child.exitCode(), 0) << "the child's failures are above";
+}
+
 // Every item's path in pre-order.
 QStringList ItemPaths(TreeBoxControl& tree)
 {
@@ -789,162 +834,157 @@ QStringList ItemPaths(TreeBoxControl& tree)
 // Each operation now says once that it was not made, why (the system's
 // reason), and that the notes are as they were; a question takes the place
 // of the message where the operation asks one. The disk is a small file
-// system of its own, filled up, in a child process.
+// system of its own, filled up, that only a child run of the test sees.
 TEST_F(NoteCommandsTest, ATreeOperationOnAFullDiskSaysOnceThatItWasNotMadeAndWhy)
 {
-    const QString disk = folder.NativePathOf(QStringLiteral("小盘"));
-    const auto mount = [&] {
-        if (!MountOwnFileSystemOn(disk))
-            return false;
-        // The program folder is the disk: its editor pages, and a store that
-        // the first start makes.
-        QDir().mkpath(disk + QStringLiteral("/editor"));
-        for (const QFileInfo& page :
-            QDir(folder.NativePathOf(QStringLiteral("editor"))).entryInfoList(QDir::Files))
-            QFile::copy(page.absoluteFilePath(), disk + QStringLiteral("/editor/") + page.fileName());
-        return true;
-    };
-    CheckInChildWithOwnMounts(mount, [&] {
-        const Text root = ToProgramPath(disk) + u'\\';
-        QStringList messages;
-        RegisterNoteStoreMessageBox([&](const Text& text, uint32_t flags, const Text&, int32_t) {
-            messages.append(text);
-            return (flags & 0x0F) == 4 ? 7 : 1; // No to a Yes/No question, else OK
-        });
-        const auto unregister = qScopeGuard([] { RegisterNoteStoreMessageBox(nullptr); });
-        LoadProgramSettings(root);
-        auto window = OpenMainWindow(root);
-        TreeBoxControl& tree = window->NoteTreeBox;
-        rg_TovrinHuoHuaBianJiKuang1& editor = window->PlainEditor;
-        const TextArray& texts = window->NoteStore.OperationTexts;
-
-        // While there is room: the plain notes get a text to put the caret
-        // in, and the recycle store an entry.
-        const Text plain = QStringLiteral("Calvenor\\文本");
-        const Text parent = QStringLiteral("Calvenor\\文本2");
-        const Text child = QStringLiteral("Calvenor\\文本2\\子文本");
-        const Text text = QStringLiteral("0123456789abcdef");
-        for (const Text& note : { plain, parent, child }) {
-            Open(*window, note);
-            editor.SetText(text);
-        }
-        Open(*window, QStringLiteral("Calvenor\\MD"));
-        for (const Text& note : { plain, parent, child })
-            ASSERT_EQ(NodeFileText(root, note), text) << note.toStdString();
-        window->OnButtonClick(&window->DeleteButton, 0);
-        ASSERT_EQ(window->RecycleTreeBox.GetItemCount(-1), 1);
-        Open(*window, plain);
-        ASSERT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
-
-        const auto selectRecycleEntry = [&] { window->RecycleTreeBox.SelectItem(0); };
-        const QString noSpace = qt_error_string(ENOSPC);
-        struct Case {
-            const char* what;
-            std::function<void()> setUp; // with the note to save open at the end
-            std::function<void()> run;
-            QString told; // the beginning of the one message
-            bool withReason; // the message ends with the system's reason
-            int confirmedFirst; // questions answered OK before the operation
-        };
-        const Case cases[] = {
-            { "rename", [&] { Open(*window, plain); },
-                [&] {
-                    QTest::keyClick(&tree.RowSurface, Qt::Key_F2);
-                    ASSERT_TRUE(Eventually([&] { return tree.RenameBox.isVisible(); }));
-                    QTest::keyClick(&tree.RenameBox, Qt::Key_A, Qt::ControlModifier);
-                    TypeText(&tree.RenameBox, QStringLiteral("新名"));
-                    QTest::keyClick(&tree.RenameBox, Qt::Key_Return);
-                },
-                texts[rg_ShuBiJiLei::TextRenameNotMade] + QStringLiteral("Calvenor/文本"), true, 0 },
-            { "move right", [&] { Open(*window, parent); },
-                [&] { window->OnMenuCommand(MenuCommand::MoveRight); },
-                texts[rg_ShuBiJiLei::TextMoveRightFailed], true, 0 },
-            { "move left", [&] { Open(*window, child); },
-                [&] { window->OnMenuCommand(MenuCommand::MoveLeft); },
-                texts[rg_ShuBiJiLei::TextMoveLeftFailed], true, 0 },
-            { "cut and paste",
-                [&] {
-                    Open(*window, plain);
-                    window->OnMenuCommand(MenuCommand::Cut);
-                    Open(*window, parent);
-                },
-                [&] { window->OnMenuCommand(MenuCommand::PasteAsLastChild); },
-                texts[rg_ShuBiJiLei::TextPasteContentFailed], true, 0 },
-            { "copy and paste",
-                [&] {
-                    Open(*window, plain);
-                    window->OnMenuCommand(MenuCommand::Copy);
-                    Open(*window, parent);
-                },
-                [&] { window->OnMenuCommand(MenuCommand::PasteAsLastChild); },
-                texts[rg_ShuBiJiLei::TextPasteFailed], false, 0 },
-            { "delete into the recycle store", [&] { Open(*window, plain); },
-                [&] { window->OnButtonClick(&window->DeleteButton, 0); },
-                texts[rg_ShuBiJiLei::TextBackupFailed], true, 0 },
-            { "delete for good", [&] { Open(*window, plain); },
-                [&] { window->OnButtonRightClick(&window->DeleteButton); },
-                texts[rg_ShuBiJiLei::TextDeleteFilesFailed], true, 1 },
-            { "restore",
-                [&] {
-                    selectRecycleEntry();
-                    window->OnMenuCommand(MenuCommand::RecycleCut);
-                    Open(*window, parent);
-                },
-                [&] { window->OnMenuCommand(MenuCommand::PasteAsLastChild); },
-                texts[rg_ShuBiJiLei::TextPasteContentFailed], true, 0 },
-            { "purge",
-                [&] {
-                    selectRecycleEntry();
-                    Open(*window, plain);
-                },
-                [&] { window->OnMenuCommand(MenuCommand::RecycleDelete); },
-                texts[rg_ShuBiJiLei::TextChangeNotMade], true, 0 },
-        };
-
-        ASSERT_TRUE(FillDisk(disk));
-        int32_t caret = 0;
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.what);
-            c.setUp();
-            const QStringList notes = ItemPaths(tree);
-            const QStringList recycled = ItemPaths(window->RecycleTreeBox);
-            const QStringList store = FilesAndSizes(disk + QStringLiteral("/元库"));
-            const QStringList recycleStore = FilesAndSizes(disk + QStringLiteral("/回收库"));
-            // The caret moved: the save before the operation writes it.
-            editor.Call(Sci::SCI_GOTOPOS, ++caret);
-            messages.clear();
-            c.run();
-            ASSERT_EQ(messages.size(), c.confirmedFirst + 1)
-                << messages.join(QStringLiteral(" | ")).toStdString();
-            const QString message = messages.last();
-            EXPECT_TRUE(message.startsWith(c.told)) << message.toStdString();
-            if (c.withReason)
-                EXPECT_TRUE(
-                    message.endsWith(QStringLiteral("\r\n") + texts[rg_ShuBiJiLei::TextReason] + noSpace))
-                    << message.toStdString();
-            for (const QString& own : { QStringLiteral("临时数据"), QStringLiteral("树视图"),
-                     QStringLiteral(".json"), QStringLiteral("\\") })
-                EXPECT_FALSE(message.contains(own)) << message.toStdString();
-            // Everything as it was.
-            EXPECT_EQ(ItemPaths(tree), notes);
-            EXPECT_EQ(ItemPaths(window->RecycleTreeBox), recycled);
-            EXPECT_EQ(FilesAndSizes(disk + QStringLiteral("/元库")), store);
-            EXPECT_EQ(FilesAndSizes(disk + QStringLiteral("/回收库")), recycleStore);
-            EXPECT_FALSE(
-                QFileInfo::exists(disk + QStringLiteral("/临时数据/") + rg_ShuBiJiLei::ChangeRecordName));
-        }
-
-        // With room again the rename is made, without a word.
-        ASSERT_TRUE(QFile::remove(disk + QStringLiteral("/填满.bin")));
-        Open(*window, plain);
-        messages.clear();
-        EXPECT_EQ(window->OnNoteTreeRenamed(
-                      &tree, tree.GetSelectedItem(), QStringLiteral("文本"), QStringLiteral("新名")),
-            0);
-        EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
-        EXPECT_TRUE(StoreFileExists(root, QStringLiteral("Calvenor\\新名"), ".txt"));
-        window->close();
+    const QString disk = qEnvironmentVariable(OwnDiskFolder);
+    if (disk.isEmpty()) {
+        RunCurrentTestOnADiskOfItsOwn(folder.NativePathOf(QStringLiteral("小盘")));
+        return;
+    }
+    // The program folder is the disk: its editor pages, and a store that the
+    // first start makes.
+    QDir().mkpath(disk + QStringLiteral("/editor"));
+    for (const QFileInfo& page :
+        QDir(folder.NativePathOf(QStringLiteral("editor"))).entryInfoList(QDir::Files))
+        ASSERT_TRUE(
+            QFile::copy(page.absoluteFilePath(), disk + QStringLiteral("/editor/") + page.fileName()));
+    const Text root = ToProgramPath(disk) + u'\\';
+    QStringList messages;
+    RegisterNoteStoreMessageBox([&](const Text& text, uint32_t flags, const Text&, int32_t) {
+        messages.append(text);
+        return (flags & 0x0F) == 4 ? 7 : 1; // No to a Yes/No question, else OK
     });
+    const auto unregister = qScopeGuard([] { RegisterNoteStoreMessageBox(nullptr); });
+    LoadProgramSettings(root);
+    auto window = OpenMainWindow(root);
+    TreeBoxControl& tree = window->NoteTreeBox;
+    rg_TovrinHuoHuaBianJiKuang1& editor = window->PlainEditor;
+    const TextArray& texts = window->NoteStore.OperationTexts;
+
+    // While there is room: the plain notes get a text to put the caret
+    // in, and the recycle store an entry.
+    const Text plain = QStringLiteral("Calvenor\\文本");
+    const Text parent = QStringLiteral("Calvenor\\文本2");
+    const Text child = QStringLiteral("Calvenor\\文本2\\子文本");
+    const Text text = QStringLiteral("0123456789abcdef");
+    for (const Text& note : { plain, parent, child }) {
+        Open(*window, note);
+        editor.SetText(text);
+    }
+    Open(*window, QStringLiteral("Calvenor\\MD"));
+    for (const Text& note : { plain, parent, child })
+        ASSERT_EQ(NodeFileText(root, note), text) << note.toStdString();
+    window->OnButtonClick(&window->DeleteButton, 0);
+    ASSERT_EQ(window->RecycleTreeBox.GetItemCount(-1), 1);
+    Open(*window, plain);
+    ASSERT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+
+    const auto selectRecycleEntry = [&] { window->RecycleTreeBox.SelectItem(0); };
+    const QString reasonLine
+        = QStringLiteral("\r\n") + texts[rg_ShuBiJiLei::TextReason] + qt_error_string(ENOSPC);
+    struct Case {
+        const char* what;
+        std::function<void()> setUp; // with the note to save open at the end
+        std::function<void()> run;
+        QString told; // the beginning of the one message
+        bool withReason; // the message ends with the system's reason
+        int confirmedFirst; // questions answered OK before the operation
+    };
+    const Case cases[] = {
+        { "rename", [&] { Open(*window, plain); },
+            [&] {
+                QTest::keyClick(&tree.RowSurface, Qt::Key_F2);
+                ASSERT_TRUE(Eventually([&] { return tree.RenameBox.isVisible(); }));
+                QTest::keyClick(&tree.RenameBox, Qt::Key_A, Qt::ControlModifier);
+                TypeText(&tree.RenameBox, QStringLiteral("新名"));
+                QTest::keyClick(&tree.RenameBox, Qt::Key_Return);
+            },
+            texts[rg_ShuBiJiLei::TextRenameNotMade] + QStringLiteral("Calvenor/文本"), true, 0 },
+        { "move right", [&] { Open(*window, parent); },
+            [&] { window->OnMenuCommand(MenuCommand::MoveRight); }, texts[rg_ShuBiJiLei::TextMoveRightFailed],
+            true, 0 },
+        { "move left", [&] { Open(*window, child); }, [&] { window->OnMenuCommand(MenuCommand::MoveLeft); },
+            texts[rg_ShuBiJiLei::TextMoveLeftFailed], true, 0 },
+        { "cut and paste",
+            [&] {
+                Open(*window, plain);
+                window->OnMenuCommand(MenuCommand::Cut);
+                Open(*window, parent);
+            },
+            [&] { window->OnMenuCommand(MenuCommand::PasteAsLastChild); },
+            texts[rg_ShuBiJiLei::TextPasteContentFailed], true, 0 },
+        { "copy and paste",
+            [&] {
+                Open(*window, plain);
+                window->OnMenuCommand(MenuCommand::Copy);
+                Open(*window, parent);
+            },
+            [&] { window->OnMenuCommand(MenuCommand::PasteAsLastChild); },
+            texts[rg_ShuBiJiLei::TextPasteFailed], false, 0 },
+        { "delete into the recycle store", [&] { Open(*window, plain); },
+            [&] { window->OnButtonClick(&window->DeleteButton, 0); }, texts[rg_ShuBiJiLei::TextBackupFailed],
+            true, 0 },
+        { "delete for good", [&] { Open(*window, plain); },
+            [&] { window->OnButtonRightClick(&window->DeleteButton); },
+            texts[rg_ShuBiJiLei::TextDeleteFilesFailed], true, 1 },
+        { "restore",
+            [&] {
+                selectRecycleEntry();
+                window->OnMenuCommand(MenuCommand::RecycleCut);
+                Open(*window, parent);
+            },
+            [&] { window->OnMenuCommand(MenuCommand::PasteAsLastChild); },
+            texts[rg_ShuBiJiLei::TextPasteContentFailed], true, 0 },
+        { "purge",
+            [&] {
+                selectRecycleEntry();
+                Open(*window, plain);
+            },
+            [&] { window->OnMenuCommand(MenuCommand::RecycleDelete); },
+            texts[rg_ShuBiJiLei::TextChangeNotMade], true, 0 },
+    };
+
+    ASSERT_TRUE(FillDisk(disk));
+    int32_t caret = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.setUp();
+        const QStringList notes = ItemPaths(tree);
+        const QStringList recycled = ItemPaths(window->RecycleTreeBox);
+        const QStringList store = FilesAndSizes(disk + QStringLiteral("/元库"));
+        const QStringList recycleStore = FilesAndSizes(disk + QStringLiteral("/回收库"));
+        // The caret moved: the save before the operation writes it.
+        editor.Call(Sci::SCI_GOTOPOS, ++caret);
+        messages.clear();
+        c.run();
+        ASSERT_EQ(messages.size(), c.confirmedFirst + 1)
+            << messages.join(QStringLiteral(" | ")).toStdString();
+        const QString message = messages.last();
+        EXPECT_TRUE(message.startsWith(c.told)) << message.toStdString();
+        EXPECT_EQ(message.endsWith(reasonLine), c.withReason) << message.toStdString();
+        for (const QString& own : { QStringLiteral("临时数据"), window->NoteStore.ViewFileName,
+                 QStringLiteral(".json"), QStringLiteral("\\") })
+            EXPECT_FALSE(message.contains(own)) << message.toStdString();
+        // Everything as it was.
+        EXPECT_EQ(ItemPaths(tree), notes);
+        EXPECT_EQ(ItemPaths(window->RecycleTreeBox), recycled);
+        EXPECT_EQ(FilesAndSizes(disk + QStringLiteral("/元库")), store);
+        EXPECT_EQ(FilesAndSizes(disk + QStringLiteral("/回收库")), recycleStore);
+        EXPECT_FALSE(
+            QFileInfo::exists(disk + QStringLiteral("/临时数据/") + rg_ShuBiJiLei::ChangeRecordName));
+    }
+
+    // With room again the rename is made, without a word.
+    ASSERT_TRUE(QFile::remove(disk + QStringLiteral("/填满.bin")));
+    Open(*window, plain);
+    messages.clear();
+    EXPECT_EQ(window->OnNoteTreeRenamed(
+                  &tree, tree.GetSelectedItem(), QStringLiteral("文本"), QStringLiteral("新名")),
+        0);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+    EXPECT_TRUE(StoreFileExists(root, QStringLiteral("Calvenor\\新名"), ".txt"));
+    window->close();
 }
 
 TEST_F(NoteCommandsTest, RenameInPlaceAndAClashIsRefused)

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <sys/mount.h>
@@ -107,6 +108,8 @@ TEST(Files, FailedWriteLeavesTheOldFileWhole)
         FileSizeLimit limit(4096);
         ASSERT_TRUE(limit.IsActive());
         EXPECT_FALSE(WriteFileAtomic(file, QByteArray(64 * 1024, 'n')));
+        // The system's reason, past the removal of the temporary file.
+        EXPECT_EQ(errno, EFBIG);
     }
     EXPECT_EQ(ReadWholeFile(file), old);
     EXPECT_EQ(EntriesOf(temp.NativePath()), QStringList { QStringLiteral("笔记.txt") });
