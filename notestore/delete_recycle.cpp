@@ -140,8 +140,7 @@ int32_t rg_ShuBiJiLei::DeleteNode(int32_t permanent)
         }
         if (CommitFilesChange(change) == ChangeResult::Undone) {
             TellNotMade(change,
-                OperationTexts[TextDeleteFilesFailed] + u' '
-                    + ShownPath(sourceBase + QStringLiteral(".txt")));
+                OperationTexts[TextDeleteFilesFailed] + ShownPath(sourceBase + QStringLiteral(".txt")));
             return 0;
         }
     }

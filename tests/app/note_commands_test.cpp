@@ -728,8 +728,9 @@ TEST_F(NoteCommandsTest, AFailedDeleteForGoodNamesTheNotesFileAsTheSystemWritesI
     // The question, and the failure with the system's reason.
     ASSERT_EQ(messages.size(), 2) << messages.join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(messages[1],
-        QStringLiteral("删除本地文件失败！ ") + folder.NativePathOf(QStringLiteral("元库/Calvenor/文本.txt"))
-            + QStringLiteral("\r\n原因：") + qt_error_string(EACCES));
+        QStringLiteral("删除本地文件失败，笔记保持原样：")
+            + folder.NativePathOf(QStringLiteral("元库/Calvenor/文本.txt")) + QStringLiteral("\r\n原因：")
+            + qt_error_string(EACCES));
     for (const QString& message : messages)
         EXPECT_FALSE(message.contains(u'\\')) << message.toStdString();
     // The note stays, its files with it.
