@@ -325,11 +325,16 @@ void RunBackupJob(rg_ZhuChuangKouLei::BackupJob& job)
 
 } // namespace
 
-bool rg_ZhuChuangKouLei::BackupNotes(int32_t manual)
+bool rg_ZhuChuangKouLei::CanStartBackup() const
 {
     // One backup at a time, and none in the middle of a save, a change of
     // selection or a tree operation, whose files it could catch half written.
-    if (backupJob_ || InNoteTransfer() || NoteStore.IsBusy())
+    return !backupJob_ && !InNoteTransfer() && !NoteStore.IsBusy();
+}
+
+bool rg_ZhuChuangKouLei::BackupNotes(int32_t manual)
+{
+    if (!CanStartBackup())
         return false;
     auto job = std::make_shared<BackupJob>();
     job->Manual = manual != 0;

@@ -538,6 +538,9 @@ private:
     // and the timer that shows its progress in the title.
     std::shared_ptr<BackupJob> backupJob_;
     std::thread backupThread_;
+    // Whether nothing holds a backup back now: no backup under way, no
+    // save, change of selection or tree operation.
+    bool CanStartBackup() const;
     QTimer backupProgressTimer_;
     bool lastBackupGood_ = false;
     QStringList lastBackupLeftOut_;

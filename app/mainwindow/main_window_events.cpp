@@ -365,6 +365,12 @@ int32_t rg_ZhuChuangKouLei::OnTimer(PlatformTimer* timer)
         if (!InNoteTransfer() && !IsBackingUp() && !pageHung)
             SaveCurrentNode(path);
     } else if (timer == &BackupTimer) {
+        // A check that meets a save, a change of selection, a tree operation
+        // or a backup under way comes again at the next tick: on a busy
+        // machine the first check may meet the start still opening its
+        // note. The long interval begins with the first check made.
+        if (!CanStartBackup())
+            return 0;
         if (BackupTimer.Interval() != 100000)
             BackupTimer.SetInterval(100000);
         BackupNotes(0);

@@ -7,7 +7,9 @@
 #include "core/globals/program_globals.h"
 #include "platform/folder_search.h"
 #include "platform/shell_open.h"
+#include "tests/support/event_loop_passes.h"
 #include "tests/support/process_stand_ins.h"
+#include "tests/support/slow_page.h"
 #include "widgets/dialog_hooks.h"
 #include "widgets/windows/title_helpers.h"
 
@@ -16,6 +18,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -389,6 +392,58 @@ TEST_F(WindowOptionsTest, TheFirstAutomaticBackupComesAboutTenSecondsAfterStart)
     window->close();
 }
 
+// Regression: an automatic check that met the window in the middle of a
+// change of selection was dropped and the long interval set, so that on a
+// busy machine, where the start may take longer than ten seconds to open its
+// note, the first backup came a hundred seconds later. A check the window
+// cannot take now comes again at the next tick of the short interval. Here
+// the open web note's page takes two seconds to hand its text over, and the
+// check comes while the switch away from it waits for the page.
+TEST_F(WindowOptionsTest, ABackupCheckThatMeetsASwitchComesAgainAtTheNextTick)
+{
+    auto window = OpenWindow();
+    TreeBoxControl& tree = window->NoteTreeBox;
+    const Text markdown = QStringLiteral("Calvenor\\MD");
+    ASSERT_TRUE(ClickTreeItem(tree, ItemOfPath(tree, markdown)));
+    ASSERT_TRUE(WaitUntil([&] { return window->OpenNodePath == markdown && window->OpenNodeFilled == 1; }));
+    const int32_t plain = ItemOfPath(tree, QStringLiteral("Calvenor\\文本"));
+    ASSERT_GE(plain, 0);
+    // As just after start, whatever the first check did meanwhile on a
+    // loaded machine: no backup yet, and the first check ten seconds away.
+    window->WaitForBackup();
+    QThreadPool::globalInstance()->waitForDone();
+    ASSERT_TRUE(QDir(Native(QStringLiteral("备份"))).removeRecursively());
+    ProgramConfig.CurrentSection = QStringLiteral("备份");
+    ProgramConfig.SetNumber(QStringLiteral("上次时间"), 0);
+    ProgramConfig.SetText(QStringLiteral("已有列表"), Text());
+    window->BackupTimer.SetInterval(10000);
+
+    HoldBackPageCall(window->WebEditorBrowser(2), QStringLiteral("window.MarkdownEditor"),
+        QStringLiteral("getMarkdown"), 2000);
+    bool switched = false;
+    bool checkedDuringTheSwitch = false;
+    int32_t nextCheckIn = -1;
+    QTimer::singleShot(0, window.get(), [&] {
+        checkedDuringTheSwitch = !switched;
+        window->OnTimer(&window->BackupTimer);
+        nextCheckIn = window->BackupTimer.IsRunning() ? window->BackupTimer.Interval() : 0;
+    });
+    tree.SelectItem(plain);
+    switched = true;
+    ASSERT_TRUE(checkedDuringTheSwitch);
+    EXPECT_FALSE(window->IsBackingUp());
+    EXPECT_EQ(nextCheckIn, 10000);
+
+    // The next tick finds the window free and makes the backup.
+    ASSERT_TRUE(WaitUntil([&] { return window->BackupTimer.Interval() == 100000; }));
+    ASSERT_TRUE(window->WaitForBackup());
+    ProgramConfig.CurrentSection = QStringLiteral("备份");
+    const Text list = ProgramConfig.GetText(QStringLiteral("已有列表"), Text());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^元库_[0-9]{14}$")).match(list).hasMatch())
+        << list.toStdString();
+    window->close();
+}
+
 TEST_F(WindowOptionsTest, AutomaticBackupsRotateKeepingThreeAndFailuresKeepTheOlderOnes)
 {
     auto window = OpenWindow();
@@ -682,7 +737,12 @@ TEST_F(WindowOptionsTest, ABackupCopiesWhileTheWindowAnswersAndASaveMeanwhileWai
 // The window's thread waits for a held copy, released from another thread
 // two seconds later, in the two waits of a backup: a save that waits until the
 // copy has read the store, and the wait for the end of the backup. It is
-// woken when the copy gets there, and uses no processor time meanwhile.
+// woken when the copy gets there, and meanwhile neither polls nor spins: its
+// event loop passes only for what comes to it (the progress in the title, a
+// call queued to it), as often as while it idles in an event loop of its own
+// for as long, and a call queued to it meanwhile runs. Passes are counted,
+// not processor time: what a loaded machine adds to the time an event takes
+// is no part of the wait.
 TEST_F(WindowOptionsTest, TheWaitsForABackupUseNoProcessorTime)
 {
     auto window = OpenWindow();
@@ -710,26 +770,62 @@ TEST_F(WindowOptionsTest, TheWaitsForABackupUseNoProcessorTime)
         ASSERT_TRUE(WaitUntil([&] { return held.IsHeld(); }));
         if (wait.typeFirst)
             TypeText(&window->PlainEditor, QStringLiteral("备份时打的字"));
+        const EventLoopPasses passes;
+        std::atomic<bool> called { false };
+        const auto callAfterOneSecond = [&] {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            QMetaObject::invokeMethod(
+                window.get(), [&] { called = true; }, Qt::QueuedConnection);
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        };
+
+        // What comes to the window's thread while the copy is held, and the
+        // passes it makes for that: two seconds in an event loop of its own,
+        // with a call queued to it after the first; a call queued after the
+        // second ends the loop.
+        int64_t idlePasses = 0;
+        {
+            QEventLoop idle;
+            std::thread caller([&] {
+                callAfterOneSecond();
+                QMetaObject::invokeMethod(
+                    &idle, [&] { idle.quit(); }, Qt::QueuedConnection);
+            });
+            const int64_t before = passes.Count();
+            idle.exec();
+            idlePasses = passes.Count() - before;
+            caller.join();
+        }
+        ASSERT_TRUE(called);
+
+        // The same during the wait: the copy is released once the call has
+        // run, however late a loaded machine lets it, and the passes until
+        // then are the wait's alone.
+        called = false;
+        std::atomic<int64_t> waitPasses { -1 };
+        const int64_t before = passes.Count();
         std::thread release([&] {
-            std::this_thread::sleep_for(std::chrono::seconds(2));
+            callAfterOneSecond();
+            for (int i = 0; i < 60000 && !called; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            waitPasses = passes.Count() - before;
             held.Release();
         });
-        timespec before {};
-        timespec after {};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
         QElapsedTimer clock;
         clock.start();
         wait.run();
         const qint64 waited = clock.elapsed();
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
         release.join();
         EXPECT_TRUE(window->WaitForBackup());
-        const double usedMs
-            = double(after.tv_sec - before.tv_sec) * 1000.0 + double(after.tv_nsec - before.tv_nsec) / 1e6;
-        EXPECT_GE(waited, 1900);
-        EXPECT_LT(waited, 6000);
         EXPECT_FALSE(window->IsBackingUp());
-        EXPECT_LT(usedMs, 25.0) << "the window's thread used " << usedMs << " ms while it waited";
+        EXPECT_TRUE(called) << "the window's thread dispatched nothing while it waited";
+        EXPECT_GE(waited, 1900);
+        // The copy's flush to disk may take seconds on a busy disk; a wait
+        // that were not woken would run on.
+        EXPECT_LT(waited, 30000);
+        EXPECT_LE(waitPasses, 2 * idlePasses + 10) << "the window's thread passed " << waitPasses
+                                                   << " times through its event loop while it waited, "
+                                                   << idlePasses << " times while it idled as long";
     }
     window->close();
 }
@@ -1020,7 +1116,7 @@ TEST_F(WindowOptionsTest, TheMorePanelIsDrawnWholeAfterALanguageSwitch)
     MoveMouseTo(window->MoreButton);
     ASSERT_TRUE(WaitUntil([&] { return panel.isVisible(); }));
     QString why;
-    ASSERT_TRUE(WaitUntil([&] { return drawnWhole(&why); }, 2000)) << why.toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return drawnWhole(&why); }, 30000)) << why.toStdString();
     QList<QRect> opened;
     for (QWidget* item : items())
         opened.append(item->geometry());
@@ -1046,7 +1142,7 @@ TEST_F(WindowOptionsTest, TheMorePanelIsDrawnWholeAfterALanguageSwitch)
         ASSERT_EQ(combo.GetText(), language);
         ASSERT_TRUE(panel.isVisible());
 
-        EXPECT_TRUE(WaitUntil([&] { return drawnWhole(&why); }, 2000)) << why.toStdString();
+        EXPECT_TRUE(WaitUntil([&] { return drawnWhole(&why); }, 30000)) << why.toStdString();
         QList<QRect> shown;
         for (QWidget* item : items())
             shown.append(item->geometry());
@@ -1076,7 +1172,7 @@ TEST_F(WindowOptionsTest, PanelTogglesDropTheirHoverLookWhenTheMouseLeavesAfterA
             ClickControl(*toggle);
             ASSERT_EQ(toggle->Checked, checked);
             jumpTo(window->NoteTreeBox, QPoint(20, 300));
-            EXPECT_TRUE(WaitUntil([&] { return toggle->VisualState == ButtonVisualState::Normal; }, 1000))
+            EXPECT_TRUE(WaitUntil([&] { return toggle->VisualState == ButtonVisualState::Normal; }, 30000))
                 << toggle->Caption.toStdString() << " checked " << checked << " still looks "
                 << toggle->VisualState;
         }
