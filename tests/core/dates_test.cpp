@@ -135,8 +135,10 @@ TEST(Dates, DateTimeObjectProtocol)
 
 TEST(Dates, StopwatchLaps)
 {
+    const int64_t beforeWatch = GetTickCount64Ms();
     rg_TovrinYunHangShiJianLei watch;
-    EXPECT_LE(GetTickCount64Ms() - watch.StartTick, 1000);
+    EXPECT_GE(watch.StartTick, beforeWatch);
+    EXPECT_LE(watch.StartTick, GetTickCount64Ms());
     watch.StartTick -= 90000;
     EXPECT_EQ(watch.LapText(), T("1.5 分"));
     // The second lap counts only from the first.
@@ -145,8 +147,10 @@ TEST(Dates, StopwatchLaps)
 
     rg_TovrinYunHangShiJianLei stale;
     stale.StartTick = 0;
+    const int64_t beforeReset = GetTickCount64Ms();
     stale.Reset();
-    EXPECT_LE(GetTickCount64Ms() - stale.StartTick, 1000);
+    EXPECT_GE(stale.StartTick, beforeReset);
+    EXPECT_LE(stale.StartTick, GetTickCount64Ms());
 
     ByteStream out;
     watch.ReservedText = T("备注");

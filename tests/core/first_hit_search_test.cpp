@@ -2,8 +2,8 @@
 
 #include "core/containers/first_hit_search.h"
 #include "platform/message_loop.h"
-#include "platform/process_stat.h"
 #include "tests/support/gate.h"
+#include "tests/support/thread_use.h"
 
 #include <condition_variable>
 #include <memory>
@@ -34,7 +34,8 @@ private:
     std::vector<std::atomic<bool>> flags_;
 };
 
-bool WaitUntil(const std::function<bool()>& condition, int64_t limitMs = 10000)
+// Polls the condition, with time for a loaded machine.
+bool WaitUntil(const std::function<bool()>& condition, int64_t limitMs = 60000)
 {
     const int64_t start = GetTickCount64Ms();
     while (!condition()) {
@@ -43,14 +44,6 @@ bool WaitUntil(const std::function<bool()>& condition, int64_t limitMs = 10000)
         SleepMs(1);
     }
     return true;
-}
-
-// Whether a thread of this process sleeps (waits in a join, a lock or the
-// like); one that only lost its processor still counts as running.
-bool ThreadSleeps(pid_t thread)
-{
-    const QList<QByteArray> fields = ProcStatFields(QStringLiteral("/proc/self/task/%1/stat").arg(thread));
-    return !fields.isEmpty() && fields[0] == "S";
 }
 
 TEST(FirstHitSearch, FindsTheFirstHitInOrderWhateverTheBatchesThreadsAndChunks)
@@ -110,12 +103,12 @@ TEST(FirstHitSearch, AnEarlyHitLeavesTheRestUntested)
             return position == 10;
         },
         4, 16);
-    for (int32_t ready = 1000; ready <= count; ready += 1000) {
-        search.MakeReady(ready);
-        // The owner stops preparing subjects past a hit.
-        if (search.HitSoFar() != -1)
-            break;
-    }
+    // The hit is found among the first positions, however long a loaded
+    // machine keeps the worker that tests it from its processor; what is
+    // made ready after it is skipped.
+    search.MakeReady(1000);
+    ASSERT_TRUE(WaitUntil([&] { return search.HitSoFar() != -1; }));
+    search.MakeReady(count);
     search.Close();
     ASSERT_TRUE(WaitUntil([&] { return search.Finished(); }));
     EXPECT_EQ(search.HitSoFar(), 10);

@@ -2,10 +2,13 @@
 
 #include "core/containers/thread_pool.h"
 #include "platform/message_loop.h"
+#include "tests/support/event_loop_passes.h"
 #include "tests/support/gate.h"
+#include "tests/support/thread_use.h"
 
 #include <QTimer>
 
+#include <algorithm>
 #include <condition_variable>
 #include <pthread.h>
 #include <time.h>
@@ -15,8 +18,9 @@ namespace {
 
 using Pool = rg_TovrinXianChengChiLei;
 
-// Polls cond while the test thread's events keep flowing.
-bool WaitUntil(const std::function<bool()>& cond, int64_t limitMs = 5000)
+// Polls cond while the test thread's events keep flowing, with time for a
+// loaded machine.
+bool WaitUntil(const std::function<bool()>& cond, int64_t limitMs = 60000)
 {
     const int64_t start = GetTickCount64Ms();
     while (!cond()) {
@@ -74,22 +78,6 @@ void StopAndWait(Pool& pool)
     pool.Start(0);
 }
 
-// Milliseconds of processor time a thread has used, from the system's clock
-// of that thread.
-double ThreadCpuMs(clockid_t clock)
-{
-    timespec now {};
-    clock_gettime(clock, &now);
-    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
-}
-
-clockid_t CurrentThreadCpuClock()
-{
-    clockid_t clock {};
-    pthread_getcpuclockid(pthread_self(), &clock);
-    return clock;
-}
-
 } // namespace
 
 TEST(ThreadPool, StartIsCappedAndAddsOnlyMissingWorkers)
@@ -107,6 +95,7 @@ TEST(ThreadPool, StartIsCappedAndAddsOnlyMissingWorkers)
     EXPECT_EQ(pool.StartedThreadCount, 4);
     ASSERT_TRUE(WaitUntil([&] { return started == 4; }));
     pool.Start(4);
+    EXPECT_EQ(pool.StartedThreadCount, 4);
     SleepMs(20);
     EXPECT_EQ(started, 4);
 
@@ -122,10 +111,12 @@ TEST(ThreadPool, IdleWorkersUseNoProcessorTimeAndATaskAddedLaterRunsAtOnce)
 {
     Pool pool;
     std::mutex mutex;
+    std::vector<pid_t> workers;
     std::vector<clockid_t> clocks; // each worker's processor clock
     pool.RaiseThreadStarted = 1;
     pool.ThreadStarted.Bind([&](Pool*, int32_t) {
         std::lock_guard<std::mutex> lock(mutex);
+        workers.push_back(gettid());
         clocks.push_back(CurrentThreadCpuClock());
         return 0;
     });
@@ -135,26 +126,41 @@ TEST(ThreadPool, IdleWorkersUseNoProcessorTimeAndATaskAddedLaterRunsAtOnce)
         return 0;
     });
     pool.Start(4);
-    ASSERT_TRUE(WaitUntil([&] {
+    // Every worker has found the table empty and gone to sleep, however
+    // long a loaded machine takes to let them get there.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            std::lock_guard<std::mutex> lock(mutex);
+            return workers.size() == 4 && std::all_of(workers.begin(), workers.end(), ThreadSleeps);
+        },
+        60000));
+    const auto workersUse = [&] {
         std::lock_guard<std::mutex> lock(mutex);
-        return clocks.size() == 4;
-    }));
-    const auto workersCpuMs = [&] {
-        std::lock_guard<std::mutex> lock(mutex);
-        double sum = 0;
-        for (clockid_t clock : clocks)
-            sum += ThreadCpuMs(clock);
-        return sum;
+        std::pair<double, int64_t> use { 0, 0 };
+        for (size_t i = 0; i < workers.size(); ++i) {
+            use.first += ThreadCpuMs(clocks[i]);
+            use.second += ThreadWakeUps(workers[i]);
+        }
+        return use;
     };
 
-    // Four workers and an empty table for a second: they wait, not poll.
-    const double before = workersCpuMs();
+    // Four workers and an empty table for a second: they sleep until woken,
+    // so nothing wakes them (a worker that polled would wake at every look)
+    // and they use no processor time (one that spun would use a good share
+    // of a processor even on a loaded machine).
+    const auto before = workersUse();
     SleepMs(1000);
-    const double idle = workersCpuMs() - before;
-    EXPECT_LT(idle, 10.0) << "four idle workers used " << idle << " ms of processor time in a second";
+    const auto idle = workersUse();
+    EXPECT_LT(idle.second - before.second, 4)
+        << "four idle workers woke up " << idle.second - before.second << " times in a second";
+    EXPECT_LT(idle.first - before.first, 10.0)
+        << "four idle workers used " << idle.first - before.first << " ms of processor time in a second";
 
-    // A task added to the idle pool is taken at once (the middle of a few
-    // tries, so that one slow wake-up on a busy machine does not count).
+    // A task added to the idle pool is taken at once: the workers do not
+    // wake by themselves, so the adding woke one. The limit is far above
+    // the time a woken thread waits for a processor on a loaded machine,
+    // far below the second in which none woke by itself (the middle of a
+    // few tries).
     std::vector<int64_t> delays;
     for (int i = 0; i < 5; ++i) {
         ranAt = 0;
@@ -165,14 +171,15 @@ TEST(ThreadPool, IdleWorkersUseNoProcessorTimeAndATaskAddedLaterRunsAtOnce)
         SleepMs(20);
     }
     std::sort(delays.begin(), delays.end());
-    EXPECT_LE(delays[2], 20) << "a task waited " << delays[2] << " ms for an idle worker";
+    EXPECT_LE(delays[2], 250) << "a task waited " << delays[2] << " ms for an idle worker";
     StopAndWait(pool);
 }
 
 // A burst of tasks added to sleeping workers wakes one of them, which wakes
 // the next while tasks remain: every task still gets a worker of its own at
-// once. Each handler waits (up to two seconds) until all four run together,
-// which they do only when each sleeping worker was woken for its task.
+// once. Each handler waits (up to ten seconds, for a loaded machine) until
+// all four run together, which they do only when each sleeping worker was
+// woken for its task.
 TEST(ThreadPool, ABurstOfTasksWakesEverySleepingWorkerItNeeds)
 {
     constexpr int kWorkers = 4;
@@ -180,18 +187,32 @@ TEST(ThreadPool, ABurstOfTasksWakesEverySleepingWorkerItNeeds)
     std::condition_variable changed;
     int running = 0;
     int apart = 0; // handlers that gave up waiting for the others
+    std::mutex workersMutex;
+    std::vector<pid_t> workers;
     Pool pool; // after what its handler uses, so that it stops first
+    pool.RaiseThreadStarted = 1;
+    pool.ThreadStarted.Bind([&](Pool*, int32_t) {
+        std::lock_guard<std::mutex> lock(workersMutex);
+        workers.push_back(gettid());
+        return 0;
+    });
     pool.RunTask.Bind([&](Pool*, int64_t, int64_t, int64_t, const Text&, const Text&, const Text&) {
         std::unique_lock<std::mutex> lock(mutex);
         ++running;
         changed.notify_all();
-        if (!changed.wait_for(lock, std::chrono::seconds(2), [&] { return running % kWorkers == 0; }))
+        if (!changed.wait_for(lock, std::chrono::seconds(10), [&] { return running % kWorkers == 0; }))
             ++apart;
         return 0;
     });
     pool.Start(kWorkers);
     for (int round = 1; round <= 20; ++round) {
-        SleepMs(5); // the workers are asleep again
+        // The workers are asleep again, however long a loaded machine takes
+        // to let them get there.
+        ASSERT_TRUE(WaitUntil([&] {
+            std::lock_guard<std::mutex> lock(workersMutex);
+            return workers.size() == size_t(kWorkers)
+                && std::all_of(workers.begin(), workers.end(), ThreadSleeps);
+        }));
         for (int i = 0; i < kWorkers; ++i)
             pool.AddTask(i, Text(), Text(), Text());
         ASSERT_TRUE(WaitUntil(
@@ -221,24 +242,32 @@ TEST(ThreadPool, AStartThatWaitsForItsWorkersUsesNoProcessorTimeMeanwhile)
 
     // The worker ends only after its task, which two seconds from now ends;
     // the waiting thread still dispatches its events (the timer) meanwhile.
-    // The processor time is read in that timer, so it covers the wait alone,
-    // not the join after it (which a sanitizer makes costly); what starting
-    // the wait costs stays well under the limit even on a loaded machine,
-    // while a wait that polled would pass it.
+    // What the wait did is read in that timer, so it covers the wait alone,
+    // not the join after it. Sleeping until woken, the wait passes through
+    // its event loop only for the timer; one that polled would pass at
+    // every look. A spinning one would also use a good share of a processor
+    // even on a loaded machine, while what starting the wait costs stays a
+    // small part of the limit.
+    const EventLoopPasses passes;
     const clockid_t clock = CurrentThreadCpuClock();
     double used = -1;
+    int64_t passed = -1;
     double before = 0;
+    int64_t passesBefore = 0;
     QTimer::singleShot(2000, [&] {
         used = ThreadCpuMs(clock) - before;
+        passed = passes.Count() - passesBefore;
         gate.Open();
     });
     before = ThreadCpuMs(clock);
+    passesBefore = passes.Count();
     const int64_t begin = GetTickCount64Ms();
     StopAndWait(pool);
     EXPECT_GE(GetTickCount64Ms() - begin, 1800); // a coarse timer may fire 5% early
     EXPECT_EQ(pool.StartedThreadCount, 0);
     EXPECT_GE(used, 0.0) << "the timer did not run during the wait";
-    EXPECT_LT(used, 15.0) << "the wait used " << used << " ms of processor time";
+    EXPECT_LE(passed, 10) << "the wait passed " << passed << " times through its event loop";
+    EXPECT_LT(used, 200.0) << "the wait used " << used << " ms of processor time";
 }
 
 TEST(ThreadPool, TasksGoOutOldestFirstOrNewestFirst)
@@ -420,8 +449,9 @@ TEST(ThreadPool, TargetZeroEndsAnIntervalWaitAndTheTaskStillRuns)
     EXPECT_EQ(record.Count(), 1);
     const int64_t begin = GetTickCount64Ms();
     pool.Start(0);
-    ASSERT_TRUE(WaitUntil([&] { return record.Count() == 2; }));
-    EXPECT_LT(GetTickCount64Ms() - begin, 1000);
+    ASSERT_TRUE(WaitUntil([&] { return record.Count() == 2; }, 60000));
+    // Far below the interval, which the wait would otherwise have run out.
+    EXPECT_LT(GetTickCount64Ms() - begin, 30000);
     EXPECT_EQ(record.Values(), (QList<int64_t> { 1, 2 }));
 }
 

@@ -34,10 +34,18 @@ TEST(WaitPumpingMessagesTest, TimersKeepFiringDuringTheWait)
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
     timer.start(5);
-    const int64_t passed = WaitPumpingMessages(120, nullptr);
+    // The wait lasts its time and dispatches the timer's ticks meanwhile.
+    EXPECT_GE(WaitPumpingMessages(120, nullptr), 120);
+    EXPECT_GE(ticks, 1);
+    // It keeps dispatching them: a wait that only the third tick after this
+    // one ends, however few passes a loaded machine lets it make in a given
+    // time, ends.
+    const int before = ticks;
+    BoxedBool stop;
+    QObject::connect(&timer, &QTimer::timeout, [&] { stop.Value = ticks >= before + 3; });
+    EXPECT_LT(WaitPumpingMessages(60000, &stop), 60000);
     timer.stop();
-    EXPECT_GE(passed, 120);
-    EXPECT_GE(ticks, 3);
+    EXPECT_GE(ticks, before + 3);
 }
 
 TEST(WaitPumpingMessagesTest, ZeroOrLessReturnsAtOnce)
