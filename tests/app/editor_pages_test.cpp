@@ -233,9 +233,9 @@ EditorPage* HtmlPageTest::page_ = nullptr;
 
 TEST(EditorPagesTest, PagesAreBuiltIntoTheProgramFolderWithTheirLicences)
 {
-    for (const char* name : { "md.html", "md.js", "md-preview-worker.js", "md.css", "html.html", "html.js", "html.css",
-             "preview.html", "licenses/jodit.txt", "licenses/dompurify.txt", "licenses/markdown-it.txt",
-             "licenses/@codemirror__view.txt" })
+    for (const char* name : { "md.html", "md.js", "md-preview-worker.js", "md.css", "html.html", "html.js",
+             "html.css", "preview.html", "licenses/jodit.txt", "licenses/dompurify.txt",
+             "licenses/markdown-it.txt", "licenses/@codemirror__view.txt" })
         EXPECT_TRUE(QFile::exists(EditorFile(QString::fromLatin1(name)))) << name;
 }
 
@@ -271,11 +271,24 @@ TEST_F(MarkdownPageTest, TypedTextComesBackWithCrLfLineEnds)
     EXPECT_EQ(Page().Range(), std::make_pair(7, 7));
 }
 
+// Returns once the page has drawn its next frames, counted by the page
+// itself however long a loaded machine takes to draw them.
+void WaitForFrames(EditorPage& page, int frames)
+{
+    page.Run(QStringLiteral("window.testFramesDrawn = 0;"
+                            " requestAnimationFrame(function next() {"
+                            " if (++window.testFramesDrawn < %1) requestAnimationFrame(next); });")
+                 .arg(frames));
+    EXPECT_TRUE(WaitUntil(
+        [&] { return page.Eval(QStringLiteral("window.testFramesDrawn")) == QString::number(frames); },
+        60000));
+}
+
 // The offset of the page's scrolling box once the page has drawn its next
 // frames (the editors scroll while they measure).
 int ScrollOffset(EditorPage& page, const QString& box)
 {
-    QTest::qWait(300);
+    WaitForFrames(page, 10);
     return page.Eval(QStringLiteral("document.querySelector('%1').scrollTop").arg(box)).toInt();
 }
 
@@ -293,7 +306,8 @@ TEST_F(MarkdownPageTest, ANoteOpensScrolledAsIfItsSelectionWereMadeFromTheTop)
     const Text note = LongNote(QStringLiteral("笔记"));
     const int middle = int(note.size() / 2);
     // Where the caret's line stands in the view once the page has laid it
-    // out: two readings in a row agree. The scroll offset itself is no
+    // out: two readings in a row, each once the page has drawn its next
+    // frames, agree. The scroll offset itself is no
     // measure, since it counts lines never drawn at their estimated height,
     // which depend on what the editor measured before.
     const auto caretLineInView = [&] {
@@ -305,9 +319,10 @@ TEST_F(MarkdownPageTest, ANoteOpensScrolledAsIfItsSelectionWereMadeFromTheTop)
                                      " - s.getBoundingClientRect().top); })()"))
                 .toInt();
         };
+        WaitForFrames(Page(), 6);
         int last = read();
         for (int i = 0; i < 50; ++i) {
-            QTest::qWait(100);
+            WaitForFrames(Page(), 6);
             const int now = read();
             if (now == last)
                 return now;
@@ -586,8 +601,9 @@ TEST_F(MarkdownPageTest, APreviewPausesForAVeryLongNoteAndComesBackAfter)
         large += QStringLiteral("很长的笔记，一行又一行。\r\n");
     Set(large);
     const QString notice = QStringLiteral("\"文档太长，实时预览已暂停。\"");
-    EXPECT_TRUE(WaitUntil(
-        [&] { return Page().Eval(QStringLiteral("document.getElementById('preview').textContent")) == notice; }));
+    EXPECT_TRUE(WaitUntil([&] {
+        return Page().Eval(QStringLiteral("document.getElementById('preview').textContent")) == notice;
+    }));
     Set(QStringLiteral("# 又短了\r\n"));
     EXPECT_TRUE(WaitUntil([&] {
         return Page().Eval(QStringLiteral("document.getElementById('preview').textContent.trim()"))
@@ -600,7 +616,8 @@ TEST_F(MarkdownPageTest, ScreenshotOfSplitMode)
     Set(QStringLiteral("# 笔记标题\r\n\r\n中文正文，**加粗**和*强调*。\r\n\r\n- 第一项\r\n- "
                        "第二项\r\n\r\n```\r\ncode\r\n```\r\n"));
     EXPECT_TRUE(WaitUntil([&] {
-        return Page().Eval(QStringLiteral("document.querySelectorAll('#preview pre').length")) == QStringLiteral("1");
+        return Page().Eval(QStringLiteral("document.querySelectorAll('#preview pre').length"))
+            == QStringLiteral("1");
     }));
     const QImage shot = Page().Box().grab().toImage();
     EXPECT_FALSE(shot.isNull());

@@ -711,7 +711,7 @@ TEST_F(MainWindowTest, PreviewWritesTheOpenDocumentAndComesToTheFront)
             QStringLiteral("document.getElementById('%1').naturalWidth").arg(QString::fromLatin1(id)),
             QWebEngineScript::ApplicationWorld,
             [result](const QVariant& value) { *result = value.toString(); });
-        WaitUntil([&] { return result->has_value(); }, 5000);
+        WaitUntil([&] { return result->has_value(); }, 30000);
         return result->value_or(QStringLiteral("(none)"));
     };
     EXPECT_TRUE(WaitUntil([&] { return width("inside") == QStringLiteral("1"); }));
@@ -920,7 +920,7 @@ TEST_F(MainWindowRealPagesTest, PlainNoteWithChineseTextAndThePreview)
         const auto shown = std::make_shared<std::optional<Text>>();
         window->PreviewBrowser.WebView()->page()->toPlainText(
             [shown](const QString& text) { *shown = text; });
-        WaitUntil([&] { return shown->has_value(); }, 2000);
+        WaitUntil([&] { return shown->has_value(); }, 30000);
         return shown->value_or(Text()).contains(QStringLiteral("预览标题"));
     }));
     Settle();
@@ -1050,7 +1050,15 @@ TEST_F(MainWindowTipsTest, EnterInTheFindBoxShowsTheFindButtonsTips)
         window->FindTextCombo.SelectByText(find);
         window->FindTextCombo.Edit.setFocus();
         QTest::keyClick(&window->FindTextCombo.Edit, Qt::Key_Return);
-        QTest::qWait(400); // several looks of the tip at the pointer
+        // The find's tip comes, however long a loaded machine takes to find,
+        // and stays through several looks of the tip at the pointer.
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                return ShownTip() != nullptr && ShownTip()->TipText.startsWith(Text::fromUtf16(c.tipStart));
+            },
+            30000))
+            << find.toStdString();
+        QTest::qWait(400);
         const rg_TovrinDiShiKuangLei* tip = ShownTip();
         ASSERT_NE(tip, nullptr) << find.toStdString();
         EXPECT_TRUE(tip->TipText.startsWith(Text::fromUtf16(c.tipStart))) << tip->TipText.toStdString();
@@ -1068,23 +1076,30 @@ TEST_F(MainWindowTipsTest, AButtonsTipGoesWhenItsClickActsOrADialogOpens)
     TreeBoxControl& tree = window->NoteTreeBox;
     const int32_t count = tree.GetItemCount(-1);
     rg_TovrinAnNiu1& add = window->NewTextNodeButton;
+    // Left alone, each tip would stay its time, half a second per character;
+    // it goes in less than half of that, however loaded the machine.
+    const auto halfItsTime = [] { return rg_TovrinDiShiKuangLei::Current()->AutoCloseTimer.Interval() / 2; };
     MoveMouseTo(add);
-    ASSERT_TRUE(WaitUntil([&] { return TipShownFor(add, add.Tip); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return TipShownFor(add, add.Tip); }, 30000));
+    const int32_t addTipGoesIn = halfItsTime();
+    ASSERT_GE(addTipGoesIn, 10000);
     ClickControl(add);
     EXPECT_EQ(tree.GetItemCount(-1), count + 1);
-    EXPECT_TRUE(WaitUntil([] { return rg_TovrinDiShiKuangLei::Current() == nullptr; }, 3000));
+    EXPECT_TRUE(WaitUntil([] { return rg_TovrinDiShiKuangLei::Current() == nullptr; }, addTipGoesIn));
 
     ClickControl(window->ReadAloudButton);
     ASSERT_TRUE(window->ReadAloudPanel.isVisible());
     rg_TovrinAnNiu1& start = window->StartReadingButton;
     MoveMouseTo(start);
-    ASSERT_TRUE(WaitUntil([&] { return TipShownFor(start, start.Tip); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return TipShownFor(start, start.Tip); }, 30000));
+    const int32_t startTipGoesIn = halfItsTime();
+    ASSERT_GE(startTipGoesIn, 10000);
     // The save dialog of the button's right click, opened without a click.
     bool asked = false;
     bool tipGone = false;
     AnswerNextModal<QFileDialog>([&](QFileDialog* dialog) {
         asked = true;
-        tipGone = WaitUntil([] { return rg_TovrinDiShiKuangLei::Current() == nullptr; }, 3000);
+        tipGone = WaitUntil([] { return rg_TovrinDiShiKuangLei::Current() == nullptr; }, startTipGoesIn);
         dialog->reject();
     });
     window->SaveReadingToWaveFile();

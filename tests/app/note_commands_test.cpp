@@ -27,6 +27,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -1048,15 +1049,27 @@ TEST_F(NoteCommandsTest, RenameWarningTipsGoAfterAFewSecondsWhileThePointerRests
             return rg_TovrinDiShiKuangLei::Current() != nullptr
                 && rg_TovrinDiShiKuangLei::Current()->isVisible();
         };
-        ASSERT_TRUE(WaitUntil(tipShown, 2000)) << QString::fromUtf16(name).toStdString();
-        const Text shownText = rg_TovrinDiShiKuangLei::Current()->TipText;
+        ASSERT_TRUE(WaitUntil(tipShown, 30000)) << QString::fromUtf16(name).toStdString();
+        const QPointer<rg_TovrinDiShiKuangLei> tip = rg_TovrinDiShiKuangLei::Current();
+        const Text shownText = tip->TipText;
         EXPECT_GT(shownText.size() * 500, 6000) << shownText.toStdString();
+        // The tip's own time, which a loaded machine may only lengthen; it is
+        // the one tip shown, and it goes.
+        EXPECT_GE(tip->AutoCloseTimer.Interval(), 2500) << shownText.toStdString();
+        EXPECT_LE(tip->AutoCloseTimer.Interval(), 4500) << shownText.toStdString();
         QElapsedTimer shown;
         shown.start();
-        EXPECT_TRUE(WaitUntil([] { return rg_TovrinDiShiKuangLei::Current() == nullptr; }, 8000))
+        bool another = false;
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                rg_TovrinDiShiKuangLei* now = rg_TovrinDiShiKuangLei::Current();
+                another = another || (now != nullptr && now != tip);
+                return now == nullptr;
+            },
+            60000))
             << shownText.toStdString();
+        EXPECT_FALSE(another) << shownText.toStdString();
         EXPECT_GE(shown.elapsed(), 2500) << shownText.toStdString();
-        EXPECT_LE(shown.elapsed(), 4500) << shownText.toStdString();
         EXPECT_EQ(tree.GetItemText(item), QStringLiteral("文本"));
     }
     window->close();

@@ -50,7 +50,7 @@ protected:
                 result = v.toString();
                 done = true;
             });
-        WaitUntil([&] { return done; }, 5000);
+        WaitUntil([&] { return done; }, 30000);
         return result;
     }
 

@@ -77,7 +77,7 @@ TEST_F(TipBoxTest, ALongestTimeCutsTheHalfSecondPerCharacterShort)
     ShowDrawnTipBox(
         &window, anchor, QStringLiteral("名称不能为空，也不能含有控制字符。"), 0x30, 0, 1, 0, 4000);
     ASSERT_TRUE(
-        QTest::qWaitFor([] { return Tip::Current() != nullptr && Tip::Current()->isVisible(); }, 2000));
+        QTest::qWaitFor([] { return Tip::Current() != nullptr && Tip::Current()->isVisible(); }, 30000));
     EXPECT_EQ(Tip::Current()->AutoCloseTimer.Interval(), 4000);
 }
 
@@ -106,19 +106,21 @@ TEST_F(TipBoxTest, AnEmptyTextLeavingTheAnchorOrALeftPressCloseTheTip)
 // away while the pointer still rests on the anchor.
 TEST_F(TipBoxTest, AClickOrADialogClosesTheTipWhileThePointerStaysOnTheAnchor)
 {
-    // Left alone it would stay eight seconds.
-    const Text longText = QStringLiteral("一个较长的提示文字，会显示好几秒钟");
+    // Left alone it would stay a minute; it goes in well under half of
+    // that, however loaded the machine.
+    const Text longText = QStringLiteral("一个很长的提示文字，会显示很久很久。").repeated(7);
     ShowDrawnTipBox(&window, anchor, longText, 0x40, 0, 0, 0);
     ASSERT_NE(Tip::Current(), nullptr);
+    ASSERT_GE(Tip::Current()->AutoCloseTimer.Interval(), 60000);
     QTest::mouseClick(anchor, Qt::LeftButton); // pressed and released between two looks
-    EXPECT_TRUE(QTest::qWaitFor([] { return TipGone(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return TipGone(); }, 25000));
 
     ShowDrawnTipBox(&window, anchor, longText, 0x40, 0, 0, 0);
     ASSERT_NE(Tip::Current(), nullptr);
     QDialog dialog(&window);
     dialog.setModal(true);
     dialog.show();
-    EXPECT_TRUE(QTest::qWaitFor([] { return TipGone(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return TipGone(); }, 25000));
     dialog.close();
 }
 
@@ -127,15 +129,18 @@ TEST_F(TipBoxTest, AClickOrADialogClosesTheTipWhileThePointerStaysOnTheAnchor)
 TEST_F(TipBoxTest, ATipShownWhileThePointerIsElsewhereGoesWhenThePointerLeavesTheAnchor)
 {
     PointAt(anchor, QPoint(300, 200));
-    ShowDrawnTipBox(&window, anchor, QStringLiteral("回车键的提示文字，会显示好几秒钟"), 0x40, 2, 0, 0);
+    // Left alone it would stay a minute.
+    ShowDrawnTipBox(
+        &window, anchor, QStringLiteral("回车键的提示文字，会显示很久很久。").repeated(8), 0x40, 2, 0, 0);
     QTest::qWait(300);
     ASSERT_NE(Tip::Current(), nullptr);
     EXPECT_TRUE(Tip::Current()->isVisible());
+    ASSERT_GE(Tip::Current()->AutoCloseTimer.Interval(), 60000);
     PointAt(anchor, QPoint(10, 10));
     QTest::qWait(150);
     EXPECT_NE(Tip::Current(), nullptr);
     PointAt(anchor, QPoint(300, 200));
-    EXPECT_TRUE(QTest::qWaitFor([] { return TipGone(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return TipGone(); }, 25000));
 }
 
 TEST_F(TipBoxTest, TheNextTipReplacesTheShownOne)

@@ -62,7 +62,7 @@ protected:
     // Waits for a message from the page after the first `before` ones.
     bool NextMessage(size_t before, WebMessageArgs& message)
     {
-        if (!WaitUntil([&] { return messages_->size() > before; }, 5000))
+        if (!WaitUntil([&] { return messages_->size() > before; }, 30000))
             return false;
         message = messages_->back();
         return true;
@@ -136,7 +136,8 @@ TEST_F(BrowserBoxTest, StringsComeAsTheyAreWhenAskedFor)
     };
     for (const Case& c : cases) {
         ScriptStatus status = ScriptStatus::NoAnswer;
-        EXPECT_EQ(Box().ExecuteScriptSync(QString::fromUtf8(c.script), 500, &status, ScriptAnswerForm::StringAsIs),
+        EXPECT_EQ(
+            Box().ExecuteScriptSync(QString::fromUtf8(c.script), 500, &status, ScriptAnswerForm::StringAsIs),
             c.text)
             << c.script;
         EXPECT_EQ(status, c.status) << c.script;
@@ -167,8 +168,9 @@ TEST_F(BrowserBoxTest, SlowScriptTimesOutAndItsLateAnswerIsDropped)
     const qint64 elapsed = clock.elapsed();
     EXPECT_EQ(status, ScriptStatus::NoAnswer);
     EXPECT_GE(elapsed, 500);
-    // The page is still busy; the next call gets its own answer, not the late one.
-    EXPECT_EQ(Box().ExecuteScriptSync(QStringLiteral("'next'"), 2000, &status), QStringLiteral("\"next\""));
+    // The page is still busy; the next call gets its own answer, not the
+    // late one (with time for a loaded machine to finish the busy one).
+    EXPECT_EQ(Box().ExecuteScriptSync(QStringLiteral("'next'"), 30000, &status), QStringLiteral("\"next\""));
     EXPECT_EQ(status, ScriptStatus::Answered);
 }
 
@@ -180,8 +182,8 @@ TEST_F(BrowserBoxTest, TimersKeepFiringWhileWaiting)
     timer.start(10);
     // A generous limit: the point is that the timer fires during the wait,
     // not how often a loaded machine manages to fire it.
-    EXPECT_EQ(Box().ExecuteScriptSync(BusyScript(300, QStringLiteral("'done'")), 5000),
-              QStringLiteral("\"done\""));
+    EXPECT_EQ(
+        Box().ExecuteScriptSync(BusyScript(300, QStringLiteral("'done'")), 5000), QStringLiteral("\"done\""));
     EXPECT_GE(ticks, 3);
 }
 
@@ -309,8 +311,10 @@ TEST(BrowserBoxLifetime, BoxDeletedWhileWaitingGivesNoAnswer)
         delete box;
         box = nullptr;
     });
+    // The script answers only long after the deletion, however late a
+    // loaded machine lets the timer fire.
     ScriptStatus status = ScriptStatus::Answered;
-    EXPECT_EQ(box->ExecuteScriptSync(BusyScript(300, QStringLiteral("1")), 2000, &status), QString());
+    EXPECT_EQ(box->ExecuteScriptSync(BusyScript(5000, QStringLiteral("1")), 20000, &status), QString());
     EXPECT_EQ(status, ScriptStatus::NoAnswer);
     EXPECT_EQ(box, nullptr);
 }

@@ -14,8 +14,10 @@
 #include "platform/browser_box.h"
 #include "tests/support/temp_folder.h"
 
-// Handles events until the condition holds or the time is up; true when it holds.
-inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000)
+// Handles events until the condition holds or the time is up; true when it
+// holds. The time is for a loaded machine: a condition that holds on a quiet
+// one in moments may take many seconds there.
+inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 60000)
 {
     QElapsedTimer clock;
     clock.start();

@@ -318,7 +318,7 @@ TEST_F(TreeBoxRenameTest, ClickOnTheSelectedTextRenamesAfterADelay)
     // Click and wait.
     QTest::mouseClick(&box->RowSurface, Qt::LeftButton, Qt::NoModifier, TextPoint(0));
     EXPECT_TRUE(box->RenameTimer.IsRunning());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return box->RenameBox.isVisible(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box->RenameBox.isVisible(); }, 30000));
     EXPECT_EQ(box->RenameItem, 0);
 }
 

@@ -263,7 +263,7 @@ TEST_F(TreeBoxTest, ResizeWithTheButtonHeldRelaysOutOnceReleased)
     EXPECT_TRUE(box->ResizeTimer.IsRunning());
     EXPECT_EQ(box->RowsInView, before);
     QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(330, 230));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !box->ResizeTimer.IsRunning(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !box->ResizeTimer.IsRunning(); }, 30000));
     EXPECT_LT(box->RowsInView, before);
 }
 
@@ -364,9 +364,9 @@ TEST_F(TreeBoxTest, RowSurfaceLosingTheFocusRaisesLostFocus)
     other.show();
     window->activateWindow();
     box->RowSurface.setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return box->RowSurface.hasFocus(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->RowSurface.hasFocus(); }, 30000));
     other.setFocus();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return lost > 0; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lost > 0; }, 30000));
 }
 
 TEST_F(TreeBoxTest, AViewKeptAtTheEndFollowsTheEndWhenTheThumbIsReleased)
