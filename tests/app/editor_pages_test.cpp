@@ -727,7 +727,13 @@ TEST_F(HtmlPageTest, AReplacementInTheLargeTextBoxIsTakenBackByUndo)
         QWidget* input = Page().FocusedInput(QStringLiteral("#large"));
         ASSERT_NE(input, nullptr);
         QTest::keyClick(input, Qt::Key_Z, Qt::ControlModifier);
-        EXPECT_TRUE(WaitUntil([&] { return Get() == before; }, 30000)) << Get().size();
+        // Waited for by the document's length, which the page tells without
+        // handing over a megabyte at every look; then compared whole.
+        const QString length = QString::number(before.size());
+        EXPECT_TRUE(WaitUntil([&] {
+            return Page().Eval(Page().Call(QStringLiteral("getHTML().length"))) == length;
+        })) << Get().size();
+        EXPECT_TRUE(Get() == before) << Get().size();
         QTest::keyClick(input, Qt::Key_Z, Qt::ControlModifier);
         QTest::qWait(300);
         EXPECT_TRUE(Get() == before) << "undo stops at the note as it opened: " << Get().size();

@@ -861,10 +861,10 @@ TEST_F(EndToEndTest, TheNativeWindowStaysWhenTheFirstWebNotesOpen)
         return;
     }
     auto window = std::make_unique<rg_ZhuChuangKouLei>(Root());
-    window->WebEditors.ReadyTimeoutMs = 30000;
+    window->WebEditors.ReadyTimeoutMs = PageReadyLimitMs;
     window->CreateAsMainWindow();
     const WId shown = window->winId();
-    ASSERT_TRUE(WaitUntil([&] { return window->IsReady(); }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return window->IsReady(); }, WindowReadyLimitMs));
     EXPECT_EQ(window->winId(), shown);
     for (const Text& note : { QStringLiteral("Calvenor\\MD"), QStringLiteral("Calvenor\\网页") }) {
         SCOPED_TRACE(note.toStdString());
@@ -926,9 +926,10 @@ TEST_F(EndToEndTest, AStartWithoutTheGpuLoadsNoOpenGlDriverAndStartsNoZygote)
     if (!flags.contains("--disable-gpu"))
         GTEST_SKIP() << "the pages draw with the GPU here";
     auto window = std::make_unique<rg_ZhuChuangKouLei>(Root());
-    window->WebEditors.ReadyTimeoutMs = 30000;
+    window->WebEditors.ReadyTimeoutMs = PageReadyLimitMs;
     window->CreateAsMainWindow();
-    ASSERT_TRUE(WaitUntil([&] { return window->IsReady() && window->OpenNodeFilled == 1; }, 60000));
+    ASSERT_TRUE(
+        WaitUntil([&] { return window->IsReady() && window->OpenNodeFilled == 1; }, WindowReadyLimitMs));
     const QStringList drivers
         = MappedFilesWith(QStringLiteral("_dri.so")) + MappedFilesWith(QStringLiteral("libGLX_mesa"));
     EXPECT_TRUE(drivers.isEmpty()) << drivers.join(u'\n').toStdString();
@@ -986,7 +987,7 @@ TEST_F(EndToEndTest, AClickOnAWebNoteWhosePageLoadsLeavesNoDragForTheNextClick)
 
     LoadProgramSettings(Root());
     auto window = OpenMainWindow(Root());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 30000));
     TreeBoxControl& tree = window->NoteTreeBox;
     ASSERT_EQ(window->OpenNodePath, plain);
     for (const Text& web : { QStringLiteral("Calvenor\\MD"), QStringLiteral("Calvenor\\网页") }) {

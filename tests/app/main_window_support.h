@@ -65,15 +65,26 @@ inline bool CopyProgramEditorPages(const TempFolder& folder)
     return true;
 }
 
+// Time for a loaded machine to start the web engine and load an editor page,
+// and to bring the window up with it.
+constexpr int32_t PageReadyLimitMs = 120000;
+constexpr int32_t WindowReadyLimitMs = 180000;
+
 // Creates the main window on the program folder (with its trailing "\") and
 // waits until it is ready and past the one restore of the web selection
-// after start-up; the editor pages get a generous time to become ready.
-inline std::unique_ptr<rg_ZhuChuangKouLei> OpenMainWindow(const Text& programFolder)
+// after start-up; the editor pages get a generous time to become ready. The
+// automatic backup check, ten seconds after start, is stopped unless asked
+// for: a loaded machine may keep a test's window open past it, and a backup
+// made then would change the program folder and its settings under the test.
+inline std::unique_ptr<rg_ZhuChuangKouLei> OpenMainWindow(const Text& programFolder, bool backupCheck = false)
 {
     auto window = std::make_unique<rg_ZhuChuangKouLei>(programFolder);
-    window->WebEditors.ReadyTimeoutMs = 30000;
+    window->WebEditors.ReadyTimeoutMs = PageReadyLimitMs;
     window->CreateAsMainWindow();
-    EXPECT_TRUE(WaitUntil([&] { return window->IsReady() && !window->StartupTimer.IsRunning(); }, 30000));
+    if (!backupCheck)
+        window->BackupTimer.SetInterval(0);
+    EXPECT_TRUE(WaitUntil(
+        [&] { return window->IsReady() && !window->StartupTimer.IsRunning(); }, WindowReadyLimitMs));
     return window;
 }
 

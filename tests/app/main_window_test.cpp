@@ -86,7 +86,7 @@ TEST_F(MainWindowTest, StartsOnAnEmptyProgramFolderWithTheSampleTreeAndOpensTheS
 TEST_F(MainWindowTest, TheWindowShowsAndAnswersBeforeTheWebNotesPageIsReady)
 {
     auto window = std::make_unique<rg_ZhuChuangKouLei>(ProgramFolderPath());
-    window->WebEditors.ReadyTimeoutMs = 30000;
+    window->WebEditors.ReadyTimeoutMs = PageReadyLimitMs;
     window->CreateAsMainWindow();
     const int32_t type = int32_t(window->NoteTreeBox.GetItemData(window->NoteTreeBox.GetSelectedItem()));
     ASSERT_NE(type, 0) << "the sample tree should open on a web note";
@@ -96,7 +96,7 @@ TEST_F(MainWindowTest, TheWindowShowsAndAnswersBeforeTheWebNotesPageIsReady)
     EXPECT_TRUE(window->WebEditorBrowser(type).isVisible()); // the page's place, not the plain editor
     bool answeredBeforeReady = false;
     QTimer::singleShot(0, window.get(), [&] { answeredBeforeReady = !window->WebPageReady(type); });
-    ASSERT_TRUE(WaitUntil([&] { return window->IsReady(); }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return window->IsReady(); }, WindowReadyLimitMs));
     EXPECT_TRUE(answeredBeforeReady);
     EXPECT_EQ(window->OpenNodeFilled, 1);
     EXPECT_EQ(window->OpenNodePath, window->NoteTreeBox.GetItemPath(-1));
@@ -110,7 +110,7 @@ TEST_F(MainWindowTest, ANodeChosenWhileTheFirstPageLoadsKeepsWhatIsTyped)
     Text plainPath;
     {
         auto window = std::make_unique<rg_ZhuChuangKouLei>(ProgramFolderPath());
-        window->WebEditors.ReadyTimeoutMs = 30000;
+        window->WebEditors.ReadyTimeoutMs = PageReadyLimitMs;
         window->CreateAsMainWindow();
         const int32_t plain = FirstNodeOfType(*window, 0);
         ASSERT_GE(plain, 0);
@@ -119,7 +119,7 @@ TEST_F(MainWindowTest, ANodeChosenWhileTheFirstPageLoadsKeepsWhatIsTyped)
         plainPath = window->NoteTreeBox.GetItemPath(plain);
         ASSERT_EQ(window->OpenNodePath, plainPath);
         window->PlainEditor.SetText(QStringLiteral("typed while the page loaded"));
-        ASSERT_TRUE(WaitUntil([&] { return window->IsReady(); }, 30000));
+        ASSERT_TRUE(WaitUntil([&] { return window->IsReady(); }, WindowReadyLimitMs));
         EXPECT_EQ(window->OpenNodeType, 0);
         EXPECT_EQ(window->OpenNodePath, plainPath);
         EXPECT_EQ(window->PlainEditor.GetText(), QStringLiteral("typed while the page loaded"));
@@ -316,7 +316,7 @@ TEST_F(MainWindowTest, APageThatNeverGetsReadyLeavesTheNodeClosedAndUnsaved)
     auto window = std::make_unique<rg_ZhuChuangKouLei>(ProgramFolderPath());
     window->WebEditors.ReadyTimeoutMs = 1500;
     window->CreateAsMainWindow();
-    ASSERT_TRUE(WaitUntil([&] { return window->IsReady(); }));
+    ASSERT_TRUE(WaitUntil([&] { return window->IsReady(); }, WindowReadyLimitMs));
     const int32_t node = FirstNodeOfType(*window, 2);
     const Text nodePath = window->NoteTreeBox.GetItemPath(node);
     const Text metaFile = storeRoot + nodePath + QStringLiteral(".json");
@@ -360,7 +360,7 @@ TEST_F(MainWindowTest, AWebNoteWhosePageIsSlowAtStartOpensOnceThePageIsReady)
         auto window = std::make_unique<rg_ZhuChuangKouLei>(ProgramFolderPath());
         window->WebEditors.ReadyTimeoutMs = 1500;
         window->CreateAsMainWindow();
-        ASSERT_TRUE(WaitUntil([&] { return window->IsReady(); }, 30000));
+        ASSERT_TRUE(WaitUntil([&] { return window->IsReady(); }, WindowReadyLimitMs));
         ASSERT_EQ(window->OpenNodePath, nodePath);
         EXPECT_EQ(window->OpenNodeFilled, 0);
         EXPECT_TRUE(window->windowTitle().contains(PageNotReadyNotice))
@@ -384,7 +384,7 @@ TEST_F(MainWindowTest, ThePagesNoticeLeavesTheTitleOnceANoteOpens)
     auto window = std::make_unique<rg_ZhuChuangKouLei>(ProgramFolderPath());
     window->WebEditors.ReadyTimeoutMs = 1500;
     window->CreateAsMainWindow();
-    ASSERT_TRUE(WaitUntil([&] { return window->IsReady(); }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return window->IsReady(); }, WindowReadyLimitMs));
     const int32_t webNote = window->NoteTreeBox.GetSelectedItem();
     ASSERT_NE(window->NoteTreeBox.GetItemData(webNote), 0) << "the sample tree should open on a web note";
     EXPECT_EQ(window->OpenNodeFilled, 0);

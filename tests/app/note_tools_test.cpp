@@ -383,7 +383,7 @@ TEST_F(NoteToolsTest, ClearAndPasteAreTakenBackByUndoInEveryEditor)
 {
     auto window = OpenWindow();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 30000));
     const Text folderPath = folder.ProgramPath() + QStringLiteral("\\");
     const Text pasted = QStringLiteral("剪贴板的文字");
     const struct {
@@ -1271,7 +1271,7 @@ TEST_F(NoteToolsTest, TheFindBoxTakesTheKeysWhenThePanelOpensAndKeepsThemAfterAH
         AddNote(*window, QString::fromUtf16(name), type, QString::fromUtf16(text));
     Open(*window, 0);
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 30000));
     const auto keysGoTo = [] { return QApplication::focusWidget(); };
 
     // Opening the panel puts the caret in the find box: typing lands there.

@@ -125,10 +125,10 @@ protected:
     }
 
     // The start-up's part: the settings file is loaded before the window.
-    std::unique_ptr<rg_ZhuChuangKouLei> OpenWindow()
+    std::unique_ptr<rg_ZhuChuangKouLei> OpenWindow(bool backupCheck = false)
     {
         LoadProgramSettings(Folder());
-        return OpenMainWindow(Folder());
+        return OpenMainWindow(Folder(), backupCheck);
     }
 
     // Collects the window's texts into the built-in pack, as a build of the
@@ -379,7 +379,7 @@ TEST_F(WindowOptionsTest, HomePageAndLogoOpenTheAboutPageAndContactShowsItsText)
 
 TEST_F(WindowOptionsTest, TheFirstAutomaticBackupComesAboutTenSecondsAfterStart)
 {
-    auto window = OpenWindow();
+    auto window = OpenWindow(true);
     ASSERT_TRUE(WaitUntil([&] { return window->BackupTimer.Interval() == 100000; }, 60000));
     ASSERT_TRUE(window->WaitForBackup());
     ProgramConfig.CurrentSection = QStringLiteral("备份");
@@ -408,14 +408,7 @@ TEST_F(WindowOptionsTest, ABackupCheckThatMeetsASwitchComesAgainAtTheNextTick)
     ASSERT_TRUE(WaitUntil([&] { return window->OpenNodePath == markdown && window->OpenNodeFilled == 1; }));
     const int32_t plain = ItemOfPath(tree, QStringLiteral("Calvenor\\文本"));
     ASSERT_GE(plain, 0);
-    // As just after start, whatever the first check did meanwhile on a
-    // loaded machine: no backup yet, and the first check ten seconds away.
-    window->WaitForBackup();
-    QThreadPool::globalInstance()->waitForDone();
-    ASSERT_TRUE(QDir(Native(QStringLiteral("备份"))).removeRecursively());
-    ProgramConfig.CurrentSection = QStringLiteral("备份");
-    ProgramConfig.SetNumber(QStringLiteral("上次时间"), 0);
-    ProgramConfig.SetText(QStringLiteral("已有列表"), Text());
+    // As at start: no backup yet, and the first check ten seconds away.
     window->BackupTimer.SetInterval(10000);
 
     HoldBackPageCall(window->WebEditorBrowser(2), QStringLiteral("window.MarkdownEditor"),

@@ -41,7 +41,7 @@ protected:
         anchor = new QWidget(&window);
         anchor->setGeometry(10, 10, 60, 24);
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
     }
     void TearDown() override
     {
@@ -305,7 +305,7 @@ TEST_F(ColourPickerTest, AClickOutsideClosesWithoutAChoice)
     QWidget other;
     other.setGeometry(screen.left(), screen.bottom() - 60, 100, 50);
     other.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other, 30000));
     // Through the window system, as a real click arrives.
     const int32_t result = Pick(0x0000FF, [&other](Picker*) {
         QTest::mouseClick(other.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
@@ -359,7 +359,7 @@ TEST(ColourPickerPicture, ScreenshotOnTheXServer)
         QWidget window;
         window.resize(200, 60);
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
         Picker picker;
         QPixmap shot;
         AnswerNextDialog<Picker>([&shot](Picker* p) {

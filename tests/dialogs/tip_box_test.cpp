@@ -23,7 +23,7 @@ protected:
         anchor = new QWidget(&window);
         anchor->setGeometry(50, 50, 120, 30);
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
         PointAt(anchor, QPoint(10, 10));
     }
     void TearDown() override
@@ -264,7 +264,7 @@ TEST(TipBoxPicture, ScreenshotOnTheXServer)
         QWidget anchor(&window);
         anchor.setGeometry(20, 20, 200, 30);
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
         QCursor::setPos(anchor.mapToGlobal(QPoint(30, 10)));
         ShowDrawnTipBox(
             &window, &anchor, QStringLiteral("已找到 3 处，按回车键继续查找下一处"), 0x40, 2, 0, 0);

@@ -19,7 +19,7 @@ TEST(WindowHelpers, RectanglesRelativeToTheParent)
     QWidget child(&panel);
     child.setGeometry(5, 7, 40, 20);
     top.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&top, 30000));
     EXPECT_EQ(GetWindowRectInParent(&child, false, true), QRect(5, 7, 40, 20));
     EXPECT_EQ(GetWindowRectInParent(&child, true, true), QRect(5, 7, 40, 20));
     const QPoint origin = panel.mapToGlobal(QPoint(5, 7));

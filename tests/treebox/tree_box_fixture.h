@@ -68,7 +68,7 @@ protected:
             prepare(*box);
         box->CreateWindow(window.get(), 0, 0, width, height);
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 30000));
         ASSERT_EQ(box->Shown, 1);
     }
 

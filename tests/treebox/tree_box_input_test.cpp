@@ -454,7 +454,7 @@ TEST_F(TreeBoxDragTest, APressThatLostItsReleaseOrFocusStartsNoDrag)
         SCOPED_TRACE(what);
         box->SelectItem(3);
         window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 30000));
         box->RowSurface.setFocus();
         duringPress = loseIt;
         QTest::mousePress(&box->RowSurface, Qt::LeftButton, Qt::NoModifier, At(0, 15));

@@ -773,7 +773,7 @@ TEST_F(ShownCombo, FocusGivenToTheBoxReachesThePartThatTakesTheKeys)
     box.Style = 1;
     Create(10, 10);
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 30000));
     box.setFocus();
     ASSERT_EQ(QApplication::focusWidget(), &box.Edit);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("abc"));

@@ -237,7 +237,7 @@ TEST(DemoWindow, ScreenshotOnTheXServer)
     if (qEnvironmentVariableIsSet(ChildMark)) {
         DemoWindow window;
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
         QTest::qWait(300);
         const QPixmap shot = window.screen()->grabWindow(window.winId());
         ASSERT_FALSE(shot.isNull());

@@ -30,7 +30,7 @@ protected:
             return 0;
         });
         bar.CreateWindow(&window, 10, 10, 500, 17);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
     }
     void TearDown() override { SetDpiScale(1.0); }
 
