@@ -727,11 +727,12 @@ TEST_F(HtmlPageTest, AReplacementInTheLargeTextBoxIsTakenBackByUndo)
         QWidget* input = Page().FocusedInput(QStringLiteral("#large"));
         ASSERT_NE(input, nullptr);
         QTest::keyClick(input, Qt::Key_Z, Qt::ControlModifier);
-        // Waited for by the document's length, which the page tells without
-        // handing over a megabyte at every look; then compared whole.
-        const QString length = QString::number(before.size());
+        // Waited for by the document's length (its line ends aside), which
+        // the page tells without handing over a megabyte at every look; then
+        // compared whole.
+        const QString length = QString::number(QString(before).remove(u'\r').size());
         EXPECT_TRUE(WaitUntil([&] {
-            return Page().Eval(Page().Call(QStringLiteral("getHTML().length"))) == length;
+            return Page().Eval(Page().Call(QStringLiteral("getHTML().replace(/\\r/g, '').length"))) == length;
         })) << Get().size();
         EXPECT_TRUE(Get() == before) << Get().size();
         QTest::keyClick(input, Qt::Key_Z, Qt::ControlModifier);
