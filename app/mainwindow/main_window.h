@@ -538,9 +538,6 @@ private:
     // and the timer that shows its progress in the title.
     std::shared_ptr<BackupJob> backupJob_;
     std::thread backupThread_;
-    // Whether nothing holds a backup back now: no backup under way, no
-    // save, change of selection or tree operation.
-    bool CanStartBackup() const;
     QTimer backupProgressTimer_;
     bool lastBackupGood_ = false;
     QStringList lastBackupLeftOut_;
@@ -555,6 +552,9 @@ private:
     // input keep flowing meanwhile.
     void WaitUntilStoreCopied();
     void ShowBackupProgress();
+    // Whether nothing holds a backup back now: no backup under way, no
+    // save, change of selection or tree operation.
+    bool CanStartBackup() const;
     // The last save of the open node could not write its file, or its page
     // (alive, but hung) did not give the edit: a switch asks first.
     bool lastWriteFailed_ = false;
