@@ -76,19 +76,34 @@ public:
     // A call whose answer the program uses, read as the program reads it
     // (RunBrowserScriptForText). Like the program, the tests wait for the
     // page while it lives and works: a loaded machine makes it slow, not
-    // wrong.
+    // wrong. These tests are of the pages, not of when the program takes a
+    // page for hung: a loaded machine may hold a page's work on a megabyte
+    // document back far longer than the program's limits.
     Text Read(const QString& script, ScriptStatus* status = nullptr, int32_t keepQuotes = 0)
     {
-        Text result = box_.ExecuteScriptWhileAlive(script, LivePageLimits(), status);
+        Text result = box_.ExecuteScriptWhileAlive(script, Limits(), status);
         UnescapeScriptText(result, 0);
         if (keepQuotes == 0 && result.size() > 1)
             result = result.mid(1, result.size() - 2);
         return result;
     }
     // A call whose answer the program does not use.
-    void Run(const QString& script) { box_.ExecuteScriptWhileAlive(script, LivePageLimits()); }
+    void Run(const QString& script) { box_.ExecuteScriptWhileAlive(script, Limits()); }
     // A script of the test's own, with its raw JSON answer.
-    Text Eval(const QString& script) { return box_.ExecuteScriptWhileAlive(script, LivePageLimits()); }
+    Text Eval(const QString& script) { return box_.ExecuteScriptWhileAlive(script, Limits()); }
+
+    // Sends the key to the page's input widget and returns once the page has
+    // dispatched it, however long a loaded machine holds it back: what the
+    // key did (or did not do) is then there to be read.
+    void Press(QWidget* input, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        Run(QStringLiteral("if (window.testKeysSeen === undefined) { window.testKeysSeen = 0;"
+                           " document.addEventListener('keydown', () => ++window.testKeysSeen, true); }"));
+        const int seen = Eval(QStringLiteral("window.testKeysSeen")).toInt();
+        QTest::keyClick(input, key, modifiers);
+        EXPECT_TRUE(WaitUntil([&] { return Eval(QStringLiteral("window.testKeysSeen")).toInt() > seen; }))
+            << "the page never saw the key";
+    }
 
     // The document setter with the text as the program puts it into a
     // script, and the note's selection with it when start is given.
@@ -134,7 +149,7 @@ public:
     }
 
     // Waits for the next message the page posts, after `before` of them.
-    bool NextMessage(size_t before, QJsonObject& object, int timeoutMs = 10000)
+    bool NextMessage(size_t before, QJsonObject& object, int timeoutMs = 60000)
     {
         if (!WaitUntil([&] { return messages_.size() > before; }, timeoutMs))
             return false;
@@ -146,6 +161,14 @@ public:
     }
 
 private:
+    static LivePageLimits Limits()
+    {
+        LivePageLimits limits;
+        limits.idleMs = 60000;
+        limits.totalMs = 600000;
+        return limits;
+    }
+
     QString object_;
     BrowserBox box_;
     bool loaded_ = false;
@@ -266,7 +289,7 @@ TEST_F(MarkdownPageTest, TypedTextComesBackWithCrLfLineEnds)
     QWidget* input = Page().FocusedInput(QStringLiteral(".cm-content"));
     ASSERT_NE(input, nullptr);
     QTest::keyClicks(input, QStringLiteral("ab'\\"));
-    ASSERT_TRUE(WaitUntil([&] { return Get() == QStringLiteral("第一行ab'\\\r\n第二行"); }, 10000))
+    ASSERT_TRUE(WaitUntil([&] { return Get() == QStringLiteral("第一行ab'\\\r\n第二行"); }))
         << Get().toStdString();
     EXPECT_EQ(Page().Range(), std::make_pair(7, 7));
 }
@@ -370,10 +393,9 @@ TEST_F(MarkdownPageTest, UndoNeverBringsBackTheNoteBefore)
     QWidget* input = Page().FocusedInput(QStringLiteral(".cm-content"));
     ASSERT_NE(input, nullptr);
     QTest::keyClicks(input, QStringLiteral("ab"));
-    ASSERT_TRUE(WaitUntil([&] { return Get() == QStringLiteral("旧ab"); }, 10000)) << Get().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return Get() == QStringLiteral("旧ab"); })) << Get().toStdString();
     Set(QStringLiteral("新"));
-    QTest::keyClick(input, Qt::Key_Z, Qt::ControlModifier);
-    QTest::qWait(300);
+    Page().Press(input, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(Get(), QStringLiteral("新"));
 }
 
@@ -565,7 +587,7 @@ TEST_F(MarkdownPageTest, ALongNotesPreviewIsTheWholeNote)
         EXPECT_EQ(Page().Eval(QStringLiteral("document.querySelector('#preview pre code').textContent")),
             QStringLiteral("\"代码\\n\\n还是代码\\n\""));
     };
-    ASSERT_TRUE(WaitUntil([&] { return count(QStringLiteral("#preview h2")) == 61; }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return count(QStringLiteral("#preview h2")) == 61; }));
     whole();
 
     // A word typed at the start of the 30th section.
@@ -576,13 +598,11 @@ TEST_F(MarkdownPageTest, ALongNotesPreviewIsTheWholeNote)
     QWidget* input = Page().FocusedInput(QStringLiteral(".cm-content"));
     ASSERT_NE(input, nullptr);
     QTest::keyClicks(input, QStringLiteral("abc"));
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            return Page().Eval(QStringLiteral("[...document.querySelectorAll('#preview p')]"
-                                              ".some(p => p.textContent.startsWith('abc第30段'))"))
-                == QStringLiteral("true");
-        },
-        20000));
+    ASSERT_TRUE(WaitUntil([&] {
+        return Page().Eval(QStringLiteral("[...document.querySelectorAll('#preview p')]"
+                                          ".some(p => p.textContent.startsWith('abc第30段'))"))
+            == QStringLiteral("true");
+    }));
     whole();
 }
 
@@ -654,8 +674,7 @@ TEST_F(HtmlPageTest, TypedTextAndToolbarChangesAreSaved)
     QWidget* input = Page().FocusedInput(QStringLiteral(".jodit-wysiwyg"));
     Page().SetRange(1, 1);
     QTest::keyClicks(input, QStringLiteral("ab"));
-    ASSERT_TRUE(WaitUntil([&] { return Get() == QStringLiteral("<p>正ab文</p>"); }, 10000))
-        << Get().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return Get() == QStringLiteral("<p>正ab文</p>"); })) << Get().toStdString();
 
     // A toolbar command, pressed and clicked as a user does.
     Set(QStringLiteral("<p>加粗</p>"));
@@ -663,7 +682,7 @@ TEST_F(HtmlPageTest, TypedTextAndToolbarChangesAreSaved)
     Page().Run(
         QStringLiteral("(function(){const b=document.querySelector('.jodit-toolbar-button_bold button');"
                        "b.dispatchEvent(new MouseEvent('mousedown',{bubbles:true}));b.click();})()"));
-    EXPECT_TRUE(WaitUntil([&] { return Get().contains(QStringLiteral("<strong>加粗</strong>")); }, 10000))
+    EXPECT_TRUE(WaitUntil([&] { return Get().contains(QStringLiteral("<strong>加粗</strong>")); }))
         << Get().toStdString();
 }
 
@@ -674,11 +693,9 @@ TEST_F(HtmlPageTest, UndoNeverBringsBackTheNoteBefore)
     Page().SetRange(1, 1);
     ASSERT_NE(input, nullptr);
     QTest::keyClicks(input, QStringLiteral("ab"));
-    ASSERT_TRUE(WaitUntil([&] { return Get() == QStringLiteral("<p>旧ab</p>"); }, 10000))
-        << Get().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return Get() == QStringLiteral("<p>旧ab</p>"); })) << Get().toStdString();
     Set(QStringLiteral("<p>新</p>"));
-    QTest::keyClick(input, Qt::Key_Z, Qt::ControlModifier);
-    QTest::qWait(300);
+    Page().Press(input, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(Get(), QStringLiteral("<p>新</p>"));
 }
 
@@ -726,17 +743,9 @@ TEST_F(HtmlPageTest, AReplacementInTheLargeTextBoxIsTakenBackByUndo)
         EXPECT_TRUE(Get() == after) << Get().size();
         QWidget* input = Page().FocusedInput(QStringLiteral("#large"));
         ASSERT_NE(input, nullptr);
-        QTest::keyClick(input, Qt::Key_Z, Qt::ControlModifier);
-        // Waited for by the document's length (its line ends aside), which
-        // the page tells without handing over a megabyte at every look; then
-        // compared whole.
-        const QString length = QString::number(QString(before).remove(u'\r').size());
-        EXPECT_TRUE(WaitUntil([&] {
-            return Page().Eval(Page().Call(QStringLiteral("getHTML().replace(/\\r/g, '').length"))) == length;
-        })) << Get().size();
+        Page().Press(input, Qt::Key_Z, Qt::ControlModifier);
         EXPECT_TRUE(Get() == before) << Get().size();
-        QTest::keyClick(input, Qt::Key_Z, Qt::ControlModifier);
-        QTest::qWait(300);
+        Page().Press(input, Qt::Key_Z, Qt::ControlModifier);
         EXPECT_TRUE(Get() == before) << "undo stops at the note as it opened: " << Get().size();
     }
     Set(small);
@@ -907,7 +916,7 @@ TEST(PreviewPageTest, LoadsAsAnEmptyPage)
     box.Navigate(QUrl::fromLocalFile(EditorFile(QStringLiteral("preview.html"))).toString());
     ASSERT_TRUE(WaitUntil([&] { return finished; }, 30000));
     EXPECT_TRUE(ok);
-    EXPECT_EQ(box.ExecuteScriptSync(QStringLiteral("document.body.textContent.trim()"), 5000),
+    EXPECT_EQ(box.ExecuteScriptSync(QStringLiteral("document.body.textContent.trim()"), 60000),
         QStringLiteral("\"\""));
 }
 

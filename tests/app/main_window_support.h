@@ -172,12 +172,12 @@ inline void LetStandInPageGetReady(BrowserBox& page)
     // loaded machine) would say it is not ready again once it has.
     ASSERT_TRUE(WaitUntil(
         [&] {
-            return page.ExecuteScriptSync(QStringLiteral("typeof window.notReady"), 5000)
+            return page.ExecuteScriptSync(QStringLiteral("typeof window.notReady"), 30000)
                 == QStringLiteral("\"boolean\"");
         },
         60000));
     ASSERT_EQ(
-        page.ExecuteScriptSync(QStringLiteral("window.notReady = false; 1"), 10000), QStringLiteral("1"));
+        page.ExecuteScriptSync(QStringLiteral("window.notReady = false; 1"), 60000), QStringLiteral("1"));
 }
 
 // Where the screenshots go: the test's working folder in the build tree.

@@ -104,7 +104,7 @@ protected:
     // The messages the page received, as the page holds them.
     static QJsonArray Received(BrowserBox& page)
     {
-        const Text json = page.ExecuteScriptSync(QStringLiteral("JSON.stringify(window.received)"), 5000);
+        const Text json = page.ExecuteScriptSync(QStringLiteral("JSON.stringify(window.received)"), 60000);
         const QJsonDocument wrapped = QJsonDocument::fromJson((QStringLiteral("[") + json + u']').toUtf8());
         return QJsonDocument::fromJson(wrapped.array().at(0).toString().toUtf8()).array();
     }
@@ -138,9 +138,11 @@ TEST_F(NoteCommandsTest, APictureChosenFromEitherPageIsCopiedBelowFiledataAndThe
         ChooseFileInNextDialog(cat, &title);
         const qint64 earliest = QDateTime::currentSecsSinceEpoch();
         // Posted by the page itself, as the editors do.
-        c.page->ExecuteScriptSync(QStringLiteral(
-            "window.chrome.webview.postMessage(JSON.stringify({action:'selectLocalImage',id:7}))"));
-        ASSERT_TRUE(WaitUntil([&] { return Received(*c.page).size() > before; }, 20000));
+        c.page->ExecuteScriptSync(
+            QStringLiteral(
+                "window.chrome.webview.postMessage(JSON.stringify({action:'selectLocalImage',id:7}))"),
+            PageAnswerLimitMs);
+        ASSERT_TRUE(WaitUntil([&] { return Received(*c.page).size() > before; }));
         EXPECT_EQ(title, QStringLiteral("选择本地图片文件："));
 
         const QJsonObject reply
@@ -171,7 +173,7 @@ TEST_F(NoteCommandsTest, APictureChosenFromEitherPageIsCopiedBelowFiledataAndThe
     ChooseFileInNextDialog(inserted);
     window->OnWebMessage(
         &window->MarkdownBrowser, QStringLiteral("{\"action\":\"selectLocalFileForLink\",\"n\":\"k\"}"));
-    ASSERT_TRUE(WaitUntil([&] { return Received(window->MarkdownBrowser).size() == 2; }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return Received(window->MarkdownBrowser).size() == 2; }));
     const QJsonObject reply
         = QJsonDocument::fromJson(Received(window->MarkdownBrowser).last().toString().toUtf8()).object();
     EXPECT_EQ(reply.value(QStringLiteral("action")).toString(), QStringLiteral("localFileSelectedForLink"));
@@ -206,8 +208,7 @@ TEST_F(NoteCommandsTest, FilesOfTheSameNameInsertedInOneSecondGetNamesOfTheirOwn
         WriteTestFile(cat, QByteArray(content));
         ChooseFileInNextDialog(cat);
         window->OnWebMessage(&window->MarkdownBrowser, QStringLiteral("{\"action\":\"selectLocalImage\"}"));
-        ASSERT_TRUE(
-            WaitUntil([&] { return Received(window->MarkdownBrowser).size() == paths.size() + 1; }, 20000));
+        ASSERT_TRUE(WaitUntil([&] { return Received(window->MarkdownBrowser).size() == paths.size() + 1; }));
         paths.append(QJsonDocument::fromJson(Received(window->MarkdownBrowser).last().toString().toUtf8())
                          .object()
                          .value(QStringLiteral("path"))
@@ -240,7 +241,7 @@ TEST_F(NoteCommandsTest, MediaGoesBelowItsKindAndTheReplyReachesThePageThatAsked
     ChooseFileInNextDialog(clip);
     window->OnWebMessage(&window->MarkdownBrowser,
         QStringLiteral("{\"action\":\"selectLocalMedia\",\"mediaType\":\"video\"}"));
-    ASSERT_TRUE(WaitUntil([&] { return Received(window->MarkdownBrowser).size() == 1; }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return Received(window->MarkdownBrowser).size() == 1; }));
     const QJsonObject reply
         = QJsonDocument::fromJson(Received(window->MarkdownBrowser).last().toString().toUtf8()).object();
     EXPECT_EQ(reply.value(QStringLiteral("action")).toString(), QStringLiteral("localMediaSelected"));
@@ -317,9 +318,10 @@ TEST_F(NoteCommandsTest, NewWindowRequestsOpenWebAndMailAddressesAndExistingFile
     BrowserBox& page = window->MarkdownBrowser;
     const auto follow = [&](const QString& href) {
         page.ExecuteScriptSync(QStringLiteral("(() => { const a = document.createElement('a'); a.href = '")
-            + href
-            + QStringLiteral("'; a.target = '_blank'; document.body.appendChild(a); a.click(); "
-                             "a.remove(); return 1; })()"));
+                + href
+                + QStringLiteral("'; a.target = '_blank'; document.body.appendChild(a); a.click(); "
+                                 "a.remove(); return 1; })()"),
+            PageAnswerLimitMs);
     };
     follow(QStringLiteral("https://example.invalid/page?q=1"));
     ASSERT_TRUE(WaitUntil([&] { return desktop.Opened.size() == 1; }));
@@ -329,7 +331,8 @@ TEST_F(NoteCommandsTest, NewWindowRequestsOpenWebAndMailAddressesAndExistingFile
     EXPECT_EQ(desktop.Opened.last().toLocalFile(), document);
     // The page stayed where it was, and no window of the program opened.
     EXPECT_EQ(page.WebView()->url().fileName(), QStringLiteral("md.html"));
-    EXPECT_EQ(page.ExecuteScriptSync(QStringLiteral("window.MarkdownEditor.isReady()")), QStringLiteral("1"));
+    EXPECT_EQ(page.ExecuteScriptSync(QStringLiteral("window.MarkdownEditor.isReady()"), PageAnswerLimitMs),
+        QStringLiteral("1"));
 
     // What the browser box reports, address by address: the web, mail and
     // existing files go to the desktop (a script only shown in its folder);
@@ -399,7 +402,7 @@ TEST_F(NoteCommandsTest, AnEditorPageThatLeftItsFileIsNotHeardAndTheProgramsOwnP
 
     // The page goes to about:blank, which the engine never asks about: the
     // program loads its own page again, with the open note in it.
-    page.ExecuteScriptSync(QStringLiteral("location.href = 'about:blank'; 1"));
+    page.ExecuteScriptSync(QStringLiteral("location.href = 'about:blank'; 1"), PageAnswerLimitMs);
     ASSERT_TRUE(WaitUntil(
         [&] {
             return visited.contains(QUrl(QStringLiteral("about:blank"))) && page.WebView()->url() == own
@@ -414,8 +417,9 @@ TEST_F(NoteCommandsTest, AnEditorPageThatLeftItsFileIsNotHeardAndTheProgramsOwnP
     WriteTestFile(cat, QByteArray("PNG"));
     ChooseFileInNextDialog(cat);
     page.ExecuteScriptSync(
-        QStringLiteral("window.chrome.webview.postMessage(JSON.stringify({action:'selectLocalImage'})); 1"));
-    ASSERT_TRUE(WaitUntil([&] { return Received(page).size() == 1; }, 20000));
+        QStringLiteral("window.chrome.webview.postMessage(JSON.stringify({action:'selectLocalImage'})); 1"),
+        PageAnswerLimitMs);
+    ASSERT_TRUE(WaitUntil([&] { return Received(page).size() == 1; }));
     EXPECT_EQ(filesBelowFiledata(), 1);
 
     // Without its page file the program cannot take the page back: it stays
@@ -423,13 +427,14 @@ TEST_F(NoteCommandsTest, AnEditorPageThatLeftItsFileIsNotHeardAndTheProgramsOwnP
     const QString pageFile = folder.NativePathOf(QStringLiteral("editor/md.html"));
     ASSERT_TRUE(QFile::rename(pageFile, pageFile + QStringLiteral(".away")));
     visited.clear();
-    page.ExecuteScriptSync(QStringLiteral("location.href = 'about:blank'; 1"));
+    page.ExecuteScriptSync(QStringLiteral("location.href = 'about:blank'; 1"), PageAnswerLimitMs);
     ASSERT_TRUE(WaitUntil([&] { return page.WebView()->url() == QUrl(QStringLiteral("about:blank")); }));
     ASSERT_TRUE(WaitUntil([&] { return !window->WebPageReady(2); }));
     QTest::qWait(300);
     page.ExecuteScriptSync(
         QStringLiteral("window.chrome.webview.postMessage(JSON.stringify({action:'selectLocalImage'})); "
-                       "window.chrome.webview.postMessage('{\"action\":\"formatDisk\"}'); 1"));
+                       "window.chrome.webview.postMessage('{\"action\":\"formatDisk\"}'); 1"),
+        PageAnswerLimitMs);
     for (const char* message : { "{\"action\":\"selectLocalImage\"}", "{\"action\":\"formatDisk\"}" })
         window->OnWebMessage(&page, QString::fromUtf8(message));
     EXPECT_TRUE(window->WebMessageQueue.isEmpty());
@@ -452,7 +457,8 @@ TEST_F(NoteCommandsTest, AnEditorPageThatLeftItsFileIsNotHeardAndTheProgramsOwnP
     EXPECT_EQ(window->GetWebEditorText(2), QStringLiteral("原来的笔记"));
     auto seen = AnswerNextBox();
     page.ExecuteScriptSync(
-        QStringLiteral("window.chrome.webview.postMessage('{\"action\":\"formatDisk\"}'); 1"));
+        QStringLiteral("window.chrome.webview.postMessage('{\"action\":\"formatDisk\"}'); 1"),
+        PageAnswerLimitMs);
     ASSERT_TRUE(WaitUntil([&] { return seen->Shown; }));
     EXPECT_EQ(seen->Title, QStringLiteral("浏览器未知请求："));
     EXPECT_EQ(seen->Message, QStringLiteral("{\"action\":\"formatDisk\"}"));
@@ -1204,7 +1210,7 @@ TEST_F(NoteCommandsTest, RestingOnAnExpandBoxDuringADragTogglesTheItemOnceAfterH
     ASSERT_EQ(tree.LastDragHit.Item, folder);
     ASSERT_EQ(tree.LastDragHit.Part, RowPart::ExpandBox);
     EXPECT_LE(tree.GetItemState(folder), 1);
-    ASSERT_TRUE(WaitUntil([&] { return tree.GetItemState(folder) > 1; }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return tree.GetItemState(folder) > 1; }));
     EXPECT_GE(firstToggleMs, 400) << "the pointer rests half a second first";
     EXPECT_EQ(tips, QStringList { QStringLiteral(" - 展开节点：Calvenor\\文本2") });
 
@@ -1216,7 +1222,7 @@ TEST_F(NoteCommandsTest, RestingOnAnExpandBoxDuringADragTogglesTheItemOnceAfterH
     moveTo(onBox(folder));
     moveTo(onText(folder));
     moveTo(onBox(folder));
-    ASSERT_TRUE(WaitUntil([&] { return tree.GetItemState(folder) <= 1; }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return tree.GetItemState(folder) <= 1; }));
     QTest::qWait(1500);
     EXPECT_LE(tree.GetItemState(folder), 1);
     EXPECT_EQ(tips, QStringList { QStringLiteral(" - 收缩节点：Calvenor\\文本2") });

@@ -427,13 +427,14 @@ TEST_F(NoteToolsTest, ClearAndPasteAreTakenBackByUndoInEveryEditor)
             QStringLiteral("(() => { const r = document.querySelector('%1').getBoundingClientRect();"
                            " return [r.x + 20, r.y + 8]; })()")
                 .arg(editor),
-            5000);
+            PageAnswerLimitMs);
         const QJsonArray point = QJsonDocument::fromJson(corner.toUtf8()).array();
         QTest::mouseClick(editorInput(type), Qt::LeftButton, Qt::NoModifier,
             QPoint(point.at(0).toInt(), point.at(1).toInt()));
         return WaitUntil([&] {
             return page.ExecuteScriptSync(
-                       QStringLiteral("document.activeElement.closest('%1') ? 1 : 0").arg(editor), 5000)
+                       QStringLiteral("document.activeElement.closest('%1') ? 1 : 0").arg(editor),
+                       PageAnswerLimitMs)
                 == QStringLiteral("1");
         });
     };
@@ -469,7 +470,7 @@ TEST_F(NoteToolsTest, ClearAndPasteAreTakenBackByUndoInEveryEditor)
             QWidget* keys = QApplication::focusWidget();
             ASSERT_NE(keys, nullptr);
             QTest::keyClick(keys, Qt::Key_Z, Qt::ControlModifier);
-            EXPECT_TRUE(WaitUntil([&] { return editorText(note.Type) == note.Note; }, 10000))
+            EXPECT_TRUE(WaitUntil([&] { return editorText(note.Type) == note.Note; }))
                 << editorText(note.Type).toStdString();
             QTest::keyClick(keys, Qt::Key_Z, Qt::ControlModifier);
             QTest::qWait(300);
@@ -490,7 +491,7 @@ TEST_F(NoteToolsTest, ClearAndPasteAreTakenBackByUndoInEveryEditor)
     auto chosen = std::make_shared<bool>(false);
     ChooseInNextPopup(QStringLiteral("粘贴全部"), chosen);
     ClickControl(*editor.viewport(), Qt::RightButton);
-    ASSERT_TRUE(WaitUntil([&] { return *chosen; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return *chosen; }));
     EXPECT_EQ(editor.GetText(), pasted);
     QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(editor.GetText(), notes[0].Note);

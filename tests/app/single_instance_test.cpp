@@ -40,7 +40,7 @@ public:
 
     // Waits until the probe has written the line (count times, counting all
     // its output so far).
-    bool Said(const QByteArray& line, int count = 1, int timeoutMs = 30000)
+    bool Said(const QByteArray& line, int count = 1, int timeoutMs = 120000)
     {
         return WaitUntil(
             [&] {
@@ -49,7 +49,7 @@ public:
             },
             timeoutMs);
     }
-    bool Ended(int timeoutMs = 30000)
+    bool Ended(int timeoutMs = 120000)
     {
         return WaitUntil([&] { return process_.state() == QProcess::NotRunning; }, timeoutMs);
     }

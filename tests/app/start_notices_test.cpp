@@ -101,7 +101,7 @@ TEST_F(StartNoticesTest, AStoreOrSettingsFileInTheWrongFormIsNamedOnceTheWindowS
             ProgramConfig.GetValue(QStringLiteral("主界面"), QStringLiteral("字体库名称"), Text()), Text())
             << c.what;
         auto window = OpenMainWindow(Folder());
-        EXPECT_TRUE(WaitUntil([&] { return settingsBox->Shown; }, 20000)) << c.what;
+        EXPECT_TRUE(WaitUntil([&] { return settingsBox->Shown; })) << c.what;
         EXPECT_TRUE(settingsBox->Message.endsWith(folder.NativePathOf(QStringLiteral("软件配置.ini"))))
             << c.what << ": " << settingsBox->Message.toStdString();
         ASSERT_EQ(storeNotices.size(), 1) << c.what << ": " << storeNotices.join(u'\n').toStdString();
@@ -146,7 +146,7 @@ TEST_F(StartNoticesTest, ANoteWhoseMetadataWasSetAsideIsNamedWithItsKeptCopy)
     });
     LoadProgramSettings(Folder());
     auto window = OpenMainWindow(Folder());
-    EXPECT_TRUE(WaitUntil([&] { return !storeNotices.isEmpty(); }, 20000));
+    EXPECT_TRUE(WaitUntil([&] { return !storeNotices.isEmpty(); }));
     ASSERT_EQ(storeNotices.size(), 1) << storeNotices.join(u'\n').toStdString();
     EXPECT_FALSE(shownBeforeWindow);
     const QStringList kept
@@ -156,8 +156,7 @@ TEST_F(StartNoticesTest, ANoteWhoseMetadataWasSetAsideIsNamedWithItsKeptCopy)
     const Text notice = storeNotices.first();
     EXPECT_TRUE(notice.contains(Native(QStringLiteral("元库/Calvenor/网页.json")) + QStringLiteral("\r\n")))
         << notice.toStdString();
-    EXPECT_TRUE(notice.contains(Native(QStringLiteral("元库/Calvenor/") + kept[0])))
-        << notice.toStdString();
+    EXPECT_TRUE(notice.contains(Native(QStringLiteral("元库/Calvenor/") + kept[0]))) << notice.toStdString();
     window->close();
     window.reset();
 }

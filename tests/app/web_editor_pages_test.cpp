@@ -216,7 +216,7 @@ TEST_F(WebEditorPagesTest, ABusyPageIsWaitedForAndOnlyAHungOrLostOneGivesNoText)
     }
     const auto editable = [&] {
         return markdown_->ExecuteScriptSync(
-            QStringLiteral("document.querySelector('.cm-content').contentEditable"), 10000);
+            QStringLiteral("document.querySelector('.cm-content').contentEditable"), PageAnswerLimitMs);
     };
     EXPECT_EQ(editable(), QStringLiteral("\"false\""));
     EXPECT_EQ(Pages().GetWebEditorText(WebEditorType::Markdown, &status), Text())

@@ -35,7 +35,7 @@ inline void TypeAtEnd(rg_TovrinHuoHuaBianJiKuang1& editor, const QString& text)
 // The page's answer to a script as a JSON value.
 inline QJsonValue PageValue(BrowserBox& page, const QString& script)
 {
-    const Text json = page.ExecuteScriptSync(script, 5000);
+    const Text json = page.ExecuteScriptSync(script, PageAnswerLimitMs);
     return QJsonDocument::fromJson((QStringLiteral("[") + json + u']').toUtf8()).array().at(0);
 }
 

@@ -111,7 +111,8 @@ TEST_F(BrowserBoxTest, ValuesComeBackAsJsonText)
     };
     for (const Case& c : cases) {
         ScriptStatus status = ScriptStatus::NoValue;
-        EXPECT_EQ(Box().ExecuteScriptSync(QString::fromUtf8(c.script), 500, &status), c.json) << c.script;
+        EXPECT_EQ(Box().ExecuteScriptSync(QString::fromUtf8(c.script), PageAnswerLimitMs, &status), c.json)
+            << c.script;
         EXPECT_EQ(status, ScriptStatus::Answered) << c.script;
     }
 }
@@ -136,8 +137,8 @@ TEST_F(BrowserBoxTest, StringsComeAsTheyAreWhenAskedFor)
     };
     for (const Case& c : cases) {
         ScriptStatus status = ScriptStatus::NoAnswer;
-        EXPECT_EQ(
-            Box().ExecuteScriptSync(QString::fromUtf8(c.script), 500, &status, ScriptAnswerForm::StringAsIs),
+        EXPECT_EQ(Box().ExecuteScriptSync(
+                      QString::fromUtf8(c.script), PageAnswerLimitMs, &status, ScriptAnswerForm::StringAsIs),
             c.text)
             << c.script;
         EXPECT_EQ(status, c.status) << c.script;
@@ -149,14 +150,16 @@ TEST_F(BrowserBoxTest, NoValueGivesEmptyText)
     for (const char* script :
         { "undefined", "null", "void 0", "", "throw new Error('broken')", "1 +", "noSuchName" }) {
         ScriptStatus status = ScriptStatus::Answered;
-        EXPECT_EQ(Box().ExecuteScriptSync(QString::fromUtf8(script), 500, &status), QString()) << script;
+        EXPECT_EQ(Box().ExecuteScriptSync(QString::fromUtf8(script), PageAnswerLimitMs, &status), QString())
+            << script;
         EXPECT_EQ(status, ScriptStatus::NoValue) << script;
     }
 }
 
 TEST_F(BrowserBoxTest, PageReachesItsSiblingFiles)
 {
-    EXPECT_EQ(Box().ExecuteScriptSync(QStringLiteral("window.siblingValue")), QStringLiteral("42"));
+    EXPECT_EQ(Box().ExecuteScriptSync(QStringLiteral("window.siblingValue"), PageAnswerLimitMs),
+        QStringLiteral("42"));
 }
 
 TEST_F(BrowserBoxTest, SlowScriptTimesOutAndItsLateAnswerIsDropped)
@@ -213,7 +216,8 @@ TEST_F(BrowserBoxTest, PagePostsMessages)
     for (const Case& c : cases) {
         const size_t before = messages_->size();
         Box().ExecuteScriptSync(
-            QStringLiteral("window.chrome.webview.postMessage(%1);").arg(QString::fromUtf8(c.value)));
+            QStringLiteral("window.chrome.webview.postMessage(%1);").arg(QString::fromUtf8(c.value)),
+            PageAnswerLimitMs);
         WebMessageArgs message;
         ASSERT_TRUE(NextMessage(before, message)) << c.value;
         EXPECT_EQ(message.Json, c.json) << c.value;
@@ -224,7 +228,7 @@ TEST_F(BrowserBoxTest, PagePostsMessages)
 
 TEST_F(BrowserBoxTest, ProgramPostsMessages)
 {
-    Box().ExecuteScriptSync(QStringLiteral("window.received = [];"));
+    Box().ExecuteScriptSync(QStringLiteral("window.received = [];"), PageAnswerLimitMs);
     const size_t before = messages_->size();
     ASSERT_TRUE(Box().PostWebMessageAsJson(QStringLiteral("{\"echo\":\"你好\",\"n\":[1,2]}")));
     WebMessageArgs reply;
@@ -234,9 +238,10 @@ TEST_F(BrowserBoxTest, ProgramPostsMessages)
     ASSERT_TRUE(Box().PostWebMessageAsString(QStringLiteral("line\r\n\"quoted\"")));
     EXPECT_FALSE(Box().PostWebMessageAsJson(QStringLiteral("{broken")));
     EXPECT_FALSE(Box().PostWebMessageAsJson(QString()));
-    ASSERT_TRUE(
-        WaitUntil([&] { return Box().ExecuteScriptSync(QStringLiteral("window.received.length")) == "2"; }));
-    EXPECT_EQ(Box().ExecuteScriptSync(QStringLiteral("window.received")),
+    ASSERT_TRUE(WaitUntil([&] {
+        return Box().ExecuteScriptSync(QStringLiteral("window.received.length"), PageAnswerLimitMs) == "2";
+    }));
+    EXPECT_EQ(Box().ExecuteScriptSync(QStringLiteral("window.received"), PageAnswerLimitMs),
         QStringLiteral("[{\"echo\":\"你好\",\"n\":[1,2]},\"line\\r\\n\\\"quoted\\\"\"]"));
 }
 
@@ -262,24 +267,26 @@ TEST(BrowserBoxNavigation, EventsAddressAndCancel)
     ASSERT_TRUE(WaitUntil([&] { return !titles.empty() && titles.back() == QStringLiteral("Start"); }));
 
     // A cancelled navigation leaves the page as it was.
-    box.ExecuteScriptSync(QStringLiteral("window.marker = 1;"));
+    box.ExecuteScriptSync(QStringLiteral("window.marker = 1;"), PageAnswerLimitMs);
     box.Navigate(page.Folder().ProgramPathOf(QStringLiteral("second.html")));
     ASSERT_TRUE(WaitUntil([&] { return starting.size() == 2; }));
-    EXPECT_EQ(box.ExecuteScriptSync(QStringLiteral("window.marker")), QStringLiteral("1"));
+    EXPECT_EQ(box.ExecuteScriptSync(QStringLiteral("window.marker"), PageAnswerLimitMs), QStringLiteral("1"));
 
     // The same address again does not reload; Navigate does.
     box.NavigationStarting.Unbind();
     const QString index = page.Folder().ProgramPathOf(QStringLiteral("index.html"));
     box.SetAddress(index);
     box.SetAddress(index);
-    EXPECT_EQ(box.ExecuteScriptSync(QStringLiteral("window.marker")), QStringLiteral("1"));
+    EXPECT_EQ(box.ExecuteScriptSync(QStringLiteral("window.marker"), PageAnswerLimitMs), QStringLiteral("1"));
     ASSERT_TRUE(page.Load(QStringLiteral("second.html")));
-    EXPECT_EQ(box.ExecuteScriptSync(QStringLiteral("document.title")), QStringLiteral("\"第二页\""));
+    EXPECT_EQ(box.ExecuteScriptSync(QStringLiteral("document.title"), PageAnswerLimitMs),
+        QStringLiteral("\"第二页\""));
     EXPECT_EQ(titles.back(), QStringLiteral("第二页"));
     // A URL is taken as it is.
     box.SetAddress(QStringLiteral("about:blank"));
     ASSERT_TRUE(WaitUntil([&] {
-        return box.ExecuteScriptSync(QStringLiteral("location.href")) == QStringLiteral("\"about:blank\"");
+        return box.ExecuteScriptSync(QStringLiteral("location.href"), PageAnswerLimitMs)
+            == QStringLiteral("\"about:blank\"");
     }));
 }
 
@@ -292,7 +299,7 @@ TEST(BrowserBoxNavigation, NewWindowRequestOpensNothing)
         requests.push_back(url);
         return 1;
     });
-    page.Box().ExecuteScriptSync(QStringLiteral("window.open('file:///tmp/a%20b.txt');"));
+    page.Box().ExecuteScriptSync(QStringLiteral("window.open('file:///tmp/a%20b.txt');"), PageAnswerLimitMs);
     ASSERT_TRUE(WaitUntil([&] { return !requests.empty(); }));
     EXPECT_EQ(requests[0], QStringLiteral("file:///tmp/a%20b.txt"));
 }
@@ -347,7 +354,9 @@ TEST(BrowserBoxNavigation, PagePathWithChineseBlanksAndUrlCharacters)
     const QString name = QStringLiteral("编辑 页#1%41.html");
     TestPage test({ { name, page }, { QStringLiteral("脚 本.js"), "window.v = 5;" } });
     ASSERT_TRUE(test.Load(name));
-    EXPECT_EQ(test.Box().ExecuteScriptSync(QStringLiteral("window.v")), QStringLiteral("5"));
+    EXPECT_EQ(
+        test.Box().ExecuteScriptSync(QStringLiteral("window.v"), PageAnswerLimitMs), QStringLiteral("5"));
     const QString script = QStringLiteral("decodeURIComponent(location.pathname).split('/').pop()");
-    EXPECT_EQ(test.Box().ExecuteScriptSync(script), QStringLiteral("\"") + name + QStringLiteral("\""));
+    EXPECT_EQ(test.Box().ExecuteScriptSync(script, PageAnswerLimitMs),
+        QStringLiteral("\"") + name + QStringLiteral("\""));
 }

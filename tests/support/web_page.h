@@ -14,6 +14,10 @@
 #include "platform/browser_box.h"
 #include "tests/support/temp_folder.h"
 
+// How long a test waits for a page's answer to a script when the time is not
+// what it tests: a loaded machine may hold a page back for many seconds.
+constexpr int PageAnswerLimitMs = 60000;
+
 // Handles events until the condition holds or the time is up; true when it
 // holds. The time is for a loaded machine: a condition that holds on a quiet
 // one in moments may take many seconds there.
