@@ -573,6 +573,8 @@ bool rg_ShuBiJiLei::ReplayWaitingChange()
     // take the trees as they are now (a selection or an added note since).
     NodeTextCache.clear();
     NodeMetaCache.clear();
+    knownTextFiles_.clear();
+    largeKnownKey_.clear();
     NoteTreeHash = 0;
     RecycleTreeHash = 0;
     SaveTreeViews(1);

@@ -8,6 +8,7 @@
 #include "services/json/typed_json.h"
 #include "services/json/typed_json_path.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QJsonDocument>
 
@@ -15,9 +16,11 @@
 
 namespace {
 
+// The text's own code units as bytes, not copied: a note may be megabytes.
+// The bytes are good while the text lives unchanged.
 ByteBuffer Utf16Bytes(const Text& text)
 {
-    return ByteBuffer(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    return ByteBuffer::fromRawData(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
 }
 
 Text TextFromUtf16(const ByteBuffer& bytes)
@@ -40,10 +43,10 @@ bool IsStorePath(const Text& path)
     return true;
 }
 
-// The file's text, or nothing when the file exists but cannot be read.
-std::optional<Text> ReadUtf16File(const Text& path)
+// The text of a file's bytes as ReadWholeFile gave them, or nothing when the
+// file exists but could not be read.
+std::optional<Text> TextOfFileBytes(const Text& path, const ByteBuffer& bytes)
 {
-    const ByteBuffer bytes = ReadWholeFile(path);
     if (bytes.isEmpty()) {
         if (!PathExists(path))
             return Text();
@@ -53,6 +56,23 @@ std::optional<Text> ReadUtf16File(const Text& path)
         return Text();
     }
     return TextFromUtf16(bytes);
+}
+
+// The file's text, or nothing when the file exists but cannot be read.
+std::optional<Text> ReadUtf16File(const Text& path)
+{
+    return TextOfFileBytes(path, ReadWholeFile(path));
+}
+
+// Whether the code units are clean UTF-16 (no half of a surrogate pair on
+// its own). Most notes hold no surrogate at all, which one quick look tells.
+bool IsCleanUtf16(QStringView text)
+{
+    const char16_t* units = text.utf16();
+    bool surrogates = false;
+    for (qsizetype i = 0, n = text.size(); i < n; ++i)
+        surrogates |= (units[i] & 0xF800) == 0xD800;
+    return !surrogates || text.isValidUtf16();
 }
 
 // Metadata the program can change in place: one well-formed JSON object.
@@ -139,15 +159,60 @@ std::optional<Text> rg_ShuBiJiLei::ResolvePath(Text& path)
     return KeyOf(path);
 }
 
-std::optional<Text> rg_ShuBiJiLei::ReadTextFileOf(const Text& key)
+std::optional<Text> rg_ShuBiJiLei::ReadTextFileOf(const Text& key, TextFileRead* read)
 {
     const Text file = key + QStringLiteral(".txt");
-    std::optional<Text> text = ReadsOutside(file) ? std::nullopt : ReadUtf16File(file);
+    std::optional<Text> text;
+    if (!ReadsOutside(file)) {
+        std::optional<FileStamp> stamp;
+        ByteBuffer bytes = ReadWholeFile(file, stamp);
+        text = TextOfFileBytes(file, bytes);
+        if (read != nullptr) {
+            read->stamp = stamp;
+            read->bytes = std::move(bytes);
+        }
+    }
     if (text)
         unreadableText_.erase(key);
     else
         unreadableText_.insert(key);
     return text;
+}
+
+void rg_ShuBiJiLei::KnowTextFile(
+    const Text& key, const Text& text, const std::optional<FileStamp>& stamp, bool oddLength)
+{
+    // A file changed a moment ago may change again within the same tick of
+    // the file system's clock without its stamp showing it: it is read again.
+    const int64_t settledBeforeNs = (QDateTime::currentMSecsSinceEpoch() - SettledFileMs) * 1000000;
+    if (!stamp || qMax(stamp->modifiedNs, stamp->changedNs) > settledBeforeNs) {
+        knownTextFiles_.erase(key);
+        if (largeKnownKey_ == key)
+            largeKnownKey_.clear();
+        return;
+    }
+    // One text too long for the cache is kept, the note's that was read or
+    // written last (the open one's, as a rule).
+    if (text.size() > CachedTextLimit) {
+        if (!largeKnownKey_.isEmpty() && largeKnownKey_ != key)
+            knownTextFiles_.erase(largeKnownKey_);
+        largeKnownKey_ = key;
+    } else if (largeKnownKey_ == key) {
+        largeKnownKey_.clear();
+    }
+    knownTextFiles_[key] = KnownTextFile { *stamp, oddLength, text };
+}
+
+void rg_ShuBiJiLei::ForgetKnownTextFiles(const Text& part)
+{
+    for (auto it = knownTextFiles_.begin(); it != knownTextFiles_.end();) {
+        if (it->first.contains(part))
+            it = knownTextFiles_.erase(it);
+        else
+            ++it;
+    }
+    if (largeKnownKey_.contains(part))
+        largeKnownKey_.clear();
 }
 
 Text rg_ShuBiJiLei::ReadNodeText(Text& path, int32_t noCache)
@@ -165,11 +230,15 @@ Text rg_ShuBiJiLei::ReadNodeText(Text& path, int32_t noCache)
     const auto cached = NodeTextCache.find(*key);
     if (cached != NodeTextCache.end())
         return cached->second;
-    const std::optional<Text> text = ReadTextFileOf(*key);
+    TextFileRead read;
+    const std::optional<Text> text = ReadTextFileOf(*key, &read);
     if (!text)
         return Text();
-    if (noCache == 0 && text->size() <= CachedTextLimit)
-        NodeTextCache[*key] = *text;
+    if (noCache == 0) {
+        if (text->size() <= CachedTextLimit)
+            NodeTextCache[*key] = *text;
+        KnowTextFile(*key, *text, read.stamp, read.bytes.size() % 2 != 0);
+    }
     return *text;
 }
 
@@ -227,18 +296,30 @@ int32_t rg_ShuBiJiLei::SaveNodeText(const Text& text, Text& path)
         return -1;
     }
     // The stored text itself, not only its hash: two texts may hash alike.
+    // The file is read once at most: not at all while it is still the one
+    // the store last read or wrote (a note of megabytes, say, kept from its
+    // open).
     std::optional<Text> stored;
-    const auto cached = NodeTextCache.find(*key);
-    if (cached != NodeTextCache.end()) {
-        // A file deleted outside the program while its text sat in the
-        // cache is written again: the text on screen is all that is left.
-        if (!cached->second.isEmpty() && !PathExists(file))
-            NodeTextCache.erase(cached);
-        else
-            stored = cached->second;
+    const std::optional<FileStamp> stamp = FileStampOf(file);
+    const auto known = knownTextFiles_.find(*key);
+    const bool fileKnown = stamp && known != knownTextFiles_.end() && known->second.stamp == *stamp;
+    std::optional<ByteBuffer> bytesRead;
+    if (fileKnown) {
+        stored = known->second.text;
+    } else {
+        const auto cached = NodeTextCache.find(*key);
+        if (cached != NodeTextCache.end()) {
+            // A file deleted outside the program while its text sat in the
+            // cache is written again: the text on screen is all that is left.
+            if (!cached->second.isEmpty() && !PathExists(file))
+                NodeTextCache.erase(cached);
+            else
+                stored = cached->second;
+        }
     }
     if (!stored) {
-        stored = ReadTextFileOf(*key);
+        TextFileRead read;
+        stored = ReadTextFileOf(*key, &read);
         if (!stored) {
             // A text file that exists but cannot be read is never replaced
             // by a text that was edited without it.
@@ -247,11 +328,15 @@ int32_t rg_ShuBiJiLei::SaveNodeText(const Text& text, Text& path)
         }
         if (stored->size() <= CachedTextLimit)
             NodeTextCache[*key] = *stored;
+        KnowTextFile(*key, *stored, read.stamp, read.bytes.size() % 2 != 0);
+        bytesRead = std::move(read.bytes);
     }
-    if (TextHash(text) == TextHash(*stored) && text == *stored)
+    if (text == *stored)
         return 0;
+    // A file the store knows to hold clean UTF-16 has nothing to keep.
+    const bool clean = fileKnown && !known->second.oddLength && IsCleanUtf16(known->second.text);
     BeforeStoreChange.Fire(this);
-    if (!KeepUndecodedText(file)) {
+    if (!clean && !KeepUndecodedText(file, bytesRead)) {
         ReportWriteFailure(file);
         return -1;
     }
@@ -265,10 +350,11 @@ int32_t rg_ShuBiJiLei::SaveNodeText(const Text& text, Text& path)
         NodeTextCache[*key] = text;
     else
         NodeTextCache.erase(*key);
+    KnowTextFile(*key, text, text.isEmpty() ? std::nullopt : FileStampOf(file), false);
     return 1;
 }
 
-bool rg_ShuBiJiLei::KeepUndecodedText(const Text& file)
+bool rg_ShuBiJiLei::KeepUndecodedText(const Text& file, const std::optional<ByteBuffer>& bytesRead)
 {
     // Bytes that are no clean UTF-16 (an odd length, unpaired surrogates:
     // binary data, another encoding) read as a text that does not give them
@@ -277,8 +363,9 @@ bool rg_ShuBiJiLei::KeepUndecodedText(const Text& file)
     const QFileInfo info(ToNativePath(file));
     if (!info.isFile() || info.isSymLink() || info.size() == 0)
         return true;
-    const ByteBuffer bytes = ReadWholeFile(file);
-    if (bytes.size() % 2 == 0 && QStringView(TextFromUtf16(bytes)).isValidUtf16())
+    const ByteBuffer bytes = bytesRead ? *bytesRead : ReadWholeFile(file);
+    if (bytes.size() % 2 == 0
+        && IsCleanUtf16(QStringView(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2)))
         return true;
     return KeepOriginalBytes(file, bytes);
 }
@@ -485,4 +572,5 @@ void rg_ShuBiJiLei::PurgeNodeCaches(const Text& text)
     purge(NodeTextCache);
     purge(NodeMetaCache);
     purge(unreadableText_);
+    ForgetKnownTextFiles(text);
 }

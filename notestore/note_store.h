@@ -12,6 +12,7 @@
 // its record is written before the first file moves, and the next start
 // finishes an operation that a kill cut short (files_change.cpp).
 #include "platform/event_slot.h"
+#include "platform/files.h"
 #include "platform/object_protocol.h"
 #include "platform/runtime_types.h"
 #include "treebox/tree_item_store.h"
@@ -101,6 +102,11 @@ public:
     static const Text MetaSelStartKey; // "选择起始位置"
     static const Text MetaSelEndKey; // "选择结束位置"
     static constexpr int32_t CachedTextLimit = 102400;
+    // A note's text file last changed less than this long before the store
+    // read or wrote it is read again when its note is saved; an older one is
+    // known by its stamp (FileStamp) and not read again while that holds.
+    // Longer than the coarsest file clock the store may meet (two seconds).
+    int64_t SettledFileMs = 2500;
 
     rg_ShuBiJiLei();
 
@@ -381,6 +387,17 @@ private:
     // note is read again.
     TextSet readWhileWaiting_;
     TextSet unreadableText_; // keys whose text file exists but could not be read
+    // What the store knows of a note's text file as it last read or wrote
+    // it, by key: the file's stamp, so that a save tells the file is still
+    // that one without reading it, whether its length was odd, and its text.
+    struct KnownTextFile {
+        FileStamp stamp;
+        bool oddLength = false;
+        Text text;
+    };
+    std::unordered_map<Text, KnownTextFile> knownTextFiles_;
+    // The one key there whose text is too long for the cache; empty for none.
+    Text largeKnownKey_;
     TextArray
         skippedByRebuild_; // entries of the folders the rebuild could not list, as the notice shows them
     // Metadata files the rebuild wrote over, each with the copy of its
@@ -406,9 +423,22 @@ private:
     bool MigrateFolderText(const Text& folder, const Text& name);
     bool KeepOriginalBytes(const Text& path, const ByteBuffer& bytes);
     // Before a node's text file is written over: bytes there that are no
-    // clean UTF-16 are kept beside (".orig"); false when that failed.
-    bool KeepUndecodedText(const Text& file);
-    std::optional<Text> ReadTextFileOf(const Text& key);
+    // clean UTF-16 are kept beside (".orig"); false when that failed. The
+    // file's bytes are read unless given.
+    bool KeepUndecodedText(const Text& file, const std::optional<ByteBuffer>& bytesRead);
+    // A read of a text file: the stamp of the file read and its bytes.
+    struct TextFileRead {
+        std::optional<FileStamp> stamp;
+        ByteBuffer bytes;
+    };
+    std::optional<Text> ReadTextFileOf(const Text& key, TextFileRead* read = nullptr);
+    // Records that the key's text file, at stamp, holds text (nothing known
+    // without a stamp). Of texts too long for the cache only the last one
+    // recorded stays.
+    void KnowTextFile(
+        const Text& key, const Text& text, const std::optional<FileStamp>& stamp, bool oddLength);
+    // Drops what is known of the text files whose keys contain part.
+    void ForgetKnownTextFiles(const Text& part);
     void ReportWriteFailure(const Text& path);
     void ReportError(const Text& text);
     // Names a path the store leaves alone (operation text text and the

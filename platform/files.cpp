@@ -99,8 +99,30 @@ std::optional<ByteBuffer> ReadOpenFile(int fd, const struct stat& info)
 
 } // namespace
 
+namespace {
+
+FileStamp StampOf(const struct stat& info)
+{
+    FileStamp stamp;
+    stamp.device = uint64_t(info.st_dev);
+    stamp.inode = uint64_t(info.st_ino);
+    stamp.size = int64_t(info.st_size);
+    stamp.modifiedNs = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    stamp.changedNs = int64_t(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    return stamp;
+}
+
+} // namespace
+
 ByteBuffer ReadWholeFile(const Text& path)
 {
+    std::optional<FileStamp> stamp;
+    return ReadWholeFile(path, stamp);
+}
+
+ByteBuffer ReadWholeFile(const Text& path, std::optional<FileStamp>& stamp)
+{
+    stamp.reset();
     // Straight system calls: a start reads up to 10^5 small node files, where
     // a file object's own checks cost more than the read.
     const int fd = ::open(QFile::encodeName(ToNativePath(path)).constData(), O_RDONLY | O_CLOEXEC);
@@ -111,9 +133,20 @@ ByteBuffer ReadWholeFile(const Text& path)
     if (::fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode))
         bytes = ReadOpenFile(fd, info);
     ::close(fd);
-    if (!bytes || bytes->isEmpty())
+    if (!bytes)
+        return EmptyPresentBytes();
+    stamp = StampOf(info);
+    if (bytes->isEmpty())
         return EmptyPresentBytes();
     return *bytes;
+}
+
+std::optional<FileStamp> FileStampOf(const Text& path)
+{
+    struct stat info { };
+    if (::stat(QFile::encodeName(ToNativePath(path)).constData(), &info) != 0 || S_ISDIR(info.st_mode))
+        return std::nullopt;
+    return StampOf(info);
 }
 
 std::optional<ByteBuffer> ReadPlainFile(const Text& path)

@@ -27,6 +27,28 @@ Text ToLongPath(const Text& path);
 // (present) buffer.
 ByteBuffer ReadWholeFile(const Text& path);
 
+// What tells one version of a file from another without reading it: the
+// file's device and inode, its size and the times of its last write and
+// change. A file replaced (a rename over it) or written since has another
+// stamp, short of an in-place write of the same size within one tick of the
+// system's file clock.
+struct FileStamp {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+    int64_t modifiedNs = 0;
+    int64_t changedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of the file at path (a link followed); nothing when there is no
+// file there or it cannot be looked at.
+std::optional<FileStamp> FileStampOf(const Text& path);
+
+// ReadWholeFile that also gives the stamp of the file it read, taken as the
+// read began; nothing when it read no file.
+ByteBuffer ReadWholeFile(const Text& path, std::optional<FileStamp>& stamp);
+
 // The bytes of a plain file (an empty file gives empty bytes); nothing when
 // the path is missing, is a link itself or anything but a plain file, or the
 // read failed. Never waits on a pipe or a device: safe on a worker thread

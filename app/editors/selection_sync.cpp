@@ -2,9 +2,36 @@
 
 #include "services/json/lenient_json.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 namespace {
 const Text StartKey = QStringLiteral("选择起始位置");
 const Text EndKey = QStringLiteral("选择结束位置");
+
+// Whether the node's metadata holds this selection already, as numbers of a
+// well-formed object, however it spells them.
+bool HoldsSelection(const Text& meta, int32_t start, int32_t end)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(meta.toUtf8());
+    const QJsonObject object = document.object();
+    const QJsonValue storedStart = object.value(StartKey);
+    const QJsonValue storedEnd = object.value(EndKey);
+    return document.isObject() && storedStart.isDouble() && storedEnd.isDouble()
+        && storedStart.toDouble() == start && storedEnd.toDouble() == end;
+}
+
+// A selection where it was is not written again: each write goes to disk
+// before it counts.
+void StoreSelection(NoteStoreObject& store, Text& path, int32_t start, int32_t end)
+{
+    Text meta = store.ReadNodeMeta(path);
+    if (HoldsSelection(meta, start, end))
+        return;
+    meta = store.NodeMetaSetInt(meta, StartKey, start);
+    meta = store.NodeMetaSetInt(meta, EndKey, end);
+    store.WriteNodeMeta(meta, path);
+}
 
 } // namespace
 
@@ -16,12 +43,9 @@ Text SelectionRangeArgument(int32_t start, int32_t end)
 
 void SavePlainEditorSelection(NoteStoreObject& store, CodeEditControl& editor, Text& path)
 {
-    Text meta = store.ReadNodeMeta(path);
     // Without a window the editor answers 0 to both.
-    meta = store.NodeMetaSetInt(
-        meta, StartKey, int32_t(editor.Call(QsciScintillaBase::SCI_GETSELECTIONSTART)));
-    meta = store.NodeMetaSetInt(meta, EndKey, int32_t(editor.Call(QsciScintillaBase::SCI_GETSELECTIONEND)));
-    store.WriteNodeMeta(meta, path);
+    StoreSelection(store, path, int32_t(editor.Call(QsciScintillaBase::SCI_GETSELECTIONSTART)),
+        int32_t(editor.Call(QsciScintillaBase::SCI_GETSELECTIONEND)));
 }
 
 void RestorePlainEditorSelection(NoteStoreObject& store, CodeEditControl& editor, Text& path)
@@ -36,12 +60,10 @@ void SaveWebEditorSelection(NoteStoreObject& store, const Text& range, Text& pat
 {
     if (range.isEmpty())
         return;
-    Text meta = store.ReadNodeMeta(path);
     rg_TovrinJSONLei json;
     json.ParseText(QStringLiteral("{") + range + QStringLiteral("}"));
-    meta = store.NodeMetaSetInt(meta, StartKey, json.GetInteger(QStringLiteral("start")));
-    meta = store.NodeMetaSetInt(meta, EndKey, json.GetInteger(QStringLiteral("end")));
-    store.WriteNodeMeta(meta, path);
+    StoreSelection(
+        store, path, json.GetInteger(QStringLiteral("start")), json.GetInteger(QStringLiteral("end")));
 }
 
 Text StoredWebSelection(NoteStoreObject& store, Text& path)

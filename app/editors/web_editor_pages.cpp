@@ -468,8 +468,8 @@ Text WebEditorPages::ReadDocument(PageState& page, const Text& script, ScriptSta
 Text WebEditorPages::GetWebEditorText(int32_t type, ScriptStatus* status)
 {
     PageState& page = Page(type);
-    return WithCrLfLineEnds(
-        ReadDocument(page, page.object + QLatin1Char('.') + page.getter + QStringLiteral("();"), status));
+    return TakeWithCrLfLineEnds(
+        ReadDocument(page, page.object + QLatin1Char('.') + page.getter + QStringLiteral("();"), status), 0);
 }
 
 Text WebEditorPages::GetWebEditorTextAndSelection(
@@ -486,7 +486,7 @@ Text WebEditorPages::GetWebEditorTextAndSelection(
     // JSON, 1 when the document is the one the open note went in as (else
     // 0), each followed by a line feed, then the document. A page that gives
     // no document gives nothing, as its getter alone does.
-    const Text answer = ReadDocument(page,
+    Text answer = ReadDocument(page,
         QStringLiteral("(function(){const p=") + page.object + QStringLiteral(";const t=p.") + page.getter
             + QStringLiteral("();if(t===null||t===undefined)return t;let r=null;"
                              "try{r=p.getSelectionRange();}catch(e){}return String(")
@@ -520,7 +520,7 @@ Text WebEditorPages::GetWebEditorTextAndSelection(
     const bool unchanged = takeLine(at) == QStringLiteral("1");
     if (asOpened)
         *asOpened = unchanged;
-    return WithCrLfLineEnds(QStringView(answer).mid(at));
+    return TakeWithCrLfLineEnds(std::move(answer), at);
 }
 
 int32_t WebEditorPages::IsWebEditorAltMode(int32_t type)

@@ -1,5 +1,7 @@
 #include "core/texts/escaping.h"
 
+#include <cstring>
+
 Text EscapeForScriptString(const Text& text)
 {
     // One pass: a whole note goes through here on its way into a page.
@@ -62,6 +64,88 @@ Text WithCrLfLineEnds(QStringView text)
         *to++ = c;
     }
     out.truncate(to - reinterpret_cast<const char16_t*>(out.constData()));
+    return out;
+}
+
+namespace {
+
+// Whether the line feed at i is written as a new CR LF: one whose CR is
+// there already is not. first is where the text starts.
+bool NeedsCr(const char16_t* units, qsizetype first, qsizetype i)
+{
+    return units[i] == u'\n' && !(i > first && units[i - 1] == u'\r');
+}
+
+} // namespace
+
+Text TakeWithCrLfLineEnds(Text&& text, qsizetype from)
+{
+    from = qBound(qsizetype(0), from, text.size());
+    if (!text.isDetached())
+        return WithCrLfLineEnds(QStringView(text).mid(from));
+    Text out = std::move(text);
+    const qsizetype n = out.size();
+    qsizetype crs = 0;
+    {
+        const char16_t* units = reinterpret_cast<const char16_t*>(out.constData());
+        for (qsizetype i = from; i < n; ++i)
+            crs += NeedsCr(units, from, i);
+    }
+    // The character at i goes to i - from + (the CRs written before it).
+    // Where that lies at or after i (the CRs outnumber the characters
+    // dropped at the front) the characters move back to front, elsewhere
+    // front to back, so that none is written over before it has moved.
+    const qsizetype size = n - from + crs;
+    if (size > n)
+        out.reserve(size);
+    out.resize(qMax(n, size));
+    char16_t* units = reinterpret_cast<char16_t*>(out.data());
+    const auto move = [units](qsizetype to, qsizetype at, qsizetype count) {
+        if (count > 0 && to != at)
+            std::memmove(units + to, units + at, size_t(count) * sizeof(char16_t));
+    };
+    // Back to front, while the characters go to where they are or later.
+    qsizetype end = n; // the characters from end on have moved
+    qsizetype before = crs; // the CRs written before the characters below end
+    while (before > 0 && before >= from) {
+        qsizetype lineFeed = end - 1;
+        while (!NeedsCr(units, from, lineFeed))
+            --lineFeed;
+        move(lineFeed + 1 - from + before, lineFeed + 1, end - lineFeed - 1);
+        if (before - 1 < from) {
+            end = lineFeed + 1; // this line feed, and what is before it, move forward
+            break;
+        }
+        --before;
+        units[lineFeed - from + before] = u'\r';
+        units[lineFeed - from + before + 1] = u'\n';
+        end = lineFeed;
+    }
+    if (before == 0) {
+        // No CR before them: the characters left move by the front alone.
+        move(0, from, end - from);
+    } else {
+        // Front to back up to end; what scanning reads lies ahead of what
+        // is written, and the character before each one is remembered as
+        // it was.
+        qsizetype start = from;
+        qsizetype written = 0;
+        char16_t previous = 0;
+        for (qsizetype i = from; i < end; ++i) {
+            const char16_t c = units[i];
+            const bool newCr = c == u'\n' && !(i > from && previous == u'\r');
+            previous = c;
+            if (!newCr)
+                continue;
+            move(start - from + written, start, i - start);
+            units[i - from + written] = u'\r';
+            units[i - from + written + 1] = u'\n';
+            ++written;
+            start = i + 1;
+        }
+        move(start - from + written, start, end - start);
+    }
+    out.resize(size);
     return out;
 }
 

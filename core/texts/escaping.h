@@ -41,6 +41,12 @@ Text UnescapeScriptText(Text& text, int32_t returnCopy);
 // UnescapeScriptText makes of the string's JSON, without the JSON.
 Text WithCrLfLineEnds(QStringView text);
 
+// The same for the characters of text from from on, taken out of text: when
+// nothing else shares text's characters they are turned where they are, so
+// that a page's answer of megabytes is neither copied nor written into
+// fresh memory.
+Text TakeWithCrLfLineEnds(Text&& text, qsizetype from);
+
 // Decodes percent escapes ("%HH", taken as UTF-8 bytes) and "+" (a blank) in
 // place; a "%" without two hexadecimal digits stays.
 void UrlDecodeText(Text& text);

@@ -309,6 +309,55 @@ TEST_F(MainWindowTest, AnUnresponsivePageNeverCausesASave)
     EXPECT_EQ(NodeFileText(nodePath), QStringLiteral("<p>改过</p>"));
 }
 
+// A note's selection record is written when its selection moved, and not
+// again when it holds the selection already, whatever way it spells it (by
+// hand, another program): each write goes to disk before it counts.
+TEST_F(MainWindowTest, ASelectionRecordIsWrittenOnlyWhenTheSelectionMoved)
+{
+    const Text storeRoot = ProgramFolderPath() + QStringLiteral("元库\\");
+    Text paths[3];
+    {
+        auto window = OpenWindow(); // the first start makes the sample tree
+        for (const int32_t type : { 0, 2 })
+            paths[type] = window->NoteTreeBox.GetItemPath(FirstNodeOfType(*window, type));
+    }
+    const auto metaFile = [&](int32_t type) { return storeRoot + paths[type] + QStringLiteral(".json"); };
+    for (const int32_t type : { 0, 2 }) {
+        const Text meta
+            = QStringLiteral("{ \"类型\": %1, \"选择起始位置\": 2, \"选择结束位置\": 5 }\r\n").arg(type);
+        const Text text = QStringLiteral("abcdefghij");
+        WriteTestFile(ToNativePath(metaFile(type)),
+            QByteArray(reinterpret_cast<const char*>(meta.utf16()), meta.size() * 2));
+        WriteTestFile(ToNativePath(storeRoot + paths[type] + QStringLiteral(".txt")),
+            QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2));
+    }
+    auto window = OpenWindow();
+    for (const int32_t type : { 0, 2 }) {
+        SCOPED_TRACE(type == 0 ? "plain note" : "Markdown note");
+        const int32_t node = ItemOfPath(window->NoteTreeBox, paths[type]);
+        ASSERT_GE(node, 0);
+        const auto leaveWithSelection = [&](int32_t start, int32_t end) {
+            window->NoteTreeBox.SelectItem(node);
+            ASSERT_EQ(window->OpenNodeFilled, 1);
+            if (type == 0)
+                window->PlainEditor.SelectRange(start, end, true);
+            else
+                window->WebEditors.SetWebSelectionRange(type, start, end, Text());
+            window->NoteTreeBox.SelectItem(OtherNode(*window, node));
+        };
+        const ByteBuffer stored = ReadWholeFile(metaFile(type));
+        leaveWithSelection(2, 5);
+        EXPECT_EQ(ReadWholeFile(metaFile(type)), stored);
+
+        leaveWithSelection(1, 3);
+        const ByteBuffer bytes = ReadWholeFile(metaFile(type));
+        const Text written(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
+        EXPECT_EQ(rg_ShuBiJiLei::NodeMetaGetInt(written, QStringLiteral("选择起始位置")), 1);
+        EXPECT_EQ(rg_ShuBiJiLei::NodeMetaGetInt(written, QStringLiteral("选择结束位置")), 3);
+        EXPECT_EQ(rg_ShuBiJiLei::NodeMetaGetInt(written, QStringLiteral("类型")), type);
+    }
+}
+
 TEST_F(MainWindowTest, APageThatNeverGetsReadyLeavesTheNodeClosedAndUnsaved)
 {
     WritePages(false, true);

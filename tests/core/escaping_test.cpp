@@ -141,6 +141,58 @@ TEST(WithCrLfLineEnds, GivesWhatTheJsonOfTheStringUnescapesTo)
     }
 }
 
+// Taking the characters from a place on gives what WithCrLfLineEnds gives of
+// them, whether the text's characters are shared (copied) or its own (turned
+// where they are): more CRs to add than characters dropped at the front,
+// fewer, as many, and none.
+TEST(TakeWithCrLfLineEnds, GivesWhatWithCrLfLineEndsGivesOfTheRest)
+{
+    struct Case {
+        const char16_t* text;
+        qsizetype from;
+    } cases[] = {
+        { u"{\"start\":1,\"end\":2}\n1\na\nb\n\nc", 22 },
+        { u"h\n0\n\n\n\n\n\nx\ny", 4 },
+        { u"h\n0\nline\r\nline\rline\n\r\n\r\r\n", 4 },
+        { u"abcdef\nx\ny", 7 },
+        { u"ab\nx\ny", 3 },
+        { u"\nx", 1 },
+        { u"no line feeds", 0 },
+        { u"no line feeds", 5 },
+        { u"\n\n\n", 0 },
+        { u"\r\n\n", 1 }, // the CR before the front is no CR of the text
+        { u"ends at the front\n", 18 },
+        { u"", 0 },
+    };
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        SCOPED_TRACE(text.toStdString() + " from " + std::to_string(c.from));
+        const QString expected = WithCrLfLineEnds(QStringView(text).mid(c.from));
+        QString own = text;
+        own.detach();
+        EXPECT_EQ(TakeWithCrLfLineEnds(std::move(own), c.from), expected);
+        QString shared = text;
+        EXPECT_EQ(TakeWithCrLfLineEnds(std::move(shared), c.from), expected);
+        EXPECT_EQ(text, QString::fromUtf16(c.text));
+    }
+    // Texts of random line ends, CRs and letters, from every place.
+    uint32_t seed = 12345;
+    const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    for (int round = 0; round < 300; ++round) {
+        QString text;
+        const int length = int(next() % 40);
+        for (int i = 0; i < length; ++i)
+            text += QChar(u"\n\n\rab中"[next() % 6]);
+        for (qsizetype from = 0; from <= text.size(); ++from) {
+            QString own = text;
+            own.detach();
+            ASSERT_EQ(
+                TakeWithCrLfLineEnds(std::move(own), from), WithCrLfLineEnds(QStringView(text).mid(from)))
+                << text.toStdString() << " from " << from;
+        }
+    }
+}
+
 TEST(UnescapeScriptText, NulEscapeGivesNulCharacter)
 {
     QString text = QStringLiteral("a\\u0000b");

@@ -87,6 +87,86 @@ TEST_F(NodeFiles, ASaveWritesBackAFileDeletedOutsideTheProgram)
     EXPECT_FALSE(Exists(QStringLiteral("元库/丢.txt")));
 }
 
+// Bytes this thread has read from files so far, as the system counts them;
+// -1 when it does not tell.
+qint64 BytesReadByThisThread()
+{
+    QFile io(QStringLiteral("/proc/thread-self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
+// A save compares the edited text with the text the file holds: the store
+// reads the file for that once at most, and not at all while the file is
+// still the one it read or wrote itself (a note of megabytes is kept from
+// its open for that, the last one only). A file that changed outside the
+// program, or changed a moment before the store saw it, is read again.
+TEST_F(NodeFiles, ASaveReadsTheNoteFileAtMostOnceAndNotWhileTheStoreKnowsIt)
+{
+    ASSERT_GE(BytesReadByThisThread(), 0);
+    const qsizetype large = rg_ShuBiJiLei::CachedTextLimit * 2;
+    const Text text0(large, u'旧');
+    const Text other(large, u'别');
+    const struct {
+        const char* name;
+        qsizetype size;
+        int64_t settledMs; // how old a file must be to be known by its stamp
+        bool readBefore; // the store reads the note before the save (its open)
+        bool writtenBefore; // the store writes the note before the save
+        QByteArray changedOutside; // bytes put into the file after that
+        bool otherLargeNoteRead; // another large note read after that
+        int reads; // the note file's reads the save may make
+    } cases[] = {
+        { "large, read at its open", large, 0, true, false, {}, false, 0 },
+        { "large, written by the last save", large, 0, false, true, {}, false, 0 },
+        { "small, read at its open", 5000, 0, true, false, {}, false, 0 },
+        { "large, read at its open, then changed outside", large, 0, true, false,
+            Utf16(Text(large + 7, u'外')) + QByteArray("\x41", 1), false, 1 },
+        { "large, read before another large note", large, 0, true, false, {}, true, 1 },
+        { "large, read a moment after it was changed", large, 60000, true, false, {}, false, 1 },
+        { "large, not read before", large, 0, false, false, {}, false, 1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeStore();
+        store_->SettledFileMs = c.settledMs;
+        const QString name = QString::fromLatin1(c.name).replace(u',', u'_');
+        ASSERT_GE(store_->AddNode(name, 0, -1, 0), 0);
+        const QString file = QStringLiteral("元库/") + name + QStringLiteral(".txt");
+        Put(file, Utf16(text0.left(c.size)));
+        Text path = name;
+        if (c.readBefore)
+            ASSERT_EQ(store_->ReadNodeText(path, 0), text0.left(c.size));
+        if (c.writtenBefore)
+            ASSERT_EQ(store_->SaveNodeText(other.left(c.size), path), 1);
+        if (!c.changedOutside.isEmpty())
+            Put(file, c.changedOutside);
+        if (c.otherLargeNoteRead) {
+            ASSERT_GE(store_->AddNode(name + QStringLiteral("_别"), 0, -1, 0), 0);
+            Put(QStringLiteral("元库/") + name + QStringLiteral("_别.txt"), Utf16(other));
+            Text otherPath = name + QStringLiteral("_别");
+            ASSERT_EQ(store_->ReadNodeText(otherPath, 0), other);
+        }
+        const QByteArray fileBytes = Bytes(file);
+        const Text edited = QStringLiteral("改") + text0.left(c.size);
+        const qint64 before = BytesReadByThisThread();
+        EXPECT_EQ(store_->SaveNodeText(edited, path), 1);
+        const qint64 read = BytesReadByThisThread() - before;
+        EXPECT_GE(read, c.reads * fileBytes.size());
+        EXPECT_LT(read, c.reads * fileBytes.size() + fileBytes.size() / 2);
+        EXPECT_EQ(Bytes(file), Utf16(edited));
+        // Bytes that were no clean UTF-16 stay beside, however they came.
+        EXPECT_EQ(Bytes(file + QStringLiteral(".orig")), c.changedOutside);
+        // Saving the same text again writes nothing.
+        EXPECT_EQ(store_->SaveNodeText(edited, path), 0);
+    }
+}
+
 TEST_F(NodeFiles, CacheHoldsTextsUpToTheLimit)
 {
     ASSERT_EQ(store_->AddNode(QStringLiteral("长"), 0, -1, 0), 0);
