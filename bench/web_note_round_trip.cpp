@@ -5,7 +5,8 @@
 // Beside each, in the same run and in turn with the window, the same editor
 // alone in a bare web view (bare pages built by editor/build.mjs --bare next
 // to the benchmarks) does the same work: the document set, one key, the
-// document read.
+// document read; a switch and a close are held against that read plus the
+// note's bytes written to a file as the store writes one.
 //
 // Each row is one note size; per phase it prints the window's median in
 // milliseconds (<phase>_ms), the bare page's (<phase>_ref_ms) and their
@@ -15,14 +16,17 @@
 //   type    a key to the page's first frame after it;
 //   switch  kLookMs later, the click on a small plain note to the plain
 //           editor's first paint (the save reads the document, which must
-//           hold the key's character); the bare page: the document read
-//           back as long after its key;
-//   close   the window's close with the edited note open (it saves the
-//           note); the bare page: the document read back.
+//           hold the key's character, and writes the note); the anchor:
+//           the document read back from the bare page as long after its
+//           key, plus the write of its bytes;
+//   close   the window's close with the edited note open until the note's
+//           file is written (close_window_ms: until the window is gone);
+//           the anchor: the document read back from the bare page, plus the
+//           write of its bytes.
+// The write is the note's bytes (UTF-16 LE) written as the store writes a
+// file: into a temporary file beside, to disk, renamed over the old one.
 // "saved" is 1 when every save held every typed character, "met" 1 when
-// that holds and each ratio is within 1.5. "write_ms" is what writing the
-// note's bytes to a file as the store does (to disk, then renamed) takes: a
-// save does that on top of the read.
+// that holds and each ratio is within 1.5. "write_ms" is the write alone.
 //
 // Run under a display: xvfb-run -a -s "-screen 0 1280x1024x24"
 //   build/<dir>/bench/bench_web_note_round_trip --benchmark_counters_tabular=true
@@ -36,6 +40,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -139,10 +144,16 @@ public:
     const Text& NoteText(int row) const { return texts_[row]; }
     const Text& SmallText(int32_t type) const { return smallTexts_[type - 1]; }
 
+    // The note's text file.
+    Text NoteFile(const Text& name) const
+    {
+        return ToProgramPath(dir_.path() + QStringLiteral("/元库/") + name + QStringLiteral(".txt"));
+    }
+
     // The note's text as its file holds it now.
     Text FileText(const Text& name) const
     {
-        QFile file(dir_.path() + QStringLiteral("/元库/") + name + QStringLiteral(".txt"));
+        QFile file(ToNativePath(NoteFile(name)));
         if (!file.open(QIODevice::ReadOnly))
             return Text();
         const QByteArray bytes = file.readAll();
@@ -177,6 +188,38 @@ bool CheckSaved(const char* what, qsizetype count, qsizetype expected)
         fprintf(stderr, "%s: %lld typed characters, %lld expected\n", what, (long long)count, (long long)expected);
     return count == expected;
 }
+
+// When a note's file is written anew: after each file the program writes
+// (the files' step seam) the note's file is looked at.
+class NoteFileWatch {
+public:
+    static void Start(const Text& file, QElapsedTimer& clock)
+    {
+        file_ = file;
+        before_ = FileStampOf(file);
+        writtenMs_ = -1;
+        clock_ = &clock;
+        AfterFileStep = [] {
+            if (writtenMs_ < 0 && FileStampOf(file_) != before_)
+                writtenMs_ = double(clock_->nsecsElapsed()) / 1e6;
+        };
+        clock.start();
+    }
+
+    // The milliseconds from Start to the note's file in place; -1 when it
+    // was not written.
+    static double Stop()
+    {
+        AfterFileStep = nullptr;
+        return writtenMs_;
+    }
+
+private:
+    static inline Text file_;
+    static inline std::optional<FileStamp> before_;
+    static inline double writtenMs_ = -1;
+    static inline QElapsedTimer* clock_ = nullptr;
+};
 
 // The widget of a web view that takes the mouse and the keys.
 QWidget* PageInput(QWebEngineView& view)
@@ -305,6 +348,18 @@ public:
     QWebEngineView* views[2] = {};
 };
 
+// Writes the text's bytes (UTF-16 LE) as the store writes a note's file:
+// into a temporary file beside, to disk, renamed over the old one; the
+// milliseconds that took.
+double WriteMs(const Text& text)
+{
+    const QByteArray bytes = Utf16(text);
+    QElapsedTimer clock;
+    clock.start();
+    WriteFileAtomic(Folder->ScratchFile(), bytes);
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
 std::unique_ptr<rg_ZhuChuangKouLei> OpenWindow()
 {
     auto window = std::make_unique<rg_ZhuChuangKouLei>(Folder->ProgramFolder());
@@ -342,6 +397,7 @@ void RoundTrip(benchmark::State& state, int row)
     Quiet(*window->WebEditorBrowser(type).WebView());
     QWebEngineView& page = *window->WebEditorBrowser(type).WebView();
     Phase open, typing, switching, closing;
+    std::vector<double> closingWindow; // the whole close, the window gone
     std::vector<double> writes; // the note's bytes written as the store writes a file
     bool saved = true;
 
@@ -404,12 +460,10 @@ void RoundTrip(benchmark::State& state, int row)
             QElapsedTimer clock;
             clock.start();
             const Text read = bare.Read(type);
-            switching.ref.push_back(double(clock.nsecsElapsed()) / 1e6);
+            const double readMs = double(clock.nsecsElapsed()) / 1e6;
             saved = CheckSaved("bare read", TypedCount(read), TypedCount(text) + 1) && saved;
-            const QByteArray bytes = Utf16(text);
-            clock.start();
-            WriteFileAtomic(Folder->ScratchFile(), bytes);
-            writes.push_back(double(clock.nsecsElapsed()) / 1e6);
+            writes.push_back(WriteMs(text));
+            switching.ref.push_back(readMs + writes.back());
         }
         Quiet(page);
         Quiet(barePage);
@@ -434,9 +488,10 @@ void RoundTrip(benchmark::State& state, int row)
         TypeKey(shown);
         Quiet(shown);
         QElapsedTimer clock;
-        clock.start();
+        NoteFileWatch::Start(Folder->NoteFile(name), clock);
         window->close();
-        closing.ms.push_back(double(clock.nsecsElapsed()) / 1e6);
+        closingWindow.push_back(double(clock.nsecsElapsed()) / 1e6);
+        closing.ms.push_back(NoteFileWatch::Stop());
         saved = CheckSaved("close", TypedCount(Folder->FileText(name)), before + 1) && saved;
         window.reset();
 
@@ -446,14 +501,17 @@ void RoundTrip(benchmark::State& state, int row)
         Quiet(barePage);
         clock.start();
         const Text read = bare.Read(type);
-        closing.ref.push_back(double(clock.nsecsElapsed()) / 1e6);
+        const double readMs = double(clock.nsecsElapsed()) / 1e6;
         saved = CheckSaved("bare close read", TypedCount(read), bareBefore + 1) && saved;
+        writes.push_back(WriteMs(text));
+        closing.ref.push_back(readMs + writes.back());
     }
     bool met = saved;
     ReportPhase(state, "open", open, met);
     ReportPhase(state, "type", typing, met);
     ReportPhase(state, "switch", switching, met);
     ReportPhase(state, "close", closing, met);
+    state.counters["close_window_ms"] = Median(closingWindow);
     state.counters["write_ms"] = Median(writes);
     state.counters["saved"] = saved ? 1 : 0;
     state.counters["met"] = met ? 1 : 0;

@@ -284,14 +284,63 @@ int32_t rg_ShuBiJiLei::StoredNodeTextHash(Text& path)
 
 int32_t rg_ShuBiJiLei::SaveNodeText(const Text& text, Text& path)
 {
+    return SaveNodeTextAndMeta(&text, nullptr, path, nullptr);
+}
+
+int32_t rg_ShuBiJiLei::SaveNodeTextAndMeta(
+    const Text* text, const Text* meta, Text& path, int32_t* metaResult)
+{
+    int32_t ignored = 0;
+    int32_t& metaOutcome = metaResult != nullptr ? *metaResult : ignored;
+    metaOutcome = 0;
     const std::optional<Text> key = ResolvePath(path);
     if (!key)
         return 0;
-    const Text file = *key + QStringLiteral(".txt");
+    PlannedWrite textWrite;
+    PlannedWrite metaWrite;
+    int32_t textOutcome = text != nullptr ? PlanTextWrite(*key, *text, textWrite) : 0;
+    // A text that cannot be saved leaves the metadata as it is too.
+    if (textOutcome < 0)
+        return textOutcome;
+    if (meta != nullptr)
+        metaOutcome = PlanNodeMetaWrite(*key, *meta, path, metaWrite);
+    std::vector<PlannedWrite*> writes;
+    if (textOutcome == 1)
+        writes.push_back(&textWrite);
+    if (metaOutcome == 1)
+        writes.push_back(&metaWrite);
+    MakePlannedWrites(writes);
+    if (textOutcome == 1)
+        textOutcome = FinishTextWrite(*key, textWrite);
+    if (metaOutcome == 1)
+        metaOutcome = FinishMetaWrite(*key, metaWrite, nullptr);
+    return textOutcome;
+}
+
+void rg_ShuBiJiLei::MakePlannedWrites(const std::vector<PlannedWrite*>& writes)
+{
+    std::vector<std::pair<Text, ByteBuffer>> files;
+    std::vector<PlannedWrite*> writing;
+    for (PlannedWrite* write : writes) {
+        if (write->remove)
+            write->done = !PathExists(write->file) || DeleteStoreFile(write->file);
+        else if (!PassesThroughLink(write->file)) {
+            files.emplace_back(write->file, write->bytes);
+            writing.push_back(write);
+        }
+    }
+    const std::vector<bool> written = WriteFilesCreatingFolders(files);
+    for (size_t i = 0; i < writing.size(); ++i)
+        writing[i]->done = written[i];
+}
+
+int32_t rg_ShuBiJiLei::PlanTextWrite(const Text& key, const Text& text, PlannedWrite& write)
+{
+    const Text file = key + QStringLiteral(".txt");
     // A text under the name a waiting change moves the files to would make
     // the change pass over them, and one read while it waited may answer
     // files that moved since: the note would be split.
-    if (NamedByWaitingChange(*key) || readWhileWaiting_.count(*key) != 0) {
+    if (NamedByWaitingChange(key) || readWhileWaiting_.count(key) != 0) {
         ReportError(OperationTexts[TextNoteWaitsForChange] + ShownPath(file));
         return -1;
     }
@@ -301,13 +350,13 @@ int32_t rg_ShuBiJiLei::SaveNodeText(const Text& text, Text& path)
     // open).
     std::optional<Text> stored;
     const std::optional<FileStamp> stamp = FileStampOf(file);
-    const auto known = knownTextFiles_.find(*key);
+    const auto known = knownTextFiles_.find(key);
     const bool fileKnown = stamp && known != knownTextFiles_.end() && known->second.stamp == *stamp;
     std::optional<ByteBuffer> bytesRead;
     if (fileKnown) {
         stored = known->second.text;
     } else {
-        const auto cached = NodeTextCache.find(*key);
+        const auto cached = NodeTextCache.find(key);
         if (cached != NodeTextCache.end()) {
             // A file deleted outside the program while its text sat in the
             // cache is written again: the text on screen is all that is left.
@@ -319,7 +368,7 @@ int32_t rg_ShuBiJiLei::SaveNodeText(const Text& text, Text& path)
     }
     if (!stored) {
         TextFileRead read;
-        stored = ReadTextFileOf(*key, &read);
+        stored = ReadTextFileOf(key, &read);
         if (!stored) {
             // A text file that exists but cannot be read is never replaced
             // by a text that was edited without it.
@@ -327,8 +376,8 @@ int32_t rg_ShuBiJiLei::SaveNodeText(const Text& text, Text& path)
             return -1;
         }
         if (stored->size() <= CachedTextLimit)
-            NodeTextCache[*key] = *stored;
-        KnowTextFile(*key, *stored, read.stamp, read.bytes.size() % 2 != 0);
+            NodeTextCache[key] = *stored;
+        KnowTextFile(key, *stored, read.stamp, read.bytes.size() % 2 != 0);
         bytesRead = std::move(read.bytes);
     }
     if (text == *stored)
@@ -340,17 +389,25 @@ int32_t rg_ShuBiJiLei::SaveNodeText(const Text& text, Text& path)
         ReportWriteFailure(file);
         return -1;
     }
-    const bool done = text.isEmpty() ? (!PathExists(file) || DeleteStoreFile(file))
-                                     : WriteStoreFile(file, Utf16Bytes(text));
-    if (!done) {
-        ReportWriteFailure(file);
+    write.file = file;
+    write.remove = text.isEmpty();
+    write.text = text;
+    write.bytes = Utf16Bytes(write.text);
+    return 1;
+}
+
+int32_t rg_ShuBiJiLei::FinishTextWrite(const Text& key, const PlannedWrite& write)
+{
+    if (!write.done) {
+        ReportWriteFailure(write.file);
         return -1;
     }
+    const Text& text = write.text;
     if (text.size() <= CachedTextLimit)
-        NodeTextCache[*key] = text;
+        NodeTextCache[key] = text;
     else
-        NodeTextCache.erase(*key);
-    KnowTextFile(*key, text, text.isEmpty() ? std::nullopt : FileStampOf(file), false);
+        NodeTextCache.erase(key);
+    KnowTextFile(key, text, text.isEmpty() ? std::nullopt : FileStampOf(write.file), false);
     return 1;
 }
 
@@ -438,11 +495,16 @@ int32_t rg_ShuBiJiLei::StoredNodeMetaHash(Text& path)
 
 int32_t rg_ShuBiJiLei::WriteNodeMeta(const Text& meta, Text& path)
 {
-    const std::optional<Text> key = ResolvePath(path);
-    if (!key)
-        return 0;
-    if (NamedByWaitingChange(*key)) {
-        ReportError(OperationTexts[TextNoteWaitsForChange] + ShownPath(*key + QStringLiteral(".json")));
+    int32_t result = 0;
+    SaveNodeTextAndMeta(nullptr, &meta, path, &result);
+    return result;
+}
+
+int32_t rg_ShuBiJiLei::PlanNodeMetaWrite(
+    const Text& key, const Text& meta, const Text& path, PlannedWrite& write)
+{
+    if (NamedByWaitingChange(key)) {
+        ReportError(OperationTexts[TextNoteWaitsForChange] + ShownPath(key + QStringLiteral(".json")));
         return -1;
     }
     // Where the stored file is damaged or missing, the text to write reads
@@ -450,41 +512,56 @@ int32_t rg_ShuBiJiLei::WriteNodeMeta(const Text& meta, Text& path)
     // another type: the item's type is written, so that a rebuild keeps it.
     TreeItemStore* tree = Notes();
     if (tree != nullptr && !meta.isEmpty() && NodeMetaGetInt(meta, MetaTypeKey) == 0
-        && !IsSoundNodeMeta(ReadMetaAt(*key))) {
+        && !IsSoundNodeMeta(ReadMetaAt(key))) {
         const int32_t item = IndexOfPath(*tree, path);
         const int32_t type = item < 0 ? 0 : int32_t(tree->GetItemData(item));
         if (type != 0)
-            return WriteMetaAt(*key, NodeMetaSetInt(meta, MetaTypeKey, type));
+            return PlanMetaWrite(key, NodeMetaSetInt(meta, MetaTypeKey, type), write);
     }
-    return WriteMetaAt(*key, meta);
+    return PlanMetaWrite(key, meta, write);
 }
 
 int32_t rg_ShuBiJiLei::WriteMetaAt(const Text& key, const Text& meta, Text* keptAs)
 {
+    PlannedWrite write;
+    const int32_t planned = PlanMetaWrite(key, meta, write);
+    if (planned != 1)
+        return planned;
+    MakePlannedWrites({ &write });
+    return FinishMetaWrite(key, write, keptAs);
+}
+
+int32_t rg_ShuBiJiLei::PlanMetaWrite(const Text& key, const Text& meta, PlannedWrite& write)
+{
     const Text stored = ReadMetaAt(key);
-    if (TextHash(meta) == TextHash(stored) && meta == stored)
+    if (meta == stored)
         return 0;
     const Text file = key + QStringLiteral(".json");
     BeforeStoreChange.Fire(this);
     // A damaged file is never written over without its bytes kept beside.
-    Text aside;
-    bool moved = false;
     const bool sound = !stored.isEmpty() && IsSoundNodeMeta(stored);
-    if (!sound && !KeepDamagedMeta(file, aside, moved)) {
+    if (!sound && !KeepDamagedMeta(file, write.aside, write.moved)) {
         ReportWriteFailure(file);
         return -1;
     }
-    const bool done = meta.isEmpty() ? (!PathExists(file) || DeleteStoreFile(file))
-                                     : WriteStoreFile(file, Utf16Bytes(meta));
-    if (!done) {
-        if (moved)
-            MoveOnePath(aside, file);
-        ReportWriteFailure(file);
+    write.file = file;
+    write.remove = meta.isEmpty();
+    write.text = meta;
+    write.bytes = Utf16Bytes(write.text);
+    return 1;
+}
+
+int32_t rg_ShuBiJiLei::FinishMetaWrite(const Text& key, const PlannedWrite& write, Text* keptAs)
+{
+    if (!write.done) {
+        if (write.moved)
+            MoveOnePath(write.aside, write.file);
+        ReportWriteFailure(write.file);
         return -1;
     }
-    NodeMetaCache[key] = meta;
+    NodeMetaCache[key] = write.text;
     if (keptAs != nullptr)
-        *keptAs = aside;
+        *keptAs = write.aside;
     return 1;
 }
 

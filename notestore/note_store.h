@@ -20,6 +20,7 @@
 #include <array>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 // A non-owning reference to a tree box (the drawn control or its window-free
 // store); the note store never creates or destroys the trees.
@@ -186,6 +187,12 @@ public:
     // 1 written or deleted, 0 nothing to do, -1 the write failed (reported;
     // the cache keeps the stored text).
     int32_t SaveNodeText(const Text& text, Text& path);
+    // SaveNodeText with a text, and WriteNodeMeta with a meta, the two
+    // files written at once: each goes to disk before it counts, and the
+    // two together take about the time of one. A text that fails before its
+    // write leaves the metadata alone. SaveNodeText's result (0 without a
+    // text); metaResult, when given, gets WriteNodeMeta's.
+    int32_t SaveNodeTextAndMeta(const Text* text, const Text* meta, Text& path, int32_t* metaResult);
     // Whether the node's text file is there (a node with an empty text has none).
     bool NodeTextFileExists(Text& path);
     // Whether a symbolic link lies on the way to the node's text file (or is
@@ -417,6 +424,29 @@ private:
     Text ReadMetaAt(const Text& key);
     // keptAs, when given, names the copy of a damaged file written over.
     int32_t WriteMetaAt(const Text& key, const Text& meta, Text* keptAs = nullptr);
+    // A file a save writes, planned first and made with the save's other
+    // files (MakePlannedWrites): its text and bytes (the text's own), or
+    // with remove its deletion; whether that was done. A metadata file
+    // keeps where its damaged bytes went (moved: the file itself, put back
+    // should the write fail).
+    struct PlannedWrite {
+        Text file;
+        ByteBuffer bytes;
+        bool remove = false;
+        bool done = false;
+        Text text;
+        Text aside;
+        bool moved = false;
+    };
+    // The planning steps give 0 when there is nothing to write, -1 when the
+    // save failed already (reported), 1 when the write is planned; the
+    // finishing steps give the save's result once the write was made.
+    int32_t PlanTextWrite(const Text& key, const Text& text, PlannedWrite& write);
+    int32_t FinishTextWrite(const Text& key, const PlannedWrite& write);
+    int32_t PlanNodeMetaWrite(const Text& key, const Text& meta, const Text& path, PlannedWrite& write);
+    int32_t PlanMetaWrite(const Text& key, const Text& meta, PlannedWrite& write);
+    int32_t FinishMetaWrite(const Text& key, const PlannedWrite& write, Text* keptAs);
+    void MakePlannedWrites(const std::vector<PlannedWrite*>& writes);
     bool RebuildFolder(const Text& folder, int32_t level, ByteBuffer& records, int32_t& count);
     void ConvertLegacyFile(const Text& folder, const Text& name);
     // True when the node's text came from the folder's ".dirtxt".

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <thread>
 #include <unordered_set>
 
 #include <cerrno>
@@ -163,7 +164,10 @@ std::optional<ByteBuffer> ReadPlainFile(const Text& path)
     return bytes;
 }
 
-bool WriteFileAtomic(const Text& path, const ByteBuffer& bytes)
+namespace {
+
+// WriteFileAtomic without telling its step.
+bool WriteOneFileAtomic(const Text& path, const ByteBuffer& bytes)
 {
     // QSaveFile writes "<name>.XXXXXX" beside the target and renames it over
     // the target on commit; without a commit the temporary file is removed.
@@ -192,7 +196,6 @@ bool WriteFileAtomic(const Text& path, const ByteBuffer& bytes)
         } else {
             committed = file.commit();
             error = errno;
-            FileStepDone();
         }
     }
     if (committed)
@@ -200,6 +203,35 @@ bool WriteFileAtomic(const Text& path, const ByteBuffer& bytes)
     // A write cut short without a reason of its own found the disk full.
     errno = error != 0 ? error : ENOSPC;
     return false;
+}
+
+} // namespace
+
+bool WriteFileAtomic(const Text& path, const ByteBuffer& bytes)
+{
+    const bool written = WriteOneFileAtomic(path, bytes);
+    const int error = errno;
+    FileStepDone();
+    errno = error;
+    return written;
+}
+
+std::vector<bool> WriteFilesAtomic(const std::vector<std::pair<Text, ByteBuffer>>& files)
+{
+    // Each file but the first on a thread of its own; the steps are told
+    // here, on the calling thread, once every file is done.
+    std::vector<char> written(files.size(), 0);
+    std::vector<std::thread> others;
+    for (size_t i = 1; i < files.size(); ++i)
+        others.emplace_back(
+            [&files, &written, i] { written[i] = WriteOneFileAtomic(files[i].first, files[i].second); });
+    if (!files.empty())
+        written[0] = WriteOneFileAtomic(files[0].first, files[0].second);
+    for (std::thread& other : others)
+        other.join();
+    for (size_t i = 0; i < files.size(); ++i)
+        FileStepDone();
+    return std::vector<bool>(written.begin(), written.end());
 }
 
 bool RenamePath(const Text& from, const Text& to, bool replace)

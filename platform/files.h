@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <optional>
+#include <utility>
+#include <vector>
 
 // The file-system form of a program path: the long-path prefix dropped and
 // every "\" turned into "/".
@@ -61,6 +63,12 @@ std::optional<ByteBuffer> ReadPlainFile(const Text& path);
 // the old file is then left as it was. A symbolic link at path is neither
 // written through nor replaced: false. The folder must exist.
 bool WriteFileAtomic(const Text& path, const ByteBuffer& bytes);
+
+// Writes each file as WriteFileAtomic does, all at once: their waits for the
+// disk overlap, so that a few files take about the time of one. Each file's
+// result, in order. A file refused or failed leaves its old file as it was,
+// whatever happens to the others.
+std::vector<bool> WriteFilesAtomic(const std::vector<std::pair<Text, ByteBuffer>>& files);
 
 // Renames a file or folder by one rename of the file system, never by a copy:
 // false when the system refuses it (errno then holds its reason), and then

@@ -238,34 +238,36 @@ int32_t rg_ZhuChuangKouLei::SaveOpenNodeTo(Text& path)
         // hold as it is (from a file whose bytes are no clean UTF-16) would
         // come back altered. A file deleted outside the program is written
         // again from the page.
-        if (!asOpened || WebNoteFileAsOpened == 0
-            || (!text.isEmpty() && !NoteStore.NodeTextFileExists(path))) {
-            wrote = NoteStore.SaveNodeText(text, path);
-            if (wrote < 0) {
-                LastSaveFailed = 1;
-                lastWriteFailed_ = true;
-                return 0;
-            }
-            if (wrote == 1)
-                WebNoteFileAsOpened = 0;
+        const bool changed = !asOpened || WebNoteFileAsOpened == 0
+            || (!text.isEmpty() && !NoteStore.NodeTextFileExists(path));
+        const std::optional<Text> meta = WebEditorSelectionMeta(NoteStore, selection, path);
+        wrote = NoteStore.SaveNodeTextAndMeta(
+            changed ? &text : nullptr, meta ? &*meta : nullptr, path, nullptr);
+        if (wrote < 0) {
+            LastSaveFailed = 1;
+            lastWriteFailed_ = true;
+            return 0;
         }
-        SaveWebEditorSelection(NoteStore, selection, path);
+        if (wrote == 1)
+            WebNoteFileAsOpened = 0;
     } else {
         // A text unchanged since it was loaded is never written back: a file
         // whose bytes are no clean UTF-16 (binary, another encoding) keeps them.
         // A file deleted outside the program is written again from the editor.
         const Text text = PlainEditor.GetText();
-        if (text != PlainTextAsLoaded || (!text.isEmpty() && !NoteStore.NodeTextFileExists(path))) {
-            wrote = NoteStore.SaveNodeText(text, path);
-            // The store has told the user; the file keeps its old text.
-            if (wrote < 0) {
-                LastSaveFailed = 1;
-                lastWriteFailed_ = true;
-                return 0;
-            }
-            PlainTextAsLoaded = text;
+        const bool changed
+            = text != PlainTextAsLoaded || (!text.isEmpty() && !NoteStore.NodeTextFileExists(path));
+        const std::optional<Text> meta = PlainEditorSelectionMeta(NoteStore, PlainEditor, path);
+        wrote = NoteStore.SaveNodeTextAndMeta(
+            changed ? &text : nullptr, meta ? &*meta : nullptr, path, nullptr);
+        // The store has told the user; the file keeps its old text.
+        if (wrote < 0) {
+            LastSaveFailed = 1;
+            lastWriteFailed_ = true;
+            return 0;
         }
-        SavePlainEditorSelection(NoteStore, PlainEditor, path);
+        if (changed)
+            PlainTextAsLoaded = text;
     }
     AutoSaveTimer.SetInterval(wrote == 1 ? AutoSavePeriodMs : AutoSaveIdlePeriodMs);
     LastSaveFailed = 0;

@@ -21,16 +21,16 @@ bool HoldsSelection(const Text& meta, int32_t start, int32_t end)
         && storedStart.toDouble() == start && storedEnd.toDouble() == end;
 }
 
-// A selection where it was is not written again: each write goes to disk
-// before it counts.
-void StoreSelection(NoteStoreObject& store, Text& path, int32_t start, int32_t end)
+// The node's metadata with the selection, or nothing when it holds that
+// selection already: a record is not written again for nothing (each write
+// goes to disk before it counts).
+std::optional<Text> MetaWithSelection(NoteStoreObject& store, Text& path, int32_t start, int32_t end)
 {
     Text meta = store.ReadNodeMeta(path);
     if (HoldsSelection(meta, start, end))
-        return;
+        return std::nullopt;
     meta = store.NodeMetaSetInt(meta, StartKey, start);
-    meta = store.NodeMetaSetInt(meta, EndKey, end);
-    store.WriteNodeMeta(meta, path);
+    return store.NodeMetaSetInt(meta, EndKey, end);
 }
 
 } // namespace
@@ -41,10 +41,10 @@ Text SelectionRangeArgument(int32_t start, int32_t end)
         + Text::number(end) + QStringLiteral("}");
 }
 
-void SavePlainEditorSelection(NoteStoreObject& store, CodeEditControl& editor, Text& path)
+std::optional<Text> PlainEditorSelectionMeta(NoteStoreObject& store, CodeEditControl& editor, Text& path)
 {
     // Without a window the editor answers 0 to both.
-    StoreSelection(store, path, int32_t(editor.Call(QsciScintillaBase::SCI_GETSELECTIONSTART)),
+    return MetaWithSelection(store, path, int32_t(editor.Call(QsciScintillaBase::SCI_GETSELECTIONSTART)),
         int32_t(editor.Call(QsciScintillaBase::SCI_GETSELECTIONEND)));
 }
 
@@ -56,13 +56,13 @@ void RestorePlainEditorSelection(NoteStoreObject& store, CodeEditControl& editor
     editor.SelectRangeInView(start, end);
 }
 
-void SaveWebEditorSelection(NoteStoreObject& store, const Text& range, Text& path)
+std::optional<Text> WebEditorSelectionMeta(NoteStoreObject& store, const Text& range, Text& path)
 {
     if (range.isEmpty())
-        return;
+        return std::nullopt;
     rg_TovrinJSONLei json;
     json.ParseText(QStringLiteral("{") + range + QStringLiteral("}"));
-    StoreSelection(
+    return MetaWithSelection(
         store, path, json.GetInteger(QStringLiteral("start")), json.GetInteger(QStringLiteral("end")));
 }
 

@@ -6,12 +6,18 @@
 // one stands for the selected node and is replaced by its path.
 #include "app/mainwindow/main_window.h"
 
-void SavePlainEditorSelection(NoteStoreObject& store, CodeEditControl& editor, Text& path);
+#include <optional>
+
+//
+// To save a selection, the node's metadata with it is made here and written
+// with the node's text (NoteStoreObject::SaveNodeTextAndMeta); nothing is
+// made when the metadata holds that selection already.
+std::optional<Text> PlainEditorSelectionMeta(NoteStoreObject& store, CodeEditControl& editor, Text& path);
 void RestorePlainEditorSelection(NoteStoreObject& store, CodeEditControl& editor, Text& path);
 // range is a web page's getSelectionRange answer without its braces
 // ("start":S,"end":E); an empty one (the page gave none) leaves the stored
 // selection as it is.
-void SaveWebEditorSelection(NoteStoreObject& store, const Text& range, Text& path);
+std::optional<Text> WebEditorSelectionMeta(NoteStoreObject& store, const Text& range, Text& path);
 // The node's stored selection as SelectionRangeArgument writes it.
 Text StoredWebSelection(NoteStoreObject& store, Text& path);
 

@@ -455,11 +455,12 @@ void rg_ZhuChuangKouLei::CheckWebEngine(
 
 bool rg_ZhuChuangKouLei::SaveAll(int32_t skipSettings)
 {
+    // The open note first: what is typed there is what the user would lose.
+    Text path;
+    SaveCurrentNode(path);
     if (!skipSettings)
         SyncSettings(1);
     NoteStore.SaveTreeViews(1);
-    Text path;
-    SaveCurrentNode(path);
     return LastSaveFailed == 0;
 }
 

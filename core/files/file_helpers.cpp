@@ -75,16 +75,44 @@ int32_t ListFolderEntries(
     return list.Count();
 }
 
-bool WriteFileCreatingFolder(const Text& path, const ByteBuffer& bytes)
+namespace {
+
+// Makes the file's folder when it is missing and gives the bytes to write;
+// false (errno telling why) when the folder cannot be made.
+bool PrepareWrite(const Text& path, const ByteBuffer& bytes, ByteBuffer& contents)
 {
     // The folder part ends at the last separator of either kind.
     const qsizetype cut = qMax(path.lastIndexOf(u'\\'), path.lastIndexOf(u'/'));
     const Text folder = cut > 0 ? path.left(cut) : Text();
-    if (!folder.isEmpty() && !PathExists(folder) && !CreateFolderPath(folder))
+    contents = bytes.isNull() ? EmptyPresentBytes() : bytes;
+    return folder.isEmpty() || PathExists(folder) || CreateFolderPath(folder);
+}
+
+} // namespace
+
+bool WriteFileCreatingFolder(const Text& path, const ByteBuffer& bytes)
+{
+    ByteBuffer contents;
+    if (!PrepareWrite(path, bytes, contents))
         return false;
-    const ByteBuffer contents = bytes.isNull() ? EmptyPresentBytes() : bytes;
     if (WriteFileAtomic(path, contents))
         return true;
     // One more try for a passing failure; the old file is still whole.
     return WriteFileAtomic(path, contents);
+}
+
+std::vector<bool> WriteFilesCreatingFolders(const std::vector<std::pair<Text, ByteBuffer>>& files)
+{
+    std::vector<std::pair<Text, ByteBuffer>> contents;
+    // A file whose folder cannot be made fails its write with the others.
+    for (const auto& [path, bytes] : files) {
+        contents.emplace_back(path, ByteBuffer());
+        PrepareWrite(path, bytes, contents.back().second);
+    }
+    std::vector<bool> written = WriteFilesAtomic(contents);
+    for (size_t i = 0; i < contents.size(); ++i) {
+        if (!written[i])
+            written[i] = WriteFileAtomic(contents[i].first, contents[i].second);
+    }
+    return written;
 }

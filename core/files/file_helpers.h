@@ -5,6 +5,8 @@
 #include "platform/runtime_types.h"
 
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 // The names already listed by one multi-pattern listing, compared exactly.
 using ListingFilter = std::unordered_set<Text>;
@@ -38,3 +40,6 @@ int32_t ListFiles(const Text& folder, const Text& pattern, rg_TovrinWenBenShuZuL
 // leaves the old file whole. True when the file holds the bytes; else errno
 // holds the system's reason.
 bool WriteFileCreatingFolder(const Text& path, const ByteBuffer& bytes);
+// The same for each of the files, written at once (WriteFilesAtomic); each
+// file's result, in order.
+std::vector<bool> WriteFilesCreatingFolders(const std::vector<std::pair<Text, ByteBuffer>>& files);

@@ -130,15 +130,36 @@ function currentValue() {
 
 // Design-mode positions count the characters of the document's text nodes in
 // document order, the same text the program gets when it strips the markup.
+// The text nodes before the point are counted along, not put together into
+// a text of their own: a caret far down a long note costs no copy of it.
 function offsetOf(node, offset) {
-  const range = document.createRange();
-  range.setStart(root(), 0);
-  try {
-    range.setEnd(node, offset);
-  } catch (e) {
-    return 0;
+  const top = root();
+  if (!top.contains(node)) return 0;
+  const walker = document.createTreeWalker(top, NodeFilter.SHOW_TEXT);
+  // The first text node at or after the point (null: none), and how much of
+  // it lies before the point.
+  let stop = null;
+  let within = 0;
+  const firstTextFrom = (start) => {
+    if (start.nodeType === Node.TEXT_NODE) return start;
+    walker.currentNode = start;
+    return walker.nextNode();
+  };
+  if (node.nodeType === Node.TEXT_NODE) {
+    stop = node;
+    within = Math.min(offset, node.data.length);
+  } else if (offset < node.childNodes.length) {
+    stop = firstTextFrom(node.childNodes[offset]);
+  } else {
+    // After the node's last child: what follows the node itself.
+    let after = node;
+    while (after !== top && !after.nextSibling) after = after.parentNode;
+    if (after !== top) stop = firstTextFrom(after.nextSibling);
   }
-  return range.toString().length;
+  walker.currentNode = top;
+  let passed = 0;
+  for (let text = walker.nextNode(); text && text !== stop; text = walker.nextNode()) passed += text.data.length;
+  return passed + within;
 }
 
 function pointAt(position, preferNext) {

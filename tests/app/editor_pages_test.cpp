@@ -795,6 +795,38 @@ TEST_F(HtmlPageTest, DesignSelectionCountsTheVisibleText)
     EXPECT_EQ(Page().Read(Page().Call(QStringLiteral("getSelectedText();"))), QStringLiteral("二三a"));
 }
 
+// At every point of the document where a selection may begin or end (in a
+// text, between elements, in an empty one, at the very end), the position
+// is the length of the text before the point: all of a range's text from
+// the document's start to there.
+TEST_F(HtmlPageTest, DesignSelectionCountsTheTextBeforeEveryPoint)
+{
+    Set(QStringLiteral("<p>零一<b>二<i>三</i></b>四</p><p></p><ul><li>a</li><li><br></li></ul>"
+                       "<!-- 注 --><p>end<span></span></p>"));
+    const Text mismatches = Page().Eval(QStringLiteral(R"((() => {
+  const top = document.querySelector('.jodit-wysiwyg');
+  const points = [];
+  const visit = (node) => {
+    const length = node.nodeType === Node.TEXT_NODE ? node.data.length : node.childNodes.length;
+    for (let offset = 0; offset <= length; ++offset) points.push([node, offset]);
+    for (const child of node.childNodes) visit(child);
+  };
+  visit(top);
+  const wrong = [];
+  for (const [node, offset] of points) {
+    const range = document.createRange();
+    range.setStart(top, 0);
+    range.setEnd(node, offset);
+    window.getSelection().setBaseAndExtent(node, offset, node, offset);
+    const got = window.HtmlEditor.getSelectionRange();
+    if (got.start !== range.toString().length || got.end !== got.start)
+      wrong.push(node.nodeName + ' ' + offset + ': ' + got.start + ' not ' + range.toString().length);
+  }
+  return points.length > 20 ? wrong.join('; ') : 'too few points';
+})())"));
+    EXPECT_EQ(mismatches, QStringLiteral("\"\""));
+}
+
 TEST_F(HtmlPageTest, SourceSelectionCountsTheSource)
 {
     Page().Run(Page().Call(QStringLiteral("setMode(\"source\");")));
