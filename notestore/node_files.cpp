@@ -312,8 +312,9 @@ int32_t rg_ShuBiJiLei::SaveNodeTextAndMeta(
     MakePlannedWrites(writes);
     if (textOutcome == 1)
         textOutcome = FinishTextWrite(*key, textWrite);
+    // Where the text failed too, the user hears of the text alone.
     if (metaOutcome == 1)
-        metaOutcome = FinishMetaWrite(*key, metaWrite, nullptr);
+        metaOutcome = FinishMetaWrite(*key, metaWrite, nullptr, textOutcome >= 0);
     return textOutcome;
 }
 
@@ -528,7 +529,7 @@ int32_t rg_ShuBiJiLei::WriteMetaAt(const Text& key, const Text& meta, Text* kept
     if (planned != 1)
         return planned;
     MakePlannedWrites({ &write });
-    return FinishMetaWrite(key, write, keptAs);
+    return FinishMetaWrite(key, write, keptAs, true);
 }
 
 int32_t rg_ShuBiJiLei::PlanMetaWrite(const Text& key, const Text& meta, PlannedWrite& write)
@@ -551,12 +552,13 @@ int32_t rg_ShuBiJiLei::PlanMetaWrite(const Text& key, const Text& meta, PlannedW
     return 1;
 }
 
-int32_t rg_ShuBiJiLei::FinishMetaWrite(const Text& key, const PlannedWrite& write, Text* keptAs)
+int32_t rg_ShuBiJiLei::FinishMetaWrite(const Text& key, const PlannedWrite& write, Text* keptAs, bool report)
 {
     if (!write.done) {
         if (write.moved)
             MoveOnePath(write.aside, write.file);
-        ReportWriteFailure(write.file);
+        if (report)
+            ReportWriteFailure(write.file);
         return -1;
     }
     NodeMetaCache[key] = write.text;

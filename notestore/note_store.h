@@ -190,8 +190,9 @@ public:
     // SaveNodeText with a text, and WriteNodeMeta with a meta, the two
     // files written at once: each goes to disk before it counts, and the
     // two together take about the time of one. A text that fails before its
-    // write leaves the metadata alone. SaveNodeText's result (0 without a
-    // text); metaResult, when given, gets WriteNodeMeta's.
+    // write leaves the metadata alone; one whose write fails is the only
+    // failure reported. SaveNodeText's result (0 without a text);
+    // metaResult, when given, gets WriteNodeMeta's.
     int32_t SaveNodeTextAndMeta(const Text* text, const Text* meta, Text& path, int32_t* metaResult);
     // Whether the node's text file is there (a node with an empty text has none).
     bool NodeTextFileExists(Text& path);
@@ -440,12 +441,13 @@ private:
     };
     // The planning steps give 0 when there is nothing to write, -1 when the
     // save failed already (reported), 1 when the write is planned; the
-    // finishing steps give the save's result once the write was made.
+    // finishing steps give the save's result once the write was made (a
+    // failure reported, for metadata unless told not to).
     int32_t PlanTextWrite(const Text& key, const Text& text, PlannedWrite& write);
     int32_t FinishTextWrite(const Text& key, const PlannedWrite& write);
     int32_t PlanNodeMetaWrite(const Text& key, const Text& meta, const Text& path, PlannedWrite& write);
     int32_t PlanMetaWrite(const Text& key, const Text& meta, PlannedWrite& write);
-    int32_t FinishMetaWrite(const Text& key, const PlannedWrite& write, Text* keptAs);
+    int32_t FinishMetaWrite(const Text& key, const PlannedWrite& write, Text* keptAs, bool report);
     void MakePlannedWrites(const std::vector<PlannedWrite*>& writes);
     bool RebuildFolder(const Text& folder, int32_t level, ByteBuffer& records, int32_t& count);
     void ConvertLegacyFile(const Text& folder, const Text& name);

@@ -140,10 +140,12 @@ TEST_F(NodeFiles, ASaveReadsTheNoteFileAtMostOnceAndNotWhileTheStoreKnowsIt)
         const QString file = QStringLiteral("元库/") + name + QStringLiteral(".txt");
         Put(file, Utf16(text0.left(c.size)));
         Text path = name;
-        if (c.readBefore)
+        if (c.readBefore) {
             ASSERT_EQ(store_->ReadNodeText(path, 0), text0.left(c.size));
-        if (c.writtenBefore)
+        }
+        if (c.writtenBefore) {
             ASSERT_EQ(store_->SaveNodeText(other.left(c.size), path), 1);
+        }
         if (!c.changedOutside.isEmpty())
             Put(file, c.changedOutside);
         if (c.otherLargeNoteRead) {
@@ -165,6 +167,61 @@ TEST_F(NodeFiles, ASaveReadsTheNoteFileAtMostOnceAndNotWhileTheStoreKnowsIt)
         // Saving the same text again writes nothing.
         EXPECT_EQ(store_->SaveNodeText(edited, path), 0);
     }
+}
+
+// A note's text and its metadata saved together: each is written when it
+// changed, the two in one go. Where the disk takes neither, or the text
+// alone is too long for it, the user hears of the text once, and the file
+// keeps its old text.
+TEST_F(NodeFiles, ATextAndItsMetadataAreSavedTogether)
+{
+    ASSERT_EQ(store_->AddNode(QStringLiteral("同存"), 0, -1, 0), 0);
+    Text path = QStringLiteral("同存");
+    const QString textFile = QStringLiteral("元库/同存.txt");
+    const QString metaFile = QStringLiteral("元库/同存.json");
+    const Text text = QStringLiteral("正文");
+    const auto meta = [](int caret) {
+        return QStringLiteral("{\"类型\":0,\"选择起始位置\":%1,\"选择结束位置\":%1}").arg(caret);
+    };
+    int32_t metaResult = -2;
+    const Text first = meta(1);
+    EXPECT_EQ(store_->SaveNodeTextAndMeta(&text, &first, path, &metaResult), 1);
+    EXPECT_EQ(metaResult, 1);
+    EXPECT_EQ(Bytes(textFile), Utf16(text));
+    EXPECT_EQ(Bytes(metaFile), Utf16(first));
+    EXPECT_EQ(store_->SaveNodeTextAndMeta(&text, &first, path, &metaResult), 0);
+    EXPECT_EQ(metaResult, 0);
+    const Text second = meta(2);
+    EXPECT_EQ(store_->SaveNodeTextAndMeta(nullptr, &second, path, &metaResult), 0);
+    EXPECT_EQ(metaResult, 1);
+    EXPECT_EQ(Bytes(metaFile), Utf16(second));
+
+    const struct {
+        const char* name;
+        int64_t room; // bytes the process may write into a file
+        int32_t metaResult;
+    } cases[] = {
+        { "room for neither", 64, -1 },
+        { "room for the metadata alone", 1024, 1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts_->questions.clear();
+        const Text longText(4000, u'长');
+        const Text moved = meta(int(c.room));
+        {
+            FileSizeLimit full(c.room);
+            ASSERT_TRUE(full.IsActive());
+            EXPECT_EQ(store_->SaveNodeTextAndMeta(&longText, &moved, path, &metaResult), -1);
+        }
+        EXPECT_EQ(metaResult, c.metaResult);
+        ASSERT_EQ(prompts_->questions.size(), 1);
+        EXPECT_TRUE(prompts_->questions[0].contains(QStringLiteral("同存.txt")));
+        EXPECT_EQ(Bytes(textFile), Utf16(text));
+        EXPECT_EQ(Bytes(metaFile), Utf16(c.metaResult == 1 ? moved : second));
+    }
+    EXPECT_EQ(FilesBelow(QStringLiteral("元库")),
+        QStringList({ QStringLiteral("同存.json"), QStringLiteral("同存.txt") }));
 }
 
 TEST_F(NodeFiles, CacheHoldsTextsUpToTheLimit)

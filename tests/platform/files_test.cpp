@@ -2,14 +2,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/files.h"
 #include "tests/support/process_stand_ins.h"
@@ -113,6 +116,98 @@ TEST(Files, FailedWriteLeavesTheOldFileWhole)
     }
     EXPECT_EQ(ReadWholeFile(file), old);
     EXPECT_EQ(EntriesOf(temp.NativePath()), QStringList { QStringLiteral("笔记.txt") });
+}
+
+// Files written at once each end as one written alone: whole, or (a folder
+// in its place, a link, a full disk) not at all with the old file kept,
+// whatever became of the others. Each one's step is told on the calling
+// thread once all are done.
+TEST(Files, FilesWrittenAtOnceEachEndWholeOrNotAtAll)
+{
+    TempFolder temp;
+    TempFolder outside;
+    const QString kept = temp.ProgramPathOf(QStringLiteral("旧.txt"));
+    const QString folder = temp.ProgramPathOf(QStringLiteral("目录"));
+    const QString link = temp.ProgramPathOf(QStringLiteral("链接.txt"));
+    const QString target = outside.ProgramPathOf(QStringLiteral("目标.txt"));
+    ASSERT_TRUE(WriteFileAtomic(kept, QByteArray("old")));
+    ASSERT_TRUE(CreateFolderPath(folder));
+    ASSERT_TRUE(WriteFileAtomic(target, QByteArray("outside")));
+    ASSERT_TRUE(QFile::link(ToNativePath(target), ToNativePath(link)));
+    const std::vector<std::pair<Text, ByteBuffer>> files = {
+        { temp.ProgramPathOf(QStringLiteral("甲.txt")), QByteArray(300000, 'a') },
+        { folder, QByteArray("over a folder") },
+        { kept, QByteArray("new") },
+        { link, QByteArray("through a link") },
+        { temp.ProgramPathOf(QStringLiteral("乙.json")), QByteArray("{}") },
+    };
+    static std::vector<Qt::HANDLE> stepThreads;
+    stepThreads.clear();
+    AfterFileStep = [] { stepThreads.push_back(QThread::currentThreadId()); };
+    const std::vector<bool> written = WriteFilesAtomic(files);
+    AfterFileStep = nullptr;
+    EXPECT_EQ(written, std::vector<bool>({ true, false, true, false, true }));
+    EXPECT_EQ(stepThreads, std::vector<Qt::HANDLE>(files.size(), QThread::currentThreadId()));
+    EXPECT_EQ(ReadWholeFile(files[0].first), files[0].second);
+    EXPECT_TRUE(FolderExists(folder));
+    EXPECT_EQ(ReadWholeFile(kept), QByteArray("new"));
+    EXPECT_EQ(ReadWholeFile(target), QByteArray("outside"));
+    EXPECT_TRUE(IsSymbolicLink(link));
+    EXPECT_EQ(ReadWholeFile(files[4].first), QByteArray("{}"));
+
+    // A full disk: every file too long for it keeps its old bytes.
+    {
+        FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.IsActive());
+        EXPECT_EQ(
+            WriteFilesAtomic({ { kept, QByteArray(64 * 1024, 'n') }, { files[4].first, QByteArray("[1]") } }),
+            std::vector<bool>({ false, true }));
+    }
+    EXPECT_EQ(ReadWholeFile(kept), QByteArray("new"));
+    EXPECT_EQ(ReadWholeFile(files[4].first), QByteArray("[1]"));
+    EXPECT_TRUE(WriteFilesAtomic({}).empty());
+    // No temporary file is left anywhere.
+    QStringList entries = EntriesOf(temp.NativePath());
+    entries.sort();
+    QStringList expected = { QStringLiteral("甲.txt"), QStringLiteral("目录"), QStringLiteral("旧.txt"),
+        QStringLiteral("链接.txt"), QStringLiteral("乙.json") };
+    expected.sort();
+    EXPECT_EQ(entries, expected);
+}
+
+// A file's stamp tells the version of the file a read saw: it stays while
+// the file is left alone and changes with a write in place, a rename over it
+// and its removal.
+TEST(Files, AFileStampChangesWithTheFile)
+{
+    TempFolder temp;
+    const QString file = temp.ProgramPathOf(QStringLiteral("笔记.txt"));
+    EXPECT_FALSE(FileStampOf(file).has_value());
+    std::optional<FileStamp> readStamp;
+    EXPECT_TRUE(ReadWholeFile(file, readStamp).isEmpty());
+    EXPECT_FALSE(readStamp.has_value());
+    ASSERT_TRUE(WriteFileAtomic(file, QByteArray("one")));
+    EXPECT_EQ(ReadWholeFile(file, readStamp), QByteArray("one"));
+    ASSERT_TRUE(readStamp.has_value());
+    EXPECT_EQ(FileStampOf(file), readStamp);
+    EXPECT_EQ(readStamp->size, 3);
+
+    // Replaced by a rename (a new file), written in place, removed.
+    ASSERT_TRUE(WriteFileAtomic(file, QByteArray("two")));
+    const std::optional<FileStamp> renamed = FileStampOf(file);
+    EXPECT_NE(renamed, readStamp);
+    {
+        QFile inPlace(ToNativePath(file));
+        ASSERT_TRUE(inPlace.open(QIODevice::WriteOnly | QIODevice::Append));
+        inPlace.write("+");
+    }
+    const std::optional<FileStamp> appended = FileStampOf(file);
+    EXPECT_NE(appended, renamed);
+    EXPECT_EQ(appended->inode, renamed->inode);
+    ASSERT_TRUE(DeleteFilePath(file));
+    EXPECT_FALSE(FileStampOf(file).has_value());
+    // A folder has none.
+    EXPECT_FALSE(FileStampOf(temp.ProgramPath()).has_value());
 }
 
 TEST(Files, WritingOverAFolderFailsAndKeepsIt)
