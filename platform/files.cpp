@@ -210,9 +210,7 @@ bool WriteOneFileAtomic(const Text& path, const ByteBuffer& bytes)
 bool WriteFileAtomic(const Text& path, const ByteBuffer& bytes)
 {
     const bool written = WriteOneFileAtomic(path, bytes);
-    const int error = errno;
     FileStepDone();
-    errno = error;
     return written;
 }
 
