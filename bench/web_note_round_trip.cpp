@@ -28,15 +28,30 @@
 // "saved" is 1 when every save held every typed character, "met" 1 when
 // that holds and each ratio is within 1.5. "write_ms" is the write alone.
 //
+// The Typing rows type into HTML notes long enough for the page's plain box
+// (paragraphs of markup, one a line, 107 characters each), beside the bare
+// page with the same document in the same box:
+//   key      a key to the page's first frame after it;
+//   keys6    six keys typed one after another, kLookMs, then the click on
+//            the small plain note to the plain editor's first paint, timed
+//            from the first key; the bare page: the same keys and pause,
+//            then the document read back.
+// "asked" counts the switches after which the window asked what to do with
+// a note it could not save (the page taken for hung); "saved" and "met" are
+// as above.
+//
 // Run under a display: xvfb-run -a -s "-screen 0 1280x1024x24"
 //   build/<dir>/bench/bench_web_note_round_trip --benchmark_counters_tabular=true
 #include "bench/bench_support.h"
 #include "bench/window_driving.h"
 #include "platform/files.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -70,6 +85,18 @@ const NoteSize kSizes[] = {
     { u"网页100KB", 1, 100 * 1000 },
     { u"网页1MB", 1, 1000 * 1000 },
     { u"网页5MB", 1, 5 * 1000 * 1000 },
+};
+
+// Notes of markup paragraphs for the typing rows: over a million characters,
+// so that the page shows them in its plain box.
+struct TypingNote {
+    const char16_t* name;
+    int paragraphs; // of 107 characters each
+};
+
+const TypingNote kTypingNotes[] = {
+    { u"网页段落1.3MB", 12150 },
+    { u"网页段落5MB", 47000 },
 };
 
 // The small plain note the switches go to.
@@ -108,6 +135,19 @@ Text LargeNoteText(int32_t type, qsizetype utf8Bytes)
     return text;
 }
 
+// Paragraphs of markup, one a line: each of 107 characters.
+Text MarkupParagraphs(int paragraphs)
+{
+    Text text;
+    text.reserve(qsizetype(paragraphs) * 107);
+    for (int i = 1; i <= paragraphs; ++i)
+        text
+            += QStringLiteral("<p>paragraph %1 lorem ipsum dolor sit amet, <b>bold</b> <i>it</i> consectetur "
+                              "adipiscing elit et.</p>\r\n")
+                   .arg(i, 6, 10, QLatin1Char('0'));
+    return text;
+}
+
 // Where a note's caret was left: three fifths down its text.
 int32_t StoredCaret(const Text& text)
 {
@@ -136,12 +176,18 @@ public:
             WriteNote(Text::fromUtf16(size.name), size.type, text, StoredCaret(text));
             texts_.push_back(text);
         }
+        for (const TypingNote& note : kTypingNotes) {
+            const Text text = MarkupParagraphs(note.paragraphs);
+            WriteNote(Text::fromUtf16(note.name), 1, text, StoredCaret(text));
+            typingTexts_.push_back(text);
+        }
     }
 
     Text ProgramFolder() const { return ToProgramPath(dir_.path()) + QStringLiteral("\\"); }
     // A file outside the store for the bare write of a note's bytes.
     Text ScratchFile() const { return ToProgramPath(dir_.path() + QStringLiteral("/写入.txt")); }
     const Text& NoteText(int row) const { return texts_[row]; }
+    const Text& TypingText(int row) const { return typingTexts_[row]; }
     const Text& SmallText(int32_t type) const { return smallTexts_[type - 1]; }
 
     // The note's text file.
@@ -171,6 +217,7 @@ private:
 
     QTemporaryDir dir_;
     std::vector<Text> texts_;
+    std::vector<Text> typingTexts_;
     Text smallTexts_[2];
 };
 
@@ -517,6 +564,117 @@ void RoundTrip(benchmark::State& state, int row)
     state.counters["met"] = met ? 1 : 0;
 }
 
+// Counts the modal dialogs that open and closes each (the window's question
+// after a save that failed: closed, it keeps the note open for editing).
+class ModalCounter {
+public:
+    ModalCounter()
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible() || modal == last_)
+                return;
+            last_ = modal;
+            ++count;
+            modal->close();
+        });
+        timer_.start(100);
+    }
+
+    int count = 0;
+
+private:
+    QTimer timer_;
+    QPointer<QWidget> last_;
+};
+
+// Typing into a large HTML note in the page's plain box, beside the bare
+// page (see the top of this file).
+void TypingIntoLargeHtml(benchmark::State& state, int row)
+{
+    const Text name = Text::fromUtf16(kTypingNotes[row].name);
+    const Text& text = Folder->TypingText(row);
+    constexpr int32_t kHtml = 1;
+    constexpr int kKeys = 6;
+    auto window = OpenWindow();
+    BarePages bare(*window);
+    TreeBoxControl& tree = window->NoteTreeBox;
+    QWebEngineView& barePage = bare.View(kHtml);
+    ClickNote(tree, name); // the page exists once a note of its type was open
+    Quiet(*window->WebEditorBrowser(kHtml).WebView());
+    QWebEngineView& page = *window->WebEditorBrowser(kHtml).WebView();
+    const QString where = TextSelectors(kHtml);
+    ModalCounter asked;
+    Phase key, keys;
+    bool saved = true;
+
+    for (auto _ : state) {
+        // The note opened anew from the small plain one, as the user comes
+        // back to it; the bare page holds the same document.
+        ClickNote(tree, kLandingNote);
+        Settle();
+        const qsizetype before = TypedCount(Folder->FileText(name));
+        ClickNote(tree, name);
+        PageFrameMs(page, EpochMs(), kLongWaitMs);
+        Quiet(page);
+        bare.Set(kHtml, text, 0);
+        Quiet(barePage);
+
+        if (!ClickIntoText(page, where)) {
+            state.SkipWithError("the window's page could not be clicked into");
+            break;
+        }
+        double start = EpochMs();
+        TypeKey(page);
+        key.ms.push_back(PageFrameMs(page, start, kLongWaitMs));
+        Quiet(page);
+        const QPoint landingPoint = RowPoint(tree, kLandingNote);
+        const int askedBefore = asked.count;
+        {
+            QElapsedTimer clock;
+            FirstPaint painted(window->PlainEditor.viewport(), clock);
+            clock.start();
+            for (int i = 0; i < kKeys; ++i)
+                TypeKey(page);
+            Settle(kLookMs);
+            ClickAt(tree, landingPoint);
+            keys.ms.push_back(painted.Wait());
+        }
+        state.SetIterationTime(keys.ms.back() / 1000);
+        saved = asked.count == askedBefore && saved;
+        saved = CheckSaved("six keys, then a switch", TypedCount(Folder->FileText(name)), before + 1 + kKeys)
+            && saved;
+
+        if (!ClickIntoText(barePage, where)) {
+            state.SkipWithError("the bare page could not be clicked into");
+            break;
+        }
+        start = EpochMs();
+        TypeKey(barePage);
+        key.ref.push_back(PageFrameMs(barePage, start, kLongWaitMs));
+        Quiet(barePage);
+        {
+            QElapsedTimer clock;
+            clock.start();
+            for (int i = 0; i < kKeys; ++i)
+                TypeKey(barePage);
+            Settle(kLookMs);
+            const Text read = bare.Read(kHtml);
+            keys.ref.push_back(double(clock.nsecsElapsed()) / 1e6);
+            saved = CheckSaved("bare six keys, then a read", TypedCount(read), TypedCount(text) + 1 + kKeys)
+                && saved;
+        }
+        Quiet(page);
+        Quiet(barePage);
+    }
+    bool met = saved;
+    ReportPhase(state, "key", key, met);
+    ReportPhase(state, "keys6", keys, met);
+    state.counters["asked"] = asked.count;
+    state.counters["saved"] = saved ? 1 : 0;
+    state.counters["met"] = met ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -533,6 +691,15 @@ int main(int argc, char** argv)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
             ->Iterations(row == 2 || row == 5 ? 3 : 5);
+    }
+    for (int row = 0; row < int(std::size(kTypingNotes)); ++row) {
+        // 网页段落1.3MB: HtmlTyping1.3MB
+        const QString name = QStringLiteral("HtmlTyping") + QString::fromUtf16(kTypingNotes[row].name).mid(4);
+        benchmark::RegisterBenchmark(
+            name.toStdString().c_str(), [row](benchmark::State& state) { TypingIntoLargeHtml(state, row); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
     }
     return bench_support::RunWithFixture(argc, argv, Folder);
 }

@@ -1,10 +1,11 @@
 // Jodit alone, with the HTML page's settings but without its ties to the
-// program; a document too long for it goes into a bare text box, as on the
-// HTML page: the reference of the benchmarks of the HTML page.
+// program; a document too long for it goes into the HTML page's plain box:
+// the reference of the benchmarks of the HTML page.
 import * as JoditModule from 'jodit/es2021/jodit.js';
 import 'jodit/es2021/jodit.css';
 import '../src/html-page.css';
 import { KEEP_MARKUP } from '../src/jodit-keep-markup.js';
+import { PlainBox } from '../src/plain-box.js';
 
 const Jodit = JoditModule.Jodit || (JoditModule.default && JoditModule.default.Jodit);
 const LARGE_DOCUMENT = 1000000;
@@ -24,21 +25,21 @@ const editor = Jodit.make('#editor', {
   askBeforePasteFromWord: false,
   ...KEEP_MARKUP,
 });
-const largeBox = document.getElementById('large');
+const largeHost = document.getElementById('large');
+const largeBox = new PlainBox(largeHost);
 let large = false;
 
 window.bare = {
   // The document with the caret at the start.
   set(text) {
     large = text.length > LARGE_DOCUMENT;
-    largeBox.hidden = !large;
+    largeHost.hidden = !large;
     editor.container.style.display = large ? 'none' : '';
     if (large) {
       editor.setEditorValue('');
-      largeBox.value = text;
-      largeBox.setSelectionRange(0, 0);
+      largeBox.setText(text);
     } else {
-      largeBox.value = '';
+      largeBox.setText('');
       editor.setEditorValue(text);
     }
   },

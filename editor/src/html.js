@@ -5,6 +5,7 @@ import './html-page.css';
 
 import { startPage, documentReplaced, noteArrived, requestFromProgram, onProgramMessage, findInText, clampRange, baseName, escapeHtml } from './shared.js';
 import { KEEP_MARKUP } from './jodit-keep-markup.js';
+import { PlainBox } from './plain-box.js';
 
 // The package is a universal module whose exports carry the editor class.
 const Jodit = JoditModule.Jodit || (JoditModule.default && JoditModule.default.Jodit);
@@ -61,9 +62,10 @@ editor = Jodit.make('#editor', {
 });
 
 // A document this long would keep the visual editor busy for many seconds;
-// it is edited as source in a plain text box instead.
+// it is edited as source in a plain box instead.
 const LARGE_DOCUMENT = 1000000;
-const largeBox = document.getElementById('large');
+const largeHost = document.getElementById('large');
+const largeBox = new PlainBox(largeHost);
 let large = false;
 
 const mirror = () => (large ? largeBox : editor.container.querySelector('textarea.jodit-source__mirror'));
@@ -71,7 +73,7 @@ const inSource = () => large || editor.getMode() === Jodit.MODE_SOURCE;
 
 function showLarge(on) {
   large = on;
-  largeBox.hidden = !on;
+  largeHost.hidden = !on;
   editor.container.style.display = on ? 'none' : '';
 }
 const root = () => editor.editor;
@@ -235,7 +237,7 @@ function selectRange(start, end) {
   if (inSource()) {
     const area = mirror();
     if (!area) return;
-    const length = area.value.length;
+    const length = area.textLength;
     // The focus stays where the user has it (the note tree, say).
     area.setSelectionRange(Math.min(start, length), Math.min(end, length));
     return;
@@ -253,7 +255,7 @@ function selectRange(start, end) {
 function documentLength() {
   if (inSource()) {
     const area = mirror();
-    return area ? area.value.length : 0;
+    return area ? area.textLength : 0;
   }
   return root().textContent.length;
 }
@@ -282,9 +284,10 @@ function insertReply(reply, range) {
     const area = mirror();
     if (!area) return;
     const at = range || { start: area.selectionStart, end: area.selectionEnd };
-    area.setRangeText(html, Math.min(at.start, area.value.length), Math.min(at.end, area.value.length), 'end');
+    area.setRangeText(html, Math.min(at.start, area.textLength), Math.min(at.end, area.textLength), 'end');
     userEdited = true;
-    area.dispatchEvent(new Event('input', { bubbles: true }));
+    // The visual editor takes its source view's text on input.
+    if (!large) area.dispatchEvent(new Event('input', { bubbles: true }));
     return;
   }
   if (range) selectRange(range.start, range.end);
@@ -328,25 +331,24 @@ window.HtmlEditor = {
     userActed = false;
     userEdited = false;
     replaced = null;
-    largeReplaced = null;
     lastDesignRange = { start: 0, end: 0 };
     lastSeenRange = null;
     if (setText.length > LARGE_DOCUMENT) {
-      // The visual editor lets go of the last note, and the text box takes this one.
+      // The visual editor lets go of the last note, and the plain box takes this one.
       const joditMirror = editor.container.querySelector('textarea.jodit-source__mirror');
       if (joditMirror) joditMirror.value = '';
       editor.value = '';
       showLarge(true);
-      largeBox.value = setText;
+      largeBox.setText(setText);
       valueAfterSet = largeBox.value;
-      mirrorAfterSet = largeBox.value;
-      largeBox.setSelectionRange(0, 0);
-      largeBox.scrollTop = 0;
+      mirrorAfterSet = valueAfterSet;
       window.HtmlEditor.setSelectionRange(range);
       return;
     }
-    if (large) showLarge(false);
-    largeBox.value = '';
+    if (large) {
+      showLarge(false);
+      largeBox.setText('');
+    }
     // Put in without a step in the undo history: the history is cleared below.
     editor.setEditorValue(setText);
     valueAfterSet = editor.value;
@@ -420,19 +422,6 @@ window.HtmlEditor = {
   },
 };
 
-// The text box's undo of a replacement: its own history ends where a script
-// sets its text, and the browser's own edit of a long text takes minutes.
-// Ctrl+Z while the box still shows what the replacement put in brings back
-// the document before.
-let largeReplaced = null; // { before, after }
-largeBox.addEventListener('keydown', (event) => {
-  if (!largeReplaced || readOnly || largeBox.value !== largeReplaced.after) return;
-  if (!(event.ctrlKey || event.metaKey) || event.shiftKey || event.key.toLowerCase() !== 'z') return;
-  event.preventDefault();
-  largeBox.value = largeReplaced.before;
-  largeReplaced = null;
-});
-
 // The program's clear and paste buttons: the whole document replaced by an
 // edit that the editor's undo (Ctrl+Z) takes back; setHTML, for a note that
 // opens, starts the history anew. The caret goes to the end, and the editor
@@ -441,13 +430,15 @@ function replaceDocument(text) {
   if (readOnly) return 0;
   const value = typeof text === 'string' ? text : String(text ?? '');
   if (large || value.length > LARGE_DOCUMENT) {
-    // The text box holds a long document, or takes one.
-    const before = window.HtmlEditor.getHTML();
-    showLarge(true);
-    largeBox.value = value;
-    largeReplaced = { before, after: largeBox.value };
+    // The plain box holds a long document, or takes one: with the document
+    // before as the step that undo goes back to.
+    if (!large) {
+      const before = window.HtmlEditor.getHTML();
+      showLarge(true);
+      largeBox.setText(before);
+    }
+    largeBox.replaceAll(value);
     largeBox.focus();
-    largeBox.setSelectionRange(largeBox.value.length, largeBox.value.length);
   } else {
     // A history still to be started anew for the note that opened starts
     // now, before the step below: else it would wipe that step out.
