@@ -638,7 +638,9 @@ void TypingIntoLargeHtml(benchmark::State& state, int row)
                 TypeKey(page);
             Settle(kLookMs);
             ClickAt(tree, landingPoint);
-            keys.ms.push_back(painted.Wait());
+            // A switch that asked stays on the note: no paint comes.
+            const double painting = painted.Wait();
+            keys.ms.push_back(painting >= 0 ? painting : double(clock.nsecsElapsed()) / 1e6);
         }
         state.SetIterationTime(keys.ms.back() / 1000);
         saved = asked.count == askedBefore && saved;

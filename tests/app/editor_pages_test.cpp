@@ -711,13 +711,14 @@ TEST_F(HtmlPageTest, ALargeDocumentIsEditedAsSourceAndComesBackWhole)
     Page().SetRange(3, 5);
     EXPECT_EQ(Page().Read(Page().Call(QStringLiteral("getSelectedText(true);"))), QStringLiteral("第0"));
     EXPECT_EQ(Page().Find(QStringLiteral("第1000行"), false, true, false), QStringLiteral("第1000行"));
-    // Typing in the text box is a change like any other.
-    Page().Run(QStringLiteral(
-        "(function(){const a=document.getElementById('large');"
-        "a.setRangeText('新','start','end','end');a.dispatchEvent(new Event('input',{bubbles:true}));})()"));
-    const Text edited = Get();
-    EXPECT_NE(edited, large);
-    EXPECT_TRUE(edited.contains(QStringLiteral("新")));
+    // Typing in the plain box is a change like any other: the keys replace
+    // the selection.
+    QWidget* input = Page().FocusedInput(QStringLiteral("#large .cm-content"));
+    ASSERT_NE(input, nullptr);
+    Page().SetRange(3, 5);
+    QTest::keyClicks(input, QStringLiteral("ab"));
+    const Text edited = large.left(3) + QStringLiteral("ab") + large.mid(5);
+    EXPECT_TRUE(WaitUntil([&] { return Get() == edited; }, 30000)) << Get().left(40).toStdString();
     // The next ordinary note goes back into the visual editor.
     Set(QStringLiteral("<p>小</p>"));
     EXPECT_EQ(Get(), QStringLiteral("<p>小</p>"));
@@ -741,7 +742,7 @@ TEST_F(HtmlPageTest, AReplacementInTheLargeTextBoxIsTakenBackByUndo)
                       + QStringLiteral("');"))),
             QStringLiteral("1"));
         EXPECT_TRUE(Get() == after) << Get().size();
-        QWidget* input = Page().FocusedInput(QStringLiteral("#large"));
+        QWidget* input = Page().FocusedInput(QStringLiteral("#large .cm-content"));
         ASSERT_NE(input, nullptr);
         Page().Press(input, Qt::Key_Z, Qt::ControlModifier);
         EXPECT_TRUE(Get() == before) << Get().size();
@@ -749,6 +750,97 @@ TEST_F(HtmlPageTest, AReplacementInTheLargeTextBoxIsTakenBackByUndo)
         EXPECT_TRUE(Get() == before) << "undo stops at the note as it opened: " << Get().size();
     }
     Set(small);
+}
+
+// The browser lays out and hands to its input handling the whole text of the
+// element that takes the keys, at every key: in the plain box of a long
+// document that element holds only the lines in view, wherever the caret is,
+// so that a key costs what the edit costs.
+TEST_F(HtmlPageTest, TheLargeDocumentsBoxTakesKeysInAnElementOfTheLinesInView)
+{
+    Text large;
+    for (int line = 0; large.size() < 1'200'000; ++line)
+        large += QStringLiteral("<p>第%1行</p>\r\n").arg(line);
+    for (const int caret : { 0, int(large.size() * 3 / 5) }) {
+        SCOPED_TRACE(caret);
+        Set(large, caret, caret);
+        // Clicked into, as the user does.
+        const QStringList box
+            = Page()
+                  .Eval(QStringLiteral(
+                      "(function(){const r=document.getElementById('large')"
+                      ".getBoundingClientRect();return [r.x+r.width/2,r.y+r.height/2].join(',');})()"))
+                  .remove(QLatin1Char('"'))
+                  .split(QLatin1Char(','));
+        ASSERT_EQ(box.size(), 2);
+        QWebEngineView* view = Page().Box().WebView();
+        view->setFocus();
+        QTest::mouseClick(view->focusProxy(), Qt::LeftButton, Qt::NoModifier,
+            QPoint(int(box[0].toDouble()), int(box[1].toDouble())));
+        ASSERT_TRUE(WaitUntil([&] {
+            return Page().Eval(QStringLiteral("!!document.activeElement.closest('#large')"))
+                == QStringLiteral("true");
+        }));
+        const int held
+            = Page()
+                  .Eval(QStringLiteral(
+                      "(function(){const e=document.activeElement;"
+                      "return (typeof e.value === 'string' ? e.value : e.textContent).length;})()"))
+                  .toInt();
+        EXPECT_GT(held, 0);
+        EXPECT_LT(held, 100'000);
+    }
+    Set(QStringLiteral("<p>小</p>"));
+}
+
+// Keys typed into the plain box of a long document are undone back to the
+// note exactly as it opened, never into the note before; a read-only note
+// takes no edit there.
+TEST_F(HtmlPageTest, TheLargeDocumentsBoxUndoesTypingAndStaysReadOnly)
+{
+    Text first;
+    Text second;
+    for (int line = 0; first.size() < 1'200'000; ++line) {
+        first += QStringLiteral("<p>第%1行</p>\r\n").arg(line);
+        second += QStringLiteral("<p>行%1</p>\r\n").arg(line);
+    }
+    Set(first);
+    QWidget* input = Page().FocusedInput(QStringLiteral("#large .cm-content"));
+    ASSERT_NE(input, nullptr);
+    Page().SetRange(3, 3);
+    QTest::keyClicks(input, QStringLiteral("ab"));
+    ASSERT_TRUE(
+        WaitUntil([&] { return Get() == first.left(3) + QStringLiteral("ab") + first.mid(3); }, 30000))
+        << Get().left(40).toStdString();
+    // Twice: keys far apart on a loaded machine are two steps; the history
+    // ends at the note as it opened.
+    QTest::keyClick(input, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(input, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(WaitUntil([&] { return Get() == first; }, 30000)) << Get().left(40).toStdString();
+
+    // Undo in the next note finds nothing of this one: the key typed after
+    // it shows that it was taken.
+    QTest::keyClicks(input, QStringLiteral("cd"));
+    ASSERT_TRUE(WaitUntil([&] { return Get() != first; }, 30000));
+    Set(second);
+    input = Page().FocusedInput(QStringLiteral("#large .cm-content"));
+    Page().SetRange(3, 3);
+    QTest::keyClick(input, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(input, 'e');
+    EXPECT_TRUE(WaitUntil([&] { return Get() != second; }, 30000));
+    EXPECT_TRUE(Get() == second.left(3) + QStringLiteral("e") + second.mid(3))
+        << Get().left(40).toStdString();
+
+    Set(first);
+    Page().Run(Page().Call(QStringLiteral("setReadOnly(true);")));
+    EXPECT_EQ(Page().Eval(QStringLiteral("document.querySelector('#large .cm-content').isContentEditable")),
+        QStringLiteral("false"));
+    EXPECT_EQ(Page().Read(Page().Call(QStringLiteral("replaceDocument('');"))), QStringLiteral("0"));
+    EXPECT_TRUE(Get() == first);
+    Page().Run(Page().Call(QStringLiteral("setReadOnly(false);")));
+    EXPECT_EQ(Page().Eval(QStringLiteral("document.querySelector('#large .cm-content').isContentEditable")),
+        QStringLiteral("true"));
+    Set(QStringLiteral("<p>小</p>"));
 }
 
 TEST_F(HtmlPageTest, ModesAreDesignAndSource)
