@@ -46,20 +46,19 @@ protected:
         const QPoint point = TreeRowPoint(tree, item);
         if (point.isNull())
             return false;
-        input.Click(tree.RowSurface, point);
-        return OpensInTime(window, path);
+        return input.Click(tree.RowSurface, point) && OpensInTime(window, path);
     }
 
     // Clicks the middle of the page's element that the script expression
-    // gives; false when it gives none or its middle is out of the page's view.
+    // gives; false when it gives none, its middle is out of the page's view or
+    // the click did not reach the page in time.
     bool ClickPageElement(BrowserBox& page, const QString& element)
     {
         const QRect rect = PageElementRectOf(page, element);
         QWidget& view = *PageInput(page);
         if (rect.isEmpty() || !view.rect().contains(rect.center()))
             return false;
-        input.Click(view, rect.center());
-        return true;
+        return input.Click(view, rect.center());
     }
 
     // Whether the page's keyboard focus is within the element that matches

@@ -11,6 +11,34 @@
 
 #include <xcb/xcb.h>
 
+namespace {
+
+// Counts the button releases that reach the widget or a child of it.
+class ReleaseWatch : public QObject {
+public:
+    explicit ReleaseWatch(const QWidget& widget)
+        : widget_(widget)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~ReleaseWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease && receiver->isWidgetType()
+            && (receiver == &widget_ || widget_.isAncestorOf(static_cast<QWidget*>(receiver))))
+            ++seen;
+        return false;
+    }
+
+    int seen = 0;
+
+private:
+    const QWidget& widget_;
+};
+
+} // namespace
+
 // The X headers last: their macros would clash with Qt's names.
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -90,11 +118,13 @@ void XInput::ReleaseButton(int button)
     XFlush(display_);
 }
 
-void XInput::Click(const QWidget& widget, QPoint local, int button)
+bool XInput::Click(const QWidget& widget, QPoint local, int button)
 {
+    ReleaseWatch releases(widget);
     MovePointer(widget, local);
     PressButton(button);
     ReleaseButton(button);
+    return WaitUntil([&] { return releases.seen > 0; }, 60000);
 }
 
 void XInput::SendKey(unsigned char code, bool down)

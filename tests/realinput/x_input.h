@@ -34,8 +34,11 @@ public:
     // Button 1 is the left, 2 the middle and 3 the right one.
     void PressButton(int button = 1);
     void ReleaseButton(int button = 1);
-    // Moves the pointer to the widget's point and clicks the button there.
-    void Click(const QWidget& widget, QPoint local, int button = 1);
+    // Moves the pointer to the widget's point, clicks the button there and
+    // waits until the widget (or a child of it) has been given the click;
+    // false when it was not in time. Qt may hand keys typed right after a
+    // click to the widgets before the click, however the server ordered them.
+    bool Click(const QWidget& widget, QPoint local, int button = 1);
 
     // Presses and releases a key by its X name ("Home", "End", "Return",
     // "space", "Next", "a") while the modifiers are held; false when the
