@@ -67,13 +67,14 @@ inline bool CopyProgramEditorPages(const TempFolder& folder)
 
 // Creates the main window on the program folder (with its trailing "\") and
 // waits until it is ready and past the one restore of the web selection
-// after start-up; the editor pages get a generous time to become ready.
+// after start-up; the editor pages get a generous time to become ready, and
+// the window longer still, as it may wait for a page that far.
 inline std::unique_ptr<rg_ZhuChuangKouLei> OpenMainWindow(const Text& programFolder)
 {
     auto window = std::make_unique<rg_ZhuChuangKouLei>(programFolder);
     window->WebEditors.ReadyTimeoutMs = 30000;
     window->CreateAsMainWindow();
-    EXPECT_TRUE(WaitUntil([&] { return window->IsReady() && !window->StartupTimer.IsRunning(); }, 30000));
+    EXPECT_TRUE(WaitUntil([&] { return window->IsReady() && !window->StartupTimer.IsRunning(); }, 120000));
     return window;
 }
 
