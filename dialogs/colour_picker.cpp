@@ -326,8 +326,10 @@ int32_t rg_TovrinYanSeXuanZeChuangKouLei::PickColorNear(QWidget* anchor, int32_t
 
     PumpingWait wait;
     Finished = [&wait](int32_t) { wait.Finish(); };
-    if (!IsWindowDestroyed())
+    if (!IsWindowDestroyed()) {
+        UserInputHold::Pause answerable;
         wait.Wait(-1);
+    }
     Finished = nullptr;
     // The application quit its event loops while the picker was open.
     if (!IsWindowDestroyed())

@@ -125,9 +125,12 @@ int32_t ShowDialogAndWait(const std::function<DialogForm*()>& make, int32_t clos
         }
         QPointer<DialogForm> form = Open(make, answer, closingResult);
         // Further dialogs may open and close while this one waits; the
-        // loop also ends when the application quits its event loops.
-        if (!form.isNull())
+        // loop also ends when the application quits its event loops. The
+        // user answers it also when an operation that holds input shows it.
+        if (!form.isNull()) {
+            UserInputHold::Pause answerable;
             wait.Wait(-1);
+        }
         {
             std::lock_guard<std::mutex> guard(answer->Lock);
             answer->UiWait = nullptr;

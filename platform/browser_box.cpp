@@ -6,13 +6,13 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QGuiApplication>
-#include <QTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebChannel>
@@ -254,8 +254,12 @@ Text BrowserBox::ExecuteScriptSync(
 {
     ScriptStatus ignored;
     return RunScript(script, status ? *status : ignored, form,
-        // A quit of the application also ends the wait (and every loop around it).
-        [timeoutMs](PumpingWait& wait) { wait.Wait(qMax(timeoutMs, 0)); });
+        // A quit of the application also ends the wait (and every loop around
+        // it). The user's input waits meanwhile, as for every page call.
+        [timeoutMs](PumpingWait& wait) {
+            UserInputHold hold;
+            wait.Wait(qMax(timeoutMs, 0));
+        });
 }
 
 namespace {
@@ -293,17 +297,15 @@ Text BrowserBox::ExecuteScriptWhileAlive(
         total.start();
         QElapsedTimer sinceWork;
         sinceWork.start();
-        bool busyCursor = false;
+        // The user's input waits until the answer is in: it could change
+        // what is being read.
+        UserInputHold hold;
         QPointer<BrowserBox> self(this);
         QTimer look;
         QObject::connect(&look, &QTimer::timeout, [&] {
             if (!self) {
                 wait.Finish(); // the box went away meanwhile
                 return;
-            }
-            if (!busyCursor && total.elapsed() >= 300) {
-                busyCursor = true;
-                QGuiApplication::setOverrideCursor(Qt::BusyCursor);
             }
             if (RenderProcessId() != pid) {
                 wait.Finish(); // the process ended, or another took the page
@@ -322,10 +324,8 @@ Text BrowserBox::ExecuteScriptWhileAlive(
         const QMetaObject::Connection gone = QObject::connect(page_, &QWebEnginePage::renderProcessTerminated,
             [&wait](QWebEnginePage::RenderProcessTerminationStatus, int) { wait.Finish(); });
         look.start(100);
-        wait.Wait(-1, QEventLoop::ExcludeUserInputEvents);
+        wait.Wait(-1);
         QObject::disconnect(gone);
-        if (busyCursor)
-            QGuiApplication::restoreOverrideCursor();
     });
 }
 

@@ -82,7 +82,8 @@ public:
     void Navigate(const Text& address);
 
     // Runs the script in the page and waits for its value while the
-    // application keeps handling events, at most timeoutMs. Gives the value as
+    // application keeps handling events other than the user's input (see
+    // UserInputHold), at most timeoutMs. Gives the value as
     // JSON text (a string between double quotes with JSON escapes) or an
     // empty text when there is no value; status tells why. With
     // ScriptAnswerForm::StringAsIs a string value comes as it is.

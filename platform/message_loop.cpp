@@ -3,13 +3,16 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QThread>
 #include <QTimer>
 
 #include <chrono>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 int64_t GetTickCount64Ms()
 {
@@ -23,11 +26,117 @@ void SleepMs(int milliseconds)
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
+namespace {
+
+bool OnUiThread()
+{
+    const QCoreApplication* application = QCoreApplication::instance();
+    return application != nullptr && QThread::currentThread() == application->thread();
+}
+
+// The holds and pauses of the user-interface thread, innermost last (they
+// live on its stack), and the busy pointer that a long hold shows.
+struct InputHoldState {
+    std::vector<bool> levels; // true: a hold, false: a pause
+    int holds = 0;
+    bool delayPassed = false; // the outermost hold has lasted past its moment
+    bool busyPointer = false;
+    QTimer* busyDelay = nullptr; // lives while holds > 0
+};
+
+InputHoldState& HoldState()
+{
+    static InputHoldState state;
+    return state;
+}
+
+bool HoldActive()
+{
+    const InputHoldState& state = HoldState();
+    return !state.levels.empty() && state.levels.back();
+}
+
+// The busy pointer shows while input is held, once the hold has lasted a moment.
+void UpdateBusyPointer()
+{
+    InputHoldState& state = HoldState();
+    const bool show = state.delayPassed && HoldActive();
+    if (state.busyPointer == show || qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
+        return;
+    state.busyPointer = show;
+    if (show)
+        QGuiApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
+    else
+        QGuiApplication::restoreOverrideCursor();
+}
+
+} // namespace
+
+UserInputHold::UserInputHold()
+    : onUiThread_(OnUiThread())
+{
+    if (!onUiThread_)
+        return;
+    InputHoldState& state = HoldState();
+    state.levels.push_back(true);
+    if (state.holds++ == 0) {
+        state.busyDelay = new QTimer;
+        state.busyDelay->setSingleShot(true);
+        QObject::connect(state.busyDelay, &QTimer::timeout, [] {
+            HoldState().delayPassed = true;
+            UpdateBusyPointer();
+        });
+        state.busyDelay->start(300);
+    }
+    UpdateBusyPointer();
+}
+
+UserInputHold::~UserInputHold()
+{
+    if (!onUiThread_)
+        return;
+    InputHoldState& state = HoldState();
+    state.levels.pop_back();
+    if (--state.holds == 0) {
+        delete state.busyDelay;
+        state.busyDelay = nullptr;
+        state.delayPassed = false;
+    }
+    UpdateBusyPointer();
+}
+
+bool UserInputHold::Active()
+{
+    return OnUiThread() && HoldActive();
+}
+
+QEventLoop::ProcessEventsFlags UserInputHold::WaitFlags(QEventLoop::ProcessEventsFlags flags)
+{
+    return Active() ? flags | QEventLoop::ExcludeUserInputEvents : flags;
+}
+
+UserInputHold::Pause::Pause()
+    : onUiThread_(OnUiThread())
+{
+    if (!onUiThread_)
+        return;
+    HoldState().levels.push_back(false);
+    UpdateBusyPointer();
+}
+
+UserInputHold::Pause::~Pause()
+{
+    if (!onUiThread_)
+        return;
+    HoldState().levels.pop_back();
+    UpdateBusyPointer();
+}
+
 void ProcessPendingMessages()
 {
     if (QCoreApplication::instance() == nullptr || QAbstractEventDispatcher::instance() == nullptr)
         return;
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QCoreApplication::processEvents(UserInputHold::WaitFlags());
 }
 
 int64_t WaitPumpingMessages(int64_t milliseconds, const BoxedBool* stop)
@@ -115,7 +224,7 @@ bool PumpingWait::Wait(int64_t limitMs, QEventLoop::ProcessEventsFlags flags)
     // Finish may have come from another thread between the test above and
     // now; its queued quit would then find no loop.
     if (!IsFinished())
-        loop.exec(flags);
+        loop.exec(UserInputHold::WaitFlags(flags));
     state_->loop = nullptr;
     return IsFinished();
 }
@@ -135,7 +244,8 @@ void EventSleep::DispatchOrSleep()
     }
     // The dispatcher's own wake-up: nothing is posted across threads, and a
     // wake-up that came before ends the sleep at once.
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    QCoreApplication::processEvents(
+        UserInputHold::WaitFlags(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents));
 }
 
 void EventSleep::Wake()

@@ -54,6 +54,46 @@ private:
     std::shared_ptr<State> state_;
 };
 
+// While one of these lives on the user-interface thread, the user's input
+// (keys, the mouse, a close of a window) waits in the window system's queue:
+// every wait of this layer that keeps events flowing (PumpingWait,
+// WaitPumpingMessages, ProcessPendingMessages, EventSleep) lets other events
+// through but not input, which follows in its order once the last hold ends.
+// A hold that lasts longer than a moment shows the busy pointer. Holds nest;
+// they are made and ended by the user-interface thread only (elsewhere they
+// do nothing).
+class UserInputHold {
+public:
+    UserInputHold();
+    ~UserInputHold();
+    UserInputHold(const UserInputHold&) = delete;
+    UserInputHold& operator=(const UserInputHold&) = delete;
+
+    // Whether input is held now (a hold lives and no Pause does).
+    static bool Active();
+    // The flags a wait made now passes to the event loop: flags, without
+    // input while a hold is active.
+    static QEventLoop::ProcessEventsFlags WaitFlags(
+        QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents);
+
+    // Lets input through again while it lives: the wait of a modal dialog
+    // that a held operation shows, which only the user can end. The dialog's
+    // modality keeps the input from the windows behind it.
+    class Pause {
+    public:
+        Pause();
+        ~Pause();
+        Pause(const Pause&) = delete;
+        Pause& operator=(const Pause&) = delete;
+
+    private:
+        bool onUiThread_;
+    };
+
+private:
+    bool onUiThread_;
+};
+
 // Runs call on the user-interface thread and returns when it has run: at
 // once when the caller is that thread, else through the UI thread's event
 // loop while the caller blocks. The UI thread must not be blocked waiting for

@@ -329,7 +329,7 @@ bool rg_ZhuChuangKouLei::BackupNotes(int32_t manual)
 {
     // One backup at a time, and none in the middle of a save, a change of
     // selection or a tree operation, whose files it could catch half written.
-    if (backupJob_ || saving_ || switching_ || NoteStore.IsBusy())
+    if (backupJob_ || InNoteTransfer() || NoteStore.IsBusy())
         return false;
     auto job = std::make_shared<BackupJob>();
     job->Manual = manual != 0;

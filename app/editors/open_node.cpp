@@ -8,6 +8,9 @@
 #include "platform/system_message_box.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+
+#include <utility>
 
 namespace {
 constexpr qsizetype WrapLimit = 2097152;
@@ -36,14 +39,23 @@ protected:
             return false;
         }
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (!widget || window_->OpenNodeType == 0
+        if (!widget || window_->OpenNodeType == 0 || window_->WebEditors.SendingInputMark()
             || !window_->WebEditorBrowser(window_->OpenNodeType).isAncestorOf(widget))
             return false;
         // A page that does not hold the open note (its open failed, or a
         // page that gave up on it took it later) takes no typing: nothing
-        // typed there would ever be saved.
-        if (!window_->OpenNodeFilled)
-            return event->type() != QEvent::MouseButtonRelease;
+        // typed there would ever be saved, and the user is told. (While a
+        // note goes in, input waits and reaches the page once it is in.)
+        if (!window_->OpenNodeFilled) {
+            if (event->type() == QEvent::MouseButtonRelease)
+                return false;
+            const bool typing
+                = event->type() != QEvent::KeyPress || !static_cast<QKeyEvent*>(event)->text().isEmpty();
+            if (typing)
+                window_->TellTypingNotTaken();
+            return true;
+        }
+        window_->WebEditors.InputGiven(window_->OpenNodeType);
         window_->ArmAutoSave();
         return false;
     }
@@ -67,17 +79,58 @@ void rg_ZhuChuangKouLei::ArmAutoSave()
         AutoSaveTimer.SetInterval(AutoSavePeriodMs);
 }
 
+rg_ZhuChuangKouLei::NoteTransfer::NoteTransfer(rg_ZhuChuangKouLei& window)
+    : window_(window)
+{
+    ++window_.transferDepth_;
+}
+
+rg_ZhuChuangKouLei::NoteTransfer::~NoteTransfer()
+{
+    if (--window_.transferDepth_ > 0)
+        return;
+    // The work that waited runs from the event loop, after the handler that
+    // made this transfer; another transfer begun meanwhile defers it again.
+    const QList<std::function<void()>> waiting = std::exchange(window_.afterTransfer_, {});
+    rg_ZhuChuangKouLei* window = &window_;
+    for (const std::function<void()>& work : waiting)
+        QMetaObject::invokeMethod(
+            window, [window, work] { window->AfterNoteTransfer(work); }, Qt::QueuedConnection);
+}
+
+void rg_ZhuChuangKouLei::AfterNoteTransfer(std::function<void()> work)
+{
+    if (InNoteTransfer())
+        afterTransfer_.append(std::move(work));
+    else
+        work();
+}
+
+void rg_ZhuChuangKouLei::ReselectAfterTransfer()
+{
+    if (reselectPending_)
+        return;
+    reselectPending_ = true;
+    AfterNoteTransfer([this] {
+        reselectPending_ = false;
+        // A switch that was refused shows the open node again: nothing to take up.
+        if (NoteTreeLoaded && NoteTreeBox.GetItemPath(-1) != OpenNodePath)
+            OnNoteTreeSelectionChanged(&NoteTreeBox, NoteTreeBox.GetSelectedItem());
+    });
+}
+
 int32_t rg_ZhuChuangKouLei::OnNoteTreeSelectionChanged(QObject* sender, int32_t item)
 {
     if (sender != &NoteTreeBox || !NoteTreeLoaded)
         return 0;
     // Saving and loading wait for the pages while events keep flowing. A
-    // selection made meanwhile is taken up once this switch is over, so that
-    // two switches never fill or read the editors in turn.
-    if (switching_) {
-        reselectPending_ = true;
+    // selection made meanwhile is taken up once the transfer is over, so
+    // that two notes never fill or read the editors in turn.
+    if (InNoteTransfer()) {
+        ReselectAfterTransfer();
         return 0;
     }
+    NoteTransfer transfer(*this);
     switching_ = true;
     webNoteAfterShow_ = false;
     PathBox.SetPath(NoteTreeBox.GetItemPath(-1));
@@ -87,7 +140,6 @@ int32_t rg_ZhuChuangKouLei::OnNoteTreeSelectionChanged(QObject* sender, int32_t 
         PathBox.SetPath(OpenNodePath);
         PendingNodeType = OpenNodeType;
         NoteTreeBox.SelectItemByPath(OpenNodePath, false);
-        reselectPending_ = false;
         switching_ = false;
         return 0;
     }
@@ -96,12 +148,6 @@ int32_t rg_ZhuChuangKouLei::OnNoteTreeSelectionChanged(QObject* sender, int32_t 
         RefreshPreview();
     }
     switching_ = false;
-    if (reselectPending_) {
-        reselectPending_ = false;
-        QMetaObject::invokeMethod(
-            this, [this] { OnNoteTreeSelectionChanged(&NoteTreeBox, NoteTreeBox.GetSelectedItem()); },
-            Qt::QueuedConnection);
-    }
     return 0;
 }
 
@@ -117,8 +163,12 @@ bool rg_ZhuChuangKouLei::SaveBeforeSwitch()
             = ShowInfoBoxEx(Texts.NoteNotSaved + QStringLiteral("\r\n\r\n") + Texts.SwitchAfterFailedSave,
                 MessageBoxFlags::YesNoCancel | MessageBoxFlags::IconWarning, QStringLiteral("信息:"),
                 Texts.RetrySave + u'|' + Texts.DropChanges + u'|' + Texts.KeepEditing, this, 15);
-        if (answer == InfoBoxButton::No)
+        if (answer == InfoBoxButton::No) {
+            // The failed save is over with the changes it kept: so is its notice.
+            lastWriteFailed_ = false;
+            ClearToldState();
             return true;
+        }
         if (answer != InfoBoxButton::Yes)
             return false;
     }
@@ -144,13 +194,10 @@ int32_t rg_ZhuChuangKouLei::SaveCurrentNode(Text& path)
     }
     // A save waits for the page; a second save meanwhile (an auto-save tick)
     // would read the same document again.
+    NoteTransfer transfer(*this);
     saving_ = true;
     const int32_t wrote = SaveOpenNodeTo(path);
     saving_ = false;
-    if (closeAfterSave_) {
-        closeAfterSave_ = false;
-        QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
-    }
     return wrote;
 }
 
@@ -162,8 +209,21 @@ int32_t rg_ZhuChuangKouLei::SaveOpenNodeTo(Text& path)
         ScriptStatus status = ScriptStatus::NoAnswer;
         Text selection;
         bool asOpened = false;
-        const Text text
-            = WebEditors.GetWebEditorTextAndSelection(OpenNodeType, selection, &status, &asOpened);
+        bool otherNote = false;
+        const Text text = WebEditors.GetWebEditorTextAndSelection(
+            OpenNodeType, selection, &status, &asOpened, OpenNodeToken, &otherNote);
+        if (otherNote) {
+            // What the page holds is not this note's: it is written nowhere,
+            // and the note is read again from its file into the page.
+            LastSaveFailed = 1;
+            OpenNodeFilled = 0;
+            TellUserOnce(Texts.PageHoldsOtherNote);
+            AfterNoteTransfer([this, type = OpenNodeType] {
+                if (OpenNodeType == type && !OpenNodePath.isEmpty() && !OpenNodeFilled)
+                    ReopenOpenNode();
+            });
+            return 0;
+        }
         if (status != ScriptStatus::Answered) {
             // The page did not give its document: the node keeps its file.
             LastSaveFailed = 1;
@@ -229,6 +289,7 @@ void rg_ZhuChuangKouLei::LoadSelectedNode()
 
 void rg_ZhuChuangKouLei::ReopenOpenNode()
 {
+    NoteTransfer transfer(*this);
     Text path = OpenNodePath;
     // The read may finish a change that waited: the reason is asked after it.
     const Text text = NoteStore.ReadNodeText(path, 0);
@@ -240,6 +301,7 @@ void rg_ZhuChuangKouLei::ReopenOpenNode()
         const bool filled = LoadWebEditor(text, OpenNodeType, selection, true);
         if (filled && path == OpenNodePath) {
             OpenNodeFilled = 1;
+            OpenNodeToken = WebEditors.NoteToken(OpenNodeType);
             WebNoteFileAsOpened = 1;
         }
     } else {

@@ -18,11 +18,25 @@ bool rg_ZhuChuangKouLei::LoadWebEditor(const Text& text, int32_t type, const Tex
 // way fills the editors itself.
 void rg_ZhuChuangKouLei::OnPageReady(int32_t type)
 {
-    if (OpenNodeType != type || OpenNodePath.isEmpty() || OpenNodeFilled || switching_)
+    if (InNoteTransfer()) {
+        AfterNoteTransfer([this, type] { OnPageReady(type); });
+        return;
+    }
+    if (OpenNodeType != type || OpenNodePath.isEmpty() || OpenNodeFilled)
         return;
     ReopenOpenNode();
     if (OpenNodeFilled)
         ClearOpenNotice();
+}
+
+void rg_ZhuChuangKouLei::OnPageAnswersAgain(int32_t type)
+{
+    AfterNoteTransfer([this, type] {
+        if (OpenNodeType != type || !OpenNodeFilled || !LastSaveFailed || WebEditors.IsPageHung(type))
+            return;
+        Text path;
+        SaveCurrentNode(path);
+    });
 }
 
 Text rg_ZhuChuangKouLei::GetWebEditorText(int32_t type, ScriptStatus* status)
@@ -79,7 +93,11 @@ void rg_ZhuChuangKouLei::OnPageCrashed(int32_t type)
     if (heldOpenNode)
         OpenNodeFilled = 0;
     TellUserOnce(QStringLiteral("编辑页面意外退出，已重新载入，笔记文件保持原样。"), true);
-    // A change of selection under way fills the editors itself.
-    if (heldOpenNode && !switching_)
-        ReopenOpenNode();
+    // Once the transfer under way (if any) is over: a change of selection
+    // may have filled the editor with its note meanwhile.
+    if (heldOpenNode)
+        AfterNoteTransfer([this, type] {
+            if (OpenNodeType == type && !OpenNodePath.isEmpty() && !OpenNodeFilled)
+                ReopenOpenNode();
+        });
 }

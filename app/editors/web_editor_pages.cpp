@@ -5,10 +5,12 @@
 #include "platform/files.h"
 #include "platform/message_loop.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QUrl>
 #include <QWebEnginePage>
@@ -26,14 +28,21 @@ Text Flag(int32_t value)
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
+// Where a page keeps the token of the note it holds (see NoteToken); set
+// only once the setter went through.
+const Text NoteTokenName = QStringLiteral("window.noteToken");
+
 // The call that puts a document into a page: setter('text'[, selection]),
-// through DocumentAsOpened when it opens a note. Built in one buffer: the
-// text may be megabytes.
-Text SetterScript(const Text& object, const Text& setter, const Text& text, const Text& selection, bool opensNote)
+// through DocumentAsOpened when it opens a note, then the note's token (0
+// for a text that is no note that opened). Built in one buffer: the text may
+// be megabytes.
+Text SetterScript(const Text& object, const Text& setter, const Text& text, const Text& selection,
+    bool opensNote, int64_t token)
 {
     const Text literal = EscapeForScriptString(text);
     Text script;
-    script.reserve(object.size() + setter.size() + DocumentAsOpened.size() + literal.size() + selection.size() + 16);
+    script.reserve(
+        object.size() + setter.size() + DocumentAsOpened.size() + literal.size() + selection.size() + 16);
     script += object;
     script += QLatin1Char('.');
     script += setter;
@@ -50,6 +59,7 @@ Text SetterScript(const Text& object, const Text& setter, const Text& text, cons
         script += selection;
     }
     script += QStringLiteral(");");
+    script += NoteTokenName + QLatin1Char('=') + QString::number(token) + QLatin1Char(';');
     return script;
 }
 
@@ -59,6 +69,10 @@ Text ReadyPoll(const Text& object)
     return QStringLiteral("(typeof ") + object + QStringLiteral(" === 'object' && ") + object
         + QStringLiteral(".isReady()) ? 1 : 0");
 }
+
+// The key of the mark that follows the user's input into a page (see
+// InputGiven): one no keyboard here has, which the pages swallow.
+constexpr Qt::Key InputMarkKey = Qt::Key_F24;
 
 } // namespace
 
@@ -150,6 +164,9 @@ void WebEditorPages::OnNavigationCompleted(PageState& page, bool loaded)
 
 void WebEditorPages::OnPageLost(PageState& page)
 {
+    ++page.lifetime;
+    page.hung = false;
+    page.noteToken = 0;
     page.ready = false;
     page.holdsNote = false;
     page.loading = false;
@@ -182,11 +199,91 @@ Text WebEditorPages::ReadScript(PageState& page, const Text& script, int32_t kee
     return result;
 }
 
+void WebEditorPages::InputGiven(int32_t type)
+{
+    if (!sendingMark_)
+        Page(type).inputGiven = true;
+}
+
+void WebEditorPages::SettleInput(PageState& page)
+{
+    QWebEngineView* view = page.browser->WebView();
+    if (!page.inputGiven || !page.ready || page.hung || !view)
+        return;
+    page.inputGiven = false;
+    QWidget* input = view->focusProxy() ? view->focusProxy() : view;
+    // The mark goes the way of the user's input, behind it; the page counts
+    // it and hides it from its editor.
+    const int64_t mark = ++page.inputMarks;
+    sendingMark_ = true;
+    QKeyEvent press(QEvent::KeyPress, InputMarkKey, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, InputMarkKey, Qt::NoModifier);
+    QCoreApplication::sendEvent(input, &press);
+    QCoreApplication::sendEvent(input, &release);
+    sendingMark_ = false;
+    // A page that counts no marks (not one of the program's) is not waited for.
+    const Text poll = QStringLiteral("(typeof window.inputMarks!=='number'||window.inputMarks>=")
+        + QString::number(mark) + QStringLiteral(")?1:0");
+    // A page that answers but never sees the mark (it lost the input on
+    // the way) is read as it is once it has been idle that long.
+    QElapsedTimer answering;
+    answering.start();
+    UserInputHold hold;
+    for (;;) {
+        ScriptStatus status;
+        const Text answer = Call(page, poll, &status);
+        if (answer == QStringLiteral("1") || status != ScriptStatus::Answered || !page.ready
+            || answering.elapsed() > PageWait.idleMs)
+            return;
+        WaitPumpingMessages(5, nullptr);
+    }
+}
+
 Text WebEditorPages::Call(PageState& page, const Text& script, ScriptStatus* status, ScriptAnswerForm form)
 {
-    if (page.ready)
-        return page.browser->ExecuteScriptWhileAlive(script, PageWait, status, form);
-    return page.browser->ExecuteScriptSync(script, ScriptTimeoutMs, status, form);
+    if (!page.ready)
+        return page.browser->ExecuteScriptSync(script, ScriptTimeoutMs, status, form);
+    SettleInput(page);
+    ScriptStatus outcome = ScriptStatus::NoAnswer;
+    Text answer;
+    // A hung page is not waited for again until it answers.
+    if (!page.hung) {
+        const int64_t lifetime = page.lifetime;
+        answer = page.browser->ExecuteScriptWhileAlive(script, PageWait, &outcome, form);
+        if (outcome == ScriptStatus::NoAnswer && page.ready && page.lifetime == lifetime && !stopped_
+            && page.browser->RenderProcessId() > 0)
+            MarkHung(page);
+    }
+    if (status)
+        *status = outcome;
+    return answer;
+}
+
+void WebEditorPages::MarkHung(PageState& page)
+{
+    QWebEngineView* view = page.browser->WebView();
+    if (page.hung || !view)
+        return;
+    page.hung = true;
+    // The look waits behind whatever keeps the page: its answer says the
+    // page works again.
+    const std::weak_ptr<bool> alive = alive_;
+    PageState* state = &page;
+    const int64_t lifetime = page.lifetime;
+    view->page()->runJavaScript(QStringLiteral("1"), [this, alive, state, lifetime](const QVariant& answer) {
+        if (alive.expired() || state->lifetime != lifetime || !state->hung || !answer.isValid())
+            return;
+        state->hung = false;
+        // Deferred: the engine is still handing over the answer.
+        const int32_t type = state->type;
+        QMetaObject::invokeMethod(
+            state->browser,
+            [this, alive, type] {
+                if (!alive.expired())
+                    PageAnswersAgain.Fire(type);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 ScriptStatus WebEditorPages::Run(PageState& page, const Text& call)
@@ -229,12 +326,13 @@ bool WebEditorPages::WaitUntilReady(PageState& page)
     QElapsedTimer clock;
     clock.start();
     const Text poll = ReadyPoll(page.object);
+    giveUpReadyWait_ = false;
     // A close meanwhile ends the wait: the page holds no note yet.
     while (!page.ready
         && page.browser->ExecuteScriptSync(poll, ScriptTimeoutMs, nullptr) != QStringLiteral("1")) {
         if (stopped_)
             return false;
-        if (clock.elapsed() > ReadyTimeoutMs) {
+        if (clock.elapsed() > ReadyTimeoutMs || giveUpReadyWait_) {
             WatchUntilReady(page);
             return false;
         }
@@ -311,16 +409,22 @@ void WebEditorPages::StopWaiting()
 bool WebEditorPages::LoadWebEditor(const Text& text, int32_t type, const Text& selection, bool opensNote)
 {
     PageState& page = Page(type);
+    // A text that opens no note replaces the document of the note the page
+    // holds (if any), as an edit of it would.
+    const int64_t token = opensNote ? ++lastNoteToken_ : page.noteToken;
     page.holdsNote = false;
+    page.noteToken = 0;
     if (!WaitUntilReady(page))
         return false;
     // The open note's text goes in through DocumentAsOpened: while the page
     // holds it unchanged, its getter gives back that very string.
     ScriptStatus status;
-    Call(page, SetterScript(page.object, page.setter, text, selection, opensNote), &status);
+    Call(page, SetterScript(page.object, page.setter, text, selection, opensNote, token), &status);
     // The setter gives no value; no answer at all means the page is gone or
     // hung, and may still hold the note that was open before.
     page.holdsNote = status == ScriptStatus::Answered || status == ScriptStatus::NoValue;
+    if (page.holdsNote)
+        page.noteToken = token;
     if (!page.holdsNote && page.ready)
         MakeReadOnlyLater(page);
     else if (page.holdsNote && page.lockedAfterFailedLoad && SetReadOnly(type, false))
@@ -340,7 +444,8 @@ bool WebEditorPages::ReplaceWebEditorText(const Text& text, int32_t type, Script
     // 1 once the page replaced its document; a page without the function
     // (or one that threw) gives no value.
     const Text answer = Read(page,
-        QStringLiteral("replaceDocument('") + EscapeForScriptString(text) + QStringLiteral("');"), 0, &outcome);
+        QStringLiteral("replaceDocument('") + EscapeForScriptString(text) + QStringLiteral("');"), 0,
+        &outcome);
     return outcome == ScriptStatus::Answered && answer == QStringLiteral("1");
 }
 
@@ -368,27 +473,26 @@ Text WebEditorPages::GetWebEditorText(int32_t type, ScriptStatus* status)
 }
 
 Text WebEditorPages::GetWebEditorTextAndSelection(
-    int32_t type, Text& selection, ScriptStatus* status, bool* asOpened)
+    int32_t type, Text& selection, ScriptStatus* status, bool* asOpened, int64_t noteToken, bool* otherNote)
 {
     selection.clear();
     if (asOpened)
         *asOpened = false;
+    if (otherNote)
+        *otherNote = false;
     PageState& page = Page(type);
     ScriptStatus outcome = ScriptStatus::NoWebView;
-    // One string: the selection's JSON, a line feed, 1 when the document is
-    // the one the open note went in as (else 0), a line feed and the
-    // document. A page that gives no document gives nothing, as its getter
-    // alone does.
+    // One string: the token of the note the page holds, the selection's
+    // JSON, 1 when the document is the one the open note went in as (else
+    // 0), each followed by a line feed, then the document. A page that gives
+    // no document gives nothing, as its getter alone does.
     const Text answer = ReadDocument(page,
         QStringLiteral("(function(){const p=") + page.object + QStringLiteral(";const t=p.") + page.getter
             + QStringLiteral("();if(t===null||t===undefined)return t;let r=null;"
-                             "try{r=p.getSelectionRange();}catch(e){}return JSON.stringify(r)+'\\n'+(t===")
-            + DocumentAsOpened + QStringLiteral("?1:0)+'\\n'+t;})();"),
+                             "try{r=p.getSelectionRange();}catch(e){}return String(")
+            + NoteTokenName + QStringLiteral(")+'\\n'+JSON.stringify(r)+'\\n'+(t===") + DocumentAsOpened
+            + QStringLiteral("?1:0)+'\\n'+t;})();"),
         &outcome);
-    if (status)
-        *status = outcome;
-    if (outcome != ScriptStatus::Answered)
-        return Text();
     const auto takeLine = [&answer](qsizetype& from) {
         const qsizetype lineEnd = answer.indexOf(QLatin1Char('\n'), from);
         const Text line = answer.mid(from, lineEnd < 0 ? -1 : lineEnd - from);
@@ -396,6 +500,20 @@ Text WebEditorPages::GetWebEditorTextAndSelection(
         return line;
     };
     qsizetype at = 0;
+    if (outcome == ScriptStatus::Answered) {
+        // The document is the caller's note only when the page holds the
+        // note that went in last, and that is the one the caller means.
+        const Text token = takeLine(at);
+        if (token != QString::number(page.noteToken) || (noteToken != 0 && page.noteToken != noteToken)) {
+            outcome = ScriptStatus::NoValue;
+            if (otherNote)
+                *otherNote = true;
+        }
+    }
+    if (status)
+        *status = outcome;
+    if (outcome != ScriptStatus::Answered)
+        return Text();
     const Text range = takeLine(at);
     if (range.size() > 1 && range.startsWith(QLatin1Char('{')) && range.endsWith(QLatin1Char('}')))
         selection = range.mid(1, range.size() - 2);

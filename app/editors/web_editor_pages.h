@@ -46,6 +46,10 @@ public:
     // False for a page that has not loaded or was lost (its render process
     // ended); a page that is only busy or hung stays ready.
     bool IsPageReady(int32_t type) { return Page(type).ready; }
+    // A ready page that gave no answer while its process lived is hung: every
+    // call into it fails at once, without a wait, until it answers a cheap
+    // look again (then PageAnswersAgain fires).
+    bool IsPageHung(int32_t type) { return Page(type).hung; }
     bool MarkdownPageReady() const { return pages_[1].ready; }
 
     // Loads the page of the type when needed, waits (bounded) until it
@@ -60,6 +64,11 @@ public:
     // GetWebEditorTextAndSelection to compare its document with.
     bool LoadWebEditor(
         const Text& text, int32_t type, const Text& selection = Text(), bool opensNote = false);
+    // The token of the note the last successful load with opensNote put into
+    // the page of the type (each such load takes a new one; a load without
+    // opensNote keeps it); 0 when the page holds no note that opened. The page keeps it beside its document
+    // and gives it back with every read, so that a save can tell which note a page holds.
+    int64_t NoteToken(int32_t type) { return Page(type).noteToken; }
 
     // Replaces the whole document of a page that holds the open note by an
     // edit the page's undo takes back (setters start its history anew) and
@@ -75,9 +84,11 @@ public:
     // getSelectionRange gives it, without its braces ("start":S,"end":E):
     // a save needs both. selection is empty when the page gave none.
     // asOpened, when given, tells whether the document is still the one the
-    // last load with opensNote left in the page.
-    Text GetWebEditorTextAndSelection(
-        int32_t type, Text& selection, ScriptStatus* status, bool* asOpened = nullptr);
+    // last load with opensNote left in the page. noteToken, when not 0, is
+    // the note the caller means (NoteToken when it opened): a page that holds
+    // another one gives nothing (NoValue) and sets otherNote.
+    Text GetWebEditorTextAndSelection(int32_t type, Text& selection, ScriptStatus* status,
+        bool* asOpened = nullptr, int64_t noteToken = 0, bool* otherNote = nullptr);
 
     // 1 when the page is in its other mode; a page that is not ready is not
     // asked (it may be loading), and its mode setting is the answer.
@@ -96,6 +107,14 @@ public:
     // empty when nothing was found or the type is neither 1 nor 2.
     Text FindInWebEditor(const Text& text, int32_t backwards, int32_t matchCase, int32_t regex, int32_t type);
 
+    // The user's input (a key, typed text, a click, a drop) was given to the
+    // page of the type. It reaches the page's scripts on a way of its own,
+    // which a script call can overtake: the next call waits until a mark
+    // sent after that input has arrived, so that a read sees all of it.
+    void InputGiven(int32_t type);
+    // The mark is being sent: it is no input of the user's.
+    bool SendingInputMark() const { return sendingMark_; }
+
     // The browser box of a type (HTML for 1, Markdown for any other).
     BrowserBox& Browser(int32_t type) { return *Page(type).browser; }
 
@@ -107,12 +126,18 @@ public:
     // A page that did not report ready within ReadyTimeoutMs did so later
     // (it is watched meanwhile, without a wait): it holds no note yet.
     EventSlot<int32_t> PageReady;
+    // A page taken for hung has answered again: calls into it are made again.
+    EventSlot<int32_t> PageAnswersAgain;
 
     // The window closes for good: a wait for a page under way gives up, and
     // no page is waited for or watched any more. A page that has not become
     // ready holds no note, so a close has nothing to wait for.
     void StopWaiting();
     bool WaitingStopped() const { return stopped_; }
+    // The wait of a load for a page still loading gives up now (the load
+    // fails and the page is watched, as after ReadyTimeoutMs): a close that
+    // comes meanwhile need not wait for a page that holds no note yet.
+    void GiveUpReadyWait() { giveUpReadyWait_ = true; }
 
     // The markup of a selection without its tags.
     static Text SelectionHtmlToText(const Text& html);
@@ -131,6 +156,11 @@ private:
         bool watched = false; // polled until ready after a load gave up on it
         bool readOnly = false;
         bool lockedAfterFailedLoad = false; // readOnly by MakeReadOnlyLater
+        bool hung = false; // gave no answer while alive; see IsPageHung
+        bool inputGiven = false; // see InputGiven
+        int64_t inputMarks = 0; // marks sent to the page
+        int64_t noteToken = 0; // see NoteToken
+        int64_t lifetime = 0; // counts the page's losses: a late answer of an earlier one is not its
         int32_t type = 0;
     };
 
@@ -167,9 +197,18 @@ private:
     bool ShowsOwnPage(const PageState& page) const;
     void OnNavigationCompleted(PageState& page, bool loaded);
     void OnPageLost(PageState& page);
+    // The page gave no answer while its process lived: calls fail at once
+    // until it answers a look, which is sent now and waited for without a wait.
+    void MarkHung(PageState& page);
+    // Waits (while the page works) until the input given to the page has
+    // reached its scripts.
+    void SettleInput(PageState& page);
 
     Text programFolder_;
     PageState pages_[2];
     bool stopped_ = false; // StopWaiting was called
+    int64_t lastNoteToken_ = 0; // the last token given to a note
+    bool sendingMark_ = false;
+    bool giveUpReadyWait_ = false; // see GiveUpReadyWait
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true); // watched by deferred calls
 };

@@ -147,6 +147,8 @@ void rg_ZhuChuangKouLei::ApplyLanguagePack(int32_t flag)
         { u"备份写入失败", &Texts.BackupWriteFailed }, { u"笔记等待树操作", &Texts.NoteWaitsForChange },
         { u"笔记文本是符号链接", &Texts.NoteTextIsLink },
         { u"编辑页面没有交出内容", &Texts.PageGaveNoDocument },
+        { u"编辑页面里不是当前笔记", &Texts.PageHoldsOtherNote },
+        { u"输入没有被接收", &Texts.TypingNotTaken },
         { u"笔记文本链接到程序文件夹外", &Texts.NoteTextLinksOutside } };
     for (const auto& [key, text] : constants)
         pack.TranslateText(*text, QString::fromUtf16(key), Text());

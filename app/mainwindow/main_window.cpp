@@ -91,6 +91,10 @@ void rg_ZhuChuangKouLei::InitMembers()
         OnPageReady(type);
         return 0;
     });
+    WebEditors.PageAnswersAgain.Bind(this, [this](int32_t type) {
+        OnPageAnswersAgain(type);
+        return 0;
+    });
     HoverWatcher.LeaveEvent.Bind(this, [this](rg_TovrinYiRuYiChuShiJianLei*, QWidget*, QWidget*, int32_t) {
         HideSettingsPanelWhenLeft();
         return 0;

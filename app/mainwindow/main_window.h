@@ -14,6 +14,7 @@
 #include "platform/browser_box.h"
 #include "platform/layout_manager.h"
 #include "platform/main_thread_dispatcher.h"
+#include "platform/message_loop.h"
 #include "platform/platform_timer.h"
 #include "platform/program_folder.h"
 #include "platform/regex_library.h"
@@ -32,6 +33,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -93,6 +95,12 @@ struct MainWindowTexts {
     Text RetrySave = QStringLiteral("重试保存");
     // 复制 of a web note whose page did not give its document.
     Text PageGaveNoDocument = QStringLiteral("编辑页面没有响应，没有复制笔记，剪贴板保持原样。");
+    // Keys or text given to an editor page that holds no open note (its open
+    // failed): they were dropped.
+    Text TypingNotTaken = QStringLiteral("笔记没有打开，刚才输入的内容没有被接收。");
+    // A save found another note in the open note's page: nothing was written.
+    Text PageHoldsOtherNote
+        = QStringLiteral("编辑页面里不是当前笔记，没有保存，笔记文件保持原样；笔记已从文件重新载入。");
     Text DropChanges = QStringLiteral("放弃修改");
     Text KeepEditing = QStringLiteral("继续编辑");
     // What a backup found in the store and did not copy.
@@ -217,6 +225,9 @@ public:
     // The editor of OpenNodeType holds the open node's text: it was filled
     // from the node and nothing has failed since. Without it nothing is saved.
     int32_t OpenNodeFilled = 0;
+    // The token of the open web note in its page (WebEditorPages::NoteToken):
+    // a save reads only a page that holds this very note.
+    int64_t OpenNodeToken = 0;
     // The last save of the open node failed (the page did not answer, or the
     // file could not be written); the node's file was left as it was.
     int32_t LastSaveFailed = 0;
@@ -235,6 +246,9 @@ public:
     int32_t AutoSaveIdlePeriodMs = 1800000;
     // A change in the open node: the next auto-save comes within one period.
     void ArmAutoSave();
+    // Input aimed at a page that holds no open note was dropped: the title
+    // says so, until a note opens.
+    void TellTypingNotTaken();
 
     rg_ChaZhaoCaiChanLei FindMenu;
     rg_ZhengZeBiaoDaShiLei FindRegex;
@@ -348,6 +362,8 @@ public:
     int32_t OnTimer(PlatformTimer* timer);
     int32_t OnTrayNotify(int32_t kind);
     int32_t OnClosing();
+    // The open note could not be saved: whether the user closes anyway.
+    bool ConfirmCloseWithoutSave();
     bool IsTrayIconShown() const;
     // The web engine check once the window is up (EnsureWebViewRuntime):
     // when the user chose to get the engine's missing parts, the window
@@ -467,6 +483,8 @@ private:
     void OnDeferredWork(int32_t kind, int32_t item = 0);
     void OnPageCrashed(int32_t type);
     void OnPageReady(int32_t type);
+    // A page taken for hung answers again: a save it failed is made now.
+    void OnPageAnswersAgain(int32_t type);
     void ShowTrayIcon(bool show);
     // Closes the window past the closing handler (no saving, no hiding to
     // the notification area) and ends the program.
@@ -476,11 +494,36 @@ private:
     // did not open (or was opened again), which the next note to open puts
     // out of date; a failed save is told over it.
     void TellUserOnce(const Text& text, bool aboutOpen = false);
+
     void ClearToldState();
     // A note has opened: a notice about opening goes from the title.
     void ClearOpenNotice();
     // Reads the open node again from its file into its editor, saving nothing.
     void ReopenOpenNode();
+    // A note going into or coming out of an editor (an open, a reload, a
+    // save, a switch, a close): while one lives, the user's input waits
+    // (UserInputHold) and follows once it is over, and what would open, save
+    // or close a note meanwhile (a page that crashed or got ready, a change
+    // of selection, a tick, a close, a page's message) waits for the end of
+    // the outermost one (AfterNoteTransfer).
+    class NoteTransfer {
+    public:
+        explicit NoteTransfer(rg_ZhuChuangKouLei& window);
+        ~NoteTransfer();
+        NoteTransfer(const NoteTransfer&) = delete;
+        NoteTransfer& operator=(const NoteTransfer&) = delete;
+
+    private:
+        rg_ZhuChuangKouLei& window_;
+        UserInputHold hold_;
+    };
+    bool InNoteTransfer() const { return transferDepth_ > 0; }
+    // Runs the work now when no note transfer is under way, else once the
+    // outermost one is over (then from the event loop, in the order given).
+    void AfterNoteTransfer(std::function<void()> work);
+    // Takes up the tree's selection once the transfer under way is over,
+    // when it differs from the open node.
+    void ReselectAfterTransfer();
     // Why the node at path cannot be edited now; empty when it can.
     Text ReadOnlyReasonOf(Text path);
     // Makes the editor of the open node read-only for the reason, shown in
@@ -515,8 +558,10 @@ private:
     bool handlingWebMessage_ = false; // a page message is being handled
     bool switching_ = false; // a change of selection is saving and loading
     bool saving_ = false; // the open node is being saved
-    bool closeAfterSave_ = false; // the window was closed during that save
-    bool reselectPending_ = false; // the selection changed while switching
+    bool reselectPending_ = false; // the selection changed during a transfer
+    bool closePending_ = false; // the window was closed during a transfer
+    int transferDepth_ = 0; // NoteTransfer objects alive
+    QList<std::function<void()>> afterTransfer_; // AfterNoteTransfer's work
 
     bool ready_ = false;
     bool readyPosted_ = false;

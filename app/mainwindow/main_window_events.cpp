@@ -358,8 +358,11 @@ int32_t rg_ZhuChuangKouLei::OnTimer(PlatformTimer* timer)
         // user when that fails; a tick meanwhile would only fail again. A
         // tick during a backup leaves the save to the next one: it would
         // wait for the copy, or for the disk while the copy is flushed.
+        // A page taken for hung is tried again once it answers
+        // (OnPageAnswersAgain), not at each tick.
         Text path;
-        if (!switching_ && !IsBackingUp())
+        const bool pageHung = OpenNodeType != 0 && WebEditors.IsPageHung(OpenNodeType);
+        if (!InNoteTransfer() && !IsBackingUp() && !pageHung)
             SaveCurrentNode(path);
     } else if (timer == &BackupTimer) {
         if (BackupTimer.Interval() != 100000)
@@ -367,7 +370,7 @@ int32_t rg_ZhuChuangKouLei::OnTimer(PlatformTimer* timer)
         BackupNotes(0);
     } else if (timer == &StartupTimer) {
         StartupTimer.SetInterval(0);
-        RestoreOpenWebSelection();
+        AfterNoteTransfer([this] { RestoreOpenWebSelection(); });
     } else if (timer == &TreeSaveTimer) {
         if (IsBackingUp())
             return 0; // the timer runs on: the view is saved at a later tick
@@ -421,7 +424,9 @@ int32_t rg_ZhuChuangKouLei::OnTrayNotify(int32_t kind)
         if (ShowInfoBox(question, MessageBoxFlags::OkCancel, QStringLiteral("信息:")) != MessageBoxResult::Ok)
             return 0;
         StopBackup();
-        SaveAll(0);
+        // An edit that could not be saved is dropped only when the user says so.
+        if (!SaveAll(0) && !ConfirmCloseWithoutSave())
+            return 0;
         EndProgram();
     }
     return 0;
@@ -452,6 +457,14 @@ bool rg_ZhuChuangKouLei::SaveAll(int32_t skipSettings)
     return LastSaveFailed == 0;
 }
 
+bool rg_ZhuChuangKouLei::ConfirmCloseWithoutSave()
+{
+    const Text question = Texts.NoteNotSaved + Texts.CloseAnyway;
+    return ShowInfoBox(
+               question, MessageBoxFlags::OkCancel | MessageBoxFlags::IconQuestion, QStringLiteral("信息:"))
+        == MessageBoxResult::Ok;
+}
+
 int32_t rg_ZhuChuangKouLei::OnClosing()
 {
     // A backup still copying is given up when the window ends, so that the
@@ -461,13 +474,8 @@ int32_t rg_ZhuChuangKouLei::OnClosing()
     const bool toTray = TrayButton.Checked && IsTrayIconShown() && NotificationAreaAvailable();
     if (!toTray)
         StopBackup();
-    if (!SaveAll(0)) {
-        const Text question = Texts.NoteNotSaved + Texts.CloseAnyway;
-        if (ShowInfoBox(
-                question, MessageBoxFlags::OkCancel | MessageBoxFlags::IconQuestion, QStringLiteral("信息:"))
-            != MessageBoxResult::Ok)
-            return 1;
-    }
+    if (!SaveAll(0) && !ConfirmCloseWithoutSave())
+        return 1;
     if (toTray) {
         hide();
         return 1;
@@ -477,10 +485,19 @@ int32_t rg_ZhuChuangKouLei::OnClosing()
 
 void rg_ZhuChuangKouLei::closeEvent(QCloseEvent* event)
 {
-    // A save under way waits for a busy page, whose edit it is reading: the
-    // close is taken up once that save is over (and asks when it failed).
-    if (saving_ && !closingForGood_) {
-        closeAfterSave_ = true;
+    // A note going in or out waits for a busy page: the close is taken up
+    // once that is over (and asks when the save failed).
+    if (InNoteTransfer() && !closingForGood_) {
+        // A page still loading holds no note: an open that waits for it
+        // gives up, so that the close need not wait.
+        WebEditors.GiveUpReadyWait();
+        if (!closePending_) {
+            closePending_ = true;
+            AfterNoteTransfer([this] {
+                closePending_ = false;
+                close();
+            });
+        }
         event->ignore();
         return;
     }
@@ -512,6 +529,14 @@ void rg_ZhuChuangKouLei::ClearOpenNotice()
 {
     if (toldOfOpen_)
         ClearToldState();
+}
+
+void rg_ZhuChuangKouLei::TellTypingNotTaken()
+{
+    // Over whatever the title told: the user must see that the keys went nowhere.
+    told_ = true;
+    toldOfOpen_ = true;
+    ShowTitleCountdownTip(Texts.TypingNotTaken, Text());
 }
 
 void rg_ZhuChuangKouLei::TellUserOnce(const Text& text, bool aboutOpen)

@@ -94,6 +94,11 @@ int32_t rg_ZhuChuangKouLei::OnWebMessage(QObject* sender, const Text& text)
 
 void rg_ZhuChuangKouLei::OnDeferredWork(int32_t kind, int32_t item)
 {
+    // Nothing of it runs inside a note's load or save.
+    if (InNoteTransfer()) {
+        AfterNoteTransfer([this, kind, item] { OnDeferredWork(kind, item); });
+        return;
+    }
     if (kind == DeferredWorkKind::MarkdownWebMessage || kind == DeferredWorkKind::HtmlWebMessage) {
         // One message at a time, in the order they came: a dialog's loop must
         // not start the next one on top of it.

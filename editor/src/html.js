@@ -3,7 +3,7 @@ import * as JoditModule from 'jodit/es2021/jodit.js';
 import 'jodit/es2021/jodit.css';
 import './html-page.css';
 
-import { startPage, documentReplaced, requestFromProgram, onProgramMessage, findInText, clampRange, baseName, escapeHtml } from './shared.js';
+import { startPage, documentReplaced, noteArrived, requestFromProgram, onProgramMessage, findInText, clampRange, baseName, escapeHtml } from './shared.js';
 import { KEEP_MARKUP } from './jodit-keep-markup.js';
 
 // The package is a universal module whose exports carry the editor class.
@@ -302,6 +302,7 @@ window.HtmlEditor = {
   // back and scrolled into view with the text, in one layout.
   setHTML(text, range) {
     documentReplaced();
+    noteArrived();
     setText = typeof text === 'string' ? text : String(text ?? '');
     userActed = false;
     userEdited = false;

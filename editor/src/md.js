@@ -10,7 +10,7 @@ import DOMPurify from 'dompurify';
 import { renderParts } from './md-render.js';
 import './md.css';
 
-import { startPage, documentReplaced, requestFromProgram, openOutside, findInText, clampRange, baseName } from './shared.js';
+import { startPage, documentReplaced, noteArrived, requestFromProgram, openOutside, findInText, clampRange, baseName } from './shared.js';
 
 startPage();
 
@@ -294,6 +294,7 @@ window.MarkdownEditor = {
   // once and not again for a second update.
   setMarkdown(text, range) {
     documentReplaced();
+    noteArrived();
     setText = typeof text === 'string' ? text : String(text ?? '');
     // To the top while the old text is still laid out, which costs nothing;
     // after the new state it would lay the new text out an extra time.

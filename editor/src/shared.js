@@ -114,7 +114,43 @@ function guardNavigation() {
   });
 }
 
+// Until the program has put a note in, the page shows no editor: an empty
+// one would look ready for typing, and nothing typed there belongs to a note.
+function awaitNote() {
+  const style = document.createElement('style');
+  style.textContent = 'html.awaiting-note body { visibility: hidden; }';
+  document.head.appendChild(style);
+  document.documentElement.classList.add('awaiting-note');
+}
+
+// A note went in: the editor shows.
+export function noteArrived() {
+  document.documentElement.classList.remove('awaiting-note');
+}
+
+// The program follows the user's input into the page with a mark (a key
+// no keyboard here has) before it reads the page: the mark is counted, so
+// that the program knows all input before it has arrived, and never reaches
+// the editor.
+function countInputMarks() {
+  window.inputMarks = 0;
+  const isMark = (event) => event.key === 'F24' || event.code === 'F24' || event.keyCode === 135;
+  for (const type of ['keydown', 'keypress', 'keyup'])
+    window.addEventListener(
+      type,
+      (event) => {
+        if (!isMark(event)) return;
+        event.preventDefault();
+        event.stopImmediatePropagation();
+        if (type === 'keydown') window.inputMarks += 1;
+      },
+      true
+    );
+}
+
 export function startPage() {
+  countInputMarks();
+  awaitNote();
   listenToProgram();
   guardNavigation();
 }

@@ -95,7 +95,8 @@ TEST_F(BusyPageTest, AnEditLeftInABusyPageReachesItsFileAndAHungPageAsksFirst)
         ASSERT_TRUE(TypeInto(note, QStringLiteral("busy 打字")));
         HoldBackPageCall(Page(note), note.object, note.getter, 6000);
         ASSERT_TRUE(Open(Away));
-        EXPECT_TRUE(FileText(note.path).contains(QStringLiteral("busy 打字"))) << FileText(note.path).toStdString();
+        EXPECT_TRUE(FileText(note.path).contains(QStringLiteral("busy 打字")))
+            << FileText(note.path).toStdString();
         EXPECT_EQ(window->LastSaveFailed, 0);
 
         ASSERT_TRUE(Open(note.path));
@@ -111,7 +112,8 @@ TEST_F(BusyPageTest, AnEditLeftInABusyPageReachesItsFileAndAHungPageAsksFirst)
             EXPECT_EQ(window->OpenNodePath, note.path);
             EXPECT_EQ(Tree().GetItemPath(-1), note.path);
         }
-        // The page goes on: the next click saves the edit it kept.
+        // The page goes on and answers again: the next click saves the edit it kept.
+        ASSERT_TRUE(Eventually([&] { return !window->WebEditors.IsPageHung(window->OpenNodeType); }));
         ASSERT_TRUE(Open(Away));
         EXPECT_TRUE(FileText(note.path).contains(QStringLiteral("hung 打字")));
     }
@@ -148,7 +150,8 @@ TEST_F(BusyPageTest, ClosingWithABusyPageSavesTheEditAndWithAHungPageAsksFirst)
     ASSERT_TRUE(TypeInto(note, QStringLiteral("busy at close ")));
     HoldBackPageCall(Page(note), note.object, note.getter, 5000);
     EXPECT_TRUE(window->close());
-    EXPECT_TRUE(FileText(note.path).startsWith(QStringLiteral("busy at close "))) << FileText(note.path).toStdString();
+    EXPECT_TRUE(FileText(note.path).startsWith(QStringLiteral("busy at close ")))
+        << FileText(note.path).toStdString();
 }
 
 // Regression: a page that took a note after the setter's fixed limit showed
@@ -180,9 +183,11 @@ TEST_F(BusyPageTest, ANoteOpensInAPageThatTakesItLateAndAHungPageTakesNoTyping)
         // The page goes on and shows the note, but nothing typed goes in.
         BrowserBox& page = Page(note);
         const QString shown = QStringLiteral("document.querySelector('%1').textContent").arg(note.area);
-        ASSERT_TRUE(Eventually([&] { return PageValue(page, shown).toString().contains(QStringLiteral("late")); }));
+        ASSERT_TRUE(
+            Eventually([&] { return PageValue(page, shown).toString().contains(QStringLiteral("late")); }));
         const QString before = PageValue(page, shown).toString();
-        QTest::mouseClick(PageInput(page), Qt::LeftButton, Qt::NoModifier, PageElementRect(page, note.area).center());
+        QTest::mouseClick(
+            PageInput(page), Qt::LeftButton, Qt::NoModifier, PageElementRect(page, note.area).center());
         TypeText(PageInput(page), QStringLiteral("lost 打字"));
         WaitUntil([] { return false; }, 500);
         EXPECT_EQ(PageValue(page, shown).toString(), before);
@@ -195,7 +200,8 @@ TEST_F(BusyPageTest, ANoteOpensInAPageThatTakesItLateAndAHungPageTakesNoTyping)
         ASSERT_TRUE(Open(note.path));
         ASSERT_TRUE(TypeInto(note, QStringLiteral("again ")));
         ASSERT_TRUE(Open(Away));
-        EXPECT_TRUE(FileText(note.path).contains(QStringLiteral("again late"))) << FileText(note.path).toStdString();
+        EXPECT_TRUE(FileText(note.path).contains(QStringLiteral("again late")))
+            << FileText(note.path).toStdString();
     }
 }
 
@@ -236,7 +242,8 @@ TEST_F(BusyPageTest, CommandsOnTheWholeNoteWaitForABusyPageAndAHungOneCostsNoTex
         window->OnButtonClick(&window->CopyContentButton, 0);
     }
     EXPECT_EQ(GetClipboardText(), QStringLiteral("kept"));
-    EXPECT_TRUE(window->windowTitle().contains(window->Texts.PageGaveNoDocument)) << window->windowTitle().toStdString();
+    EXPECT_TRUE(window->windowTitle().contains(window->Texts.PageGaveNoDocument))
+        << window->windowTitle().toStdString();
 }
 
 } // namespace

@@ -290,6 +290,8 @@ TEST_F(MainWindowTest, AnUnresponsivePageNeverCausesASave)
     }
     EXPECT_EQ(window->LastSaveFailed, 1);
     EXPECT_EQ(NodeFileText(nodePath), stored);
+    // Taken for hung, the page is called again once it answers.
+    ASSERT_TRUE(WaitUntil([&] { return !window->WebEditors.IsPageHung(1); }));
 
     // A click made while a switch waits for a busy page is taken up after
     // it: the last node clicked is the one that ends up open.
@@ -297,7 +299,8 @@ TEST_F(MainWindowTest, AnUnresponsivePageNeverCausesASave)
     window->LoadWebEditor(QStringLiteral("<p>改过</p>"), 1);
     const int32_t plain = FirstNodeOfType(*window, 0);
     const Text plainPath = window->NoteTreeBox.GetItemPath(plain);
-    HoldBackPageCall(window->WebEditorBrowser(1), QStringLiteral("window.HtmlEditor"), QStringLiteral("getHTML"), 3000);
+    HoldBackPageCall(
+        window->WebEditorBrowser(1), QStringLiteral("window.HtmlEditor"), QStringLiteral("getHTML"), 3000);
     QTimer::singleShot(500, window.get(), [&] { window->NoteTreeBox.SelectItem(plain); });
     window->NoteTreeBox.SelectItem(FirstNodeOfType(*window, 2));
     EXPECT_TRUE(WaitUntil([&] { return window->OpenNodePath == plainPath && window->OpenNodeFilled == 1; }));
@@ -455,7 +458,8 @@ TEST_F(MainWindowTest, AClosingWindowWaitsForNoPageStillLoadingAndSavesALoadedOn
     watch.stop();
     EXPECT_TRUE(closed);
     EXPECT_FALSE(letGo) << "the closed window went on waiting for the page";
-    EXPECT_FALSE(window->isVisible());
+    // The close follows once the open that gave up is over.
+    EXPECT_TRUE(WaitUntil([&] { return !window->isVisible(); }));
     // The page gets ready now: nothing goes into it.
     if (!letGo)
         LetStandInPageGetReady(page);

@@ -230,6 +230,14 @@ TEST_F(WebEditorPagesTest, ABusyPageIsWaitedForAndOnlyAHungOrLostOneGivesNoText)
     EXPECT_EQ(Pages().GetWebEditorText(WebEditorType::Markdown, &status), Text());
     EXPECT_EQ(status, ScriptStatus::NoAnswer);
     Pages().PageWait = LivePageLimits();
+    // Taken for hung, the page is not waited for again until it answers a
+    // look, once its work is done: a call fails at once (with no bound on
+    // the wait, a call that waited would not come back).
+    EXPECT_TRUE(Pages().IsPageHung(WebEditorType::Markdown));
+    Pages().PageWait = LivePageLimits { 3600000, -1 };
+    EXPECT_FALSE(Pages().LoadWebEditor(QStringLiteral("不等"), WebEditorType::Markdown));
+    Pages().PageWait = LivePageLimits();
+    ASSERT_TRUE(WaitUntil([&] { return !Pages().IsPageHung(WebEditorType::Markdown); }, 30000));
 
     // Gone: a page whose process ends during a read gives no text at once.
     ASSERT_TRUE(Pages().LoadWebEditor(QStringLiteral("第五篇"), WebEditorType::Markdown));

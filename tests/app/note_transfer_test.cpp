@@ -1,0 +1,258 @@
+// The real main window while a note goes into or comes out of an editor page
+// (an open, the reload after a crash, a save): what the user does meanwhile
+// waits until that is over, so that no note's text ever lands in another
+// note; a page judged hung is not waited for again; notices go once what
+// they told is over.
+#include "tests/app/dialog_answers.h"
+#include "tests/app/main_window_support.h"
+#include "tests/app/window_input.h"
+#include "tests/support/slow_page.h"
+
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace InfoBoxButton;
+
+// Two notes of one web type, the page's object and the element that takes typing.
+struct NotePair {
+    Text first;
+    Text second;
+    int32_t type;
+    QString area;
+};
+
+const NotePair Pairs[] = {
+    { QStringLiteral("Calvenor\\MD"), QStringLiteral("Calvenor\\MD2"), 2, QStringLiteral(".cm-content") },
+    { QStringLiteral("Calvenor\\网页"), QStringLiteral("Calvenor\\MD2\\子网页"), 1,
+        QStringLiteral(".jodit-wysiwyg") },
+};
+
+const Text Away = QStringLiteral("Calvenor\\文本");
+
+class NoteTransferTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ForgetProgramSettings();
+        if (!CopyProgramEditorPages(folder))
+            GTEST_SKIP() << "the editor pages are not built";
+        LoadProgramSettings(Root());
+        window = OpenMainWindow(Root());
+        window->WebEditors.PageWait.idleMs = 2000;
+    }
+    void TearDown() override
+    {
+        window.reset();
+        ForgetProgramSettings();
+    }
+
+    Text Root() const { return folder.ProgramPath() + QStringLiteral("\\"); }
+    TreeBoxControl& Tree() { return window->NoteTreeBox; }
+    bool Click(const Text& path) { return ClickTreeItem(Tree(), ItemOfPath(Tree(), path)); }
+    bool Open(const Text& path) { return Click(path) && OpensInTime(*window, path); }
+    Text FileText(const Text& path) const { return NodeFileText(Root(), path); }
+    void SetFileText(const Text& path, const Text& text)
+    {
+        Text at = path;
+        ASSERT_GE(window->NoteStore.SaveNodeText(text, at), 0);
+    }
+    // Types at the start of the open note's page; the page has the words once
+    // this returns.
+    bool TypeAtStart(const NotePair& pair, const QString& words)
+    {
+        BrowserBox& page = window->WebEditorBrowser(pair.type);
+        if (!ClickIntoPage(page, pair.area, pair.area))
+            return false;
+        QTest::keyClick(PageInput(page), Qt::Key_Home, Qt::ControlModifier);
+        TypeText(PageInput(page), words);
+        return Eventually([&] { return window->GetWebEditorText(pair.type).contains(words); });
+    }
+
+    TempFolder folder;
+    std::unique_ptr<rg_ZhuChuangKouLei> window;
+};
+
+// Regression: the reload after a page crash waited for the page with the
+// user's input flowing; a click on another note then opened it inside that
+// wait, and the reload put the first note's text into the page the window
+// counted as the second's: the second note's file was saved over with the
+// first one's text. A click at any moment of the reload now opens the other
+// note with its own text once the reload is over.
+TEST_F(NoteTransferTest, AClickDuringTheReloadAfterACrashOpensTheOtherNoteWithItsOwnText)
+{
+    for (const NotePair& pair : Pairs) {
+        const Text firstText = QStringLiteral("AAAA first note");
+        const Text secondText = QStringLiteral("BBBB second note");
+        // -1: the moment the reload is seen waiting for its page.
+        for (const int delayMs : { -1, 100, 200, 300, 500 }) {
+            SCOPED_TRACE(pair.first.toStdString() + " click after " + std::to_string(delayMs) + " ms");
+            SetFileText(pair.first, firstText);
+            SetFileText(pair.second, secondText);
+            ASSERT_TRUE(Open(pair.first));
+            BrowserBox& page = window->WebEditorBrowser(pair.type);
+            const qint64 killedProcess = page.RenderProcessId();
+            ASSERT_TRUE(KillPageProcess(page));
+            bool clicked = false;
+            const auto click = [&] {
+                if (!clicked) {
+                    clicked = true;
+                    Click(pair.second);
+                }
+            };
+            QTimer reloading;
+            if (delayMs < 0) {
+                // The page is loading again in a new process: the reload waits for it.
+                QObject::connect(&reloading, &QTimer::timeout, [&] {
+                    const qint64 now = page.RenderProcessId();
+                    if (now > 0 && now != killedProcess && !window->WebEditors.IsPageReady(pair.type))
+                        click();
+                });
+                reloading.start(2);
+            } else {
+                QTimer::singleShot(delayMs, window.get(), click);
+            }
+            ASSERT_TRUE(Eventually([&] { return clicked; }));
+            ASSERT_TRUE(OpensInTime(*window, pair.second));
+            reloading.stop();
+            EXPECT_TRUE(window->GetWebEditorText(pair.type).contains(secondText));
+            ASSERT_TRUE(TypeAtStart(pair, QStringLiteral("typed ")));
+            ASSERT_TRUE(Open(Away));
+            const Text saved = FileText(pair.second);
+            EXPECT_TRUE(
+                saved.contains(QStringLiteral("typed BBBB")) && !saved.contains(QStringLiteral("AAAA")))
+                << saved.toStdString();
+            EXPECT_EQ(FileText(pair.first), firstText) << FileText(pair.first).toStdString();
+        }
+    }
+}
+
+// Regression: keys given to a busy page went to it on a way of their own,
+// which the save's read overtook: the read left the last word out, which
+// was then lost with the next note. A save now reads the page only once the
+// input given to it has arrived.
+TEST_F(NoteTransferTest, WordsTypedIntoABusyPageJustBeforeASwitchAreSaved)
+{
+    for (const NotePair& pair : Pairs) {
+        SCOPED_TRACE(pair.first.toStdString());
+        SetFileText(pair.first, QStringLiteral("AAAA first note"));
+        ASSERT_TRUE(Open(pair.first));
+        ASSERT_TRUE(TypeAtStart(pair, QStringLiteral("one ")));
+        BrowserBox& page = window->WebEditorBrowser(pair.type);
+        for (int round = 0; round < 3; ++round) {
+            KeepPageBusy(page, 1500);
+            const QString word = QStringLiteral("w%1x").arg(round);
+            TypeText(PageInput(page), word);
+            ASSERT_TRUE(Open(Away));
+            EXPECT_TRUE(FileText(pair.first).contains(word)) << FileText(pair.first).toStdString();
+            ASSERT_TRUE(Open(pair.first));
+            ASSERT_TRUE(ClickIntoPage(page, pair.area, pair.area));
+        }
+    }
+}
+
+// A page that holds another note than the window's open one (whatever put
+// it there) gives the save nothing: no file is written, the user is told,
+// and the open note is read again from its file.
+TEST_F(NoteTransferTest, APageHoldingAnotherNoteIsNeverSaved)
+{
+    const NotePair& pair = Pairs[0];
+    SetFileText(pair.first, QStringLiteral("AAAA first note"));
+    SetFileText(pair.second, QStringLiteral("BBBB second note"));
+    ASSERT_TRUE(Open(pair.first));
+    BrowserBox& page = window->WebEditorBrowser(pair.type);
+    // Another note's document with a token of its own, behind the window's back.
+    ASSERT_EQ(
+        page.ExecuteScriptSync(QStringLiteral("window.MarkdownEditor.setMarkdown('BBBB second note changed');"
+                                              "window.noteToken=-7;1"),
+            10000),
+        QStringLiteral("1"));
+    ASSERT_TRUE(Open(Away));
+    EXPECT_EQ(FileText(pair.first), QStringLiteral("AAAA first note"));
+    EXPECT_EQ(FileText(pair.second), QStringLiteral("BBBB second note"));
+    EXPECT_TRUE(window->windowTitle().contains(window->Texts.PageHoldsOtherNote))
+        << window->windowTitle().toStdString();
+
+    // In place, by the auto-save: nothing written, and the page shows the note again.
+    ASSERT_TRUE(Open(pair.first));
+    page.ExecuteScriptSync(QStringLiteral("window.noteToken=-7;1"), 10000);
+    Text path;
+    window->SaveCurrentNode(path);
+    EXPECT_EQ(FileText(pair.first), QStringLiteral("AAAA first note"));
+    ASSERT_TRUE(OpensInTime(*window, pair.first));
+    EXPECT_EQ(window->GetWebEditorText(pair.type), QStringLiteral("AAAA first note"));
+}
+
+// Regression: once a page was judged hung, every later call waited for it
+// again with the user's input held: a close waited through the mode reads
+// and the save before it asked, and each auto-save tick held the window. A
+// page judged hung now fails calls at once until it answers again, and the
+// save it failed is made then.
+TEST_F(NoteTransferTest, AHungPageIsNotWaitedForAgainAndItsSaveIsMadeOnceItAnswers)
+{
+    const NotePair& pair = Pairs[0];
+    SetFileText(pair.first, QStringLiteral("AAAA first note"));
+    ASSERT_TRUE(Open(pair.first));
+    ASSERT_TRUE(TypeAtStart(pair, QStringLiteral("kept ")));
+    BrowserBox& page = window->WebEditorBrowser(pair.type);
+    {
+        StoppedPage stopped(page);
+        Text path;
+        window->SaveCurrentNode(path);
+        EXPECT_EQ(window->LastSaveFailed, 1);
+        EXPECT_TRUE(window->WebEditors.IsPageHung(pair.type));
+
+        // The close asks at once: neither the settings' mode reads nor the
+        // save wait for the page again (with no bound on a wait, a close
+        // that waited would not come back).
+        window->WebEditors.PageWait = LivePageLimits { 3600000, -1 };
+        auto seen = std::make_shared<QStringList>();
+        AnswerBoxesWith(seen, { Cancel });
+        EXPECT_FALSE(window->close());
+        ASSERT_EQ(seen->size(), 1);
+        EXPECT_TRUE(seen->at(0).startsWith(window->Texts.NoteNotSaved));
+        EXPECT_EQ(FileText(pair.first), QStringLiteral("AAAA first note"));
+    }
+    // The page goes on: it answers, and the edit it kept is saved.
+    ASSERT_TRUE(Eventually([&] { return FileText(pair.first) == QStringLiteral("kept AAAA first note"); }));
+    EXPECT_FALSE(window->WebEditors.IsPageHung(pair.type));
+    EXPECT_EQ(window->LastSaveFailed, 0);
+    EXPECT_FALSE(window->windowTitle().contains(QStringLiteral("没有响应")));
+}
+
+// Regression: the notice of a save that a hung page failed stayed in the
+// title after 放弃修改 had opened the other note.
+TEST_F(NoteTransferTest, TheNoticeOfAFailedSaveGoesWhenItsChangesAreDropped)
+{
+    const NotePair& pair = Pairs[0];
+    ASSERT_TRUE(Open(pair.first));
+    ASSERT_TRUE(TypeAtStart(pair, QStringLiteral("dropped ")));
+    const Text before = FileText(pair.first);
+    StoppedPage stopped(window->WebEditorBrowser(pair.type));
+    auto seen = std::make_shared<QStringList>();
+    AnswerBoxesWith(seen, { No }); // 放弃修改
+    ASSERT_TRUE(Open(Away));
+    EXPECT_EQ(seen->size(), 1);
+    EXPECT_EQ(FileText(pair.first), before);
+    EXPECT_FALSE(window->windowTitle().contains(QStringLiteral("没有响应")))
+        << window->windowTitle().toStdString();
+}
+
+// Regression: the tray menu's exit saved and ended the program whatever the
+// save gave: an edit a hung page held was lost after the exit question only.
+TEST_F(NoteTransferTest, TheTrayExitAsksBeforeAnEditThatCouldNotBeSavedIsDropped)
+{
+    const NotePair& pair = Pairs[0];
+    ASSERT_TRUE(Open(pair.first));
+    ASSERT_TRUE(TypeAtStart(pair, QStringLiteral("unsaved ")));
+    StoppedPage stopped(window->WebEditorBrowser(pair.type));
+    auto seen = std::make_shared<QStringList>();
+    AnswerBoxesWith(seen, { Ok, Cancel }); // exit? yes; close without the edit? no
+    window->OnTrayNotify(3);
+    ASSERT_EQ(seen->size(), 2);
+    EXPECT_TRUE(seen->at(1).startsWith(window->Texts.NoteNotSaved)) << seen->at(1).toStdString();
+    EXPECT_TRUE(window->isVisible());
+}
+
+} // namespace
