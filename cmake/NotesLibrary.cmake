@@ -49,7 +49,7 @@ function(notes_test lib)
     return()
   endif()
   add_executable(test_${lib} ${sources})
-  target_link_libraries(test_${lib} PRIVATE test_support ${lib} ${ARG_DEPENDS})
+  target_link_libraries(test_${lib} PRIVATE test_main test_support ${lib} ${ARG_DEPENDS})
   notes_target_settings(test_${lib})
   # Listing the tests of a sanitized program takes seconds on a loaded
   # machine, past the default limit of 5.

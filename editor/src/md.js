@@ -175,9 +175,19 @@ function showParts(parts) {
   step();
 }
 
+// A click on a line number puts the caret at the start of that line, and the
+// text takes the keys. Left to the browser, the click would give the focus to
+// the scroller around the text, where a typed space pages down.
+function lineNumberClicked(view, line, event) {
+  if (event.button !== 0) return false;
+  view.dispatch({ selection: EditorSelection.cursor(line.from) });
+  view.focus();
+  return true; // no default: the focus stays in the text
+}
+
 function editorExtensions() {
   return [
-    lineNumbers(),
+    lineNumbers({ domEventHandlers: { mousedown: lineNumberClicked } }),
     history(),
     drawSelection(),
     highlightActiveLine(),

@@ -39,18 +39,27 @@ inline QJsonValue PageValue(BrowserBox& page, const QString& script)
     return QJsonDocument::fromJson((QStringLiteral("[") + json + u']').toUtf8()).array().at(0);
 }
 
+// The rectangle of the element that the page's script expression gives, in
+// the web view's pixels; an empty rectangle when it gives none.
+inline QRect PageElementRectOf(BrowserBox& page, const QString& element)
+{
+    const QJsonObject box = PageValue(page,
+        QStringLiteral("(() => { const e = %1; if (!e) return null;"
+                       " const r = e.getBoundingClientRect();"
+                       " return { x: r.x, y: r.y, w: r.width, h: r.height }; })()")
+            .arg(element))
+                                .toObject();
+    // Layout gives fractions of pixels, which toInt() would take for none.
+    return QRectF(box.value(QStringLiteral("x")).toDouble(), box.value(QStringLiteral("y")).toDouble(),
+        box.value(QStringLiteral("w")).toDouble(), box.value(QStringLiteral("h")).toDouble())
+        .toRect();
+}
+
 // The rectangle of the first element of the page that matches the selector,
 // in the web view's pixels; an empty rectangle when there is none.
 inline QRect PageElementRect(BrowserBox& page, const QString& selector)
 {
-    const QJsonObject box = PageValue(page,
-        QStringLiteral("(() => { const e = document.querySelector('%1'); if (!e) return null;"
-                       " const r = e.getBoundingClientRect();"
-                       " return { x: r.x, y: r.y, w: r.width, h: r.height }; })()")
-            .arg(selector))
-                                .toObject();
-    return QRect(box.value(QStringLiteral("x")).toInt(), box.value(QStringLiteral("y")).toInt(),
-        box.value(QStringLiteral("w")).toInt(), box.value(QStringLiteral("h")).toInt());
+    return PageElementRectOf(page, QStringLiteral("document.querySelector('%1')").arg(selector));
 }
 
 // The widget of the web view that takes the mouse and the keys.

@@ -1,29 +1,9 @@
 // The main of every test program: an application object on Qt's offscreen
 // platform (unless the environment names one, as the web engine tests under
 // Xvfb do) and GoogleTest.
-#include <QApplication>
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
-
-#include "platform/application.h"
-#include "platform/network_library.h"
+#include "tests/support/test_program.h"
 
 int main(int argc, char** argv)
 {
-    ::testing::InitGoogleTest(&argc, argv);
-    NetworkLibraryScope networkLibrary;
-    // Qt keeps per-user choices (the file dialog's last folder among them)
-    // in the user's configuration folder, shared by every Qt program: each
-    // test program gets one of its own, so that no other program's choices
-    // reach its dialogs (a last folder of "/proc" makes the file dialog hang
-    // reading "/proc/kmsg") and its own reach no one.
-    QTemporaryDir configHome;
-    if (configHome.isValid())
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome.path()));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    PrepareApplicationEnvironment();
-    QApplication application(argc, argv);
-    ConfigureApplication(application);
-    return RUN_ALL_TESTS();
+    return RunTestProgram(argc, argv);
 }

@@ -1,0 +1,76 @@
+#pragma once
+// The real main window on the tests' own display, on a fresh program folder
+// with the program's editor pages, driven by real X input: the pointer moved
+// and clicked and keys typed as a user does.
+#include "tests/app/main_window_support.h"
+#include "tests/app/window_input.h"
+#include "tests/realinput/private_display.h"
+#include "tests/realinput/x_input.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+class RealInputTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(PrivateDisplayProblem().empty()) << PrivateDisplayProblem();
+        ASSERT_TRUE(input.IsReady()) << "the display offers no X test extension";
+        ForgetProgramSettings();
+        ASSERT_TRUE(CopyProgramEditorPages(folder)) << "the editor pages are not built";
+    }
+    void TearDown() override { ForgetProgramSettings(); }
+
+    Text Root() const { return folder.ProgramPath() + QStringLiteral("\\"); }
+
+    // Opens the main window on the program folder and waits until it is on
+    // the screen and has the keyboard focus.
+    std::unique_ptr<rg_ZhuChuangKouLei> OpenWindowOnScreen()
+    {
+        LoadProgramSettings(Root());
+        auto window = OpenMainWindow(Root());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), 60000));
+        return window;
+    }
+
+    // Clicks the note's row in the tree and waits until the note is open;
+    // false when it has no row or does not open.
+    bool ClickNote(rg_ZhuChuangKouLei& window, const Text& path)
+    {
+        TreeBoxControl& tree = window.NoteTreeBox;
+        const int32_t item = ItemOfPath(tree, path);
+        if (item < 0)
+            return false;
+        const QPoint point = TreeRowPoint(tree, item);
+        if (point.isNull())
+            return false;
+        return input.Click(tree.RowSurface, point) && OpensInTime(window, path);
+    }
+
+    // Clicks the middle of the page's element that the script expression
+    // gives; false when it gives none, its middle is out of the page's view or
+    // the click did not reach the page in time.
+    bool ClickPageElement(BrowserBox& page, const QString& element)
+    {
+        const QRect rect = PageElementRectOf(page, element);
+        QWidget& view = *PageInput(page);
+        if (rect.isEmpty() || !view.rect().contains(rect.center()))
+            return false;
+        return input.Click(view, rect.center());
+    }
+
+    // Whether the page's keyboard focus is within the element that matches
+    // the selector.
+    static bool PageFocusIsIn(BrowserBox& page, const QString& selector)
+    {
+        return PageValue(page,
+            QStringLiteral("!!document.activeElement && !!document.activeElement.closest('%1')")
+                .arg(selector))
+            .toBool();
+    }
+
+    TempFolder folder;
+    XInput input;
+};
