@@ -124,6 +124,9 @@ TEST_F(NoteTransferTest, AClickDuringTheReloadAfterACrashOpensTheOtherNoteWithIt
                 saved.contains(QStringLiteral("typed BBBB")) && !saved.contains(QStringLiteral("AAAA")))
                 << saved.toStdString();
             EXPECT_EQ(FileText(pair.first), firstText) << FileText(pair.first).toStdString();
+            // Whatever the crash made the title tell is over once a note was saved well.
+            EXPECT_FALSE(window->windowTitle().contains(QStringLiteral("没有")))
+                << window->windowTitle().toStdString();
         }
     }
 }

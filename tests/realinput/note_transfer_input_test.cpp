@@ -1,0 +1,241 @@
+// Real clicks and keys that arrive while a note goes into an editor page (the
+// reload after a page crash, an open whose document the page takes its time
+// over): they wait until the note is in and then reach it, where the user
+// aimed them; no note's text lands in another note.
+#include "tests/realinput/real_input_window.h"
+#include "tests/support/slow_page.h"
+
+#include <QTimer>
+
+namespace {
+
+QByteArray Utf16Bytes(const QString& text)
+{
+    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+// Two notes of one web type, the page's object and the element that takes typing.
+struct NotePair {
+    Text first;
+    Text second;
+    int32_t type;
+    QString object;
+    QString setter;
+    QString area;
+};
+
+const NotePair Pairs[] = {
+    { QStringLiteral("Calvenor\\MD"), QStringLiteral("Calvenor\\MD2"), 2,
+        QStringLiteral("window.MarkdownEditor"), QStringLiteral("setMarkdown"),
+        QStringLiteral(".cm-content") },
+    { QStringLiteral("Calvenor\\网页"), QStringLiteral("Calvenor\\MD2\\子网页"), 1,
+        QStringLiteral("window.HtmlEditor"), QStringLiteral("setHTML"), QStringLiteral(".jodit-wysiwyg") },
+};
+
+const Text Away = QStringLiteral("Calvenor\\文本");
+
+class NoteTransferInputTest : public RealInputTest {
+protected:
+    // The window on a program folder whose notes hold the given texts (the
+    // first start makes the sample tree, whose files the texts then replace).
+    std::unique_ptr<rg_ZhuChuangKouLei> OpenWindowWithTexts(const std::vector<std::pair<Text, Text>>& texts)
+    {
+        OpenWindowOnScreen().reset();
+        for (const auto& [path, text] : texts) {
+            QString file = QStringLiteral("元库/") + path + QStringLiteral(".txt");
+            file.replace(u'\\', u'/');
+            WriteTestFile(folder.NativePathOf(file), Utf16Bytes(text));
+        }
+        return OpenWindowOnScreen();
+    }
+
+    // A click on the note's row sent at once, without waiting for the
+    // program to take it: the program may be inside a wait that holds it.
+    void SendRowClick(rg_ZhuChuangKouLei& window, const Text& path)
+    {
+        TreeBoxControl& tree = window.NoteTreeBox;
+        input.MovePointer(tree.RowSurface, rowPoints_.at(path));
+        input.PressButton();
+        input.ReleaseButton();
+    }
+    // Where each note's row is, found while nothing holds the window.
+    void FindRows(rg_ZhuChuangKouLei& window, const std::vector<Text>& paths)
+    {
+        for (const Text& path : paths) {
+            const QPoint point = TreeRowPoint(window.NoteTreeBox, ItemOfPath(window.NoteTreeBox, path));
+            ASSERT_FALSE(point.isNull()) << path.toStdString();
+            rowPoints_[path] = point;
+        }
+    }
+    // A click into the middle of the page's element sent at once.
+    bool SendPageClick(BrowserBox& page, const QRect& rect)
+    {
+        if (rect.isEmpty())
+            return false;
+        input.MovePointer(*PageInput(page), rect.center());
+        input.PressButton();
+        input.ReleaseButton();
+        return true;
+    }
+
+    std::map<Text, QPoint> rowPoints_;
+};
+
+// Regression: the reload after a page crash waited for the new page with the
+// user's input flowing; a real click on another note opened it inside that
+// wait, and the reload then put the first note's text into the page the
+// window counted as the second's, which the next save wrote into the second
+// note's file. The click now waits for the reload and opens the other note
+// with its own text, at every moment of the reload.
+TEST_F(NoteTransferInputTest, ARealClickDuringTheReloadAfterACrashOpensTheOtherNoteWithItsOwnText)
+{
+    const Text firstText = QStringLiteral("AAAA first note");
+    const Text secondText = QStringLiteral("BBBB second note");
+    std::vector<std::pair<Text, Text>> texts;
+    for (const NotePair& pair : Pairs) {
+        texts.emplace_back(pair.first, firstText);
+        texts.emplace_back(pair.second, secondText);
+    }
+    auto window = OpenWindowWithTexts(texts);
+    for (const NotePair& pair : Pairs) {
+        ASSERT_NO_FATAL_FAILURE(FindRows(*window, { pair.first, pair.second, Away }));
+        // -1: the moment the reload is seen waiting for its new page.
+        for (const int delayMs : { -1, 100, 200, 300, 500 }) {
+            SCOPED_TRACE(pair.first.toStdString() + " click after " + std::to_string(delayMs) + " ms");
+            ASSERT_TRUE(ClickNote(*window, pair.first));
+            BrowserBox& page = window->WebEditorBrowser(pair.type);
+            const qint64 killedProcess = page.RenderProcessId();
+            ASSERT_TRUE(KillPageProcess(page));
+            bool clicked = false;
+            const auto click = [&] {
+                if (!clicked) {
+                    clicked = true;
+                    SendRowClick(*window, pair.second);
+                }
+            };
+            QTimer reloading;
+            if (delayMs < 0) {
+                QObject::connect(&reloading, &QTimer::timeout, [&] {
+                    const qint64 now = page.RenderProcessId();
+                    if (now > 0 && now != killedProcess && !window->WebEditors.IsPageReady(pair.type))
+                        click();
+                });
+                reloading.start(2);
+            } else {
+                QTimer::singleShot(delayMs, window.get(), click);
+            }
+            ASSERT_TRUE(Eventually([&] { return clicked; }));
+            reloading.stop();
+            ASSERT_TRUE(input.WaitUntilReceived(*window));
+            ASSERT_TRUE(OpensInTime(*window, pair.second));
+            EXPECT_EQ(window->GetWebEditorText(pair.type), secondText);
+
+            // A word typed at the start of the note, then another note.
+            ASSERT_TRUE(
+                ClickPageElement(page, QStringLiteral("document.querySelector('%1')").arg(pair.area)));
+            ASSERT_TRUE(Eventually([&] { return PageFocusIsIn(page, pair.area); }));
+            ASSERT_TRUE(input.PressKey("Home", Qt::ControlModifier));
+            ASSERT_TRUE(input.TypeText(QStringLiteral("typed ")));
+            ASSERT_TRUE(input.WaitUntilReceived(*window));
+            ASSERT_TRUE(Eventually(
+                [&] { return window->GetWebEditorText(pair.type).contains(QStringLiteral("typed ")); }));
+            ASSERT_TRUE(ClickNote(*window, Away));
+            const Text saved = NodeFileText(Root(), pair.second);
+            EXPECT_TRUE(
+                saved.contains(QStringLiteral("typed BBBB")) && !saved.contains(QStringLiteral("AAAA")))
+                << saved.toStdString();
+            EXPECT_EQ(NodeFileText(Root(), pair.first), firstText)
+                << NodeFileText(Root(), pair.first).toStdString();
+            EXPECT_FALSE(window->windowTitle().contains(QStringLiteral("没有")))
+                << window->windowTitle().toStdString();
+            // The second note back as it was for the next round.
+            WriteTestFile(folder.NativePathOf(QStringLiteral("元库/")
+                              + QString(pair.second).replace(u'\\', u'/') + QStringLiteral(".txt")),
+                Utf16Bytes(secondText));
+            Text path = pair.second;
+            window->NoteStore.ReadNodeText(path, 0);
+        }
+    }
+    EXPECT_TRUE(window->close());
+}
+
+// Regression: while a note went into its page, the page showed an empty
+// editor that looked ready, and keys typed into it were thrown away. A click
+// into the page and keys sent before the note's open begins, while the page
+// takes its time over the document and after it is in all reach the note:
+// the click lands in the note's text and the keys follow it there.
+TEST_F(NoteTransferInputTest, KeysTypedBeforeDuringAndAfterAHeldBackOpenReachTheNote)
+{
+    const Text noteText = QStringLiteral("first line of the note");
+    std::vector<std::pair<Text, Text>> texts;
+    for (const NotePair& pair : Pairs)
+        texts.emplace_back(pair.first, noteText);
+    auto window = OpenWindowWithTexts(texts);
+    for (const NotePair& pair : Pairs) {
+        SCOPED_TRACE(pair.first.toStdString());
+        ASSERT_NO_FATAL_FAILURE(FindRows(*window, { pair.first, Away }));
+        BrowserBox& page = window->WebEditorBrowser(pair.type);
+        ASSERT_TRUE(ClickNote(*window, pair.first));
+        const QRect area
+            = PageElementRectOf(page, QStringLiteral("document.querySelector('%1')").arg(pair.area));
+        ASSERT_TRUE(ClickNote(*window, Away));
+
+        // The next open's document waits three seconds of the page's work.
+        HoldBackPageCall(page, pair.object, pair.setter, 3000);
+        SendRowClick(*window, pair.first);
+        // Before: at once behind the row's click.
+        ASSERT_TRUE(SendPageClick(page, area));
+        ASSERT_TRUE(input.PressKey("End", Qt::ControlModifier));
+        ASSERT_TRUE(input.TypeText(QStringLiteral(" BEFORE")));
+        // During: once the window is taking the note in.
+        ASSERT_TRUE(Eventually([&] { return window->OpenNodePath == pair.first; }));
+        ASSERT_TRUE(input.TypeText(QStringLiteral(" DURING")));
+        ASSERT_TRUE(input.WaitUntilReceived(*window));
+        ASSERT_TRUE(OpensInTime(*window, pair.first));
+        // After.
+        ASSERT_TRUE(input.TypeText(QStringLiteral(" AFTER")));
+        ASSERT_TRUE(input.WaitUntilReceived(*window));
+        const QString expected = QStringLiteral("first line of the note BEFORE DURING AFTER");
+        EXPECT_TRUE(Eventually([&] { return window->GetWebEditorText(pair.type).contains(expected); }))
+            << window->GetWebEditorText(pair.type).toStdString();
+        ASSERT_TRUE(ClickNote(*window, Away));
+        EXPECT_TRUE(NodeFileText(Root(), pair.first).contains(expected))
+            << NodeFileText(Root(), pair.first).toStdString();
+        EXPECT_FALSE(window->windowTitle().contains(window->Texts.TypingNotTaken));
+    }
+    EXPECT_TRUE(window->close());
+}
+
+// Regression: a word clicked into the first line of an HTML note of over a
+// million characters, on a busy page, was saved at the end of the document.
+// Typing goes where the user clicked.
+TEST_F(NoteTransferInputTest, AWordClickedIntoTheFirstLineOfALargeHtmlNoteIsSavedThere)
+{
+    const Text note = QStringLiteral("Calvenor\\网页");
+    Text large;
+    for (int line = 0; large.size() < 1'300'000; ++line)
+        large += QStringLiteral("<p>paragraph %1 lorem ipsum <b>bold</b> <i>it</i></p>\r\n")
+                     .arg(line, 6, 10, QLatin1Char('0'));
+    auto window = OpenWindowWithTexts({ { note, large } });
+    ASSERT_TRUE(ClickNote(*window, note));
+    BrowserBox& page = window->HtmlBrowser;
+    const QString firstLine = QStringLiteral("document.querySelector('#large .cm-line')");
+    ASSERT_TRUE(Eventually([&] { return !PageElementRectOf(page, firstLine).isEmpty(); }));
+    const QRect line = PageElementRectOf(page, firstLine);
+
+    // The page busy as on a loaded machine when the click and the keys come.
+    KeepPageBusy(page, 2000);
+    ASSERT_TRUE(input.Click(*PageInput(page), QPoint(line.left() + 4, line.center().y())));
+    ASSERT_TRUE(input.TypeText(QStringLiteral("CLICKED")));
+    ASSERT_TRUE(input.WaitUntilReceived(*window));
+    ASSERT_TRUE(Eventually([&] { return window->GetWebEditorText(1).contains(QStringLiteral("CLICKED")); }));
+    ASSERT_TRUE(ClickNote(*window, Away));
+    const Text saved = NodeFileText(Root(), note);
+    const qsizetype at = saved.indexOf(QStringLiteral("CLICKED"));
+    EXPECT_GE(at, 0);
+    EXPECT_LT(at, saved.indexOf(QStringLiteral("\r\n"))) << saved.left(120).toStdString();
+    EXPECT_EQ(saved.size(), large.size() + 7);
+    EXPECT_TRUE(window->close());
+}
+
+} // namespace
