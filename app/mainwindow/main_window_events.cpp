@@ -425,6 +425,12 @@ int32_t rg_ZhuChuangKouLei::OnTrayNotify(int32_t kind)
         }
         BringToFront();
     } else if (kind == 3) {
+        // The tray's menu may come by another way than the window's input
+        // (a desktop's bus): an exit waits for a note's transfer as a close does.
+        if (InNoteTransfer()) {
+            AfterNoteTransfer([this] { OnTrayNotify(3); });
+            return 0;
+        }
         const Text question
             = Texts.ConfirmExit + QStringLiteral("《") + ProductTitleText + QStringLiteral("》吗？");
         if (ShowInfoBox(question, MessageBoxFlags::OkCancel, QStringLiteral("信息:")) != MessageBoxResult::Ok)

@@ -2,10 +2,9 @@
 // panel) once the mouse has left them and the buttons that open them.
 #include "app/mainwindow/main_window.h"
 
-#include <QCoreApplication>
+#include "platform/message_loop.h"
+
 #include <QCursor>
-#include <QElapsedTimer>
-#include <QThread>
 
 namespace {
 
@@ -16,14 +15,10 @@ bool MouseOver(const QWidget& widget)
 
 // A short grace period in which the window keeps answering, so that the
 // mouse may pass from a button to its panel without the panel closing.
+// While a note goes into or out of an editor the user's input waits here too.
 void GraceWait()
 {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (elapsed.elapsed() < 100) {
-        QThread::msleep(10);
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
+    WaitPumpingMessages(100, nullptr);
 }
 
 } // namespace

@@ -140,14 +140,25 @@ void rg_ZhuChuangKouLei::ReplaceOpenNoteText(Text text)
         if (!PreviewButton.Checked)
             PlainEditor.setFocus();
     } else if (PendingNodeType == 1 || PendingNodeType == 2) {
-        // A page that holds no note (it was not ready) takes the text as a
-        // note that opens: it has nothing to take back; so does a page
-        // without the edit. One that gave no answer (hung or lost) is left
-        // as it is.
+        // The text goes into the page as a note's would: a wait for a page
+        // that is not ready lets nothing else open a note meanwhile.
+        NoteTransfer transfer(*this);
         ScriptStatus status = ScriptStatus::NoValue;
         if (!WebEditors.ReplaceWebEditorText(text, PendingNodeType, &status)) {
-            if (status == ScriptStatus::NoWebView || status == ScriptStatus::NoValue)
-                LoadWebEditor(text, PendingNodeType);
+            // A page that holds no note (it was not ready) takes the text as
+            // the open note's, changed from its file, so that the save
+            // writes it: there is nothing to take back. A page without the
+            // edit takes it into the note it holds. One that gave no answer
+            // (hung or lost) is left as it is.
+            const bool opensNote = status == ScriptStatus::NoWebView && OpenNodeType == PendingNodeType
+                && !OpenNodePath.isEmpty() && OpenNodeReadOnlyReason.isEmpty();
+            if ((status == ScriptStatus::NoWebView || status == ScriptStatus::NoValue)
+                && LoadWebEditor(text, PendingNodeType, Text(), opensNote) && opensNote) {
+                OpenNodeFilled = 1;
+                OpenNodeToken = WebEditors.NoteToken(OpenNodeType);
+                WebNoteFileAsOpened = 0;
+                ClearOpenNotice();
+            }
         } else if (!PreviewButton.Checked) {
             if (QWebEngineView* view = WebEditorBrowser(PendingNodeType).WebView())
                 view->setFocus();

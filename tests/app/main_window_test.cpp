@@ -425,6 +425,43 @@ TEST_F(MainWindowTest, AWebNoteWhosePageIsSlowAtStartOpensOnceThePageIsReady)
     }
 }
 
+// Regression: 粘贴 into a page that was not ready waited for it as no
+// note's transfer, and the page that got ready in that wait took the text as
+// no note's: the open note stayed unfilled and the pasted text was never
+// saved. It is now the open note's text, changed from its file.
+TEST_F(MainWindowTest, APasteIntoAPageThatGetsReadyMeanwhileBecomesTheOpenNotesTextAndIsSaved)
+{
+    WritePages(false, false);
+    Text nodePath;
+    {
+        auto window = OpenWindow();
+        const int32_t node = FirstNodeOfType(*window, 2);
+        window->NoteTreeBox.SelectItem(node);
+        nodePath = window->NoteTreeBox.GetItemPath(node);
+        EXPECT_TRUE(window->close());
+    }
+    const Text before = NodeFileText(nodePath);
+    WritePages(false, true);
+    auto window = std::make_unique<rg_ZhuChuangKouLei>(ProgramFolderPath());
+    window->WebEditors.ReadyTimeoutMs = 1500;
+    window->CreateAsMainWindow();
+    ASSERT_TRUE(WaitUntil([&] { return window->IsReady(); }, WindowReadyLimitMs));
+    ASSERT_EQ(window->OpenNodePath, nodePath);
+    ASSERT_EQ(window->OpenNodeFilled, 0);
+
+    // The page gets ready while the paste waits for it.
+    window->WebEditors.ReadyTimeoutMs = PageReadyLimitMs;
+    QTimer::singleShot(300, window.get(), [&] { LetStandInPageGetReady(window->WebEditorBrowser(2)); });
+    const Text pasted = QStringLiteral("粘贴的内容");
+    window->ReplaceOpenNoteText(pasted);
+    EXPECT_EQ(window->OpenNodeFilled, 1);
+    EXPECT_EQ(window->GetWebEditorText(2), pasted);
+    Text path;
+    window->SaveCurrentNode(path);
+    EXPECT_EQ(NodeFileText(nodePath), pasted) << before.toStdString();
+    EXPECT_TRUE(window->close());
+}
+
 // A page that never gets ready is told of at each web note that does not
 // open; the notice goes from the title once a note opens.
 TEST_F(MainWindowTest, ThePagesNoticeLeavesTheTitleOnceANoteOpens)
