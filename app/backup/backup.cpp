@@ -477,7 +477,9 @@ void rg_ZhuChuangKouLei::WaitUntilStoreCopied()
     const std::shared_ptr<BackupJob> job = backupJob_;
     if (!job || job->StoreRead)
         return;
-    // Input waits its turn: a command taken now could change the store in
-    // the middle of the change that is waiting here.
+    // Input waits its turn, in the waits of whatever else runs meanwhile
+    // too: a command taken now could change the store in the middle of the
+    // change that is waiting here.
+    UserInputHold hold;
     job->StoreRead.WaitRaised(QEventLoop::ExcludeUserInputEvents);
 }
