@@ -201,7 +201,7 @@ TEST_F(NodeFiles, ATextAndItsMetadataAreSavedTogether)
         int64_t room; // bytes the process may write into a file
         int32_t metaResult;
     } cases[] = {
-        { "room for neither", 64, -1 },
+        { "room for neither", 32, -1 },
         { "room for the metadata alone", 1024, 1 },
     };
     for (const auto& c : cases) {
