@@ -5,6 +5,7 @@
 #include "tests/realinput/real_input_window.h"
 #include "tests/support/slow_page.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -13,6 +14,17 @@ namespace {
 QByteArray Utf16Bytes(const QString& text)
 {
     return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+// An HTML note of 1.3 million characters, a paragraph a line: one the HTML
+// page edits in its plain box.
+Text LargeHtml()
+{
+    Text large;
+    for (int line = 0; large.size() < 1'300'000; ++line)
+        large += QStringLiteral("<p>paragraph %1 lorem ipsum <b>bold</b> <i>it</i></p>\r\n")
+                     .arg(line, 6, 10, QLatin1Char('0'));
+    return large;
 }
 
 // Two notes of one web type, the page's object and the element that takes typing.
@@ -240,26 +252,81 @@ TEST_F(NoteTransferInputTest, KeysTypedBeforeDuringAndAfterAHeldBackOpenReachThe
     EXPECT_TRUE(window->close());
 }
 
+// Regression: at start, the page of the selected note, a large HTML note,
+// showed an empty editor while the note went in, and what was typed there
+// was thrown away without a word. A click into the page and keys while the
+// note opens now reach the note once it is in (or, should the open fail,
+// the title says that they were not taken).
+TEST_F(NoteTransferInputTest, KeysTypedIntoThePageWhileTheFirstNoteOpensAtStartAreKept)
+{
+    const Text note = QStringLiteral("Calvenor\\网页");
+    const Text large = LargeHtml();
+    {
+        // The note is the one selected when the window starts again.
+        auto first = OpenWindowOnScreen();
+        ASSERT_TRUE(ClickNote(*first, note));
+        EXPECT_TRUE(first->close());
+    }
+    WriteTestFile(folder.NativePathOf(QStringLiteral("元库/Calvenor/网页.txt")), Utf16Bytes(large));
+
+    // The start's open runs inside the window's waits: the input is sent
+    // from a timer that fires there, once the page shows and the note is
+    // not in yet.
+    rg_ZhuChuangKouLei* starting = nullptr;
+    bool typed = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (typed)
+            return;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* window = dynamic_cast<rg_ZhuChuangKouLei*>(widget);
+            if (!window || !window->isVisible() || window->OpenNodeFilled)
+                continue;
+            QWidget* view = window->HtmlBrowser.WebView() ? PageInput(window->HtmlBrowser) : nullptr;
+            if (!view || !view->isVisible())
+                continue;
+            typed = true;
+            starting = window;
+            input.MovePointer(*view, view->rect().center());
+            input.PressButton();
+            input.ReleaseButton();
+            input.TypeText(QStringLiteral("EARLYTYPE"));
+        }
+    });
+    watch.start(5);
+    auto window = OpenWindowOnScreen();
+    watch.stop();
+    ASSERT_TRUE(typed) << "the page never showed before the note was in";
+    ASSERT_EQ(starting, window.get());
+    ASSERT_TRUE(input.WaitUntilReceived(*window));
+    ASSERT_TRUE(OpensInTime(*window, note));
+    const auto kept = [&] { return window->GetWebEditorText(1).contains(QStringLiteral("EARLYTYPE")); };
+    EXPECT_TRUE(
+        Eventually([&] { return kept() || window->windowTitle().contains(window->Texts.TypingNotTaken); }));
+    EXPECT_TRUE(kept()) << window->windowTitle().toStdString();
+    ASSERT_TRUE(ClickNote(*window, Away));
+    EXPECT_TRUE(NodeFileText(Root(), note).contains(QStringLiteral("EARLYTYPE")));
+    EXPECT_TRUE(window->close());
+}
+
 // Regression: a word clicked into the first line of an HTML note of over a
 // million characters, on a busy page, was saved at the end of the document.
 // Typing goes where the user clicked.
 TEST_F(NoteTransferInputTest, AWordClickedIntoTheFirstLineOfALargeHtmlNoteIsSavedThere)
 {
     const Text note = QStringLiteral("Calvenor\\网页");
-    Text large;
-    for (int line = 0; large.size() < 1'300'000; ++line)
-        large += QStringLiteral("<p>paragraph %1 lorem ipsum <b>bold</b> <i>it</i></p>\r\n")
-                     .arg(line, 6, 10, QLatin1Char('0'));
+    const Text large = LargeHtml();
     auto window = OpenWindowWithTexts({ { note, large } });
     ASSERT_TRUE(ClickNote(*window, note));
     BrowserBox& page = window->HtmlBrowser;
-    const QString firstLine = QStringLiteral("document.querySelector('#large .cm-line')");
-    ASSERT_TRUE(Eventually([&] { return !PageElementRectOf(page, firstLine).isEmpty(); }));
-    const QRect line = PageElementRectOf(page, firstLine);
+    const QString box = QStringLiteral("document.getElementById('large')");
+    ASSERT_TRUE(Eventually([&] { return !PageElementRectOf(page, box).isEmpty(); }));
+    const QRect rect = PageElementRectOf(page, box);
 
-    // The page busy as on a loaded machine when the click and the keys come.
+    // The page busy as on a loaded machine when the click and the keys
+    // come; the click goes into the first line, a few pixels into the box.
     KeepPageBusy(page, 2000);
-    ASSERT_TRUE(input.Click(*PageInput(page), QPoint(line.left() + 4, line.center().y())));
+    ASSERT_TRUE(input.Click(*PageInput(page), rect.topLeft() + QPoint(12, 10)));
     ASSERT_TRUE(input.TypeText(QStringLiteral("CLICKED")));
     ASSERT_TRUE(input.WaitUntilReceived(*window));
     ASSERT_TRUE(Eventually([&] { return window->GetWebEditorText(1).contains(QStringLiteral("CLICKED")); }));
