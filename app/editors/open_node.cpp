@@ -32,6 +32,7 @@ protected:
         switch (event->type()) {
         case QEvent::KeyPress:
         case QEvent::InputMethod:
+        case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::Drop:
             break;
@@ -39,7 +40,13 @@ protected:
             return false;
         }
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (!widget || window_->OpenNodeType == 0 || window_->WebEditors.SendingInputMark()
+        if (!widget || window_->WebEditors.SendingInputMark())
+            return false;
+        // Input that reaches the page of the web note waiting to open at
+        // start opens the note first and then goes in.
+        if (window_->OpenNodeType == 0)
+            window_->OpenStartNoteBeforeInputTo(*widget);
+        if (event->type() == QEvent::MouseButtonPress || window_->OpenNodeType == 0
             || !window_->WebEditorBrowser(window_->OpenNodeType).isAncestorOf(widget))
             return false;
         // A page that does not hold the open note (its open failed, or a
@@ -203,14 +210,15 @@ int32_t rg_ZhuChuangKouLei::SaveCurrentNode(Text& path)
 
 int32_t rg_ZhuChuangKouLei::SaveOpenNodeTo(Text& path)
 {
-
-    int32_t wrote = 0;
+    Text text;
+    bool changed = false;
+    std::optional<Text> meta;
     if (OpenNodeType != 0) {
         ScriptStatus status = ScriptStatus::NoAnswer;
         Text selection;
         bool asOpened = false;
         bool otherNote = false;
-        const Text text = WebEditors.GetWebEditorTextAndSelection(
+        text = WebEditors.GetWebEditorTextAndSelection(
             OpenNodeType, selection, &status, &asOpened, OpenNodeToken, &otherNote);
         if (otherNote) {
             // What the page holds is not this note's: it is written nowhere,
@@ -238,37 +246,29 @@ int32_t rg_ZhuChuangKouLei::SaveOpenNodeTo(Text& path)
         // hold as it is (from a file whose bytes are no clean UTF-16) would
         // come back altered. A file deleted outside the program is written
         // again from the page.
-        const bool changed = !asOpened || WebNoteFileAsOpened == 0
+        changed = !asOpened || WebNoteFileAsOpened == 0
             || (!text.isEmpty() && !NoteStore.NodeTextFileExists(path));
-        const std::optional<Text> meta = WebEditorSelectionMeta(NoteStore, selection, path);
-        wrote = NoteStore.SaveNodeTextAndMeta(
-            changed ? &text : nullptr, meta ? &*meta : nullptr, path, nullptr);
-        if (wrote < 0) {
-            LastSaveFailed = 1;
-            lastWriteFailed_ = true;
-            return 0;
-        }
-        if (wrote == 1)
-            WebNoteFileAsOpened = 0;
+        meta = WebEditorSelectionMeta(NoteStore, selection, path);
     } else {
         // A text unchanged since it was loaded is never written back: a file
         // whose bytes are no clean UTF-16 (binary, another encoding) keeps them.
         // A file deleted outside the program is written again from the editor.
-        const Text text = PlainEditor.GetText();
-        const bool changed
-            = text != PlainTextAsLoaded || (!text.isEmpty() && !NoteStore.NodeTextFileExists(path));
-        const std::optional<Text> meta = PlainEditorSelectionMeta(NoteStore, PlainEditor, path);
-        wrote = NoteStore.SaveNodeTextAndMeta(
-            changed ? &text : nullptr, meta ? &*meta : nullptr, path, nullptr);
-        // The store has told the user; the file keeps its old text.
-        if (wrote < 0) {
-            LastSaveFailed = 1;
-            lastWriteFailed_ = true;
-            return 0;
-        }
-        if (changed)
-            PlainTextAsLoaded = text;
+        text = PlainEditor.GetText();
+        changed = text != PlainTextAsLoaded || (!text.isEmpty() && !NoteStore.NodeTextFileExists(path));
+        meta = PlainEditorSelectionMeta(NoteStore, PlainEditor, path);
     }
+    const int32_t wrote
+        = NoteStore.SaveNodeTextAndMeta(changed ? &text : nullptr, meta ? &*meta : nullptr, path, nullptr);
+    // The store has told the user; the file keeps its old text.
+    if (wrote < 0) {
+        LastSaveFailed = 1;
+        lastWriteFailed_ = true;
+        return 0;
+    }
+    if (OpenNodeType != 0 && wrote == 1)
+        WebNoteFileAsOpened = 0;
+    else if (OpenNodeType == 0 && changed)
+        PlainTextAsLoaded = text;
     AutoSaveTimer.SetInterval(wrote == 1 ? AutoSavePeriodMs : AutoSaveIdlePeriodMs);
     LastSaveFailed = 0;
     ClearToldState();

@@ -249,6 +249,9 @@ public:
     // Input aimed at a page that holds no open note was dropped: the title
     // says so, until a note opens.
     void TellTypingNotTaken();
+    // At start a web note opens once the window is up: input to its page
+    // before then opens it at once (the input follows once the note is in).
+    void OpenStartNoteBeforeInputTo(const QWidget& target);
 
     rg_ChaZhaoCaiChanLei FindMenu;
     rg_ZhengZeBiaoDaShiLei FindRegex;

@@ -219,6 +219,17 @@ void rg_ZhuChuangKouLei::OpenWebNoteWhenShown(int waitedMs)
     FinishStart();
 }
 
+void rg_ZhuChuangKouLei::OpenStartNoteBeforeInputTo(const QWidget& target)
+{
+    // The page shows before its note opens; what the user gives it meanwhile
+    // must not go into a page that holds no note yet.
+    if (!webNoteAfterShow_ || InNoteTransfer() || PendingNodeType == 0
+        || !WebEditorBrowser(PendingNodeType).isAncestorOf(&target))
+        return;
+    webNoteAfterShow_ = false;
+    OnNoteTreeSelectionChanged(&NoteTreeBox, NoteTreeBox.GetSelectedItem());
+}
+
 void rg_ZhuChuangKouLei::FinishStart()
 {
     ready_ = true;

@@ -46,6 +46,32 @@ protected:
 
     void WritePages(bool hang, bool neverReady) { WriteStandInPages(folder, "split", hang, neverReady); }
 
+    // Makes the first note of the type the one selected at the next start;
+    // its path, also in nodePath.
+    Text NoteSelectedAtStart(int32_t type, Text& nodePath)
+    {
+        WritePages(false, false);
+        auto window = OpenWindow();
+        const int32_t node = FirstNodeOfType(*window, type);
+        window->NoteTreeBox.SelectItem(node);
+        nodePath = window->NoteTreeBox.GetItemPath(node);
+        EXPECT_TRUE(window->close());
+        return nodePath;
+    }
+
+    // Starts the window with stand-in pages that are never ready by
+    // themselves (LetStandInPageGetReady): the start's open gives up after
+    // a second and a half.
+    std::unique_ptr<rg_ZhuChuangKouLei> StartWithPagesNotReady()
+    {
+        WritePages(false, true);
+        auto window = std::make_unique<rg_ZhuChuangKouLei>(ProgramFolderPath());
+        window->WebEditors.ReadyTimeoutMs = 1500;
+        window->CreateAsMainWindow();
+        EXPECT_TRUE(WaitUntil([&] { return window->IsReady(); }, WindowReadyLimitMs));
+        return window;
+    }
+
     Text ProgramFolderPath() const { return folder.ProgramPath() + QStringLiteral("\\"); }
 
     std::unique_ptr<rg_ZhuChuangKouLei> OpenWindow() { return OpenMainWindow(ProgramFolderPath()); }
@@ -393,23 +419,11 @@ TEST_F(MainWindowTest, AWebNoteWhosePageIsSlowAtStartOpensOnceThePageIsReady)
     const ByteBuffer bytes(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
     for (const int32_t type : { 2, 1 }) {
         SCOPED_TRACE(type);
-        WritePages(false, false);
         Text nodePath;
-        {
-            auto window = OpenWindow();
-            const int32_t node = FirstNodeOfType(*window, type);
-            window->NoteTreeBox.SelectItem(node);
-            nodePath = window->NoteTreeBox.GetItemPath(node);
-            EXPECT_TRUE(window->close());
-        }
-        const Text file = ProgramFolderPath() + QStringLiteral("元库\\") + nodePath + QStringLiteral(".txt");
+        const Text file = ProgramFolderPath() + QStringLiteral("元库\\") + NoteSelectedAtStart(type, nodePath)
+            + QStringLiteral(".txt");
         ASSERT_TRUE(WriteFileAtomic(file, bytes));
-
-        WritePages(false, true);
-        auto window = std::make_unique<rg_ZhuChuangKouLei>(ProgramFolderPath());
-        window->WebEditors.ReadyTimeoutMs = 1500;
-        window->CreateAsMainWindow();
-        ASSERT_TRUE(WaitUntil([&] { return window->IsReady(); }, WindowReadyLimitMs));
+        auto window = StartWithPagesNotReady();
         ASSERT_EQ(window->OpenNodePath, nodePath);
         EXPECT_EQ(window->OpenNodeFilled, 0);
         EXPECT_TRUE(window->windowTitle().contains(PageNotReadyNotice))
@@ -431,21 +445,10 @@ TEST_F(MainWindowTest, AWebNoteWhosePageIsSlowAtStartOpensOnceThePageIsReady)
 // saved. It is now the open note's text, changed from its file.
 TEST_F(MainWindowTest, APasteIntoAPageThatGetsReadyMeanwhileBecomesTheOpenNotesTextAndIsSaved)
 {
-    WritePages(false, false);
     Text nodePath;
-    {
-        auto window = OpenWindow();
-        const int32_t node = FirstNodeOfType(*window, 2);
-        window->NoteTreeBox.SelectItem(node);
-        nodePath = window->NoteTreeBox.GetItemPath(node);
-        EXPECT_TRUE(window->close());
-    }
+    NoteSelectedAtStart(2, nodePath);
     const Text before = NodeFileText(nodePath);
-    WritePages(false, true);
-    auto window = std::make_unique<rg_ZhuChuangKouLei>(ProgramFolderPath());
-    window->WebEditors.ReadyTimeoutMs = 1500;
-    window->CreateAsMainWindow();
-    ASSERT_TRUE(WaitUntil([&] { return window->IsReady(); }, WindowReadyLimitMs));
+    auto window = StartWithPagesNotReady();
     ASSERT_EQ(window->OpenNodePath, nodePath);
     ASSERT_EQ(window->OpenNodeFilled, 0);
 

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 
 #include <csignal>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -157,9 +158,13 @@ TEST_F(StoreCrash, KilledNodeOperationsNeverLoseOrHideANote)
     QRandomGenerator random(7);
     for (int kill = 1; kill <= kOperationKills; ++kill) {
         std::fflush(nullptr);
+        // The child tells of its first operation made.
+        int made[2];
+        ASSERT_EQ(::pipe(made), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            ::close(made[0]);
             QRandomGenerator ops { quint32(kill) };
             for (int k = 0;; ++k) {
                 const int32_t count = notes_->ItemCount;
@@ -203,11 +208,23 @@ TEST_F(StoreCrash, KilledNodeOperationsNeverLoseOrHideANote)
                     break;
                 }
                 }
+                if (k == 0) {
+                    const char one = 1;
+                    [[maybe_unused]] const ssize_t told = ::write(made[1], &one, 1);
+                }
             }
             _exit(0);
         }
+        ::close(made[1]);
+        // Every tenth child is killed only once it has made an operation: a
+        // loaded machine may hold a child back longer than any fixed time.
+        if (kill % 10 == 0) {
+            pollfd first { made[0], POLLIN, 0 };
+            ::poll(&first, 1, 120000);
+        }
         usleep(useconds_t(kill % 10 == 0 ? 600000 : random.bounded(5000, 60000)));
         ::kill(child, SIGKILL);
+        ::close(made[0]);
         int status = 0;
         waitpid(child, &status, 0);
 

@@ -47,6 +47,20 @@ const NotePair Pairs[] = {
 
 const Text Away = QStringLiteral("Calvenor\\文本");
 
+const Text firstText = QStringLiteral("AAAA first note");
+const Text secondText = QStringLiteral("BBBB second note");
+
+// The first note of each pair with firstText, the second with secondText.
+std::vector<std::pair<Text, Text>> PairTexts()
+{
+    std::vector<std::pair<Text, Text>> texts;
+    for (const NotePair& pair : Pairs) {
+        texts.emplace_back(pair.first, firstText);
+        texts.emplace_back(pair.second, secondText);
+    }
+    return texts;
+}
+
 class NoteTransferInputTest : public RealInputTest {
 protected:
     // The window on a program folder whose notes hold the given texts (the
@@ -102,14 +116,7 @@ protected:
 // with its own text, at every moment of the reload.
 TEST_F(NoteTransferInputTest, ARealClickDuringTheReloadAfterACrashOpensTheOtherNoteWithItsOwnText)
 {
-    const Text firstText = QStringLiteral("AAAA first note");
-    const Text secondText = QStringLiteral("BBBB second note");
-    std::vector<std::pair<Text, Text>> texts;
-    for (const NotePair& pair : Pairs) {
-        texts.emplace_back(pair.first, firstText);
-        texts.emplace_back(pair.second, secondText);
-    }
-    auto window = OpenWindowWithTexts(texts);
+    auto window = OpenWindowWithTexts(PairTexts());
     for (const NotePair& pair : Pairs) {
         ASSERT_NO_FATAL_FAILURE(FindRows(*window, { pair.first, pair.second, Away }));
         // -1: the moment the reload is seen waiting for its new page.
@@ -176,14 +183,7 @@ TEST_F(NoteTransferInputTest, ARealClickDuringTheReloadAfterACrashOpensTheOtherN
 // reach the new note where the click landed; the note left keeps its text.
 TEST_F(NoteTransferInputTest, KeysTypedBeforeDuringAndAfterAHeldBackOpenReachTheNote)
 {
-    const Text firstText = QStringLiteral("AAAA first note");
-    const Text secondText = QStringLiteral("BBBB second note");
-    std::vector<std::pair<Text, Text>> texts;
-    for (const NotePair& pair : Pairs) {
-        texts.emplace_back(pair.first, firstText);
-        texts.emplace_back(pair.second, secondText);
-    }
-    auto window = OpenWindowWithTexts(texts);
+    auto window = OpenWindowWithTexts(PairTexts());
     for (const NotePair& pair : Pairs) {
         SCOPED_TRACE(pair.first.toStdString());
         ASSERT_NO_FATAL_FAILURE(FindRows(*window, { pair.first, pair.second, Away }));
@@ -273,11 +273,23 @@ TEST_F(NoteTransferInputTest, KeysTypedIntoThePageWhileTheFirstNoteOpensAtStartA
     // from a timer that fires there, once the page shows and the note is
     // not in yet.
     rg_ZhuChuangKouLei* starting = nullptr;
+    // The keys come a second after the click, as a user's would: the window
+    // manager holds a click on a window for a moment before the window gets
+    // it, and keys sent at once would overtake it.
+    bool clicked = false;
     bool typed = false;
+    QElapsedTimer sinceClick;
+    const auto type = [&] {
+        typed = true;
+        input.TypeText(QStringLiteral("EARLYTYPE"));
+    };
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (typed)
+        if (clicked) {
+            if (!typed && sinceClick.elapsed() >= 1000)
+                type();
             return;
+        }
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             auto* window = dynamic_cast<rg_ZhuChuangKouLei*>(widget);
             if (!window || !window->isVisible() || window->OpenNodeFilled)
@@ -285,19 +297,20 @@ TEST_F(NoteTransferInputTest, KeysTypedIntoThePageWhileTheFirstNoteOpensAtStartA
             QWidget* view = window->HtmlBrowser.WebView() ? PageInput(window->HtmlBrowser) : nullptr;
             if (!view || !view->isVisible())
                 continue;
-            typed = true;
+            clicked = true;
+            sinceClick.start();
             starting = window;
             input.MovePointer(*view, view->rect().center());
             input.PressButton();
             input.ReleaseButton();
-            input.TypeText(QStringLiteral("EARLYTYPE"));
         }
     });
     watch.start(5);
     auto window = OpenWindowOnScreen();
-    watch.stop();
-    ASSERT_TRUE(typed) << "the page never showed before the note was in";
+    ASSERT_TRUE(clicked) << "the page never showed before the note was in";
     ASSERT_EQ(starting, window.get());
+    ASSERT_TRUE(WaitUntil([&] { return typed; }));
+    watch.stop();
     ASSERT_TRUE(input.WaitUntilReceived(*window));
     ASSERT_TRUE(OpensInTime(*window, note));
     const auto kept = [&] { return window->GetWebEditorText(1).contains(QStringLiteral("EARLYTYPE")); };
