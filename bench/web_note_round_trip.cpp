@@ -20,7 +20,8 @@
 //           the document read back from the bare page as long after its
 //           key, plus the write of its bytes;
 //   close   the window's close with the edited note open until the note's
-//           file is written (close_window_ms: until the window is gone);
+//           file is written (close_window_ms: until the window is gone),
+//           in a window opened once the note's last write has settled;
 //           the anchor: the document read back from the bare page, plus the
 //           write of its bytes.
 // The write is the note's bytes (UTF-16 LE) written as the store writes a
@@ -47,6 +48,7 @@
 #include "platform/files.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -407,6 +409,21 @@ double WriteMs(const Text& text)
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
+// Lets events flow until the file's last change is older than the store's
+// settled time: a save compares with the text the open read only when the
+// file was older than that then (else it reads the file again to compare).
+// A user's close comes long after the last write, as a rule.
+void WaitUntilSettled(const Text& file, int64_t settledMs)
+{
+    const std::optional<FileStamp> stamp = FileStampOf(file);
+    if (!stamp)
+        return;
+    const int64_t changedMs = qMax(stamp->modifiedNs, stamp->changedNs) / 1000000;
+    const int64_t leftMs = changedMs + settledMs + 100 - QDateTime::currentMSecsSinceEpoch();
+    if (leftMs > 0)
+        Settle(int(leftMs));
+}
+
 std::unique_ptr<rg_ZhuChuangKouLei> OpenWindow()
 {
     auto window = std::make_unique<rg_ZhuChuangKouLei>(Folder->ProgramFolder());
@@ -517,8 +534,10 @@ void RoundTrip(benchmark::State& state, int row)
     }
 
     // Close: the window goes with the edited large note open; a new one
-    // opens for each close.
+    // opens for each close, once the note's file has settled.
+    const int64_t settledMs = window->NoteStore.SettledFileMs;
     for (int i = 0; i < 3 && !state.error_occurred(); ++i) {
+        WaitUntilSettled(Folder->NoteFile(name), settledMs);
         if (i > 0)
             window = OpenWindow();
         QWebEngineView& shown = *window->WebEditorBrowser(type).WebView();

@@ -74,6 +74,14 @@ Text ReadyPoll(const Text& object)
 // InputGiven): one no keyboard here has, which the pages swallow.
 constexpr Qt::Key InputMarkKey = Qt::Key_F24;
 
+// True in the page once it has counted the mark (or when it counts none:
+// not one of the program's pages).
+Text InputMarkCounted(int64_t mark)
+{
+    return QStringLiteral("(typeof window.inputMarks!=='number'||window.inputMarks>=") + QString::number(mark)
+        + QStringLiteral(")");
+}
+
 } // namespace
 
 WebEditorPages::WebEditorPages(
@@ -205,11 +213,11 @@ void WebEditorPages::InputGiven(int32_t type)
         Page(type).inputGiven = true;
 }
 
-void WebEditorPages::SettleInput(PageState& page)
+int64_t WebEditorPages::SendInputMark(PageState& page)
 {
     QWebEngineView* view = page.browser->WebView();
     if (!page.inputGiven || !page.ready || page.hung || !view)
-        return;
+        return 0;
     page.inputGiven = false;
     QWidget* input = view->focusProxy() ? view->focusProxy() : view;
     // The mark goes the way of the user's input, behind it; the page counts
@@ -221,9 +229,12 @@ void WebEditorPages::SettleInput(PageState& page)
     QCoreApplication::sendEvent(input, &press);
     QCoreApplication::sendEvent(input, &release);
     sendingMark_ = false;
-    // A page that counts no marks (not one of the program's) is not waited for.
-    const Text poll = QStringLiteral("(typeof window.inputMarks!=='number'||window.inputMarks>=")
-        + QString::number(mark) + QStringLiteral(")?1:0");
+    return mark;
+}
+
+void WebEditorPages::WaitForInputMark(PageState& page, int64_t mark)
+{
+    const Text poll = InputMarkCounted(mark) + QStringLiteral("?1:0");
     // A page that answers but never sees the mark (it lost the input on
     // the way) is read as it is once it has been idle that long.
     QElapsedTimer answering;
@@ -237,6 +248,12 @@ void WebEditorPages::SettleInput(PageState& page)
             return;
         WaitPumpingMessages(5, nullptr);
     }
+}
+
+void WebEditorPages::SettleInput(PageState& page)
+{
+    if (const int64_t mark = SendInputMark(page))
+        WaitForInputMark(page, mark);
 }
 
 Text WebEditorPages::Call(PageState& page, const Text& script, ScriptStatus* status, ScriptAnswerForm form)
@@ -455,8 +472,24 @@ Text WebEditorPages::ReadDocument(PageState& page, const Text& script, ScriptSta
     Text text;
     // The document comes as the page's string, its line ends turned by the
     // caller: a JSON text of it would be written and read back for nothing.
-    if (page.ready)
-        text = Call(page, script, &outcome, ScriptAnswerForm::StringAsIs);
+    if (page.ready) {
+        // The look whether the user's input has arrived goes with the read
+        // (one call, not two): a page that has not counted the mark yet
+        // gives null, and is read again once it has.
+        const int64_t mark = SendInputMark(page);
+        Text guarded = script;
+        if (mark != 0) {
+            if (guarded.endsWith(QLatin1Char(';')))
+                guarded.chop(1);
+            guarded = QLatin1Char('(') + InputMarkCounted(mark) + QStringLiteral("?(") + guarded
+                + QStringLiteral("):null)");
+        }
+        text = Call(page, guarded, &outcome, ScriptAnswerForm::StringAsIs);
+        if (mark != 0 && outcome == ScriptStatus::NoValue && page.ready) {
+            WaitForInputMark(page, mark);
+            text = Call(page, script, &outcome, ScriptAnswerForm::StringAsIs);
+        }
+    }
     // A page that does not hold the open note gives no note's text.
     if (!page.holdsNote && outcome == ScriptStatus::Answered)
         outcome = ScriptStatus::NoValue;

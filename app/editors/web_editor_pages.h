@@ -203,6 +203,11 @@ private:
     // Waits (while the page works) until the input given to the page has
     // reached its scripts.
     void SettleInput(PageState& page);
+    // Sends the mark behind the input given to the page since the last one;
+    // its number, or 0 when no input was given (or the page cannot take it).
+    int64_t SendInputMark(PageState& page);
+    // Waits (while the page works) until the page has counted the mark.
+    void WaitForInputMark(PageState& page, int64_t mark);
 
     Text programFolder_;
     PageState pages_[2];

@@ -40,47 +40,16 @@ const Text Away = QStringLiteral("Calvenor\\文本2");
 
 const Text PageNotReadyNotice = QStringLiteral("编辑页面没有就绪，笔记没有打开，笔记文件保持原样。");
 
-class BusyPageTest : public ::testing::Test {
+class BusyPageTest : public WindowWithPagesTest {
 protected:
-    void SetUp() override
-    {
-        ForgetProgramSettings();
-        if (!CopyProgramEditorPages(folder))
-            GTEST_SKIP() << "the editor pages are not built";
-        LoadProgramSettings(Root());
-        window = OpenMainWindow(Root());
-        // A stopped page is taken for hung after 2 s rather than 5 s.
-        window->WebEditors.PageWait.idleMs = 2000;
-    }
-    void TearDown() override
-    {
-        window.reset();
-        ForgetProgramSettings();
-    }
-
-    Text Root() const { return folder.ProgramPath() + QStringLiteral("\\"); }
-    TreeBoxControl& Tree() { return window->NoteTreeBox; }
-    bool Click(const Text& path) { return ClickTreeItem(Tree(), ItemOfPath(Tree(), path)); }
-    bool Open(const Text& path) { return Click(path) && OpensInTime(*window, path); }
     BrowserBox& Page(const WebNote& note)
     {
         return window->WebEditorBrowser(note.object.contains(QStringLiteral("Html")) ? 1 : 2);
     }
-    // Types at the start of the open web note as the user does; the page
-    // has the words once this returns.
     bool TypeInto(const WebNote& note, const QString& words)
     {
-        BrowserBox& page = Page(note);
-        if (!ClickIntoPage(page, note.area, note.area))
-            return false;
-        QTest::keyClick(PageInput(page), Qt::Key_Home, Qt::ControlModifier);
-        TypeText(PageInput(page), words);
-        return Eventually([&] { return window->GetWebEditorText(window->OpenNodeType).contains(words); });
+        return TypeAtStart(window->OpenNodeType, note.area, words);
     }
-    Text FileText(const Text& path) const { return NodeFileText(Root(), path); }
-
-    TempFolder folder;
-    std::unique_ptr<rg_ZhuChuangKouLei> window;
 };
 
 // Regression: a page busy past the read's fixed 3 s (a large note, a loaded

@@ -31,47 +31,17 @@ const NotePair Pairs[] = {
 
 const Text Away = QStringLiteral("Calvenor\\文本");
 
-class NoteTransferTest : public ::testing::Test {
+class NoteTransferTest : public WindowWithPagesTest {
 protected:
-    void SetUp() override
-    {
-        ForgetProgramSettings();
-        if (!CopyProgramEditorPages(folder))
-            GTEST_SKIP() << "the editor pages are not built";
-        LoadProgramSettings(Root());
-        window = OpenMainWindow(Root());
-        window->WebEditors.PageWait.idleMs = 2000;
-    }
-    void TearDown() override
-    {
-        window.reset();
-        ForgetProgramSettings();
-    }
-
-    Text Root() const { return folder.ProgramPath() + QStringLiteral("\\"); }
-    TreeBoxControl& Tree() { return window->NoteTreeBox; }
-    bool Click(const Text& path) { return ClickTreeItem(Tree(), ItemOfPath(Tree(), path)); }
-    bool Open(const Text& path) { return Click(path) && OpensInTime(*window, path); }
-    Text FileText(const Text& path) const { return NodeFileText(Root(), path); }
     void SetFileText(const Text& path, const Text& text)
     {
         Text at = path;
         ASSERT_GE(window->NoteStore.SaveNodeText(text, at), 0);
     }
-    // Types at the start of the open note's page; the page has the words once
-    // this returns.
     bool TypeAtStart(const NotePair& pair, const QString& words)
     {
-        BrowserBox& page = window->WebEditorBrowser(pair.type);
-        if (!ClickIntoPage(page, pair.area, pair.area))
-            return false;
-        QTest::keyClick(PageInput(page), Qt::Key_Home, Qt::ControlModifier);
-        TypeText(PageInput(page), words);
-        return Eventually([&] { return window->GetWebEditorText(pair.type).contains(words); });
+        return WindowWithPagesTest::TypeAtStart(pair.type, pair.area, words);
     }
-
-    TempFolder folder;
-    std::unique_ptr<rg_ZhuChuangKouLei> window;
 };
 
 // Regression: the reload after a page crash waited for the page with the
@@ -152,6 +122,35 @@ TEST_F(NoteTransferTest, WordsTypedIntoABusyPageJustBeforeASwitchAreSaved)
             ASSERT_TRUE(Open(pair.first));
             ASSERT_TRUE(ClickIntoPage(page, pair.area, pair.area));
         }
+    }
+}
+
+// The look whether the typed input has arrived goes with the save's read.
+// A page that counts the mark after the read came (held back here) is read
+// again once it has: the note gets the words, never an empty answer.
+TEST_F(NoteTransferTest, AReadThatComesBeforeTheInputMarkIsMadeAgainOnceTheMarkIsIn)
+{
+    for (const NotePair& pair : Pairs) {
+        SCOPED_TRACE(pair.first.toStdString());
+        SetFileText(pair.first, QStringLiteral("AAAA first note"));
+        ASSERT_TRUE(Open(pair.first));
+        ASSERT_TRUE(TypeAtStart(pair, QStringLiteral("one ")));
+        BrowserBox& page = window->WebEditorBrowser(pair.type);
+        // The count the page keeps shows each mark 400 ms late; a look at it
+        // meanwhile is counted.
+        ASSERT_EQ(
+            page.ExecuteScriptSync(
+                QStringLiteral("(function(){let shown=window.inputMarks,counted=shown;window.earlyLooks=0;"
+                               "Object.defineProperty(window,'inputMarks',{configurable:true,"
+                               "get(){if(shown<counted)window.earlyLooks+=1;return shown;},"
+                               "set(v){counted=v;setTimeout(()=>{shown=v;},400);}});return 1;})()"),
+                10000),
+            QStringLiteral("1"));
+        TypeText(PageInput(page), QStringLiteral("late"));
+        ASSERT_TRUE(Open(Away));
+        EXPECT_TRUE(FileText(pair.first).contains(QStringLiteral("one late")))
+            << FileText(pair.first).toStdString();
+        EXPECT_NE(page.ExecuteScriptSync(QStringLiteral("window.earlyLooks"), 10000), QStringLiteral("0"));
     }
 }
 

@@ -85,3 +85,45 @@ inline bool ClickIntoPage(BrowserBox& page, const QString& selector, const QStri
             .toBool();
     });
 }
+
+// The real main window with the program's own editor pages on a program
+// folder of its own (the sample tree), opened for each test; a stopped page
+// is taken for hung after 2 s rather than 5 s.
+class WindowWithPagesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ForgetProgramSettings();
+        if (!CopyProgramEditorPages(folder))
+            GTEST_SKIP() << "the editor pages are not built";
+        LoadProgramSettings(Root());
+        window = OpenMainWindow(Root());
+        window->WebEditors.PageWait.idleMs = 2000;
+    }
+    void TearDown() override
+    {
+        window.reset();
+        ForgetProgramSettings();
+    }
+
+    Text Root() const { return folder.ProgramPath() + QStringLiteral("\\"); }
+    TreeBoxControl& Tree() { return window->NoteTreeBox; }
+    bool Click(const Text& path) { return ClickTreeItem(Tree(), ItemOfPath(Tree(), path)); }
+    bool Open(const Text& path) { return Click(path) && OpensInTime(*window, path); }
+    Text FileText(const Text& path) const { return NodeFileText(Root(), path); }
+    // Types at the start of the open web note of the type as the user does,
+    // into the page's element that takes typing; the page has the words
+    // once this returns.
+    bool TypeAtStart(int32_t type, const QString& area, const QString& words)
+    {
+        BrowserBox& page = window->WebEditorBrowser(type);
+        if (!ClickIntoPage(page, area, area))
+            return false;
+        QTest::keyClick(PageInput(page), Qt::Key_Home, Qt::ControlModifier);
+        TypeText(PageInput(page), words);
+        return Eventually([&] { return window->GetWebEditorText(type).contains(words); });
+    }
+
+    TempFolder folder;
+    std::unique_ptr<rg_ZhuChuangKouLei> window;
+};
