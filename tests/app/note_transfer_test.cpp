@@ -42,6 +42,13 @@ protected:
     {
         return WindowWithPagesTest::TypeAtStart(pair.type, pair.area, words);
     }
+    // The pair's first note with a text of its own, open, the words typed
+    // at its start.
+    bool OpenWithWordsTyped(const NotePair& pair, const QString& words)
+    {
+        SetFileText(pair.first, QStringLiteral("AAAA first note"));
+        return Open(pair.first) && TypeAtStart(pair, words);
+    }
 };
 
 // Regression: the reload after a page crash waited for the page with the
@@ -109,9 +116,7 @@ TEST_F(NoteTransferTest, WordsTypedIntoABusyPageJustBeforeASwitchAreSaved)
 {
     for (const NotePair& pair : Pairs) {
         SCOPED_TRACE(pair.first.toStdString());
-        SetFileText(pair.first, QStringLiteral("AAAA first note"));
-        ASSERT_TRUE(Open(pair.first));
-        ASSERT_TRUE(TypeAtStart(pair, QStringLiteral("one ")));
+        ASSERT_TRUE(OpenWithWordsTyped(pair, QStringLiteral("one ")));
         BrowserBox& page = window->WebEditorBrowser(pair.type);
         for (int round = 0; round < 3; ++round) {
             KeepPageBusy(page, 1500);
@@ -132,9 +137,7 @@ TEST_F(NoteTransferTest, AReadThatComesBeforeTheInputMarkIsMadeAgainOnceTheMarkI
 {
     for (const NotePair& pair : Pairs) {
         SCOPED_TRACE(pair.first.toStdString());
-        SetFileText(pair.first, QStringLiteral("AAAA first note"));
-        ASSERT_TRUE(Open(pair.first));
-        ASSERT_TRUE(TypeAtStart(pair, QStringLiteral("one ")));
+        ASSERT_TRUE(OpenWithWordsTyped(pair, QStringLiteral("one ")));
         BrowserBox& page = window->WebEditorBrowser(pair.type);
         // The count the page keeps shows each mark 400 ms late; a look at it
         // meanwhile is counted.
@@ -194,9 +197,7 @@ TEST_F(NoteTransferTest, APageHoldingAnotherNoteIsNeverSaved)
 TEST_F(NoteTransferTest, AHungPageIsNotWaitedForAgainAndItsSaveIsMadeOnceItAnswers)
 {
     const NotePair& pair = Pairs[0];
-    SetFileText(pair.first, QStringLiteral("AAAA first note"));
-    ASSERT_TRUE(Open(pair.first));
-    ASSERT_TRUE(TypeAtStart(pair, QStringLiteral("kept ")));
+    ASSERT_TRUE(OpenWithWordsTyped(pair, QStringLiteral("kept ")));
     BrowserBox& page = window->WebEditorBrowser(pair.type);
     {
         StoppedPage stopped(page);
