@@ -476,6 +476,8 @@ private:
     void OnWindowReady();
     // Opens the selected web note once the window is on the screen.
     void OpenWebNoteWhenShown(int waitedMs);
+    // Opens the web note selected at start, unless it has opened already.
+    void OpenStartWebNote();
     // The window is ready once its first note is open; the start's notices follow.
     void FinishStart();
     // The notices of the start (the store's, the settings file's), shown once

@@ -210,11 +210,7 @@ void rg_ZhuChuangKouLei::OpenWebNoteWhenShown(int waitedMs)
         QTimer::singleShot(10, this, [this, waitedMs] { OpenWebNoteWhenShown(waitedMs + 10); });
         return;
     }
-    // A node the user selected meanwhile has opened already.
-    if (webNoteAfterShow_) {
-        webNoteAfterShow_ = false;
-        OnNoteTreeSelectionChanged(&NoteTreeBox, NoteTreeBox.GetSelectedItem());
-    }
+    OpenStartWebNote();
     StartupTimer.SetInterval(300);
     FinishStart();
 }
@@ -223,8 +219,15 @@ void rg_ZhuChuangKouLei::OpenStartNoteBeforeInputTo(const QWidget& target)
 {
     // The page shows before its note opens; what the user gives it meanwhile
     // must not go into a page that holds no note yet.
-    if (!webNoteAfterShow_ || InNoteTransfer() || PendingNodeType == 0
-        || !WebEditorBrowser(PendingNodeType).isAncestorOf(&target))
+    if (webNoteAfterShow_ && !InNoteTransfer() && PendingNodeType != 0
+        && WebEditorBrowser(PendingNodeType).isAncestorOf(&target))
+        OpenStartWebNote();
+}
+
+void rg_ZhuChuangKouLei::OpenStartWebNote()
+{
+    // A node the user selected meanwhile has opened already.
+    if (!webNoteAfterShow_)
         return;
     webNoteAfterShow_ = false;
     OnNoteTreeSelectionChanged(&NoteTreeBox, NoteTreeBox.GetSelectedItem());

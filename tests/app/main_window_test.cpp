@@ -47,14 +47,14 @@ protected:
     void WritePages(bool hang, bool neverReady) { WriteStandInPages(folder, "split", hang, neverReady); }
 
     // Makes the first note of the type the one selected at the next start;
-    // its path, also in nodePath.
-    Text NoteSelectedAtStart(int32_t type, Text& nodePath)
+    // its path.
+    Text NoteSelectedAtStart(int32_t type)
     {
         WritePages(false, false);
         auto window = OpenWindow();
         const int32_t node = FirstNodeOfType(*window, type);
         window->NoteTreeBox.SelectItem(node);
-        nodePath = window->NoteTreeBox.GetItemPath(node);
+        const Text nodePath = window->NoteTreeBox.GetItemPath(node);
         EXPECT_TRUE(window->close());
         return nodePath;
     }
@@ -419,9 +419,8 @@ TEST_F(MainWindowTest, AWebNoteWhosePageIsSlowAtStartOpensOnceThePageIsReady)
     const ByteBuffer bytes(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
     for (const int32_t type : { 2, 1 }) {
         SCOPED_TRACE(type);
-        Text nodePath;
-        const Text file = ProgramFolderPath() + QStringLiteral("元库\\") + NoteSelectedAtStart(type, nodePath)
-            + QStringLiteral(".txt");
+        const Text nodePath = NoteSelectedAtStart(type);
+        const Text file = ProgramFolderPath() + QStringLiteral("元库\\") + nodePath + QStringLiteral(".txt");
         ASSERT_TRUE(WriteFileAtomic(file, bytes));
         auto window = StartWithPagesNotReady();
         ASSERT_EQ(window->OpenNodePath, nodePath);
@@ -445,8 +444,7 @@ TEST_F(MainWindowTest, AWebNoteWhosePageIsSlowAtStartOpensOnceThePageIsReady)
 // saved. It is now the open note's text, changed from its file.
 TEST_F(MainWindowTest, APasteIntoAPageThatGetsReadyMeanwhileBecomesTheOpenNotesTextAndIsSaved)
 {
-    Text nodePath;
-    NoteSelectedAtStart(2, nodePath);
+    const Text nodePath = NoteSelectedAtStart(2);
     const Text before = NodeFileText(nodePath);
     auto window = StartWithPagesNotReady();
     ASSERT_EQ(window->OpenNodePath, nodePath);
