@@ -8,11 +8,11 @@
 #include "services/json/typed_json.h"
 #include "services/json/typed_json_path.h"
 
-#include <QDateTime>
 #include <QFileInfo>
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -184,7 +184,12 @@ void rg_ShuBiJiLei::KnowTextFile(
 {
     // A file changed a moment ago may change again within the same tick of
     // the file system's clock without its stamp showing it: it is read again.
-    const int64_t settledBeforeNs = (QDateTime::currentMSecsSinceEpoch() - SettledFileMs) * 1000000;
+    // The clock in nanoseconds, as the stamps are: a file stamped within the
+    // current millisecond is not younger than "now" by a clock in milliseconds.
+    const int64_t nowNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::system_clock::now().time_since_epoch())
+                              .count();
+    const int64_t settledBeforeNs = nowNs - SettledFileMs * 1000000;
     if (!stamp || qMax(stamp->modifiedNs, stamp->changedNs) > settledBeforeNs) {
         knownTextFiles_.erase(key);
         if (largeKnownKey_ == key)
