@@ -288,45 +288,83 @@ Text BrowserBox::ExecuteScriptWhileAlive(
     const Text& script, const LivePageLimits& limits, ScriptStatus* status, ScriptAnswerForm form)
 {
     ScriptStatus ignored;
-    return RunScript(script, status ? *status : ignored, form, [this, &limits](PumpingWait& wait) {
-        // The page is looked at a few times a second: an answer ends the
-        // wait at once, a page that ended or hung a little later.
-        const qint64 pid = RenderProcessId();
-        qint64 ticks = pid > 0 ? MainThreadProcessorTicks(pid) : -1;
-        QElapsedTimer total;
-        total.start();
-        QElapsedTimer sinceWork;
-        sinceWork.start();
-        // The user's input waits until the answer is in: it could change
-        // what is being read.
-        UserInputHold hold;
-        QPointer<BrowserBox> self(this);
-        QTimer look;
-        QObject::connect(&look, &QTimer::timeout, [&] {
-            if (!self) {
-                wait.Finish(); // the box went away meanwhile
-                return;
-            }
-            if (RenderProcessId() != pid) {
-                wait.Finish(); // the process ended, or another took the page
-                return;
-            }
-            const qint64 now = pid > 0 ? MainThreadProcessorTicks(pid) : -1;
-            if (now != ticks) {
-                ticks = now;
-                sinceWork.restart();
-            }
-            // A process whose thread cannot be read is judged by the total alone.
-            if ((ticks >= 0 && sinceWork.elapsed() > limits.idleMs)
-                || (limits.totalMs >= 0 && total.elapsed() > limits.totalMs))
-                wait.Finish();
-        });
-        const QMetaObject::Connection gone = QObject::connect(page_, &QWebEnginePage::renderProcessTerminated,
-            [&wait](QWebEnginePage::RenderProcessTerminationStatus, int) { wait.Finish(); });
-        look.start(100);
-        wait.Wait(-1);
-        QObject::disconnect(gone);
+    return RunScript(script, status ? *status : ignored, form,
+        [this, &limits](PumpingWait& wait) { WaitWhileAlive(wait, limits); });
+}
+
+Text BrowserBox::FinishScriptWhileAlive(const std::shared_ptr<StartedScript>& started,
+    const LivePageLimits& limits, ScriptStatus* status, ScriptAnswerForm form)
+{
+    ScriptStatus ignored;
+    ScriptStatus& outcome = status ? *status : ignored;
+    if (!started) {
+        outcome = ScriptStatus::NoWebView;
+        return Text();
+    }
+    return TakeAnswer(
+        started, outcome, form, [this, &limits](PumpingWait& wait) { WaitWhileAlive(wait, limits); });
+}
+
+void BrowserBox::WaitWhileAlive(PumpingWait& wait, const LivePageLimits& limits)
+{
+    // The page is looked at a few times a second: an answer ends the
+    // wait at once, a page that ended or hung a little later.
+    const qint64 pid = RenderProcessId();
+    qint64 ticks = pid > 0 ? MainThreadProcessorTicks(pid) : -1;
+    QElapsedTimer total;
+    total.start();
+    QElapsedTimer sinceWork;
+    sinceWork.start();
+    // The user's input waits until the answer is in: it could change
+    // what is being read.
+    UserInputHold hold;
+    QPointer<BrowserBox> self(this);
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (!self) {
+            wait.Finish(); // the box went away meanwhile
+            return;
+        }
+        if (RenderProcessId() != pid) {
+            wait.Finish(); // the process ended, or another took the page
+            return;
+        }
+        const qint64 now = pid > 0 ? MainThreadProcessorTicks(pid) : -1;
+        if (now != ticks) {
+            ticks = now;
+            sinceWork.restart();
+        }
+        // A process whose thread cannot be read is judged by the total alone.
+        if ((ticks >= 0 && sinceWork.elapsed() > limits.idleMs)
+            || (limits.totalMs >= 0 && total.elapsed() > limits.totalMs))
+            wait.Finish();
     });
+    const QMetaObject::Connection gone = QObject::connect(page_, &QWebEnginePage::renderProcessTerminated,
+        [&wait](QWebEnginePage::RenderProcessTerminationStatus, int) { wait.Finish(); });
+    look.start(100);
+    wait.Wait(-1);
+    QObject::disconnect(gone);
+}
+
+// The answer may come after the wait for it has given up; it then lands in
+// an object that nobody reads any more.
+struct BrowserBox::StartedScript {
+    bool arrived = false;
+    QVariant value;
+    PumpingWait wait;
+};
+
+std::shared_ptr<BrowserBox::StartedScript> BrowserBox::StartScript(const Text& script)
+{
+    if (!view_ || script.isEmpty())
+        return nullptr;
+    auto started = std::make_shared<StartedScript>();
+    page_->runJavaScript(script, QWebEngineScript::MainWorld, [started](const QVariant& value) {
+        started->arrived = true;
+        started->value = value;
+        started->wait.Finish();
+    });
+    return started;
 }
 
 Text BrowserBox::RunScript(const Text& script, ScriptStatus& outcome, ScriptAnswerForm form,
@@ -340,27 +378,19 @@ Text BrowserBox::RunScript(const Text& script, ScriptStatus& outcome, ScriptAnsw
         outcome = ScriptStatus::NoValue;
         return Text();
     }
+    return TakeAnswer(StartScript(script), outcome, form, waitForAnswer);
+}
 
-    // The answer may come after this call has given up; it then lands in
-    // objects that nobody reads any more.
-    struct Answer {
-        bool arrived = false;
-        QVariant value;
-    };
-    auto answer = std::make_shared<Answer>();
-    auto wait = std::make_shared<PumpingWait>();
+Text BrowserBox::TakeAnswer(const std::shared_ptr<StartedScript>& started, ScriptStatus& outcome,
+    ScriptAnswerForm form, const std::function<void(PumpingWait&)>& waitForAnswer)
+{
     QPointer<BrowserBox> self(this);
-    page_->runJavaScript(script, QWebEngineScript::MainWorld, [answer, wait](const QVariant& value) {
-        answer->arrived = true;
-        answer->value = value;
-        wait->Finish();
-    });
-    waitForAnswer(*wait);
-    if (!answer->arrived || !self) {
+    waitForAnswer(started->wait);
+    if (!started->arrived || !self) {
         outcome = ScriptStatus::NoAnswer;
         return Text();
     }
-    return AnswerText(answer->value, form, outcome);
+    return AnswerText(started->value, form, outcome);
 }
 
 void BrowserBox::SetScriptsEnabled(bool enabled)

@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QWebChannel;
 class QWebEngineNewWindowRequest;
@@ -97,6 +98,13 @@ public:
     // a wait longer than a moment shows the busy cursor.
     Text ExecuteScriptWhileAlive(const Text& script, const LivePageLimits& limits,
         ScriptStatus* status = nullptr, ScriptAnswerForm form = ScriptAnswerForm::Json);
+    // The same in two steps: the script goes to the page now, and its answer
+    // is waited for later, while the page works. StartScript gives null
+    // without a web view or a script.
+    struct StartedScript;
+    std::shared_ptr<StartedScript> StartScript(const Text& script);
+    Text FinishScriptWhileAlive(const std::shared_ptr<StartedScript>& started, const LivePageLimits& limits,
+        ScriptStatus* status = nullptr, ScriptAnswerForm form = ScriptAnswerForm::Json);
     // The page's render process, 0 while none runs.
     qint64 RenderProcessId() const;
 
@@ -139,6 +147,10 @@ private:
     // wait gives up.
     Text RunScript(const Text& script, ScriptStatus& outcome, ScriptAnswerForm form,
         const std::function<void(PumpingWait&)>& waitForAnswer);
+    Text TakeAnswer(const std::shared_ptr<StartedScript>& started, ScriptStatus& outcome,
+        ScriptAnswerForm form, const std::function<void(PumpingWait&)>& waitForAnswer);
+    // Waits while the page lives and works (see ExecuteScriptWhileAlive).
+    void WaitWhileAlive(PumpingWait& wait, const LivePageLimits& limits);
     void OnMessageFromPage(const QString& json);
     bool OnNavigationRequest(const QUrl& url);
     void OnNewWindowRequested(QWebEngineNewWindowRequest& request);

@@ -7,7 +7,6 @@
 
 #include <memory>
 #include <optional>
-#include <thread>
 #include <unordered_set>
 
 #include <cerrno>
@@ -216,20 +215,10 @@ bool WriteFileAtomic(const Text& path, const ByteBuffer& bytes)
 
 std::vector<bool> WriteFilesAtomic(const std::vector<std::pair<Text, ByteBuffer>>& files)
 {
-    // Each file but the first on a thread of its own; the steps are told
-    // here, on the calling thread, once every file is done.
-    std::vector<char> written(files.size(), 0);
-    std::vector<std::thread> others;
-    for (size_t i = 1; i < files.size(); ++i)
-        others.emplace_back(
-            [&files, &written, i] { written[i] = WriteOneFileAtomic(files[i].first, files[i].second); });
-    if (!files.empty())
-        written[0] = WriteOneFileAtomic(files[0].first, files[0].second);
-    for (std::thread& other : others)
-        other.join();
-    for (size_t i = 0; i < files.size(); ++i)
-        FileStepDone();
-    return std::vector<bool>(written.begin(), written.end());
+    std::vector<bool> written;
+    for (const auto& [path, bytes] : files)
+        written.push_back(WriteFileAtomic(path, bytes));
+    return written;
 }
 
 bool RenamePath(const Text& from, const Text& to, bool replace)

@@ -64,10 +64,11 @@ std::optional<ByteBuffer> ReadPlainFile(const Text& path);
 // written through nor replaced: false. The folder must exist.
 bool WriteFileAtomic(const Text& path, const ByteBuffer& bytes);
 
-// Writes each file as WriteFileAtomic does, all at once: their waits for the
-// disk overlap, so that a few files take about the time of one. Each file's
-// result, in order. A file refused or failed leaves its old file as it was,
-// whatever happens to the others.
+// Writes each file as WriteFileAtomic does, one after another (two files'
+// waits for the disk made at once on two threads took longer than in turn:
+// each waits for the other's commit to the journal). Each file's result, in
+// order. A file refused or failed leaves its old file as it was, whatever
+// happens to the others.
 std::vector<bool> WriteFilesAtomic(const std::vector<std::pair<Text, ByteBuffer>>& files);
 
 // Renames a file or folder by one rename of the file system, never by a copy:

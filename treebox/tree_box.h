@@ -275,6 +275,13 @@ public:
 
     // ---- Keyboard and mouse (x and y are surface coordinates) ----
     int32_t HitTest(int32_t x, int32_t y, int32_t& part, int32_t& zone);
+    // What a left press at x in a drawn row's slot takes: its expand box,
+    // its check box, the item (which it selects), or nothing (Elsewhere).
+    int32_t PressedPart(int32_t x, int32_t slot) const;
+    // The item that a left press at the row surface's point (the surface
+    // widget's own pixels) would select first of all; -1 when it would
+    // select none.
+    int32_t ItemSelectedByPressAt(const QPoint& point) const;
     void HandleKeyDown(int32_t key, int32_t keyFlags);
     void HandleMouseDown(int32_t button, int32_t x, int32_t y); // button 0 left, -1 right
     void HandleLeftButtonUp(int32_t x, int32_t y);

@@ -47,6 +47,24 @@ int32_t rg_TovrinShuXingKuang::HitTest(int32_t x, int32_t y, int32_t& part, int3
     return RowItems[slot];
 }
 
+int32_t rg_TovrinShuXingKuang::PressedPart(int32_t x, int32_t slot) const
+{
+    if (StrictlyInside(x, RowExpandBoxX[slot], ExpandBoxSize))
+        return RowPart::ExpandBox;
+    if (StrictlyInside(x, RowCheckBoxX[slot], ExpandBoxSize))
+        return RowPart::CheckBox;
+    return RowHitLeft[slot] < x && x < RowHitRight[slot] ? RowPart::Item : RowPart::Elsewhere;
+}
+
+int32_t rg_TovrinShuXingKuang::ItemSelectedByPressAt(const QPoint& point) const
+{
+    const int32_t slot = RowSlotAt(point.y());
+    if (MouseDownBusy != 0 || !IsDrawnRow(slot)
+        || PressedPart(point.x() - SurfaceLeft, slot) != RowPart::Item)
+        return -1;
+    return RowItems[slot];
+}
+
 void rg_TovrinShuXingKuang::SpliceRowsAfterFlip(int32_t item, bool expanded)
 {
     if (VisibleRowListKey != ChangeCount())
@@ -155,7 +173,8 @@ void rg_TovrinShuXingKuang::HandleMouseDown(int32_t button, int32_t x, int32_t y
     MouseRow = slot;
     if (IsDrawnRow(slot)) {
         const int32_t item = RowItems[slot];
-        if (button == 0 && StrictlyInside(x, RowExpandBoxX[slot], ExpandBoxSize)) {
+        const int32_t part = PressedPart(x, slot);
+        if (button == 0 && part == RowPart::ExpandBox) {
             if (FireBeforeExpandToggle(item) == 0) {
                 TreeItemLocator locator;
                 SetExpanded(item, true, true, locator);
@@ -164,7 +183,7 @@ void rg_TovrinShuXingKuang::HandleMouseDown(int32_t button, int32_t x, int32_t y
             MouseDownBusy = 0;
             return;
         }
-        if (button == 0 && StrictlyInside(x, RowCheckBoxX[slot], ExpandBoxSize)) {
+        if (button == 0 && part == RowPart::CheckBox) {
             if (BeforeCheckToggle.Fire(this, item) == 0) {
                 TreeItemLocator locator;
                 SetItem(item, std::nullopt, LeaveImage, LeaveUserData, LeaveState, StepCheck, LeaveExtra,

@@ -42,6 +42,8 @@ protected:
         auto* widget = qobject_cast<QWidget*>(watched);
         if (!widget || window_->WebEditors.SendingInputMark())
             return false;
+        if (event->type() == QEvent::MouseButtonPress && widget == &window_->NoteTreeBox.RowSurface)
+            window_->StartSaveReadForPressOnTree(*static_cast<QMouseEvent*>(event));
         // Input that reaches the page of the web note waiting to open at
         // start opens the note first and then goes in.
         if (window_->OpenNodeType == 0)
@@ -62,7 +64,7 @@ protected:
                 window_->TellTypingNotTaken();
             return true;
         }
-        window_->WebEditors.InputGiven(window_->OpenNodeType);
+        window_->WebEditors.InputGiven(window_->OpenNodeType, *event);
         window_->ArmAutoSave();
         return false;
     }
@@ -76,6 +78,16 @@ private:
 void rg_ZhuChuangKouLei::WatchWebEditorInput()
 {
     qApp->installEventFilter(new WebEditorInputWatch(this));
+}
+
+void rg_ZhuChuangKouLei::StartSaveReadForPressOnTree(const QMouseEvent& press)
+{
+    if (press.button() != Qt::LeftButton || !NoteTreeLoaded || InNoteTransfer() || OpenNodeType == 0
+        || !OpenNodeFilled || !OpenNodeReadOnlyReason.isEmpty())
+        return;
+    const int32_t item = NoteTreeBox.ItemSelectedByPressAt(press.position().toPoint());
+    if (item >= 0 && item != NoteTreeBox.GetSelectedItem())
+        WebEditors.StartSaveRead(OpenNodeType);
 }
 
 void rg_ZhuChuangKouLei::ArmAutoSave()
@@ -388,6 +400,11 @@ void rg_ZhuChuangKouLei::SetPlainText(const Text* text, int64_t length, bool asE
     applyWrap();
     if (text)
         putText();
+}
+
+std::array<QWidget*, 4> rg_ZhuChuangKouLei::StackedEditors()
+{
+    return { &PlainEditor, &HtmlBrowser, &MarkdownBrowser, &PreviewBrowser };
 }
 
 void rg_ZhuChuangKouLei::ShowActiveEditor()

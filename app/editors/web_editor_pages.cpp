@@ -82,6 +82,18 @@ Text InputMarkCounted(int64_t mark)
         + QStringLiteral(")");
 }
 
+// The script, answering null until the page has counted the mark (none: as it is).
+Text MarkGuarded(const Text& script, int64_t mark)
+{
+    if (mark == 0)
+        return script;
+    Text guarded = script;
+    if (guarded.endsWith(QLatin1Char(';')))
+        guarded.chop(1);
+    return QLatin1Char('(') + InputMarkCounted(mark) + QStringLiteral("?(") + guarded
+        + QStringLiteral("):null)");
+}
+
 } // namespace
 
 WebEditorPages::WebEditorPages(
@@ -110,6 +122,11 @@ WebEditorPages::WebEditorPages(
 
     for (PageState& page : pages_) {
         PageState* state = &page;
+        page.inputPause.setSingleShot(true);
+        QObject::connect(&page.inputPause, &QTimer::timeout, [this, state] {
+            if (!state->composing)
+                SendInputMark(*state);
+        });
         page.browser->NavigationStarting.Bind(page.browser,
             [this, state](const Text& address) { return OnNavigationStarting(*state, address) ? 0 : 1; });
         page.browser->NavigationCompleted.Bind(page.browser, [this, state](bool loaded) {
@@ -181,6 +198,7 @@ void WebEditorPages::OnPageLost(PageState& page)
     page.watched = false;
     page.readOnly = false;
     page.lockedAfterFailedLoad = false;
+    ForgetInputMarks(page);
     // Deferred: the engine is still reporting the crash or the navigation.
     const std::weak_ptr<bool> alive = alive_;
     const int32_t type = page.type;
@@ -207,10 +225,30 @@ Text WebEditorPages::ReadScript(PageState& page, const Text& script, int32_t kee
     return result;
 }
 
-void WebEditorPages::InputGiven(int32_t type)
+void WebEditorPages::InputGiven(int32_t type, const QEvent& input)
 {
-    if (!sendingMark_)
-        Page(type).inputGiven = true;
+    if (sendingMark_)
+        return;
+    PageState& page = Page(type);
+    page.inputGiven = true;
+    page.startedRead.reset();
+    // Keys the input method takes for a composition never come here; what
+    // it shows comes as its own events.
+    if (input.type() == QEvent::InputMethod)
+        page.composing = !static_cast<const QInputMethodEvent&>(input).preeditString().isEmpty();
+    // Sent while the user looks, the mark is counted by the time a save
+    // reads the page, which then reads at once.
+    page.inputPause.start(InputMarkDelayMs);
+}
+
+void WebEditorPages::ForgetInputMarks(PageState& page)
+{
+    page.inputGiven = false;
+    page.composing = false;
+    page.inputMarks = 0;
+    page.marksCounted = 0;
+    page.inputPause.stop();
+    page.startedRead.reset();
 }
 
 int64_t WebEditorPages::SendInputMark(PageState& page)
@@ -219,6 +257,7 @@ int64_t WebEditorPages::SendInputMark(PageState& page)
     if (!page.inputGiven || !page.ready || page.hung || !view)
         return 0;
     page.inputGiven = false;
+    page.inputPause.stop();
     QWidget* input = view->focusProxy() ? view->focusProxy() : view;
     // The mark goes the way of the user's input, behind it; the page counts
     // it and hides it from its editor.
@@ -232,6 +271,13 @@ int64_t WebEditorPages::SendInputMark(PageState& page)
     return mark;
 }
 
+int64_t WebEditorPages::PendingInputMark(PageState& page)
+{
+    if (const int64_t sent = SendInputMark(page))
+        return sent;
+    return page.ready && !page.hung && page.inputMarks > page.marksCounted ? page.inputMarks : 0;
+}
+
 void WebEditorPages::WaitForInputMark(PageState& page, int64_t mark)
 {
     const Text poll = InputMarkCounted(mark) + QStringLiteral("?1:0");
@@ -240,9 +286,15 @@ void WebEditorPages::WaitForInputMark(PageState& page, int64_t mark)
     QElapsedTimer answering;
     answering.start();
     UserInputHold hold;
+    const int64_t lifetime = page.lifetime;
     for (;;) {
         ScriptStatus status;
-        const Text answer = Call(page, poll, &status);
+        const Text answer = CallNow(page, poll, &status, ScriptAnswerForm::Json);
+        if (page.lifetime != lifetime)
+            return;
+        // A mark the page lost on the way is not waited for again.
+        if (answer == QStringLiteral("1") || answering.elapsed() > PageWait.idleMs)
+            page.marksCounted = qMax(page.marksCounted, mark);
         if (answer == QStringLiteral("1") || status != ScriptStatus::Answered || !page.ready
             || answering.elapsed() > PageWait.idleMs)
             return;
@@ -252,21 +304,35 @@ void WebEditorPages::WaitForInputMark(PageState& page, int64_t mark)
 
 void WebEditorPages::SettleInput(PageState& page)
 {
-    if (const int64_t mark = SendInputMark(page))
+    if (const int64_t mark = PendingInputMark(page))
         WaitForInputMark(page, mark);
 }
 
 Text WebEditorPages::Call(PageState& page, const Text& script, ScriptStatus* status, ScriptAnswerForm form)
 {
+    if (page.ready)
+        SettleInput(page);
+    return CallNow(page, script, status, form);
+}
+
+Text WebEditorPages::CallNow(PageState& page, const Text& script, ScriptStatus* status, ScriptAnswerForm form)
+{
     if (!page.ready)
         return page.browser->ExecuteScriptSync(script, ScriptTimeoutMs, status, form);
-    SettleInput(page);
+    // A read started before this call may no longer be what the page holds.
+    page.startedRead.reset();
+    return TakeAnswer(page, page.hung ? nullptr : page.browser->StartScript(script), status, form);
+}
+
+Text WebEditorPages::TakeAnswer(PageState& page, const std::shared_ptr<BrowserBox::StartedScript>& started,
+    ScriptStatus* status, ScriptAnswerForm form)
+{
     ScriptStatus outcome = ScriptStatus::NoAnswer;
     Text answer;
     // A hung page is not waited for again until it answers.
     if (!page.hung) {
         const int64_t lifetime = page.lifetime;
-        answer = page.browser->ExecuteScriptWhileAlive(script, PageWait, &outcome, form);
+        answer = page.browser->FinishScriptWhileAlive(started, PageWait, &outcome, form);
         if (outcome == ScriptStatus::NoAnswer && page.ready && page.lifetime == lifetime && !stopped_
             && page.browser->RenderProcessId() > 0)
             MarkHung(page);
@@ -339,6 +405,7 @@ bool WebEditorPages::WaitUntilReady(PageState& page)
         else
             page.browser->SetAddress(address);
         page.loading = true;
+        ForgetInputMarks(page);
     }
     QElapsedTimer clock;
     clock.start();
@@ -476,18 +543,20 @@ Text WebEditorPages::ReadDocument(PageState& page, const Text& script, ScriptSta
         // The look whether the user's input has arrived goes with the read
         // (one call, not two): a page that has not counted the mark yet
         // gives null, and is read again once it has.
-        const int64_t mark = SendInputMark(page);
-        Text guarded = script;
-        if (mark != 0) {
-            if (guarded.endsWith(QLatin1Char(';')))
-                guarded.chop(1);
-            guarded = QLatin1Char('(') + InputMarkCounted(mark) + QStringLiteral("?(") + guarded
-                + QStringLiteral("):null)");
-        }
-        text = Call(page, guarded, &outcome, ScriptAnswerForm::StringAsIs);
+        const int64_t lifetime = page.lifetime;
+        std::optional<PageState::StartedRead> started = std::exchange(page.startedRead, std::nullopt);
+        if (started && (started->script != script || started->lifetime != lifetime))
+            started.reset();
+        const int64_t mark = started ? started->mark : PendingInputMark(page);
+        if (started)
+            text = TakeAnswer(page, started->started, &outcome, ScriptAnswerForm::StringAsIs);
+        else
+            text = CallNow(page, MarkGuarded(script, mark), &outcome, ScriptAnswerForm::StringAsIs);
+        if (mark != 0 && outcome == ScriptStatus::Answered && page.lifetime == lifetime)
+            page.marksCounted = qMax(page.marksCounted, mark);
         if (mark != 0 && outcome == ScriptStatus::NoValue && page.ready) {
             WaitForInputMark(page, mark);
-            text = Call(page, script, &outcome, ScriptAnswerForm::StringAsIs);
+            text = CallNow(page, script, &outcome, ScriptAnswerForm::StringAsIs);
         }
     }
     // A page that does not hold the open note gives no note's text.
@@ -505,6 +574,39 @@ Text WebEditorPages::GetWebEditorText(int32_t type, ScriptStatus* status)
         ReadDocument(page, page.object + QLatin1Char('.') + page.getter + QStringLiteral("();"), status), 0);
 }
 
+Text WebEditorPages::SaveReadScript(const PageState& page) const
+{
+    // One string: the token of the note the page holds, the selection's
+    // JSON, 1 when the document is the one the open note went in as (else
+    // 0), each followed by a line feed, then the document. A page that gives
+    // no document gives nothing, as its getter alone does.
+    return QStringLiteral("(function(){const p=") + page.object + QStringLiteral(";const t=p.") + page.getter
+        + QStringLiteral("();if(t===null||t===undefined)return t;let r=null;"
+                         "try{r=p.getSelectionRange();}catch(e){}return String(")
+        + NoteTokenName + QStringLiteral(")+'\\n'+JSON.stringify(r)+'\\n'+(t===") + DocumentAsOpened
+        + QStringLiteral("?1:0)+'\\n'+t;})();");
+}
+
+void WebEditorPages::StartSaveRead(int32_t type)
+{
+    PageState& page = Page(type);
+    if (!page.ready || page.hung || !page.holdsNote)
+        return;
+    const Text script = SaveReadScript(page);
+    const int64_t mark = PendingInputMark(page);
+    std::shared_ptr<BrowserBox::StartedScript> started = page.browser->StartScript(MarkGuarded(script, mark));
+    if (!started)
+        return;
+    page.startedRead = PageState::StartedRead { started, script, mark, page.lifetime };
+    // Taken by a save in this turn of the event loop, or not at all.
+    const std::weak_ptr<bool> alive = alive_;
+    PageState* state = &page;
+    QTimer::singleShot(0, page.browser, [alive, state, started] {
+        if (!alive.expired() && state->startedRead && state->startedRead->started == started)
+            state->startedRead.reset();
+    });
+}
+
 Text WebEditorPages::GetWebEditorTextAndSelection(
     int32_t type, Text& selection, ScriptStatus* status, bool* asOpened, int64_t noteToken, bool* otherNote)
 {
@@ -515,17 +617,7 @@ Text WebEditorPages::GetWebEditorTextAndSelection(
         *otherNote = false;
     PageState& page = Page(type);
     ScriptStatus outcome = ScriptStatus::NoWebView;
-    // One string: the token of the note the page holds, the selection's
-    // JSON, 1 when the document is the one the open note went in as (else
-    // 0), each followed by a line feed, then the document. A page that gives
-    // no document gives nothing, as its getter alone does.
-    Text answer = ReadDocument(page,
-        QStringLiteral("(function(){const p=") + page.object + QStringLiteral(";const t=p.") + page.getter
-            + QStringLiteral("();if(t===null||t===undefined)return t;let r=null;"
-                             "try{r=p.getSelectionRange();}catch(e){}return String(")
-            + NoteTokenName + QStringLiteral(")+'\\n'+JSON.stringify(r)+'\\n'+(t===") + DocumentAsOpened
-            + QStringLiteral("?1:0)+'\\n'+t;})();"),
-        &outcome);
+    Text answer = ReadDocument(page, SaveReadScript(page), &outcome);
     const auto takeLine = [&answer](qsizetype& from) {
         const qsizetype lineEnd = answer.indexOf(QLatin1Char('\n'), from);
         const Text line = answer.mid(from, lineEnd < 0 ? -1 : lineEnd - from);

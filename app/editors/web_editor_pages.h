@@ -10,7 +10,10 @@
 #include "platform/event_slot.h"
 #include "platform/runtime_types.h"
 
+#include <QTimer>
+
 #include <memory>
+#include <optional>
 
 // Node types whose text lives in a web editor page.
 namespace WebEditorType {
@@ -89,6 +92,11 @@ public:
     // another one gives nothing (NoValue) and sets otherNote.
     Text GetWebEditorTextAndSelection(int32_t type, Text& selection, ScriptStatus* status,
         bool* asOpened = nullptr, int64_t noteToken = 0, bool* otherNote = nullptr);
+    // Sends GetWebEditorTextAndSelection's read to the page now, for a save
+    // that comes later in this turn of the event loop: the page reads while
+    // the window does the rest. The save takes this answer when nothing went
+    // to the page in between (no input, no other call); else it is dropped.
+    void StartSaveRead(int32_t type);
 
     // 1 when the page is in its other mode; a page that is not ready is not
     // asked (it may be loading), and its mode setting is the answer.
@@ -109,9 +117,13 @@ public:
 
     // The user's input (a key, typed text, a click, a drop) was given to the
     // page of the type. It reaches the page's scripts on a way of its own,
-    // which a script call can overtake: the next call waits until a mark
-    // sent after that input has arrived, so that a read sees all of it.
-    void InputGiven(int32_t type);
+    // which a script call can overtake: a mark follows it (once the input
+    // pauses, or at the next call), and the next call waits until the page
+    // has counted the mark, so that a read sees all of the input. No mark
+    // comes in the middle of a composition the input method shows.
+    void InputGiven(int32_t type, const QEvent& input);
+    // How long the input pauses before a mark follows it.
+    int InputMarkDelayMs = 50;
     // The mark is being sent: it is no input of the user's.
     bool SendingInputMark() const { return sendingMark_; }
 
@@ -157,8 +169,18 @@ private:
         bool readOnly = false;
         bool lockedAfterFailedLoad = false; // readOnly by MakeReadOnlyLater
         bool hung = false; // gave no answer while alive; see IsPageHung
-        bool inputGiven = false; // see InputGiven
-        int64_t inputMarks = 0; // marks sent to the page
+        bool inputGiven = false; // input given since the last mark; see InputGiven
+        bool composing = false; // the input method shows a composition
+        int64_t inputMarks = 0; // marks sent to the page since it loaded
+        int64_t marksCounted = 0; // the last mark the page is known to have counted
+        QTimer inputPause; // the mark follows the input when this runs out
+        struct StartedRead {
+            std::shared_ptr<BrowserBox::StartedScript> started;
+            Text script; // the read, without the look at the mark
+            int64_t mark = 0; // the mark the read looks at
+            int64_t lifetime = 0;
+        };
+        std::optional<StartedRead> startedRead; // see StartSaveRead
         int64_t noteToken = 0; // see NoteToken
         int64_t lifetime = 0; // counts the page's losses: a late answer of an earlier one is not its
         int32_t type = 0;
@@ -206,8 +228,22 @@ private:
     // Sends the mark behind the input given to the page since the last one;
     // its number, or 0 when no input was given (or the page cannot take it).
     int64_t SendInputMark(PageState& page);
+    // The mark a call must see counted: one sent now behind input given
+    // since the last, or the last one sent when the page is not known to
+    // have counted it yet; 0 when there is none.
+    int64_t PendingInputMark(PageState& page);
     // Waits (while the page works) until the page has counted the mark.
     void WaitForInputMark(PageState& page, int64_t mark);
+    // A page that loads anew counts marks from nought.
+    static void ForgetInputMarks(PageState& page);
+    // The call itself, for a caller that has seen to the input marks.
+    Text CallNow(PageState& page, const Text& script, ScriptStatus* status, ScriptAnswerForm form);
+    // Waits for the answer of a script sent to a ready page; one that gives
+    // none while it lives is taken for hung.
+    Text TakeAnswer(PageState& page, const std::shared_ptr<BrowserBox::StartedScript>& started,
+        ScriptStatus* status, ScriptAnswerForm form);
+    // The read of a save (GetWebEditorTextAndSelection).
+    Text SaveReadScript(const PageState& page) const;
 
     Text programFolder_;
     PageState pages_[2];

@@ -393,6 +393,10 @@ void rg_ZhuChuangKouLei::CreateControls()
 
     CreateControl(PlainEditor, window, 355, 48, 738, 573);
     PlainEditor.Call(QsciScintillaBase::SCI_SETWRAPMODE, 2);
+    // Each editor fills all of its area: the one raised over the others is
+    // painted alone, not the ones beneath it too (a web page's whole image).
+    for (QWidget* editor : StackedEditors())
+        editor->setAutoFillBackground(true);
     NoteTreeBox.RenameOnClick = 1;
     NoteTreeBox.DragEnabled = 1;
     NoteTreeBox.DropFeedbackMode = 2;

@@ -252,6 +252,10 @@ public:
     // At start a web note opens once the window is up: input to its page
     // before then opens it at once (the input follows once the note is in).
     void OpenStartNoteBeforeInputTo(const QWidget& target);
+    // A press on the note tree that opens another note saves the open web
+    // note first: its page starts reading now, while the tree and the path
+    // box take the press.
+    void StartSaveReadForPressOnTree(const QMouseEvent& press);
 
     rg_ChaZhaoCaiChanLei FindMenu;
     rg_ZhengZeBiaoDaShiLei FindRegex;
@@ -344,6 +348,8 @@ public:
         const Text& text, int32_t type, const Text& selection = Text(), bool opensNote = false);
     void RestoreOpenWebSelection();
     void ShowActiveEditor();
+    // The editors, which lie on one another where the note shows.
+    std::array<QWidget*, 4> StackedEditors();
     void RefreshPreview();
 
     int32_t IsWebEditorAltMode(int32_t type);

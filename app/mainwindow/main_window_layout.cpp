@@ -44,8 +44,7 @@ void rg_ZhuChuangKouLei::LayOutControls(int32_t force)
 
     const int32_t editorX = splitterX + TreeSplitter.width();
     const int32_t editorWidth = (clientWidth - TreeSplitter.width() - splitterX) / (recycleShown ? 2 : 1);
-    for (QWidget* editor : { static_cast<QWidget*>(&PlainEditor), static_cast<QWidget*>(&HtmlBrowser),
-             static_cast<QWidget*>(&MarkdownBrowser), static_cast<QWidget*>(&PreviewBrowser) })
+    for (QWidget* editor : StackedEditors())
         editor->setGeometry(editorX, top, editorWidth, height);
     ShowActiveEditor();
 

@@ -8,6 +8,8 @@
 #include "tests/app/window_input.h"
 #include "tests/support/slow_page.h"
 
+#include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -130,6 +132,79 @@ TEST_F(NoteTransferTest, WordsTypedIntoABusyPageJustBeforeASwitchAreSaved)
     }
 }
 
+// Regression: a page counts the marks behind the user's input from nought
+// each time it loads, while the window went on from the marks it had sent
+// before: after a crash, every read after typing (the save's among them)
+// waited for a mark the new page would never count, until the page had been
+// idle for the wait's whole limit, the user's input held all the while.
+TEST_F(NoteTransferTest, AfterACrashAReadAfterTypingDoesNotWaitForAMarkThePageNeverCounts)
+{
+    // A wait for a mark that never comes would not end: the watch ends it
+    // after 20 s (a read on a loaded machine takes a second at most) and
+    // counts it.
+    window->WebEditors.PageWait.idleMs = 3600000;
+    int waitsEnded = 0;
+    QElapsedTimer step;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (step.elapsed() > 20000 && window->WebEditors.PageWait.idleMs > 0) {
+            ++waitsEnded;
+            window->WebEditors.PageWait.idleMs = 0;
+        }
+    });
+    watch.start(500);
+    for (const NotePair& pair : Pairs) {
+        SCOPED_TRACE(pair.first.toStdString());
+        step.start();
+        ASSERT_TRUE(OpenWithWordsTyped(pair, QStringLiteral("one ")));
+        ASSERT_TRUE(Open(Away));
+        ASSERT_TRUE(Open(pair.first));
+        BrowserBox& page = window->WebEditorBrowser(pair.type);
+        ASSERT_TRUE(KillPageProcess(page));
+        ASSERT_TRUE(Eventually([&] {
+            return window->WebEditors.IsPageReady(pair.type) && window->OpenNodeFilled == 1
+                && window->GetWebEditorText(pair.type).contains(QStringLiteral("one AAAA"));
+        }));
+        step.start();
+        ASSERT_TRUE(TypeAtStart(pair, QStringLiteral("two ")));
+        step.start();
+        ASSERT_TRUE(Open(Away));
+        EXPECT_TRUE(FileText(pair.first).contains(QStringLiteral("two one AAAA")))
+            << FileText(pair.first).toStdString();
+    }
+    EXPECT_EQ(waitsEnded, 0);
+}
+
+// A mark follows the user's input into the page once the input pauses, so
+// that a save made later reads at once; none comes while the input method
+// shows a composition, which a key in between could end.
+TEST_F(NoteTransferTest, AMarkFollowsTypingOnceItPausesButNotInTheMiddleOfAComposition)
+{
+    for (const NotePair& pair : Pairs) {
+        SCOPED_TRACE(pair.first.toStdString());
+        ASSERT_TRUE(OpenWithWordsTyped(pair, QStringLiteral("one ")));
+        BrowserBox& page = window->WebEditorBrowser(pair.type);
+        // Looked at past the window's calls, which would send marks of their own.
+        const auto marks = [&] { return page.ExecuteScriptSync(QStringLiteral("window.inputMarks"), 10000); };
+        const int before = marks().toInt();
+        TypeText(PageInput(page), QStringLiteral("x"));
+        ASSERT_TRUE(Eventually([&] { return marks().toInt() == before + 1; })) << marks().toStdString();
+
+        QInputMethodEvent shown(QStringLiteral("ni"), {});
+        QCoreApplication::sendEvent(PageInput(page), &shown);
+        // Longer than the pause after which a mark would follow the input.
+        QTest::qWait(window->WebEditors.InputMarkDelayMs * 6);
+        EXPECT_EQ(marks().toInt(), before + 1);
+        QInputMethodEvent ended;
+        ended.setCommitString(QStringLiteral("你"));
+        QCoreApplication::sendEvent(PageInput(page), &ended);
+        EXPECT_TRUE(Eventually([&] { return marks().toInt() == before + 2; })) << marks().toStdString();
+        ASSERT_TRUE(Open(Away));
+        EXPECT_TRUE(FileText(pair.first).contains(QStringLiteral("one x你AAAA")))
+            << FileText(pair.first).toStdString();
+    }
+}
+
 // The look whether the typed input has arrived goes with the save's read.
 // A page that counts the mark after the read came (held back here) is read
 // again once it has: the note gets the words, never an empty answer.
@@ -154,6 +229,36 @@ TEST_F(NoteTransferTest, AReadThatComesBeforeTheInputMarkIsMadeAgainOnceTheMarkI
         EXPECT_TRUE(FileText(pair.first).contains(QStringLiteral("one late")))
             << FileText(pair.first).toStdString();
         EXPECT_NE(page.ExecuteScriptSync(QStringLiteral("window.earlyLooks"), 10000), QStringLiteral("0"));
+    }
+}
+
+// A press on the tree starts the save's read ahead of the switch. What
+// reaches the page after it (a key, another call) makes the save read again,
+// within the same turn of the event loop too: the started read never stands
+// for the document.
+TEST_F(NoteTransferTest, AReadStartedAheadOfASaveIsDroppedOnceAnythingElseReachesThePage)
+{
+    for (const NotePair& pair : Pairs) {
+        SCOPED_TRACE(pair.first.toStdString());
+        ASSERT_TRUE(OpenWithWordsTyped(pair, QStringLiteral("one ")));
+        BrowserBox& page = window->WebEditorBrowser(pair.type);
+        Text path;
+
+        window->WebEditors.StartSaveRead(pair.type);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QCoreApplication::sendEvent(PageInput(page), &press);
+        QCoreApplication::sendEvent(PageInput(page), &release);
+        ASSERT_EQ(window->SaveCurrentNode(path), 1);
+        EXPECT_TRUE(FileText(pair.first).contains(QStringLiteral("one xAAAA")))
+            << FileText(pair.first).toStdString();
+
+        window->WebEditors.StartSaveRead(pair.type);
+        ASSERT_TRUE(window->WebEditors.ReplaceWebEditorText(QStringLiteral("replaced"), pair.type));
+        path.clear();
+        ASSERT_EQ(window->SaveCurrentNode(path), 1);
+        EXPECT_TRUE(FileText(pair.first).contains(QStringLiteral("replaced")))
+            << FileText(pair.first).toStdString();
     }
 }
 
