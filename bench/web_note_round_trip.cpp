@@ -23,7 +23,8 @@
 //           file is written (close_window_ms: until the window is gone),
 //           in a window opened once the note's last write has settled;
 //           the anchor: the document read back from the bare page, plus the
-//           write of its bytes.
+//           write of its bytes. A close in a new window is held against a
+//           bare page made anew with it.
 // The write is the note's bytes (UTF-16 LE) written as the store writes a
 // file: into a temporary file beside, to disk, renamed over the old one.
 // "saved" is 1 when every save held every typed character, "met" 1 when
@@ -454,9 +455,9 @@ void RoundTrip(benchmark::State& state, int row)
     const int32_t type = size.type;
     const Text& text = Folder->NoteText(row);
     auto window = OpenWindow();
-    BarePages bare(*window);
+    auto bare = std::make_unique<BarePages>(*window);
     TreeBoxControl& tree = window->NoteTreeBox;
-    QWebEngineView& barePage = bare.View(type);
+    QWebEngineView* barePage = &bare->View(type);
     ClickNote(tree, name); // the page exists once a note of its type was open
     Quiet(*window->WebEditorBrowser(type).WebView());
     QWebEngineView& page = *window->WebEditorBrowser(type).WebView();
@@ -474,8 +475,8 @@ void RoundTrip(benchmark::State& state, int row)
         ClickNote(tree, kSmallNotes[type - 1]);
         Quiet(page);
         ClickNote(tree, kLandingNote);
-        bare.Set(type, Folder->SmallText(type), 0);
-        Quiet(barePage);
+        bare->Set(type, Folder->SmallText(type), 0);
+        Quiet(*barePage);
         Settle();
         const QPoint rowPoint = RowPoint(tree, name);
         QCoreApplication::processEvents();
@@ -483,10 +484,10 @@ void RoundTrip(benchmark::State& state, int row)
         ClickAt(tree, rowPoint);
         open.ms.push_back(PageFrameMs(page, start, kLongWaitMs));
         start = EpochMs();
-        bare.Set(type, text, StoredCaret(text));
-        open.ref.push_back(PageFrameMs(barePage, start, kLongWaitMs));
+        bare->Set(type, text, StoredCaret(text));
+        open.ref.push_back(PageFrameMs(*barePage, start, kLongWaitMs));
         Quiet(page);
-        Quiet(barePage);
+        Quiet(*barePage);
 
         // Type: a key to the frame that shows it. Switch: the user looks at
         // the character for a moment and clicks the small note, which saves
@@ -512,25 +513,25 @@ void RoundTrip(benchmark::State& state, int row)
         state.SetIterationTime(switching.ms.back() / 1000);
         saved = CheckSaved("switch", TypedCount(Folder->FileText(name)), before + 1) && saved;
 
-        if (!ClickIntoText(barePage, where)) {
+        if (!ClickIntoText(*barePage, where)) {
             state.SkipWithError("the bare page could not be clicked into");
             break;
         }
         start = EpochMs();
-        TypeKey(barePage);
-        typing.ref.push_back(PageFrameMs(barePage, start, kLongWaitMs));
+        TypeKey(*barePage);
+        typing.ref.push_back(PageFrameMs(*barePage, start, kLongWaitMs));
         Settle(kLookMs);
         {
             QElapsedTimer clock;
             clock.start();
-            const Text read = bare.Read(type);
+            const Text read = bare->Read(type);
             const double readMs = double(clock.nsecsElapsed()) / 1e6;
             saved = CheckSaved("bare read", TypedCount(read), TypedCount(text) + 1) && saved;
             writes.push_back(WriteMs(text));
             switching.ref.push_back(readMs + writes.back());
         }
         Quiet(page);
-        Quiet(barePage);
+        Quiet(*barePage);
     }
 
     // Close: the window goes with the edited large note open; a new one
@@ -538,8 +539,15 @@ void RoundTrip(benchmark::State& state, int row)
     const int64_t settledMs = window->NoteStore.SettledFileMs;
     for (int i = 0; i < 3 && !state.error_occurred(); ++i) {
         WaitUntilSettled(Folder->NoteFile(name), settledMs);
-        if (i > 0)
+        if (i > 0) {
             window = OpenWindow();
+            // The anchor's page is as new as the window's, and holds the
+            // note's text as the window's page does.
+            bare = std::make_unique<BarePages>(*window);
+            barePage = &bare->View(type);
+            bare->Set(type, Folder->FileText(name), StoredCaret(text));
+            Quiet(*barePage);
+        }
         QWebEngineView& shown = *window->WebEditorBrowser(type).WebView();
         if (window->OpenNodePath != name) {
             ClickNote(window->NoteTreeBox, name);
@@ -561,12 +569,12 @@ void RoundTrip(benchmark::State& state, int row)
         saved = CheckSaved("close", TypedCount(Folder->FileText(name)), before + 1) && saved;
         window.reset();
 
-        const qsizetype bareBefore = TypedCount(bare.Read(type));
-        ClickIntoText(barePage, TextSelectors(type));
-        TypeKey(barePage);
-        Quiet(barePage);
+        const qsizetype bareBefore = TypedCount(bare->Read(type));
+        ClickIntoText(*barePage, TextSelectors(type));
+        TypeKey(*barePage);
+        Quiet(*barePage);
         clock.start();
-        const Text read = bare.Read(type);
+        const Text read = bare->Read(type);
         const double readMs = double(clock.nsecsElapsed()) / 1e6;
         saved = CheckSaved("bare close read", TypedCount(read), bareBefore + 1) && saved;
         writes.push_back(WriteMs(text));
