@@ -545,7 +545,7 @@ Text WebEditorPages::ReadDocument(PageState& page, const Text& script, ScriptSta
         // gives null, and is read again once it has.
         const int64_t lifetime = page.lifetime;
         std::optional<PageState::StartedRead> started = std::exchange(page.startedRead, std::nullopt);
-        if (started && (started->script != script || started->lifetime != lifetime))
+        if (started && started->script != script)
             started.reset();
         const int64_t mark = started ? started->mark : PendingInputMark(page);
         if (started)
@@ -597,7 +597,7 @@ void WebEditorPages::StartSaveRead(int32_t type)
     std::shared_ptr<BrowserBox::StartedScript> started = page.browser->StartScript(MarkGuarded(script, mark));
     if (!started)
         return;
-    page.startedRead = PageState::StartedRead { started, script, mark, page.lifetime };
+    page.startedRead = PageState::StartedRead { started, script, mark };
     // Taken by a save in this turn of the event loop, or not at all.
     const std::weak_ptr<bool> alive = alive_;
     PageState* state = &page;

@@ -178,9 +178,9 @@ private:
             std::shared_ptr<BrowserBox::StartedScript> started;
             Text script; // the read, without the look at the mark
             int64_t mark = 0; // the mark the read looks at
-            int64_t lifetime = 0;
         };
-        std::optional<StartedRead> startedRead; // see StartSaveRead
+        // See StartSaveRead; dropped when the page is lost.
+        std::optional<StartedRead> startedRead;
         int64_t noteToken = 0; // see NoteToken
         int64_t lifetime = 0; // counts the page's losses: a late answer of an earlier one is not its
         int32_t type = 0;
