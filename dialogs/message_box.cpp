@@ -244,6 +244,8 @@ void rg_TovrinXinXiKuangLei::ShowOn(QWidget* owner)
     CreateForm(owner, flags);
     // The owner takes no clicks or keys while it waits for the answer.
     setWindowModality(Qt::WindowModal);
+    // The box draws its text itself: tools that read windows get it here.
+    setAccessibleDescription(Message);
     LayOut();
     show();
     raise();

@@ -264,17 +264,28 @@ Text BrowserBox::ExecuteScriptSync(
 
 namespace {
 
-// Processor time (in clock ticks) that a process's main thread has used, or
-// -1 when it cannot be read. A web page's scripts run on that thread.
-qint64 MainThreadProcessorTicks(qint64 pid)
+// What a page's main thread (its scripts run there) is seen doing: the
+// processor time it has used (in clock ticks, -1 when it cannot be read),
+// and whether it is ready to run or waits for the disk. A loaded machine
+// may keep a ready thread from the processor for seconds, and a busy disk
+// a reading one: neither thread is hung.
+struct MainThreadLook {
+    qint64 ticks = -1;
+    bool held = false;
+};
+
+MainThreadLook LookAtMainThread(qint64 pid)
 {
+    MainThreadLook look;
     const QList<QByteArray> fields = ProcStatFields(QStringLiteral("/proc/%1/task/%1/stat").arg(pid));
     if (fields.size() < 13)
-        return -1;
+        return look;
+    look.held = fields[0] == "R" || fields[0] == "D";
     bool userOk = false;
     bool systemOk = false;
     const qint64 ticks = fields[11].toLongLong(&userOk) + fields[12].toLongLong(&systemOk);
-    return userOk && systemOk ? ticks : -1;
+    look.ticks = userOk && systemOk ? ticks : -1;
+    return look;
 }
 
 } // namespace
@@ -310,7 +321,7 @@ void BrowserBox::WaitWhileAlive(PumpingWait& wait, const LivePageLimits& limits)
     // The page is looked at a few times a second: an answer ends the
     // wait at once, a page that ended or hung a little later.
     const qint64 pid = RenderProcessId();
-    qint64 ticks = pid > 0 ? MainThreadProcessorTicks(pid) : -1;
+    qint64 ticks = pid > 0 ? LookAtMainThread(pid).ticks : -1;
     QElapsedTimer total;
     total.start();
     QElapsedTimer sinceWork;
@@ -329,9 +340,9 @@ void BrowserBox::WaitWhileAlive(PumpingWait& wait, const LivePageLimits& limits)
             wait.Finish(); // the process ended, or another took the page
             return;
         }
-        const qint64 now = pid > 0 ? MainThreadProcessorTicks(pid) : -1;
-        if (now != ticks) {
-            ticks = now;
+        const MainThreadLook now = pid > 0 ? LookAtMainThread(pid) : MainThreadLook();
+        if (now.ticks != ticks || now.held) {
+            ticks = now.ticks;
             sinceWork.restart();
         }
         // A process whose thread cannot be read is judged by the total alone.

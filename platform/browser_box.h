@@ -41,8 +41,9 @@ enum class ScriptStatus {
 // page's render process lives and works. A page busy with a large document
 // answers late, not never; only one that is gone or hung gives no answer.
 struct LivePageLimits {
-    // A page whose main thread used no processor time this long is hung
-    // (stopped, or waiting for something that never comes).
+    // A page whose main thread used no processor time this long, and was
+    // neither ready to run nor reading the disk, is hung (stopped, or
+    // waiting for something that never comes).
     int idleMs = 5000;
     // A page at work this long on one call is hung too (a script that never
     // ends). Negative: no limit.

@@ -97,8 +97,13 @@ public:
     // key did (or did not do) is then there to be read.
     void Press(QWidget* input, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        Run(QStringLiteral("if (window.testKeysSeen === undefined) { window.testKeysSeen = 0;"
-                           " document.addEventListener('keydown', () => ++window.testKeysSeen, true); }"));
+        // A key with modifiers comes after their own keydowns: only the
+        // key's counts.
+        Run(QStringLiteral(
+            "if (window.testKeysSeen === undefined) { window.testKeysSeen = 0;"
+            " document.addEventListener('keydown', (e) => {"
+            " if (!['Control', 'Shift', 'Alt', 'Meta'].includes(e.key)) ++window.testKeysSeen; },"
+            " true); }"));
         const int seen = Eval(QStringLiteral("window.testKeysSeen")).toInt();
         QTest::keyClick(input, key, modifiers);
         EXPECT_TRUE(WaitUntil([&] { return Eval(QStringLiteral("window.testKeysSeen")).toInt() > seen; }))

@@ -3,6 +3,9 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <atomic>
+#include <sched.h>
+#include <thread>
 #include <vector>
 
 #include "platform/browser_box.h"
@@ -175,6 +178,81 @@ TEST_F(BrowserBoxTest, SlowScriptTimesOutAndItsLateAnswerIsDropped)
     // late one (with time for a loaded machine to finish the busy one).
     EXPECT_EQ(Box().ExecuteScriptSync(QStringLiteral("'next'"), 30000, &status), QStringLiteral("\"next\""));
     EXPECT_EQ(status, ScriptStatus::Answered);
+}
+
+namespace {
+
+// Keeps a process's main thread from the processor, as a loaded machine
+// does: the thread goes to one processor at the lowest priority there is,
+// beside a thread of this process that never stops working on it. The
+// thread stays ready to run and gets a few milliseconds a second.
+class StarvedThread {
+public:
+    explicit StarvedThread(qint64 pid)
+        : pid_(pid_t(pid))
+    {
+        cpu_set_t own;
+        if (pid_ <= 0 || sched_getaffinity(0, sizeof own, &own) != 0
+            || sched_getaffinity(pid_, sizeof before_, &before_) != 0)
+            return;
+        int cpu = 0;
+        while (cpu < CPU_SETSIZE && !CPU_ISSET(cpu, &own))
+            ++cpu;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        const sched_param lowest {};
+        if (sched_setaffinity(pid_, sizeof one, &one) != 0
+            || sched_setscheduler(pid_, SCHED_IDLE, &lowest) != 0)
+            return;
+        starved_ = true;
+        spinner_ = std::thread([this, one] {
+            sched_setaffinity(0, sizeof one, &one);
+            while (!stop_)
+                ;
+        });
+    }
+    ~StarvedThread()
+    {
+        stop_ = true;
+        if (spinner_.joinable())
+            spinner_.join();
+        const sched_param normal {};
+        sched_setscheduler(pid_, SCHED_OTHER, &normal);
+        sched_setaffinity(pid_, sizeof before_, &before_);
+    }
+    StarvedThread(const StarvedThread&) = delete;
+    StarvedThread& operator=(const StarvedThread&) = delete;
+
+    bool Starved() const { return starved_; }
+
+private:
+    pid_t pid_;
+    cpu_set_t before_ {};
+    bool starved_ = false;
+    std::atomic<bool> stop_ { false };
+    std::thread spinner_;
+};
+
+} // namespace
+
+// A page whose thread waits for the processor is at work, however little
+// processor time it gets: its answer is waited for. (A stopped page, whose
+// thread does not wait to run, gives none; see the stopped pages of the
+// editor's tests.)
+TEST_F(BrowserBoxTest, APageKeptFromTheProcessorIsWaitedFor)
+{
+    LivePageLimits limits;
+    limits.idleMs = 1000;
+    ScriptStatus status = ScriptStatus::NoAnswer;
+    Text answer;
+    {
+        StarvedThread starved(Box().RenderProcessId());
+        ASSERT_TRUE(starved.Starved());
+        answer = Box().ExecuteScriptWhileAlive(BusyScript(3000, QStringLiteral("'done'")), limits, &status);
+    }
+    EXPECT_EQ(status, ScriptStatus::Answered);
+    EXPECT_EQ(answer, QStringLiteral("\"done\""));
 }
 
 TEST_F(BrowserBoxTest, TimersKeepFiringWhileWaiting)

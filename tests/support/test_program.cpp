@@ -1,11 +1,49 @@
 #include "tests/support/test_program.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "platform/application.h"
 #include "platform/network_library.h"
+
+namespace {
+
+// A modal window that nobody answers (one the test did not expect) would
+// hold its test until the runner cuts it, with nothing said of why. One
+// left open this long fails the test that is running, names itself and
+// is closed, and the test goes on to its end.
+void CloseForgottenModals(QObject* context)
+{
+    static constexpr int limitS = 120;
+    auto* look = new QTimer(context);
+    auto seen = std::make_shared<QPointer<QWidget>>();
+    auto seconds = std::make_shared<int>(0);
+    QObject::connect(look, &QTimer::timeout, [seen, seconds] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal != seen->data()) {
+            *seen = modal;
+            *seconds = 0;
+            return;
+        }
+        if (!modal || ++*seconds < limitS)
+            return;
+        ADD_FAILURE() << "a modal window stayed open unanswered for " << limitS << " s: \""
+                      << modal->windowTitle().toStdString() << "\" "
+                      << modal->accessibleDescription().toStdString();
+        *seconds = 0;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    });
+    look->start(1000);
+}
+
+} // namespace
 
 int RunTestProgram(int argc, char** argv)
 {
@@ -24,5 +62,6 @@ int RunTestProgram(int argc, char** argv)
     PrepareApplicationEnvironment();
     QApplication application(argc, argv);
     ConfigureApplication(application);
+    CloseForgottenModals(&application);
     return RUN_ALL_TESTS();
 }
