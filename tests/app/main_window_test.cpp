@@ -297,7 +297,7 @@ TEST_F(MainWindowTest, AnUnresponsivePageNeverCausesASave)
 {
     const Text stored = QStringLiteral("<p>保存的内容</p>");
     auto window = OpenWindow();
-    window->WebEditors.PageWait.idleMs = 1500;
+    const LivePageLimits usual = window->WebEditors.PageWait;
     const int32_t node = FirstNodeOfType(*window, 1);
     const Text nodePath = window->NoteTreeBox.GetItemPath(node);
     window->NoteTreeBox.SelectItem(node);
@@ -308,11 +308,15 @@ TEST_F(MainWindowTest, AnUnresponsivePageNeverCausesASave)
     ASSERT_EQ(window->OpenNodeFilled, 1);
     window->LoadWebEditor(QString(), 1); // the page now holds nothing
     {
+        // Taken for hung sooner than usual; the rest of the test waits for
+        // its pages as the program does, however loaded the machine.
+        window->WebEditors.PageWait.idleMs = 1500;
         StoppedPage stopped(window->WebEditorBrowser(1));
         ASSERT_TRUE(stopped.Stopped());
         const auto seen = AnswerNextBox(InfoBoxButton::No); // drop the changes
         window->NoteTreeBox.SelectItem(OtherNode(*window, node));
         EXPECT_TRUE(seen->Shown);
+        window->WebEditors.PageWait = usual;
     }
     EXPECT_EQ(window->LastSaveFailed, 1);
     EXPECT_EQ(NodeFileText(nodePath), stored);
