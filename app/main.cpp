@@ -9,6 +9,7 @@
 #include "dialogs/register_dialogs.h"
 #include "notestore/store_prompts.h"
 #include "platform/application.h"
+#include "platform/end_requests.h"
 #include "platform/network_library.h"
 #include "services/web/redirect_resolver.h"
 #include "widgets/windows/title_helpers.h"
@@ -51,6 +52,9 @@ int main(int argc, char* argv[])
     // instructions lets the program run on without its web pages; accepting
     // them ends it.
     auto* window = static_cast<rg_ZhuChuangKouLei*>(startup.MainWindow());
+    // The session ending (or a kill) ends the program as its exit does:
+    // what is typed is saved first.
+    WatchEndRequests([window] { window->EndOnRequest(); });
     QTimer::singleShot(0, window, [window] {
         window->CheckWebEngine(
             InstalledWebEngineFiles(),

@@ -370,6 +370,9 @@ public:
     int32_t OnButtonRightClick(QObject* sender);
     int32_t OnTimer(PlatformTimer* timer);
     int32_t OnTrayNotify(int32_t kind);
+    // The system asks the program to end (the session ends, a kill): it
+    // saves everything and ends, as the tray's exit does once confirmed.
+    void EndOnRequest();
     int32_t OnClosing();
     // The open note could not be saved: whether the user closes anyway.
     bool ConfirmCloseWithoutSave();
@@ -500,6 +503,9 @@ private:
     // Closes the window past the closing handler (no saving, no hiding to
     // the notification area) and ends the program.
     void EndProgram();
+    // Saves everything and ends the program; an edit that could not be
+    // saved is dropped only when the user says so.
+    void SaveAllAndEnd();
     // Tells the user of a failed save or load in the title, once until the
     // next save that goes through. aboutOpen: the notice is of a note that
     // did not open (or was opened again), which the next note to open puts
@@ -574,6 +580,7 @@ private:
     bool saving_ = false; // the open node is being saved
     bool reselectPending_ = false; // the selection changed during a transfer
     bool closePending_ = false; // the window was closed during a transfer
+    bool endRequested_ = false; // the system asked the program to end; it is under way
     int transferDepth_ = 0; // NoteTransfer objects alive
     QList<std::function<void()>> afterTransfer_; // AfterNoteTransfer's work
 

@@ -449,13 +449,31 @@ int32_t rg_ZhuChuangKouLei::OnTrayNotify(int32_t kind)
             = Texts.ConfirmExit + QStringLiteral("《") + ProductTitleText + QStringLiteral("》吗？");
         if (ShowInfoBox(question, MessageBoxFlags::OkCancel, QStringLiteral("信息:")) != MessageBoxResult::Ok)
             return 0;
-        StopBackup();
-        // An edit that could not be saved is dropped only when the user says so.
-        if (!SaveAll(0) && !ConfirmCloseWithoutSave())
-            return 0;
-        EndProgram();
+        SaveAllAndEnd();
     }
     return 0;
+}
+
+void rg_ZhuChuangKouLei::EndOnRequest()
+{
+    // Requests that come again while one is under way (a second signal
+    // while the save waits for a page) are the same request.
+    if (endRequested_)
+        return;
+    endRequested_ = true;
+    // A note going in or out is finished first, as for a close.
+    AfterNoteTransfer([this] {
+        SaveAllAndEnd();
+        endRequested_ = false;
+    });
+}
+
+void rg_ZhuChuangKouLei::SaveAllAndEnd()
+{
+    StopBackup();
+    if (!SaveAll(0) && !ConfirmCloseWithoutSave())
+        return;
+    EndProgram();
 }
 
 void rg_ZhuChuangKouLei::EndProgram()

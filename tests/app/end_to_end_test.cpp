@@ -8,6 +8,7 @@
 
 #include "core/texts/text_utils.h"
 #include "notestore/store_prompts.h"
+#include "platform/end_requests.h"
 #include "platform/folder_search.h"
 #include "platform/process_stat.h"
 #include "tests/support/process_stand_ins.h"
@@ -744,24 +745,33 @@ void StartCurrentTestOnTheXDisplay(
     process.start(ownDisplay ? QStringLiteral("xvfb-run") : command.takeFirst(), command);
 }
 
-// The child run of the kill test below: the program folder it works on, the
-// note it types into, and the file it makes once the typing is done.
+// The child run of the kill tests below: the program folder it works on,
+// the note it types into, and the file it makes once the typing is done;
+// with KillChildEndsOnRequest set, it ends as the program does when the
+// system asks it to.
 const char* const KillChildFolder = "NOTES_KILL_CHILD_FOLDER";
 const char* const KillChildNote = "NOTES_KILL_CHILD_NOTE";
 const char* const KillChildTyped = "NOTES_KILL_CHILD_TYPED";
+const char* const KillChildEndsOnRequest = "NOTES_KILL_CHILD_ENDS_ON_REQUEST";
 const Text TypedBeforeTheKill = QStringLiteral("typed 打字 then killed");
 constexpr int32_t ShortAutoSavePeriodMs = 1000;
 
 // Opens the window on the folder, clicks the note, types into its editor
 // and waits to be killed. The auto-save's period while the note changes is
-// short; its period while nothing changes is the program's own.
+// short (ten minutes when the child ends on request: only the end saves);
+// its period while nothing changes is the program's own.
 void TypeUntilKilled()
 {
     const Text root = qEnvironmentVariable(KillChildFolder);
     const Text note = qEnvironmentVariable(KillChildNote);
+    const bool endsOnRequest = qEnvironmentVariableIsSet(KillChildEndsOnRequest);
     LoadProgramSettings(root);
     auto window = OpenMainWindow(root);
-    window->AutoSavePeriodMs = ShortAutoSavePeriodMs;
+    window->AutoSavePeriodMs = endsOnRequest ? 600000 : ShortAutoSavePeriodMs;
+    if (endsOnRequest) {
+        rg_ZhuChuangKouLei* program = window.get();
+        WatchEndRequests([program] { program->EndOnRequest(); });
+    }
     TreeBoxControl& tree = window->NoteTreeBox;
     const int32_t item = ItemOfPath(tree, note);
     ASSERT_GE(item, 0) << note.toStdString();
@@ -781,7 +791,8 @@ void TypeUntilKilled()
             [&] { return window->GetWebEditorText(window->OpenNodeType).contains(TypedBeforeTheKill); }));
     }
     WriteTestFile(qEnvironmentVariable(KillChildTyped), "typed");
-    WaitUntil([] { return false; }, 600000);
+    WaitUntil([&] { return !window->isVisible(); }, 600000);
+    EXPECT_TRUE(endsOnRequest) << "the window closed without a request";
 }
 
 // Regression: after a click on a note that switched away from an unchanged
@@ -822,6 +833,50 @@ TEST_F(EndToEndTest, TypingIsOnDiskOneAutoSavePeriodLaterWhenTheProgramIsKilled)
         child.waitForFinished(30000);
         ASSERT_TRUE(typedAll) << "the child did not get to type";
         EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+        const Text stored = NodeFileText(root, note);
+        EXPECT_TRUE(stored.contains(TypedBeforeTheKill)) << stored.toStdString();
+    }
+}
+
+// The session ending (SIGTERM, as a shutdown or `kill` sends it) ends the
+// program as its exit does: what was typed a moment before reaches the disk,
+// where the auto-save would have written it ten minutes later.
+TEST_F(EndToEndTest, TypingIsOnDiskWhenTheSystemAsksTheProgramToEnd)
+{
+    if (qEnvironmentVariableIsSet(KillChildFolder)) {
+        TypeUntilKilled();
+        return;
+    }
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "no X display (the test script runs the tests under Xvfb)";
+    for (const Text& note : { QStringLiteral("Calvenor\\文本"), QStringLiteral("Calvenor\\MD") }) {
+        SCOPED_TRACE(note.toStdString());
+        TempFolder program;
+        ASSERT_TRUE(CopyProgramEditorPages(program));
+        const Text root = program.ProgramPath() + QStringLiteral("\\");
+        const QString typed = program.NativePathOf(QStringLiteral("typed"));
+        QProcess child;
+        QProcessEnvironment environment;
+        environment.insert(QString::fromLatin1(KillChildFolder), root);
+        environment.insert(QString::fromLatin1(KillChildNote), note);
+        environment.insert(QString::fromLatin1(KillChildTyped), typed);
+        environment.insert(QString::fromLatin1(KillChildEndsOnRequest), QStringLiteral("1"));
+        StartCurrentTestOnTheXDisplay(child, environment);
+        ASSERT_TRUE(child.waitForStarted(30000));
+        const bool typedInTime = WaitUntil(
+            [&] { return QFileInfo::exists(typed) || child.state() == QProcess::NotRunning; }, 180000);
+        const bool typedAll = typedInTime && QFileInfo::exists(typed);
+        EXPECT_FALSE(NodeFileText(root, note).contains(TypedBeforeTheKill)) << "saved before the request";
+        child.terminate();
+        const bool ended = WaitUntil([&] { return child.state() == QProcess::NotRunning; }, 120000);
+        if (!ended) {
+            child.kill();
+            child.waitForFinished(30000);
+        }
+        ASSERT_TRUE(typedAll) << "the child did not get to type";
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 0);
         const Text stored = NodeFileText(root, note);
         EXPECT_TRUE(stored.contains(TypedBeforeTheKill)) << stored.toStdString();
     }
