@@ -25,6 +25,7 @@
 #include <QWebEngineView>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #if defined(NOTES_HAVE_XCB)
@@ -795,6 +796,34 @@ void TypeUntilKilled()
     EXPECT_TRUE(endsOnRequest) << "the window closed without a request";
 }
 
+// For a plain and a Markdown note in turn, on a program folder of its own:
+// starts the child of the kill tests typing into the note, waits until it
+// has typed (typedAll) or ended, and hands it to end.
+void ForEachTypingChild(bool endsOnRequest,
+    const std::function<void(const Text& root, const Text& note, QProcess& child, bool typedAll)>& end)
+{
+    for (const Text& note : { QStringLiteral("Calvenor\\文本"), QStringLiteral("Calvenor\\MD") }) {
+        SCOPED_TRACE(note.toStdString());
+        TempFolder program;
+        ASSERT_TRUE(CopyProgramEditorPages(program));
+        const Text root = program.ProgramPath() + QStringLiteral("\\");
+        const QString typed = program.NativePathOf(QStringLiteral("typed"));
+        QProcessEnvironment environment;
+        environment.insert(QString::fromLatin1(KillChildFolder), root);
+        environment.insert(QString::fromLatin1(KillChildNote), note);
+        environment.insert(QString::fromLatin1(KillChildTyped), typed);
+        if (endsOnRequest)
+            environment.insert(QString::fromLatin1(KillChildEndsOnRequest), QStringLiteral("1"));
+        QProcess child;
+        StartCurrentTestOnTheXDisplay(child, environment);
+        const bool started = child.waitForStarted(30000);
+        if (started)
+            WaitUntil(
+                [&] { return QFileInfo::exists(typed) || child.state() == QProcess::NotRunning; }, 180000);
+        end(root, note, child, started && QFileInfo::exists(typed));
+    }
+}
+
 // Regression: after a click on a note that switched away from an unchanged
 // one, typing waited for the 30-minute idle period, and a kill lost it all.
 // The program runs as a child on the X display, types into a plain and a
@@ -808,22 +837,7 @@ TEST_F(EndToEndTest, TypingIsOnDiskOneAutoSavePeriodLaterWhenTheProgramIsKilled)
     }
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "no X display (the test script runs the tests under Xvfb)";
-    for (const Text& note : { QStringLiteral("Calvenor\\文本"), QStringLiteral("Calvenor\\MD") }) {
-        SCOPED_TRACE(note.toStdString());
-        TempFolder program;
-        ASSERT_TRUE(CopyProgramEditorPages(program));
-        const Text root = program.ProgramPath() + QStringLiteral("\\");
-        const QString typed = program.NativePathOf(QStringLiteral("typed"));
-        QProcess child;
-        QProcessEnvironment environment;
-        environment.insert(QString::fromLatin1(KillChildFolder), root);
-        environment.insert(QString::fromLatin1(KillChildNote), note);
-        environment.insert(QString::fromLatin1(KillChildTyped), typed);
-        StartCurrentTestOnTheXDisplay(child, environment);
-        ASSERT_TRUE(child.waitForStarted(30000));
-        const bool typedInTime = WaitUntil(
-            [&] { return QFileInfo::exists(typed) || child.state() == QProcess::NotRunning; }, 180000);
-        const bool typedAll = typedInTime && QFileInfo::exists(typed);
+    ForEachTypingChild(false, [](const Text& root, const Text& note, QProcess& child, bool typedAll) {
         // The typing reaches the disk within a few periods, however long a
         // loaded machine takes to save, and long before the idle period.
         if (typedAll)
@@ -835,7 +849,7 @@ TEST_F(EndToEndTest, TypingIsOnDiskOneAutoSavePeriodLaterWhenTheProgramIsKilled)
         EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
         const Text stored = NodeFileText(root, note);
         EXPECT_TRUE(stored.contains(TypedBeforeTheKill)) << stored.toStdString();
-    }
+    });
 }
 
 // The session ending (SIGTERM, as a shutdown or `kill` sends it) ends the
@@ -849,23 +863,7 @@ TEST_F(EndToEndTest, TypingIsOnDiskWhenTheSystemAsksTheProgramToEnd)
     }
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "no X display (the test script runs the tests under Xvfb)";
-    for (const Text& note : { QStringLiteral("Calvenor\\文本"), QStringLiteral("Calvenor\\MD") }) {
-        SCOPED_TRACE(note.toStdString());
-        TempFolder program;
-        ASSERT_TRUE(CopyProgramEditorPages(program));
-        const Text root = program.ProgramPath() + QStringLiteral("\\");
-        const QString typed = program.NativePathOf(QStringLiteral("typed"));
-        QProcess child;
-        QProcessEnvironment environment;
-        environment.insert(QString::fromLatin1(KillChildFolder), root);
-        environment.insert(QString::fromLatin1(KillChildNote), note);
-        environment.insert(QString::fromLatin1(KillChildTyped), typed);
-        environment.insert(QString::fromLatin1(KillChildEndsOnRequest), QStringLiteral("1"));
-        StartCurrentTestOnTheXDisplay(child, environment);
-        ASSERT_TRUE(child.waitForStarted(30000));
-        const bool typedInTime = WaitUntil(
-            [&] { return QFileInfo::exists(typed) || child.state() == QProcess::NotRunning; }, 180000);
-        const bool typedAll = typedInTime && QFileInfo::exists(typed);
+    ForEachTypingChild(true, [](const Text& root, const Text& note, QProcess& child, bool typedAll) {
         EXPECT_FALSE(NodeFileText(root, note).contains(TypedBeforeTheKill)) << "saved before the request";
         child.terminate();
         const bool ended = WaitUntil([&] { return child.state() == QProcess::NotRunning; }, 120000);
@@ -879,7 +877,7 @@ TEST_F(EndToEndTest, TypingIsOnDiskWhenTheSystemAsksTheProgramToEnd)
         EXPECT_EQ(child.exitCode(), 0);
         const Text stored = NodeFileText(root, note);
         EXPECT_TRUE(stored.contains(TypedBeforeTheKill)) << stored.toStdString();
-    }
+    });
 }
 
 // ---- The main window's native window ----------------------------------------
