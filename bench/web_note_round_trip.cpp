@@ -24,7 +24,7 @@
 //           in a window opened once the note's last write has settled;
 //           the anchor: the document read back from the bare page, plus the
 //           write of its bytes. A close in a new window is held against a
-//           bare page made anew with it.
+//           bare page made anew with it, neither page read before.
 // The write is the note's bytes (UTF-16 LE) written as the store writes a
 // file: into a temporary file beside, to disk, renamed over the old one.
 // "saved" is 1 when every save held every typed character, "met" 1 when
@@ -74,6 +74,9 @@ constexpr char kTypedKey = 'z';
 // note: longer than a page waits before it starts on work of its own after
 // a key (the Markdown preview of a long note).
 constexpr int kLookMs = 650;
+// Closes per note: the first in the window of the row's iterations, each
+// other in a new window.
+constexpr int kCloses = 5;
 
 struct NoteSize {
     const char16_t* name; // the note's name in the tree
@@ -537,7 +540,11 @@ void RoundTrip(benchmark::State& state, int row)
     // Close: the window goes with the edited large note open; a new one
     // opens for each close, once the note's file has settled.
     const int64_t settledMs = window->NoteStore.SettledFileMs;
-    for (int i = 0; i < 3 && !state.error_occurred(); ++i) {
+    // The typed characters the bare page holds: counted along, not read out
+    // of it, for a page's first read of a document costs more than the next
+    // (in a new window the note's page has not been read before its close).
+    qsizetype bareTyped = TypedCount(text) + 1;
+    for (int i = 0; i < kCloses && !state.error_occurred(); ++i) {
         WaitUntilSettled(Folder->NoteFile(name), settledMs);
         if (i > 0) {
             window = OpenWindow();
@@ -545,7 +552,9 @@ void RoundTrip(benchmark::State& state, int row)
             // note's text as the window's page does.
             bare = std::make_unique<BarePages>(*window);
             barePage = &bare->View(type);
-            bare->Set(type, Folder->FileText(name), StoredCaret(text));
+            const Text onDisk = Folder->FileText(name);
+            bare->Set(type, onDisk, StoredCaret(text));
+            bareTyped = TypedCount(onDisk);
             Quiet(*barePage);
         }
         QWebEngineView& shown = *window->WebEditorBrowser(type).WebView();
@@ -569,14 +578,13 @@ void RoundTrip(benchmark::State& state, int row)
         saved = CheckSaved("close", TypedCount(Folder->FileText(name)), before + 1) && saved;
         window.reset();
 
-        const qsizetype bareBefore = TypedCount(bare->Read(type));
         ClickIntoText(*barePage, TextSelectors(type));
         TypeKey(*barePage);
         Quiet(*barePage);
         clock.start();
         const Text read = bare->Read(type);
         const double readMs = double(clock.nsecsElapsed()) / 1e6;
-        saved = CheckSaved("bare close read", TypedCount(read), bareBefore + 1) && saved;
+        saved = CheckSaved("bare close read", TypedCount(read), ++bareTyped) && saved;
         writes.push_back(WriteMs(text));
         closing.ref.push_back(readMs + writes.back());
     }
