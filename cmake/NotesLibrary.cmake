@@ -3,6 +3,12 @@ function(notes_target_settings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
   if(NOTES_WARNINGS_AS_ERRORS)
     target_compile_options(${target} PRIVATE -Werror)
+    # GCC 12 at -O3 (the benchmarks' Release build) warns of overlapping
+    # copies inside std::string's own concatenation, where none can be: that
+    # warning stays a warning.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-error=restrict)
+    endif()
   endif()
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS)
 endfunction()
