@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <optional>
 #include <sched.h>
 #include <thread>
 #include <vector>
@@ -239,7 +240,9 @@ private:
 // A page whose thread waits for the processor is at work, however little
 // processor time it gets: its answer is waited for. (A stopped page, whose
 // thread does not wait to run, gives none; see the stopped pages of the
-// editor's tests.)
+// editor's tests.) The page is kept from the processor for three times the
+// idle limit, then let go: how much it gets meanwhile depends on the
+// machine's load, so the script's work is left for after.
 TEST_F(BrowserBoxTest, APageKeptFromTheProcessorIsWaitedFor)
 {
     LivePageLimits limits;
@@ -247,9 +250,14 @@ TEST_F(BrowserBoxTest, APageKeptFromTheProcessorIsWaitedFor)
     ScriptStatus status = ScriptStatus::NoAnswer;
     Text answer;
     {
-        StarvedThread starved(Box().RenderProcessId());
-        ASSERT_TRUE(starved.Starved());
-        answer = Box().ExecuteScriptWhileAlive(BusyScript(3000, QStringLiteral("'done'")), limits, &status);
+        std::optional<StarvedThread> starved;
+        starved.emplace(Box().RenderProcessId());
+        ASSERT_TRUE(starved->Starved());
+        QTimer letGo;
+        letGo.setSingleShot(true);
+        QObject::connect(&letGo, &QTimer::timeout, [&starved] { starved.reset(); });
+        letGo.start(3 * limits.idleMs);
+        answer = Box().ExecuteScriptWhileAlive(BusyScript(1000, QStringLiteral("'done'")), limits, &status);
     }
     EXPECT_EQ(status, ScriptStatus::Answered);
     EXPECT_EQ(answer, QStringLiteral("\"done\""));
