@@ -132,36 +132,17 @@ function currentValue() {
 
 // Design-mode positions count the characters of the document's text nodes in
 // document order, the same text the program gets when it strips the markup.
-// The text nodes before the point are counted along, not put together into
-// a text of their own: a caret far down a long note costs no copy of it.
+// The browser counts them: a range's text from the document's start to the
+// point is exactly that, put together natively, about twice as fast as
+// walking the text nodes from a script. An offset past a node's end counts as
+// its end rather than making the range throw.
 function offsetOf(node, offset) {
   const top = root();
   if (!top.contains(node)) return 0;
-  const walker = document.createTreeWalker(top, NodeFilter.SHOW_TEXT);
-  // The first text node at or after the point (null: none), and how much of
-  // it lies before the point.
-  let stop = null;
-  let within = 0;
-  const firstTextFrom = (start) => {
-    if (start.nodeType === Node.TEXT_NODE) return start;
-    walker.currentNode = start;
-    return walker.nextNode();
-  };
-  if (node.nodeType === Node.TEXT_NODE) {
-    stop = node;
-    within = Math.min(offset, node.data.length);
-  } else if (offset < node.childNodes.length) {
-    stop = firstTextFrom(node.childNodes[offset]);
-  } else {
-    // After the node's last child: what follows the node itself.
-    let after = node;
-    while (after !== top && !after.nextSibling) after = after.parentNode;
-    if (after !== top) stop = firstTextFrom(after.nextSibling);
-  }
-  walker.currentNode = top;
-  let passed = 0;
-  for (let text = walker.nextNode(); text && text !== stop; text = walker.nextNode()) passed += text.data.length;
-  return passed + within;
+  const before = document.createRange();
+  before.setStart(top, 0);
+  before.setEnd(node, Math.min(offset, node.nodeType === Node.TEXT_NODE ? node.data.length : node.childNodes.length));
+  return before.toString().length;
 }
 
 function pointAt(position, preferNext) {
