@@ -187,6 +187,48 @@ function seenSelection() {
   return inEditor(lastSeenRange) ? lastSeenRange : null;
 }
 
+function countRange(range) {
+  const start = offsetOf(range.startContainer, range.startOffset);
+  const end = range.collapsed ? start : offsetOf(range.endContainer, range.endOffset);
+  return { start, end };
+}
+
+// The selection's positions, counted once the document and the selection
+// have been still for a moment (when the page is idle), so that a save, which
+// reads them, need not count the text before the caret while the user waits.
+// The count holds while the selection's points are the same and the document
+// has not changed since: any change of the text, anywhere, drops it.
+const STILL_BEFORE_COUNT_MS = 300;
+let stillCount = null;
+let stillTimer = 0;
+const documentChanges = new MutationObserver(countWhenStill);
+documentChanges.observe(root(), { subtree: true, childList: true, characterData: true });
+
+function samePoints(range, count) {
+  return (
+    range.startContainer === count.startContainer &&
+    range.startOffset === count.startOffset &&
+    range.endContainer === count.endContainer &&
+    range.endOffset === count.endOffset
+  );
+}
+
+function countWhenStill() {
+  stillCount = null;
+  clearTimeout(stillTimer);
+  stillTimer = setTimeout(() => {
+    requestIdleCallback(() => {
+      // Changes made before now are in the count.
+      documentChanges.takeRecords();
+      stillCount = null;
+      const range = inSource() ? null : seenSelection();
+      if (!range) return;
+      const { startContainer, startOffset, endContainer, endOffset } = range;
+      stillCount = { ...countRange(range), startContainer, startOffset, endContainer, endOffset };
+    });
+  }, STILL_BEFORE_COUNT_MS);
+}
+
 function currentRange() {
   if (inSource()) {
     const area = mirror();
@@ -194,15 +236,17 @@ function currentRange() {
   }
   const range = seenSelection();
   if (!range) return lastDesignRange;
-  const start = offsetOf(range.startContainer, range.startOffset);
-  const end = range.collapsed ? start : offsetOf(range.endContainer, range.endOffset);
-  return { start, end };
+  // A change not yet told to the observer (made in this task) drops the count.
+  if (documentChanges.takeRecords().length > 0) countWhenStill();
+  if (stillCount && samePoints(range, stillCount)) return { start: stillCount.start, end: stillCount.end };
+  return countRange(range);
 }
 
 document.addEventListener('selectionchange', () => {
   if (!editor || inSource()) return;
   const range = designSelection();
   if (range) lastSeenRange = range.cloneRange();
+  countWhenStill();
 });
 
 function designRange(start, end) {

@@ -924,6 +924,64 @@ TEST_F(HtmlPageTest, DesignSelectionCountsTheTextBeforeEveryPoint)
     EXPECT_EQ(mismatches, QStringLiteral("\"\""));
 }
 
+// The page counts the selection's positions once the document and the
+// selection have been still for a while; whatever changes after that count,
+// in the same script as the read or before it, the read follows.
+TEST_F(HtmlPageTest, ASelectionCountedWhileStillFollowsEveryLaterChange)
+{
+    struct Change {
+        const char* what;
+        const char* script; // top: the editor's text element
+    };
+    const Change changes[] = {
+        { "text added before the caret",
+            "top.querySelector('p').firstChild.data = '加' + top.querySelector('p').firstChild.data;" },
+        { "a paragraph put in before",
+            "const p = document.createElement('p'); p.textContent = '新段落';"
+            " top.insertBefore(p, top.firstChild);" },
+        { "earlier text taken out", "top.querySelector('b').remove();" },
+        { "the caret moved within its text",
+            "const s = window.getSelection(); s.collapse(s.focusNode, s.focusOffset - 1);" },
+        { "text typed at the caret", "document.execCommand('insertText', false, 'xy');" },
+        { "a new document",
+            "window.HtmlEditor.setHTML('<p>零一二三四五六七八九十</p><p>甲乙丙丁戊己庚辛</p>',"
+            " { start: 14, end: 14 });" },
+    };
+    const QString positions = QStringLiteral(
+        "const top = document.querySelector('.jodit-wysiwyg'); const s = window.getSelection();"
+        " const before = document.createRange(); before.setStart(top, 0);"
+        " before.setEnd(s.focusNode, s.focusOffset); const got = window.HtmlEditor.getSelectionRange();"
+        " return got.start + ' ' + got.end + ' / ' + before.toString().length;");
+    for (const Change& change : changes) {
+        for (const bool sameScript : { true, false }) {
+            SCOPED_TRACE(
+                std::string(change.what) + (sameScript ? ", read in the same script" : ", read after"));
+            Set(QStringLiteral("<p>零一<b>二三</b>四</p><p>五六七八九</p><p>十甲乙丙丁</p>"), 11, 11);
+            // Longer than the page waits for stillness; its count runs on
+            // the first idle moment after that, before this one.
+            Page().Run(QStringLiteral(
+                "window.testStill = false;"
+                " setTimeout(() => requestIdleCallback(() => { window.testStill = true; }), 1500);"));
+            ASSERT_TRUE(WaitUntil(
+                [&] { return Page().Eval(QStringLiteral("window.testStill")) == QStringLiteral("true"); },
+                60000));
+            const QString edit
+                = QStringLiteral("{ const top = document.querySelector('.jodit-wysiwyg'); %1 }")
+                      .arg(QString::fromUtf8(change.script));
+            QString read;
+            if (sameScript) {
+                read = Page().Eval(QStringLiteral("(() => { %1 %2 })()").arg(edit, positions));
+            } else {
+                Page().Run(edit);
+                read = Page().Eval(QStringLiteral("(() => { %1 })()").arg(positions));
+            }
+            const QStringList parts = read.mid(1, read.size() - 2).split(QStringLiteral(" / "));
+            ASSERT_EQ(parts.size(), 2) << read.toStdString();
+            EXPECT_EQ(parts[0].toStdString(), (parts[1] + QLatin1Char(' ') + parts[1]).toStdString());
+        }
+    }
+}
+
 TEST_F(HtmlPageTest, SourceSelectionCountsTheSource)
 {
     Page().Run(Page().Call(QStringLiteral("setMode(\"source\");")));
