@@ -201,6 +201,7 @@ function countRange(range) {
 const STILL_BEFORE_COUNT_MS = 300;
 let stillCount = null;
 let stillTimer = 0;
+let stillIdle = 0;
 const documentChanges = new MutationObserver(countWhenStill);
 documentChanges.observe(root(), { subtree: true, childList: true, characterData: true });
 
@@ -216,8 +217,9 @@ function samePoints(range, count) {
 function countWhenStill() {
   stillCount = null;
   clearTimeout(stillTimer);
+  cancelIdleCallback(stillIdle);
   stillTimer = setTimeout(() => {
-    requestIdleCallback(() => {
+    stillIdle = requestIdleCallback(() => {
       // Changes made before now are in the count.
       documentChanges.takeRecords();
       stillCount = null;
