@@ -222,7 +222,6 @@ function countWhenStill() {
     stillIdle = requestIdleCallback(() => {
       // Changes made before now are in the count.
       documentChanges.takeRecords();
-      stillCount = null;
       const range = inSource() ? null : seenSelection();
       if (!range) return;
       const { startContainer, startOffset, endContainer, endOffset } = range;
