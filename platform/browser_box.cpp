@@ -268,10 +268,12 @@ namespace {
 // processor time it has used (in clock ticks, -1 when it cannot be read),
 // and whether it is ready to run or waits for the disk. A loaded machine
 // may keep a ready thread from the processor for seconds, and a busy disk
-// a reading one: neither thread is hung.
+// a reading one: neither thread is hung. An ended process stays to be seen
+// until the engine, told of its end, reaps it.
 struct MainThreadLook {
     qint64 ticks = -1;
     bool held = false;
+    bool ended = false;
 };
 
 MainThreadLook LookAtMainThread(qint64 pid)
@@ -281,6 +283,7 @@ MainThreadLook LookAtMainThread(qint64 pid)
     if (fields.size() < 13)
         return look;
     look.held = fields[0] == "R" || fields[0] == "D";
+    look.ended = fields[0] == "Z" || fields[0] == "X";
     bool userOk = false;
     bool systemOk = false;
     const qint64 ticks = fields[11].toLongLong(&userOk) + fields[12].toLongLong(&systemOk);
@@ -293,6 +296,12 @@ MainThreadLook LookAtMainThread(qint64 pid)
 qint64 BrowserBox::RenderProcessId() const
 {
     return page_ ? page_->renderProcessPid() : 0;
+}
+
+bool BrowserBox::RenderProcessEnded() const
+{
+    const qint64 pid = RenderProcessId();
+    return pid > 0 && LookAtMainThread(pid).ended;
 }
 
 Text BrowserBox::ExecuteScriptWhileAlive(
@@ -341,6 +350,10 @@ void BrowserBox::WaitWhileAlive(PumpingWait& wait, const LivePageLimits& limits)
             return;
         }
         const MainThreadLook now = pid > 0 ? LookAtMainThread(pid) : MainThreadLook();
+        if (now.ended) {
+            wait.Finish();
+            return;
+        }
         if (now.ticks != ticks || now.held) {
             ticks = now.ticks;
             sinceWork.restart();

@@ -108,6 +108,9 @@ public:
         ScriptStatus* status = nullptr, ScriptAnswerForm form = ScriptAnswerForm::Json);
     // The page's render process, 0 while none runs.
     qint64 RenderProcessId() const;
+    // Whether the page's render process has ended, also before the engine
+    // has told of it (which a loaded machine can hold back for seconds).
+    bool RenderProcessEnded() const;
 
     // Lets the page run its own scripts or not (they run by default). Scripts
     // the program runs through ExecuteScriptSync are not affected.

@@ -333,9 +333,14 @@ Text WebEditorPages::TakeAnswer(PageState& page, const std::shared_ptr<BrowserBo
     if (!page.hung) {
         const int64_t lifetime = page.lifetime;
         answer = page.browser->FinishScriptWhileAlive(started, PageWait, &outcome, form);
-        if (outcome == ScriptStatus::NoAnswer && page.ready && page.lifetime == lifetime && !stopped_
-            && page.browser->RenderProcessId() > 0)
-            MarkHung(page);
+        if (outcome == ScriptStatus::NoAnswer && page.ready && page.lifetime == lifetime && !stopped_) {
+            // A process that ended took the page with it, whether or not the
+            // engine has told of it yet: nothing in it waits to be saved.
+            if (page.browser->RenderProcessEnded())
+                OnPageLost(page);
+            else if (page.browser->RenderProcessId() > 0)
+                MarkHung(page);
+        }
     }
     if (status)
         *status = outcome;

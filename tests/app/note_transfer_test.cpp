@@ -8,9 +8,10 @@
 #include "tests/app/window_input.h"
 #include "tests/support/slow_page.h"
 
-#include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QTimer>
+#include <QWebEnginePage>
 #include <gtest/gtest.h>
 
 namespace {
@@ -32,6 +33,36 @@ const NotePair Pairs[] = {
 };
 
 const Text Away = QStringLiteral("Calvenor\\文本");
+
+// Counts the presses of a key that reach one widget.
+class KeyPressCount : public QObject {
+public:
+    explicit KeyPressCount(Qt::Key key)
+        : key_(key)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~KeyPressCount() override { qApp->removeEventFilter(this); }
+    void Watch(QObject* receiver)
+    {
+        receiver_ = receiver;
+        count = 0;
+    }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        if (receiver == receiver_ && event->type() == QEvent::KeyPress
+            && static_cast<QKeyEvent*>(event)->key() == key_)
+            ++count;
+        return false;
+    }
+
+private:
+    Qt::Key key_;
+    QObject* receiver_ = nullptr;
+};
 
 class NoteTransferTest : public WindowWithPagesTest {
 protected:
@@ -110,6 +141,53 @@ TEST_F(NoteTransferTest, AClickDuringTheReloadAfterACrashOpensTheOtherNoteWithIt
     }
 }
 
+// Regression: a page whose process had ended before the window heard of it
+// (a loaded machine tells it late) was taken for hung once the save's read
+// had waited the idle limit, as the page still counted as ready: a click on
+// another note asked whether to retry a save that no retry could make. A
+// page whose process has ended is lost, with what was typed into it since
+// the last save: the click opens the other note with its own text.
+TEST_F(NoteTransferTest, AClickAfterThePageEndedUnheardOpensTheOtherNote)
+{
+    const Text firstText = QStringLiteral("AAAA first note");
+    const Text secondText = QStringLiteral("BBBB second note");
+    for (const NotePair& pair : Pairs) {
+        for (const QString& typed : { QString(), QStringLiteral("typed ") }) {
+            SCOPED_TRACE(pair.first.toStdString() + " typed: " + typed.toStdString());
+            SetFileText(pair.first, firstText);
+            SetFileText(pair.second, secondText);
+            ASSERT_TRUE(Open(pair.first));
+            if (!typed.isEmpty()) {
+                ASSERT_TRUE(TypeAtStart(pair, typed));
+            }
+            BrowserBox& page = window->WebEditorBrowser(pair.type);
+            // Discards, should the window ask, so that the test goes on.
+            const auto asked = AnswerNextBox(InfoBoxButton::No);
+            UnheardPageEnd ended(page);
+            ASSERT_TRUE(ended.Ended());
+            // The window hears of the end once the click's save is over
+            // with the page (taken for lost, or for hung and asked about).
+            QTimer tell;
+            QObject::connect(&tell, &QTimer::timeout, [&] {
+                if (!window->WebEditors.IsPageReady(pair.type) || asked->Shown)
+                    ended.Tell();
+            });
+            tell.start(10);
+            ASSERT_TRUE(Click(pair.second));
+            ASSERT_TRUE(OpensInTime(*window, pair.second));
+            EXPECT_FALSE(asked->Shown) << asked->Message.toStdString();
+            EXPECT_TRUE(window->GetWebEditorText(pair.type).contains(secondText));
+            EXPECT_EQ(FileText(pair.first), firstText) << FileText(pair.first).toStdString();
+            ASSERT_TRUE(TypeAtStart(pair, QStringLiteral("more ")));
+            ASSERT_TRUE(Open(Away));
+            const Text saved = FileText(pair.second);
+            EXPECT_TRUE(
+                saved.contains(QStringLiteral("more BBBB")) && !saved.contains(QStringLiteral("AAAA")))
+                << saved.toStdString();
+        }
+    }
+}
+
 // Regression: keys given to a busy page went to it on a way of their own,
 // which the save's read overtook: the read left the last word out, which
 // was then lost with the next note. A save now reads the page only once the
@@ -139,23 +217,55 @@ TEST_F(NoteTransferTest, WordsTypedIntoABusyPageJustBeforeASwitchAreSaved)
 // idle for the wait's whole limit, the user's input held all the while.
 TEST_F(NoteTransferTest, AfterACrashAReadAfterTypingDoesNotWaitForAMarkThePageNeverCounts)
 {
-    // A wait for a mark that never comes would not end: the watch ends it
-    // after 20 s (a read on a loaded machine takes a second at most) and
-    // counts it.
+    // A wait for a mark that never comes would not end. The watch tells it by
+    // what it is, not by how long it takes: the window keeps asking whether
+    // the page has counted a mark while the page has counted every mark the
+    // window sent it since it loaded again. It then ends the wait and counts it.
+    const int idleMs = window->WebEditors.PageWait.idleMs;
     window->WebEditors.PageWait.idleMs = 3600000;
-    int waitsEnded = 0;
-    QElapsedTimer step;
+    // The marks the window sends, as they go to the page.
+    KeyPressCount marksSent(Qt::Key_F24);
+    // What the watch saw; its looks answer after this test when they must.
+    struct Watched {
+        QWebEnginePage* page = nullptr;
+        int counted = -1; // the page's count at the last look
+        int asked = 0; // how often the count had been asked for then
+        int sent = 0; // the marks sent by then
+        int askingBeyond = 0; // looks in a row that found the window asking beyond the marks
+        int waitsEnded = 0;
+    };
+    const auto seen = std::make_shared<Watched>();
+    const auto stopWatching = qScopeGuard([seen] { seen->page = nullptr; });
+    WebEditorPages& pages = window->WebEditors;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (step.elapsed() > 20000 && window->WebEditors.PageWait.idleMs > 0) {
-            ++waitsEnded;
-            window->WebEditors.PageWait.idleMs = 0;
-        }
+        if (!seen->page)
+            return;
+        const int sent = marksSent.count;
+        seen->page->runJavaScript(QStringLiteral("[window.countedMarks, window.marksAskedFor]"),
+            [seen, sent, &pages, idleMs](const QVariant& answer) {
+                const QVariantList values = answer.toList();
+                if (values.size() != 2 || !seen->page)
+                    return;
+                const int counted = values[0].toInt();
+                const int asked = values[1].toInt();
+                // Every mark sent is counted, the count stands, and the window
+                // still asks again and again: it waits for a mark beyond them.
+                const bool beyond = counted == sent && seen->counted == counted && seen->sent == sent
+                    && asked - seen->asked >= 10;
+                seen->askingBeyond = beyond ? seen->askingBeyond + 1 : 0;
+                seen->counted = counted;
+                seen->asked = asked;
+                seen->sent = sent;
+                if (seen->askingBeyond >= 2 && pages.PageWait.idleMs > idleMs) {
+                    ++seen->waitsEnded;
+                    pages.PageWait.idleMs = 0;
+                }
+            });
     });
     watch.start(500);
     for (const NotePair& pair : Pairs) {
         SCOPED_TRACE(pair.first.toStdString());
-        step.start();
         ASSERT_TRUE(OpenWithWordsTyped(pair, QStringLiteral("one ")));
         ASSERT_TRUE(Open(Away));
         ASSERT_TRUE(Open(pair.first));
@@ -165,14 +275,25 @@ TEST_F(NoteTransferTest, AfterACrashAReadAfterTypingDoesNotWaitForAMarkThePageNe
             return window->WebEditors.IsPageReady(pair.type) && window->OpenNodeFilled == 1
                 && window->GetWebEditorText(pair.type).contains(QStringLiteral("one AAAA"));
         }));
-        step.start();
+        // The page as loaded again counts its marks, and the looks at the
+        // count, where the watch can see them.
+        ASSERT_EQ(page.ExecuteScriptSync(
+                      QStringLiteral("(function(){let counted=window.inputMarks;window.marksAskedFor=0;"
+                                     "Object.defineProperty(window,'countedMarks',{get(){return counted;}});"
+                                     "Object.defineProperty(window,'inputMarks',{configurable:true,"
+                                     "get(){window.marksAskedFor+=1;return counted;},set(v){counted=v;}});"
+                                     "return counted;})()"),
+                      10000),
+            QStringLiteral("0"));
+        marksSent.Watch(PageInput(page));
+        *seen = Watched { page.WebView()->page(), -1, 0, 0, 0, seen->waitsEnded };
         ASSERT_TRUE(TypeAtStart(pair, QStringLiteral("two ")));
-        step.start();
         ASSERT_TRUE(Open(Away));
+        seen->page = nullptr;
         EXPECT_TRUE(FileText(pair.first).contains(QStringLiteral("two one AAAA")))
             << FileText(pair.first).toStdString();
     }
-    EXPECT_EQ(waitsEnded, 0);
+    EXPECT_EQ(seen->waitsEnded, 0);
 }
 
 // A mark follows the user's input into the page once the input pauses, so

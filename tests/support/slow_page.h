@@ -8,8 +8,13 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
+#include <QDir>
+
 #include <csignal>
+#include <sys/syscall.h>
 #include <sys/types.h>
+#include <unistd.h>
+#include <vector>
 
 // Holds the next call (or every call, with once false) of the page object's
 // method back for ms milliseconds of work on the page's thread before it
@@ -66,3 +71,51 @@ inline bool KillPageProcess(BrowserBox& box)
     const qint64 pid = box.WebView()->page()->renderProcessPid();
     return pid > 0 && ::kill(pid_t(pid), SIGKILL) == 0;
 }
+
+// Ends the page's render process as a crash would, while the window does not
+// hear of it (as on a machine too loaded to tell it soon): the process's ends
+// of its channels to the window are held open here until Tell is called or
+// the object goes. The process meanwhile is ended and not yet reaped.
+class UnheardPageEnd {
+public:
+    explicit UnheardPageEnd(BrowserBox& box)
+        : pid_(box.WebView()->page()->renderProcessPid())
+    {
+        if (pid_ <= 0)
+            return;
+        const int process = int(::syscall(SYS_pidfd_open, pid_t(pid_), 0));
+        if (process < 0)
+            return;
+        const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid_));
+        for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            char target[64] = {};
+            const QByteArray link = fds.filePath(fd).toLocal8Bit();
+            if (::readlink(link.constData(), target, sizeof target - 1) < 0
+                || !QByteArray(target).startsWith("socket:"))
+                continue;
+            const int held = int(::syscall(SYS_pidfd_getfd, process, fd.toInt(), 0));
+            if (held >= 0)
+                held_.push_back(held);
+        }
+        ::close(process);
+        ended_ = !held_.empty() && ::kill(pid_t(pid_), SIGKILL) == 0;
+    }
+    ~UnheardPageEnd() { Tell(); }
+    UnheardPageEnd(const UnheardPageEnd&) = delete;
+    UnheardPageEnd& operator=(const UnheardPageEnd&) = delete;
+
+    // Whether the process was ended with its channels held.
+    bool Ended() const { return ended_; }
+    // Lets the window hear that the process ended.
+    void Tell()
+    {
+        for (const int fd : held_)
+            ::close(fd);
+        held_.clear();
+    }
+
+private:
+    qint64 pid_;
+    std::vector<int> held_;
+    bool ended_ = false;
+};
