@@ -74,23 +74,25 @@ constexpr char kTypedKey = 'z';
 // note: longer than a page waits before it starts on work of its own after
 // a key (the Markdown preview of a long note).
 constexpr int kLookMs = 650;
-// Closes per note: the first in the window of the row's iterations, each
-// other in a new window.
-constexpr int kCloses = 5;
-
 struct NoteSize {
     const char16_t* name; // the note's name in the tree
     int32_t type; // 1 HTML, 2 Markdown
     qsizetype utf8Bytes; // about this many bytes in UTF-8
+    // Rounds of open, key and switch, and closes: the first close in the
+    // window of the rounds, each other in a new window. A small note's
+    // figures are a few milliseconds, which the machine moves by a third
+    // from one time to the next: their medians take more of them.
+    int rounds;
+    int closes;
 };
 
 const NoteSize kSizes[] = {
-    { u"标记100KB", 2, 100 * 1000 },
-    { u"标记1MB", 2, 1000 * 1000 },
-    { u"标记10MB", 2, 10 * 1000 * 1000 },
-    { u"网页100KB", 1, 100 * 1000 },
-    { u"网页1MB", 1, 1000 * 1000 },
-    { u"网页5MB", 1, 5 * 1000 * 1000 },
+    { u"标记100KB", 2, 100 * 1000, 15, 11 },
+    { u"标记1MB", 2, 1000 * 1000, 5, 5 },
+    { u"标记10MB", 2, 10 * 1000 * 1000, 3, 5 },
+    { u"网页100KB", 1, 100 * 1000, 15, 11 },
+    { u"网页1MB", 1, 1000 * 1000, 5, 5 },
+    { u"网页5MB", 1, 5 * 1000 * 1000, 3, 5 },
 };
 
 // Notes of markup paragraphs for the typing rows: over a million characters,
@@ -544,7 +546,7 @@ void RoundTrip(benchmark::State& state, int row)
     // of it, for a page's first read of a document costs more than the next
     // (in a new window the note's page has not been read before its close).
     qsizetype bareTyped = TypedCount(text) + 1;
-    for (int i = 0; i < kCloses && !state.error_occurred(); ++i) {
+    for (int i = 0; i < size.closes && !state.error_occurred(); ++i) {
         WaitUntilSettled(Folder->NoteFile(name), settledMs);
         if (i > 0) {
             window = OpenWindow();
@@ -723,11 +725,11 @@ int main(int argc, char** argv)
         const QString name = QString::fromUtf16(kSizes[row].name)
                                  .replace(QStringLiteral("标记"), QStringLiteral("Markdown"))
                                  .replace(QStringLiteral("网页"), QStringLiteral("Html"));
-        benchmark::RegisterBenchmark(name.toStdString().c_str(),
-            [row](benchmark::State& state) { RoundTrip(state, row); })
+        benchmark::RegisterBenchmark(
+            name.toStdString().c_str(), [row](benchmark::State& state) { RoundTrip(state, row); })
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(row == 2 || row == 5 ? 3 : 5);
+            ->Iterations(kSizes[row].rounds);
     }
     for (int row = 0; row < int(std::size(kTypingNotes)); ++row) {
         // 网页段落1.3MB: HtmlTyping1.3MB
