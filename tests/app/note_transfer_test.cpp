@@ -82,6 +82,16 @@ protected:
         SetFileText(pair.first, QStringLiteral("AAAA first note"));
         return Open(pair.first) && TypeAtStart(pair, words);
     }
+    // The open second note ("BBBB …"), typed into and left, is saved with
+    // the words and its own text, none of the first note's ("AAAA …").
+    void TypeIntoSecondNoteAndLeave(const NotePair& pair, const QString& words)
+    {
+        ASSERT_TRUE(TypeAtStart(pair, words));
+        ASSERT_TRUE(Open(Away));
+        const Text saved = FileText(pair.second);
+        EXPECT_TRUE(saved.contains(words + QStringLiteral("BBBB")) && !saved.contains(QStringLiteral("AAAA")))
+            << saved.toStdString();
+    }
 };
 
 // Regression: the reload after a page crash waited for the page with the
@@ -127,12 +137,7 @@ TEST_F(NoteTransferTest, AClickDuringTheReloadAfterACrashOpensTheOtherNoteWithIt
             ASSERT_TRUE(OpensInTime(*window, pair.second));
             reloading.stop();
             EXPECT_TRUE(window->GetWebEditorText(pair.type).contains(secondText));
-            ASSERT_TRUE(TypeAtStart(pair, QStringLiteral("typed ")));
-            ASSERT_TRUE(Open(Away));
-            const Text saved = FileText(pair.second);
-            EXPECT_TRUE(
-                saved.contains(QStringLiteral("typed BBBB")) && !saved.contains(QStringLiteral("AAAA")))
-                << saved.toStdString();
+            TypeIntoSecondNoteAndLeave(pair, QStringLiteral("typed "));
             EXPECT_EQ(FileText(pair.first), firstText) << FileText(pair.first).toStdString();
             // Whatever the crash made the title tell is over once a note was saved well.
             EXPECT_FALSE(window->windowTitle().contains(QStringLiteral("没有")))
@@ -178,12 +183,7 @@ TEST_F(NoteTransferTest, AClickAfterThePageEndedUnheardOpensTheOtherNote)
             EXPECT_FALSE(asked->Shown) << asked->Message.toStdString();
             EXPECT_TRUE(window->GetWebEditorText(pair.type).contains(secondText));
             EXPECT_EQ(FileText(pair.first), firstText) << FileText(pair.first).toStdString();
-            ASSERT_TRUE(TypeAtStart(pair, QStringLiteral("more ")));
-            ASSERT_TRUE(Open(Away));
-            const Text saved = FileText(pair.second);
-            EXPECT_TRUE(
-                saved.contains(QStringLiteral("more BBBB")) && !saved.contains(QStringLiteral("AAAA")))
-                << saved.toStdString();
+            TypeIntoSecondNoteAndLeave(pair, QStringLiteral("more "));
         }
     }
 }
