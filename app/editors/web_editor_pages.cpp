@@ -405,6 +405,15 @@ bool WebEditorPages::WaitUntilReady(PageState& page)
     // A slow page keeps loading: loading it anew would start it over. A
     // crashed page is at its address but must load again.
     if (!page.loading) {
+        // A process that ended before the engine told of it would take the
+        // load, which the telling then drops: the load waits for the telling
+        // and goes to a new process.
+        QElapsedTimer told;
+        told.start();
+        while (page.browser->RenderProcessEnded() && told.elapsed() < ReadyTimeoutMs && !stopped_)
+            WaitPumpingMessages(10, nullptr);
+        if (stopped_)
+            return false;
         if (page.browser->Address() == address)
             page.browser->Navigate(address);
         else

@@ -277,6 +277,34 @@ TEST_F(WebEditorPagesTest, ACrashedPageIsReportedAndLoadsAgain)
     Pages().PageCrashed.Unbind();
 }
 
+// Regression: a page whose process ended before the engine told of it (a
+// loaded machine tells late) was taken for hung by a read; once taken for
+// lost, its next load went into the ended process and was dropped with the
+// telling, and the page never came back. The read gives no text at once, and
+// the next load waits for the telling and loads the page anew.
+TEST_F(WebEditorPagesTest, APageEndedBeforeTheEngineToldIsLostAndItsNextLoadWaitsForTheTelling)
+{
+    ASSERT_TRUE(Pages().LoadWebEditor(QStringLiteral("结束前"), WebEditorType::Markdown));
+    int crashes = 0;
+    Pages().PageCrashed.Bind([&](int32_t) {
+        ++crashes;
+        return 0;
+    });
+    UnheardPageEnd ended(*markdown_);
+    ASSERT_TRUE(ended.Ended());
+    ScriptStatus status = ScriptStatus::Answered;
+    EXPECT_EQ(Pages().GetWebEditorText(WebEditorType::Markdown, &status), Text());
+    EXPECT_NE(status, ScriptStatus::Answered);
+    EXPECT_FALSE(Pages().MarkdownPageReady());
+    EXPECT_FALSE(Pages().IsPageHung(WebEditorType::Markdown));
+    QTimer::singleShot(1500, [&] { ended.Tell(); });
+    ASSERT_TRUE(Pages().LoadWebEditor(QStringLiteral("结束后"), WebEditorType::Markdown));
+    EXPECT_EQ(Pages().GetWebEditorText(WebEditorType::Markdown, &status), QStringLiteral("结束后"));
+    EXPECT_EQ(status, ScriptStatus::Answered);
+    EXPECT_GE(crashes, 1);
+    Pages().PageCrashed.Unbind();
+}
+
 TEST_F(WebEditorPagesTest, APageIsNeverReplacedByAnotherAddress)
 {
     ASSERT_TRUE(Pages().LoadWebEditor(QStringLiteral("留在这里"), WebEditorType::Markdown));
