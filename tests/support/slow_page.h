@@ -79,14 +79,14 @@ inline bool KillPageProcess(BrowserBox& box)
 class UnheardPageEnd {
 public:
     explicit UnheardPageEnd(BrowserBox& box)
-        : pid_(box.WebView()->page()->renderProcessPid())
     {
-        if (pid_ <= 0)
+        const qint64 pid = box.WebView()->page()->renderProcessPid();
+        if (pid <= 0)
             return;
-        const int process = int(::syscall(SYS_pidfd_open, pid_t(pid_), 0));
+        const int process = int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
         if (process < 0)
             return;
-        const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid_));
+        const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
         for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
             char target[64] = {};
             const QByteArray link = fds.filePath(fd).toLocal8Bit();
@@ -98,7 +98,7 @@ public:
                 held_.push_back(held);
         }
         ::close(process);
-        ended_ = !held_.empty() && ::kill(pid_t(pid_), SIGKILL) == 0;
+        ended_ = !held_.empty() && ::kill(pid_t(pid), SIGKILL) == 0;
     }
     ~UnheardPageEnd() { Tell(); }
     UnheardPageEnd(const UnheardPageEnd&) = delete;
@@ -115,7 +115,6 @@ public:
     }
 
 private:
-    qint64 pid_;
     std::vector<int> held_;
     bool ended_ = false;
 };
