@@ -121,11 +121,19 @@ public:
     }
 
     // The widget that takes the keys typed into the page, once the page's
-    // element (a CSS selector) has the focus as after the user's click.
+    // element (a CSS selector) has the focus as after the user's click. A
+    // script's focus puts the browser's caret at the element's start; the
+    // Markdown editor puts its own selection back only when it hears of
+    // that caret within 200 ms, which a loaded machine may not give it. The
+    // page is held here for longer, so that every run is the loaded one: a
+    // selection a test wants is set after the focus, as the user's click
+    // sets its own.
     QWidget* FocusedInput(const QString& element)
     {
         box_.WebView()->setFocus();
-        Run(QStringLiteral("document.querySelector('%1').focus();").arg(element));
+        Run(QStringLiteral("document.querySelector('%1').focus();"
+                           " for (const until = Date.now() + 300; Date.now() < until;) {}")
+                .arg(element));
         return box_.WebView()->focusProxy();
     }
 
@@ -289,10 +297,10 @@ TEST_F(MarkdownPageTest, DocumentRoundTripsExactly)
 TEST_F(MarkdownPageTest, TypedTextComesBackWithCrLfLineEnds)
 {
     Set(QStringLiteral("第一行\r\n第二行"));
-    Page().SetRange(3, 3);
     // Restoring a selection leaves the focus alone; the user clicks into the editor.
     QWidget* input = Page().FocusedInput(QStringLiteral(".cm-content"));
     ASSERT_NE(input, nullptr);
+    Page().SetRange(3, 3);
     QTest::keyClicks(input, QStringLiteral("ab'\\"));
     ASSERT_TRUE(WaitUntil([&] { return Get() == QStringLiteral("第一行ab'\\\r\n第二行"); }))
         << Get().toStdString();
@@ -394,9 +402,9 @@ TEST_F(MarkdownPageTest, ANoteOpensScrolledAsIfItsSelectionWereMadeFromTheTop)
 TEST_F(MarkdownPageTest, UndoNeverBringsBackTheNoteBefore)
 {
     Set(QStringLiteral("旧"));
-    Page().SetRange(1, 1);
     QWidget* input = Page().FocusedInput(QStringLiteral(".cm-content"));
     ASSERT_NE(input, nullptr);
+    Page().SetRange(1, 1);
     QTest::keyClicks(input, QStringLiteral("ab"));
     ASSERT_TRUE(WaitUntil([&] { return Get() == QStringLiteral("旧ab"); })) << Get().toStdString();
     Set(QStringLiteral("新"));
@@ -599,9 +607,9 @@ TEST_F(MarkdownPageTest, ALongNotesPreviewIsTheWholeNote)
     const qsizetype index = text.indexOf(QStringLiteral("第30段"));
     // The page counts one character for each CR LF.
     const int at = int(index - text.left(index).count(u'\r'));
-    Page().SetRange(at, at);
     QWidget* input = Page().FocusedInput(QStringLiteral(".cm-content"));
     ASSERT_NE(input, nullptr);
+    Page().SetRange(at, at);
     QTest::keyClicks(input, QStringLiteral("abc"));
     ASSERT_TRUE(WaitUntil([&] {
         return Page().Eval(QStringLiteral("[...document.querySelectorAll('#preview p')]"
