@@ -379,7 +379,11 @@ TEST_F(MainWindowTest, ASelectionRecordIsWrittenOnlyWhenTheSelectionMoved)
         leaveWithSelection(2, 5);
         EXPECT_EQ(ReadWholeFile(metaFile(type)), stored);
 
+        // The switch is over before the record is written: it comes once
+        // the next note shows.
         leaveWithSelection(1, 3);
+        EXPECT_EQ(ReadWholeFile(metaFile(type)), stored);
+        ProcessPendingMessages();
         const ByteBuffer bytes = ReadWholeFile(metaFile(type));
         const Text written(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
         EXPECT_EQ(rg_ShuBiJiLei::NodeMetaGetInt(written, QStringLiteral("选择起始位置")), 1);
