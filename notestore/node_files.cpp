@@ -153,13 +153,6 @@ std::optional<Text> rg_ShuBiJiLei::KeyOf(Text& path)
 
 std::optional<Text> rg_ShuBiJiLei::ResolvePath(Text& path)
 {
-    // The node's own metadata kept for later goes first, so that it is read
-    // and written as the user left it.
-    if (laterMeta_) {
-        Text named = path;
-        if (KeyOf(named) == laterMeta_->key)
-            WriteLaterMeta();
-    }
     // Every read and write of a note first tries a waiting change again: a
     // disk with room again finishes it without a restart.
     TryWaitingChangeAgain();
@@ -328,36 +321,6 @@ int32_t rg_ShuBiJiLei::SaveNodeTextAndMeta(
     if (metaOutcome == 1)
         metaOutcome = FinishMetaWrite(*key, metaWrite, nullptr, textOutcome >= 0);
     return textOutcome;
-}
-
-int32_t rg_ShuBiJiLei::SaveNodeTextMetaLater(const Text* text, const Text& meta, Text& path)
-{
-    const int32_t result = SaveNodeTextAndMeta(text, nullptr, path, nullptr);
-    // A text that failed keeps its metadata as it is, and the user hears
-    // of the text alone.
-    if (result < 0)
-        return result;
-    // One kept before is written after the text: at most one waits.
-    WriteLaterMeta();
-    if (const std::optional<Text> key = KeyOf(path))
-        laterMeta_ = LaterMeta { *key, path, meta };
-    return result;
-}
-
-int32_t rg_ShuBiJiLei::WriteLaterMeta()
-{
-    const std::optional<LaterMeta> later = std::exchange(laterMeta_, std::nullopt);
-    if (!later)
-        return 0;
-    // By the key kept: no change of the store's files came between (each
-    // writes this first), so the key still names the node's file.
-    PlannedWrite write;
-    int32_t result = PlanNodeMetaWrite(later->key, later->meta, later->path, write);
-    if (result == 1) {
-        MakePlannedWrites({ &write });
-        result = FinishMetaWrite(later->key, write, nullptr, true);
-    }
-    return result;
 }
 
 void rg_ShuBiJiLei::MakePlannedWrites(const std::vector<PlannedWrite*>& writes)

@@ -293,8 +293,6 @@ StoreOperationGuard::StoreOperationGuard(rg_ShuBiJiLei& store)
         NoteStoreBeep();
         return;
     }
-    // A change may move the node whose metadata waits: it is written first.
-    store_.WriteLaterMeta();
     store_.busy_ = true;
     acquired_ = true;
     store_.changeFailed_ = false;

@@ -194,17 +194,6 @@ public:
     // failure reported. SaveNodeText's result (0 without a text);
     // metaResult, when given, gets WriteNodeMeta's.
     int32_t SaveNodeTextAndMeta(const Text* text, const Text* meta, Text& path, int32_t* metaResult);
-    // SaveNodeTextAndMeta with the metadata (the selection) kept to be
-    // written later, by WriteLaterMeta: a switch of notes writes the old
-    // note's text before the next note opens, its selection once that note
-    // shows. The kept metadata is written before anything reads or writes
-    // that node again and before any change of the store's files, and its
-    // failure is reported then. SaveNodeText's result; a text that fails
-    // keeps no metadata.
-    int32_t SaveNodeTextMetaLater(const Text* text, const Text& meta, Text& path);
-    // Writes the metadata SaveNodeTextMetaLater kept, if any: WriteNodeMeta's
-    // result, 0 with none kept.
-    int32_t WriteLaterMeta();
     // Whether the node's text file is there (a node with an empty text has none).
     bool NodeTextFileExists(Text& path);
     // Whether a symbolic link lies on the way to the node's text file (or is
@@ -436,13 +425,6 @@ private:
     Text ReadMetaAt(const Text& key);
     // keptAs, when given, names the copy of a damaged file written over.
     int32_t WriteMetaAt(const Text& key, const Text& meta, Text* keptAs = nullptr);
-    // The metadata SaveNodeTextMetaLater kept: the node's key and path then.
-    struct LaterMeta {
-        Text key;
-        Text path;
-        Text meta;
-    };
-    std::optional<LaterMeta> laterMeta_;
     // A file a save writes, planned first and made with the save's other
     // files (MakePlannedWrites): its text and bytes (the text's own), or
     // with remove its deletion; whether that was done. A metadata file

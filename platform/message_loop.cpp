@@ -268,38 +268,3 @@ void RunOnUiThreadSync(const std::function<void()>& call)
     }
     QMetaObject::invokeMethod(application, call, Qt::BlockingQueuedConnection);
 }
-
-namespace {
-
-// Runs the work an event carries, once, then goes.
-class PostedWorkRunner : public QObject {
-public:
-    explicit PostedWorkRunner(std::function<void()> work)
-        : work_(std::move(work))
-    {
-    }
-
-protected:
-    bool event(QEvent* event) override
-    {
-        if (event->type() != QEvent::User)
-            return QObject::event(event);
-        const std::function<void()> work = std::exchange(work_, nullptr);
-        deleteLater();
-        if (work)
-            work();
-        return true;
-    }
-
-private:
-    std::function<void()> work_;
-};
-
-} // namespace
-
-void PostAfterPaints(QObject* context, std::function<void()> work)
-{
-    auto* runner = new PostedWorkRunner(std::move(work));
-    runner->setParent(context);
-    QCoreApplication::postEvent(runner, new QEvent(QEvent::User), Qt::LowEventPriority);
-}

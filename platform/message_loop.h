@@ -99,9 +99,3 @@ private:
 // loop while the caller blocks. The UI thread must not be blocked waiting for
 // the calling thread, or both wait forever.
 void RunOnUiThreadSync(const std::function<void()>& call);
-
-// Runs work from the calling thread's event loop after the events waiting
-// there now, the paints they asked for included (it is posted at the low
-// priority of a paint): for what can wait until the window has shown what it
-// just changed. Nothing runs once context is gone.
-void PostAfterPaints(QObject* context, std::function<void()> work);

@@ -167,9 +167,6 @@ int32_t rg_ZhuChuangKouLei::OnNoteTreeSelectionChanged(QObject* sender, int32_t 
         RefreshPreview();
     }
     switching_ = false;
-    // The old note's selection is written once the new note is painted (the
-    // store writes it first should anything touch that note before).
-    PostAfterPaints(this, [this] { AfterNoteTransfer([this] { NoteStore.WriteLaterMeta(); }); });
     return 0;
 }
 
@@ -272,11 +269,8 @@ int32_t rg_ZhuChuangKouLei::SaveOpenNodeTo(Text& path)
         changed = text != PlainTextAsLoaded || (!text.isEmpty() && !NoteStore.NodeTextFileExists(path));
         meta = PlainEditorSelectionMeta(NoteStore, PlainEditor, path);
     }
-    // A switch writes the selection after the next note shows: the user
-    // waits for the text alone.
-    const int32_t wrote = switching_ && meta
-        ? NoteStore.SaveNodeTextMetaLater(changed ? &text : nullptr, *meta, path)
-        : NoteStore.SaveNodeTextAndMeta(changed ? &text : nullptr, meta ? &*meta : nullptr, path, nullptr);
+    const int32_t wrote
+        = NoteStore.SaveNodeTextAndMeta(changed ? &text : nullptr, meta ? &*meta : nullptr, path, nullptr);
     // The store has told the user; the file keeps its old text.
     if (wrote < 0) {
         LastSaveFailed = 1;

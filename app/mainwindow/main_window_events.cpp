@@ -496,7 +496,6 @@ bool rg_ZhuChuangKouLei::SaveAll(int32_t skipSettings)
     // The open note first: what is typed there is what the user would lose.
     Text path;
     SaveCurrentNode(path);
-    NoteStore.WriteLaterMeta();
     if (!skipSettings)
         SyncSettings(1);
     NoteStore.SaveTreeViews(1);

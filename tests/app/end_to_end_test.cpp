@@ -431,8 +431,6 @@ TEST_F(EndToEndTest, ASaveThatFailsOnASwitchKeepsTheNoteOpenWithItsEdits)
 
     ASSERT_TRUE(click(plain));
     ASSERT_TRUE(isOpen(plain));
-    // The note left behind has its selection written once the window is idle.
-    ProcessPendingMessages();
     const Text stored = NodeFileText(Root(), plain);
     type(QStringLiteral(" 满盘时打的字"));
     const Text edited = editor.GetText();
@@ -471,7 +469,6 @@ TEST_F(EndToEndTest, ASaveThatFailsOnASwitchKeepsTheNoteOpenWithItsEdits)
     // opens, the file keeps what was saved before.
     ASSERT_TRUE(click(plain));
     ASSERT_TRUE(isOpen(plain));
-    ProcessPendingMessages();
     type(QStringLiteral(" 放弃的字"));
     {
         FileSizeLimit full(8);

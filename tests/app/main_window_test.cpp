@@ -379,17 +379,47 @@ TEST_F(MainWindowTest, ASelectionRecordIsWrittenOnlyWhenTheSelectionMoved)
         leaveWithSelection(2, 5);
         EXPECT_EQ(ReadWholeFile(metaFile(type)), stored);
 
-        // The switch is over before the record is written: it comes once
-        // the next note shows.
         leaveWithSelection(1, 3);
-        EXPECT_EQ(ReadWholeFile(metaFile(type)), stored);
-        ProcessPendingMessages();
         const ByteBuffer bytes = ReadWholeFile(metaFile(type));
         const Text written(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
         EXPECT_EQ(rg_ShuBiJiLei::NodeMetaGetInt(written, QStringLiteral("选择起始位置")), 1);
         EXPECT_EQ(rg_ShuBiJiLei::NodeMetaGetInt(written, QStringLiteral("选择结束位置")), 3);
         EXPECT_EQ(rg_ShuBiJiLei::NodeMetaGetInt(written, QStringLiteral("类型")), type);
     }
+}
+
+// A switch writes the note it leaves, its text and then its selection
+// record, before the next note goes into its editor: both files hold the
+// edit when the plain editor takes the next note's text.
+TEST_F(MainWindowTest, ASwitchWritesTheTextAndTheSelectionBeforeTheNextNoteOpens)
+{
+    auto window = OpenWindow();
+    const int32_t markdown = FirstNodeOfType(*window, 2);
+    const Text path = window->NoteTreeBox.GetItemPath(markdown);
+    const Text storeFile = ProgramFolderPath() + QStringLiteral("元库\\") + path;
+    window->NoteTreeBox.SelectItem(markdown);
+    ASSERT_EQ(window->OpenNodeFilled, 1);
+    ASSERT_TRUE(window->WebEditors.ReplaceWebEditorText(QStringLiteral("abcdefg"), 2));
+    window->WebEditors.SetWebSelectionRange(2, 2, 4, Text());
+
+    Text textAtSetter;
+    ByteBuffer metaAtSetter;
+    bool setterSeen = false;
+    const QMetaObject::Connection seen
+        = QObject::connect(&window->PlainEditor, &QsciScintilla::textChanged, [&] {
+              if (setterSeen)
+                  return;
+              setterSeen = true;
+              textAtSetter = NodeFileText(path);
+              metaAtSetter = ReadWholeFile(storeFile + QStringLiteral(".json"));
+          });
+    window->NoteTreeBox.SelectItem(FirstNodeOfType(*window, 0));
+    QObject::disconnect(seen);
+    ASSERT_TRUE(setterSeen);
+    EXPECT_EQ(textAtSetter, QStringLiteral("abcdefg"));
+    const Text meta(reinterpret_cast<const QChar*>(metaAtSetter.constData()), metaAtSetter.size() / 2);
+    EXPECT_EQ(rg_ShuBiJiLei::NodeMetaGetInt(meta, QStringLiteral("选择起始位置")), 2);
+    EXPECT_EQ(rg_ShuBiJiLei::NodeMetaGetInt(meta, QStringLiteral("选择结束位置")), 4);
 }
 
 TEST_F(MainWindowTest, APageThatNeverGetsReadyLeavesTheNodeClosedAndUnsaved)

@@ -886,8 +886,6 @@ TEST_F(NoteCommandsTest, ATreeOperationOnAFullDiskSaysOnceThatItWasNotMadeAndWhy
     window->OnButtonClick(&window->DeleteButton, 0);
     ASSERT_EQ(window->RecycleTreeBox.GetItemCount(-1), 1);
     Open(*window, plain);
-    // The note left behind has its selection written once the window is idle.
-    ProcessPendingMessages();
     ASSERT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
 
     const auto selectRecycleEntry = [&] { window->RecycleTreeBox.SelectItem(0); };
@@ -960,7 +958,6 @@ TEST_F(NoteCommandsTest, ATreeOperationOnAFullDiskSaysOnceThatItWasNotMadeAndWhy
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.setUp();
-        ProcessPendingMessages();
         const QStringList notes = ItemPaths(tree);
         const QStringList recycled = ItemPaths(window->RecycleTreeBox);
         const QStringList store = FilesAndSizes(disk + QStringLiteral("/元库"));

@@ -5,8 +5,6 @@
 #include <QJsonDocument>
 #include <QThread>
 
-#include <functional>
-
 using NodeFiles = StoreFixture;
 
 TEST(NoteStoreHashes, TextHashAndItemBufferHash)
@@ -224,75 +222,6 @@ TEST_F(NodeFiles, ATextAndItsMetadataAreSavedTogether)
     }
     EXPECT_EQ(FilesBelow(QStringLiteral("元库")),
         QStringList({ QStringLiteral("同存.json"), QStringLiteral("同存.txt") }));
-}
-
-// A switch of notes writes the old note's text at once and its metadata (the
-// selection) later. Whatever comes first writes the kept metadata before it:
-// a read of that note, a save of another with its own kept, a rename of the
-// note, or the later write itself. A text that fails keeps none.
-TEST_F(NodeFiles, MetadataKeptForLaterIsWrittenBeforeTheNoteIsTouched)
-{
-    const auto meta = [](int caret) {
-        return QStringLiteral("{\"类型\":0,\"选择起始位置\":%1,\"选择结束位置\":%1}").arg(caret);
-    };
-    const Text other = QStringLiteral("另一篇");
-    ASSERT_GE(store_->AddNode(other, 0, -1, 0), 0);
-    using Step = std::function<void(rg_ShuBiJiLei&, Text&, int32_t)>;
-    const struct {
-        const char* name;
-        const char* renamedTo; // the note's name after the step, where it changes
-        Step step;
-    } cases[] = {
-        { "a read of the note", nullptr,
-            [](rg_ShuBiJiLei& store, Text& path, int32_t) { store.ReadNodeMeta(path); } },
-        { "another note saved with its metadata kept", nullptr,
-            [&](rg_ShuBiJiLei& store, Text&, int32_t) {
-                Text otherPath = other;
-                const Text text = QStringLiteral("另");
-                EXPECT_EQ(store.SaveNodeTextMetaLater(&text, meta(1), otherPath), 1);
-            } },
-        { "a rename of the note", "改名",
-            [](rg_ShuBiJiLei& store, Text& path, int32_t item) {
-                Text newPath;
-                EXPECT_EQ(store.RenameNode(path, QStringLiteral("改名"), item, newPath), 1);
-            } },
-        { "the later write", nullptr, [](rg_ShuBiJiLei& store, Text&, int32_t) { store.WriteLaterMeta(); } },
-    };
-    int round = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Text name = QStringLiteral("稍后%1").arg(++round);
-        const int32_t item = store_->AddNode(name, 0, -1, 0);
-        ASSERT_GE(item, 0);
-        Text path = name;
-        const Text old = meta(0);
-        ASSERT_EQ(store_->WriteNodeMeta(old, path), 1);
-        const Text text = QStringLiteral("正文") + name;
-        const Text kept = meta(10 + round);
-        const QString file = QStringLiteral("元库/") + name;
-        EXPECT_EQ(store_->SaveNodeTextMetaLater(&text, kept, path), 1);
-        EXPECT_EQ(Bytes(file + QStringLiteral(".txt")), Utf16(text));
-        EXPECT_EQ(Bytes(file + QStringLiteral(".json")), Utf16(old));
-        c.step(*store_, path, item);
-        const QString now = c.renamedTo ? QStringLiteral("元库/") + QString::fromUtf8(c.renamedTo) : file;
-        EXPECT_EQ(Bytes(now + QStringLiteral(".json")), Utf16(kept));
-        EXPECT_EQ(Bytes(now + QStringLiteral(".txt")), Utf16(text));
-        if (c.renamedTo) {
-            EXPECT_FALSE(QFileInfo::exists(Native(file + QStringLiteral(".json"))));
-        }
-        store_->WriteLaterMeta();
-    }
-
-    // A text the disk does not take keeps no metadata for later.
-    Text otherPath = other;
-    const Text longText(4000, u'长');
-    {
-        FileSizeLimit full(32);
-        ASSERT_TRUE(full.IsActive());
-        EXPECT_EQ(store_->SaveNodeTextMetaLater(&longText, meta(99), otherPath), -1);
-    }
-    EXPECT_EQ(store_->WriteLaterMeta(), 0);
-    EXPECT_EQ(Bytes(QStringLiteral("元库/另一篇.json")), Utf16(meta(1)));
 }
 
 TEST_F(NodeFiles, CacheHoldsTextsUpToTheLimit)

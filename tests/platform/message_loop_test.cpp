@@ -1,15 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QPaintEvent>
 #include <QThread>
 #include <QTimer>
-#include <QWidget>
 
 #include <atomic>
-#include <memory>
 #include <thread>
-#include <vector>
 
 #include "platform/message_loop.h"
 
@@ -150,40 +146,4 @@ TEST(RunOnUiThreadSyncTest, CallOnTheUiThreadRunsDirectly)
     bool ran = false;
     RunOnUiThreadSync([&] { ran = true; });
     EXPECT_TRUE(ran);
-}
-
-// Work that waits for the paints asked for before it: it runs after them and
-// after the calls posted with it, and never once its context is gone.
-TEST(PostAfterPaintsTest, RunsAfterThePaintsAskedForBefore)
-{
-    std::vector<std::string> order;
-    class Painted : public QWidget {
-    public:
-        explicit Painted(std::vector<std::string>& order)
-            : order_(order)
-        {
-        }
-
-    protected:
-        void paintEvent(QPaintEvent*) override { order_.push_back("paint"); }
-
-    private:
-        std::vector<std::string>& order_;
-    };
-    Painted widget(order);
-    widget.resize(80, 40);
-    widget.show();
-    ProcessPendingMessages();
-    order.clear();
-
-    QObject context;
-    widget.update();
-    PostAfterPaints(&context, [&] { order.push_back("after paints"); });
-    QMetaObject::invokeMethod(
-        &context, [&] { order.push_back("posted call"); }, Qt::QueuedConnection);
-    auto gone = std::make_unique<QObject>();
-    PostAfterPaints(gone.get(), [&] { order.push_back("gone"); });
-    gone.reset();
-    ProcessPendingMessages();
-    EXPECT_EQ(order, (std::vector<std::string> { "posted call", "paint", "after paints" }));
 }
