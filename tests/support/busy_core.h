@@ -1,0 +1,116 @@
+#pragma once
+// A loaded machine made on purpose: this process, every process it started
+// (the web engine's render and helper processes among them) and a number of
+// busy loops all share one processor, as on a machine whose other programs
+// keep every core busy. Processes started meanwhile (a page loaded again in a
+// new process) join the processor within a few milliseconds.
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+
+#include <atomic>
+#include <chrono>
+#include <sched.h>
+#include <set>
+#include <sys/types.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+class BusyCore {
+public:
+    explicit BusyCore(int loops = 6)
+    {
+        if (sched_getaffinity(0, sizeof before_, &before_) != 0)
+            return;
+        int cpu = 0;
+        while (cpu < CPU_SETSIZE && !CPU_ISSET(cpu, &before_))
+            ++cpu;
+        CPU_ZERO(&one_);
+        CPU_SET(cpu, &one_);
+        PinAll(one_);
+        for (int i = 0; i < loops; ++i)
+            loops_.emplace_back([this] {
+                sched_setaffinity(0, sizeof one_, &one_);
+                while (!stop_.load(std::memory_order_relaxed))
+                    ;
+            });
+        pinner_ = std::thread([this] {
+            while (!stop_) {
+                PinAll(one_);
+                // The pinner itself stays off the busy processor, so that a
+                // new process joins it soon.
+                sched_setaffinity(0, sizeof before_, &before_);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+        busy_ = true;
+    }
+    ~BusyCore() { Stop(); }
+    BusyCore(const BusyCore&) = delete;
+    BusyCore& operator=(const BusyCore&) = delete;
+
+    bool Busy() const { return busy_; }
+
+    // Gives the processors back to this process and the processes it started.
+    void Stop()
+    {
+        if (!busy_)
+            return;
+        stop_ = true;
+        if (pinner_.joinable())
+            pinner_.join();
+        for (std::thread& loop : loops_)
+            loop.join();
+        loops_.clear();
+        PinAll(before_);
+        busy_ = false;
+    }
+
+private:
+    // This process and its descendants, every thread of each.
+    static void PinAll(const cpu_set_t& cpus)
+    {
+        for (const pid_t process : ProcessTree())
+            for (const QString& task : QDir(QStringLiteral("/proc/%1/task").arg(process))
+                                           .entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+                sched_setaffinity(pid_t(task.toInt()), sizeof cpus, &cpus);
+    }
+
+    static std::set<pid_t> ProcessTree()
+    {
+        std::set<pid_t> tree { getpid() };
+        // Parents of every process on the machine, read once a pass.
+        std::vector<std::pair<pid_t, pid_t>> parents;
+        for (const QString& entry :
+            QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            bool isNumber = false;
+            const pid_t pid = pid_t(entry.toInt(&isNumber));
+            if (!isNumber)
+                continue;
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray line = stat.readAll();
+            // The name in brackets may hold spaces: the fields follow its ')'.
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 1)
+                parents.emplace_back(pid, pid_t(fields[1].toInt()));
+        }
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (const auto& [pid, parent] : parents)
+                if (tree.count(parent) && tree.insert(pid).second)
+                    grew = true;
+        }
+        return tree;
+    }
+
+    cpu_set_t before_ {};
+    cpu_set_t one_ {};
+    bool busy_ = false;
+    std::atomic<bool> stop_ { false };
+    std::vector<std::thread> loops_;
+    std::thread pinner_;
+};
