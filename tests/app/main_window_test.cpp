@@ -393,13 +393,23 @@ TEST_F(MainWindowTest, ASelectionRecordIsWrittenOnlyWhenTheSelectionMoved)
 // edit when the plain editor takes the next note's text.
 TEST_F(MainWindowTest, ASwitchWritesTheTextAndTheSelectionBeforeTheNextNoteOpens)
 {
+    const Text storeRoot = ProgramFolderPath() + QStringLiteral("元库\\");
+    {
+        // The first start makes the sample tree; the plain note gets a text,
+        // so that its open changes the plain editor's.
+        auto window = OpenWindow();
+        const Text plain = storeRoot + window->NoteTreeBox.GetItemPath(FirstNodeOfType(*window, 0));
+        const Text text = QStringLiteral("plain");
+        WriteTestFile(ToNativePath(plain + QStringLiteral(".txt")),
+            QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2));
+    }
     auto window = OpenWindow();
     const int32_t markdown = FirstNodeOfType(*window, 2);
     const Text path = window->NoteTreeBox.GetItemPath(markdown);
-    const Text storeFile = ProgramFolderPath() + QStringLiteral("元库\\") + path;
     window->NoteTreeBox.SelectItem(markdown);
     ASSERT_EQ(window->OpenNodeFilled, 1);
-    ASSERT_TRUE(window->WebEditors.ReplaceWebEditorText(QStringLiteral("abcdefg"), 2));
+    // An edit, as typing makes it: the document changes in the page.
+    window->WebEditorBrowser(2).ExecuteScriptSync(QStringLiteral("doc.value = 'abcdefg'; 1"), 30000);
     window->WebEditors.SetWebSelectionRange(2, 2, 4, Text());
 
     Text textAtSetter;
@@ -411,7 +421,7 @@ TEST_F(MainWindowTest, ASwitchWritesTheTextAndTheSelectionBeforeTheNextNoteOpens
                   return;
               setterSeen = true;
               textAtSetter = NodeFileText(path);
-              metaAtSetter = ReadWholeFile(storeFile + QStringLiteral(".json"));
+              metaAtSetter = ReadWholeFile(storeRoot + path + QStringLiteral(".json"));
           });
     window->NoteTreeBox.SelectItem(FirstNodeOfType(*window, 0));
     QObject::disconnect(seen);
