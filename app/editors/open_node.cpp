@@ -304,6 +304,7 @@ void rg_ZhuChuangKouLei::LoadSelectedNode()
 void rg_ZhuChuangKouLei::ReopenOpenNode()
 {
     NoteTransfer transfer(*this);
+    OpeningNotice notice(*this);
     Text path = OpenNodePath;
     // The read may finish a change that waited: the reason is asked after it.
     const Text text = NoteStore.ReadNodeText(path, 0);
@@ -415,6 +416,8 @@ void rg_ZhuChuangKouLei::ShowActiveEditor()
                                             : static_cast<QWidget*>(&MarkdownBrowser);
     if (target->parentWidget())
         target->raise();
+    if (ShownOpeningNotice())
+        openingNotice_.raise();
     // The hover panels float over the editors: a panel that is open stays
     // on top, also when the window is laid out anew under it.
     for (QWidget* panel : { static_cast<QWidget*>(&SettingsPanel), static_cast<QWidget*>(&NewNodeTypePanel) })

@@ -73,6 +73,7 @@ void rg_ZhuChuangKouLei::InitMembers()
         return 0;
     });
     QObject::connect(&backupProgressTimer_, &QTimer::timeout, this, [this] { ShowBackupProgress(); });
+    QObject::connect(&openingNoticeDelay_, &QTimer::timeout, this, [this] { ShowOpeningNotice(); });
     NoteStore.AfterNodeFilesChange.Bind(this, [this](NoteStoreObject*, const Text& path) {
         OpenNodePath = path;
         if (path.isEmpty())

@@ -28,6 +28,7 @@
 #include "widgets/editing/code_edit_box.h"
 #include "widgets/pathbox/path_box.h"
 
+#include <QLabel>
 #include <QSet>
 #include <QTimer>
 
@@ -120,6 +121,9 @@ struct MainWindowTexts {
         = QStringLiteral("这篇笔记的文本文件是一个符号链接，程序不经由它写入，笔记只能查看，不能编辑。");
     Text NoteTextLinksOutside = QStringLiteral(
         "这篇笔记的文本文件在一个通向程序文件夹以外的符号链接后面，程序没有读取它，笔记显示为空，不能编辑。");
+    // Over the editors while a note goes into its editor for longer than a
+    // moment, before the note's name.
+    Text OpeningNote = QStringLiteral("正在打开笔记：");
 };
 
 // Called by a backup's worker after each file it copied, with the flag that
@@ -249,6 +253,11 @@ public:
     // Input aimed at a page that holds no open note was dropped: the title
     // says so, until a note opens.
     void TellTypingNotTaken();
+    // The notice over the editors while a note is being opened (see
+    // OpeningNotice); null while none shows.
+    const QLabel* ShownOpeningNotice() const;
+    // How long a note goes into its editor before the notice shows.
+    int OpeningNoticeDelayMs = 300;
     // At start a web note opens once the window is up: input to its page
     // before then opens it at once (the input follows once the note is in).
     void OpenStartNoteBeforeInputTo(const QWidget& target);
@@ -517,6 +526,21 @@ private:
     void ClearOpenNotice();
     // Reads the open node again from its file into its editor, saving nothing.
     void ReopenOpenNode();
+    // While one lives, a note goes into its editor: once that has taken
+    // longer than a moment (a page loading on a busy machine, a large
+    // document), a notice that names the note covers the editors, which may
+    // still show the note left behind or an empty page, until it is in.
+    class OpeningNotice {
+    public:
+        explicit OpeningNotice(rg_ZhuChuangKouLei& window);
+        ~OpeningNotice();
+        OpeningNotice(const OpeningNotice&) = delete;
+        OpeningNotice& operator=(const OpeningNotice&) = delete;
+
+    private:
+        rg_ZhuChuangKouLei& window_;
+    };
+    void ShowOpeningNotice();
     // A note going into or coming out of an editor (an open, a reload, a
     // save, a switch, a close): while one lives, the user's input waits
     // (UserInputHold) and follows once it is over, and what would open, save
@@ -583,6 +607,12 @@ private:
     bool endRequested_ = false; // the system asked the program to end; it is under way
     int transferDepth_ = 0; // NoteTransfer objects alive
     QList<std::function<void()>> afterTransfer_; // AfterNoteTransfer's work
+
+    // See OpeningNotice: the notice (a child label, hidden but while it
+    // shows), the delay before it shows, and the notices alive.
+    QLabel openingNotice_;
+    QTimer openingNoticeDelay_;
+    int openingDepth_ = 0;
 
     bool ready_ = false;
     bool readyPosted_ = false;

@@ -46,6 +46,8 @@ void rg_ZhuChuangKouLei::LayOutControls(int32_t force)
     const int32_t editorWidth = (clientWidth - TreeSplitter.width() - splitterX) / (recycleShown ? 2 : 1);
     for (QWidget* editor : StackedEditors())
         editor->setGeometry(editorX, top, editorWidth, height);
+    if (ShownOpeningNotice())
+        openingNotice_.setGeometry(editorX, top, editorWidth, height);
     ShowActiveEditor();
 
     // A tree lays its rows out again when its size changes.

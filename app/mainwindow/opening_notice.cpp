@@ -1,0 +1,49 @@
+// The notice over the editors while a note is being opened.
+#include "app/mainwindow/main_window.h"
+
+#include <QLabel>
+
+rg_ZhuChuangKouLei::OpeningNotice::OpeningNotice(rg_ZhuChuangKouLei& window)
+    : window_(window)
+{
+    // The notice comes once the open has taken a moment: a quick open
+    // shows the note at once, without a flash in between.
+    if (window_.openingDepth_++ == 0) {
+        window_.openingNoticeDelay_.setSingleShot(true);
+        window_.openingNoticeDelay_.start(window_.OpeningNoticeDelayMs);
+    }
+}
+
+rg_ZhuChuangKouLei::OpeningNotice::~OpeningNotice()
+{
+    if (--window_.openingDepth_ > 0)
+        return;
+    window_.openingNoticeDelay_.stop();
+    window_.openingNotice_.hide();
+}
+
+void rg_ZhuChuangKouLei::ShowOpeningNotice()
+{
+    if (openingDepth_ == 0 || OpenNodePath.isEmpty())
+        return;
+    if (openingNotice_.parentWidget() != this) {
+        openingNotice_.setParent(this);
+        openingNotice_.setAlignment(Qt::AlignCenter);
+        openingNotice_.setWordWrap(true);
+        openingNotice_.setAutoFillBackground(true);
+        QPalette palette = openingNotice_.palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        palette.setColor(QPalette::WindowText, Qt::darkGray);
+        openingNotice_.setPalette(palette);
+    }
+    // The note's own name, the last segment of its path.
+    openingNotice_.setText(Texts.OpeningNote + OpenNodePath.section(QLatin1Char('\\'), -1));
+    openingNotice_.setGeometry(PlainEditor.geometry());
+    openingNotice_.show();
+    openingNotice_.raise();
+}
+
+const QLabel* rg_ZhuChuangKouLei::ShownOpeningNotice() const
+{
+    return openingNotice_.isVisible() ? &openingNotice_ : nullptr;
+}
