@@ -108,8 +108,10 @@ int32_t rg_ShuBiJiLei::DeleteNode(int32_t permanent)
         RaiseBeforeNodeFilesChange();
         FilesChange change = BeginFilesChange(true, true);
         // The entry's folder exists even for a node without files.
-        const bool folderMade
-            = !PassesThroughLink(RecycleRoot + stamp) && CreateFolderPath(RecycleRoot + stamp);
+        const bool folderMade = CreateStoreFolder(RecycleRoot + stamp);
+        // A folder that refused the entry gives the question its reason.
+        if (!folderMade)
+            change.Reason = stepFailure_;
         const int32_t entry = folderMade ? tree->CopySubtreeTo(selected, *recycle) : -1;
         if (entry >= 0) {
             recycle->SetItem(entry, std::nullopt, TreeItemStore::LeaveImage, TreeItemStore::LeaveUserData,

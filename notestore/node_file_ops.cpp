@@ -97,6 +97,17 @@ bool rg_ShuBiJiLei::DeleteStoreFile(const Text& path)
     return false;
 }
 
+bool rg_ShuBiJiLei::CreateStoreFolder(const Text& path)
+{
+    stepFailure_.clear();
+    if (PassesThroughLink(path))
+        return false;
+    if (CreateFolderPath(path))
+        return true;
+    stepFailure_ = qt_error_string(errno);
+    return false;
+}
+
 bool rg_ShuBiJiLei::RootUsable(const Text& root)
 {
     const Text path = WithoutTrailingBackslash(root);

@@ -487,6 +487,8 @@ private:
     // The store's own writes and deletes of one file, refused through a link.
     bool WriteStoreFile(const Text& path, const ByteBuffer& bytes);
     bool DeleteStoreFile(const Text& path);
+    // The same for a folder the store makes, with every missing parent.
+    bool CreateStoreFolder(const Text& path);
     // Whether a root is a real folder or missing; one that is a file or a
     // link is named to the user and left as it is.
     bool RootUsable(const Text& root);

@@ -94,6 +94,16 @@ Text MarkGuarded(const Text& script, int64_t mark)
         + QStringLiteral("):null)");
 }
 
+// The page's value, a string with each lone surrogate (a note's file may
+// hold one) turned into one U+FFFD: the engine hands a string over as UTF-8,
+// where such a unit would come out as three.
+Text WellFormedString(const Text& value)
+{
+    return QStringLiteral("((d)=>typeof d!=='string'?d:d.replace(/[\\uD800-\\uDBFF](?![\\uDC00-\\uDFFF])"
+                          "|[\\uDC00-\\uDFFF](?<![\\uD800-\\uDBFF][\\uDC00-\\uDFFF])/g,'\\uFFFD'))(")
+        + value + QLatin1Char(')');
+}
+
 } // namespace
 
 WebEditorPages::WebEditorPages(
@@ -585,7 +595,11 @@ Text WebEditorPages::GetWebEditorText(int32_t type, ScriptStatus* status)
 {
     PageState& page = Page(type);
     return TakeWithCrLfLineEnds(
-        ReadDocument(page, page.object + QLatin1Char('.') + page.getter + QStringLiteral("();"), status), 0);
+        ReadDocument(page,
+            WellFormedString(page.object + QLatin1Char('.') + page.getter + QStringLiteral("()"))
+                + QLatin1Char(';'),
+            status),
+        0);
 }
 
 Text WebEditorPages::SaveReadScript(const PageState& page) const
@@ -598,7 +612,7 @@ Text WebEditorPages::SaveReadScript(const PageState& page) const
         + QStringLiteral("();if(t===null||t===undefined)return t;let r=null;"
                          "try{r=p.getSelectionRange();}catch(e){}return String(")
         + NoteTokenName + QStringLiteral(")+'\\n'+JSON.stringify(r)+'\\n'+(t===") + DocumentAsOpened
-        + QStringLiteral("?1:0)+'\\n'+t;})();");
+        + QStringLiteral("?1:0)+'\\n'+") + WellFormedString(QStringLiteral("t")) + QStringLiteral(";})();");
 }
 
 void WebEditorPages::StartSaveRead(int32_t type)

@@ -995,6 +995,43 @@ TEST_F(NoteCommandsTest, ATreeOperationOnAFullDiskSaysOnceThatItWasNotMadeAndWhy
     window->close();
 }
 
+// Regression: a delete into a recycle store whose folder refused the new
+// entry (mode 555, or a read-only disk) asked whether to delete for good
+// without a word of why. The question gives the system's reason, as on a
+// full disk, wherever the folder that refused is.
+TEST_F(NoteCommandsTest, ADeleteWhoseBackupARefusingFolderStoppedAsksWithTheReason)
+{
+    auto window = OpenWindow();
+    const Text note = QStringLiteral("Calvenor\\文本");
+    QStringList messages;
+    RegisterNoteStoreMessageBox([&](const Text& text, uint32_t, const Text&, int32_t) {
+        messages.append(text);
+        return 7; // No: nothing is deleted for good
+    });
+    const auto unregister = qScopeGuard([] { RegisterNoteStoreMessageBox(nullptr); });
+    const TextArray& texts = window->NoteStore.OperationTexts;
+    const QString question = texts[rg_ShuBiJiLei::TextBackupFailed] + QStringLiteral("\r\n")
+        + texts[rg_ShuBiJiLei::TextReason] + qt_error_string(EACCES);
+    for (const char* refusing : { "回收库", "元库/Calvenor" }) {
+        SCOPED_TRACE(refusing);
+        Open(*window, note);
+        const QString refusingFolder = folder.NativePathOf(QString::fromUtf8(refusing));
+        ASSERT_TRUE(QDir().mkpath(refusingFolder));
+        SetFolderModes(refusingFolder, 0555);
+        messages.clear();
+        {
+            PermissionsHeld held;
+            ASSERT_TRUE(held.IsActive());
+            window->OnButtonClick(&window->DeleteButton, 0);
+        }
+        SetFolderModes(refusingFolder, 0755);
+        ASSERT_EQ(messages.size(), 1) << messages.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(messages[0], question);
+        EXPECT_GE(ItemOf(*window, note), 0);
+        EXPECT_TRUE(StoreFileExists(Root(), note, ".json"));
+    }
+}
+
 TEST_F(NoteCommandsTest, RenameInPlaceAndAClashIsRefused)
 {
     const Text root = Root();

@@ -118,6 +118,49 @@ TEST_F(WebEditorPagesTest, ASaveReadsTheDocumentAndItsSelectionInOneCall)
     }
 }
 
+// Regression: a note's file may hold a lone UTF-16 surrogate. Once the note
+// was edited, the save read gave three replacement characters for each lone
+// unit; it gives one, and the rest of the note as it is.
+TEST_F(WebEditorPagesTest, ALoneSurrogateComesBackAsOneReplacementCharacter)
+{
+    const QString high(QChar(0xD800));
+    const QString low(QChar(0xDC00));
+    const QString pair = QStringLiteral("😀");
+    const QString one(QChar::ReplacementCharacter);
+    const struct {
+        const char* what;
+        QString note;
+        QString read;
+    } cases[] = {
+        { "a lone high at the start", high + "ab", one + "ab" },
+        { "a lone low in the middle", "a" + low + "b", "a" + one + "b" },
+        { "a lone high at the end", "ab" + high, "ab" + one },
+        { "a lone high before a pair", "a" + high + pair + "b", "a" + one + pair + "b" },
+        { "a lone low after a pair", "a" + pair + low + "b", "a" + pair + one + "b" },
+        { "a low before a high", "a" + low + high + "b", "a" + one + one + "b" },
+    };
+    for (int32_t type : { WebEditorType::Html, WebEditorType::Markdown }) {
+        const bool html = type == WebEditorType::Html;
+        const auto document = [html](const QString& body) {
+            return html ? QStringLiteral("<p>") + body + QStringLiteral("</p>") : body;
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(html ? "HTML: " : "Markdown: ") + c.what);
+            ASSERT_TRUE(Pages().LoadWebEditor(document(c.note), type, Text(), true));
+            // The user's edit: the whole document replaced by an edited one.
+            ASSERT_TRUE(Pages().ReplaceWebEditorText(document(c.note + QStringLiteral("改")), type));
+            ScriptStatus status = ScriptStatus::NoAnswer;
+            Text selection;
+            bool asOpened = true;
+            EXPECT_EQ(Pages().GetWebEditorTextAndSelection(type, selection, &status, &asOpened),
+                document(c.read + QStringLiteral("改")));
+            EXPECT_EQ(status, ScriptStatus::Answered);
+            EXPECT_FALSE(asOpened);
+            EXPECT_EQ(Pages().GetWebEditorText(type, &status), document(c.read + QStringLiteral("改")));
+        }
+    }
+}
+
 TEST_F(WebEditorPagesTest, SelectionsAndFind)
 {
     ASSERT_TRUE(Pages().LoadWebEditor(QStringLiteral("零一二三四五\r\nabc abc"), WebEditorType::Markdown));

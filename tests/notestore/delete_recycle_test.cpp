@@ -171,7 +171,8 @@ TEST_F(DeleteRecycle, FailedCopyIntoTheRecycleStoreAsksAndKeepsTheNode)
     prompts_->answers = { 7 }; // No
     EXPECT_EQ(store_->DeleteNode(0), 0);
     EXPECT_EQ(prompts_->questions.last(),
-        QStringLiteral("删除前备份本地文件失败，是否继续删除？继续删除将无法恢复。"));
+        QStringLiteral("删除前备份本地文件失败，是否继续删除？继续删除将无法恢复。\r\n原因：")
+            + qt_error_string(ENOTDIR));
     EXPECT_EQ(notes_->ItemCount, 6);
     EXPECT_EQ(Bytes(QStringLiteral("元库/项目/乙.txt")), Utf16(QStringLiteral("乙文")));
 }
