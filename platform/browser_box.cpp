@@ -26,6 +26,8 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 // The object the page's message interface talks to over the web channel.
 class WebMessageBridge : public QObject {
     Q_OBJECT
@@ -268,11 +270,13 @@ namespace {
 // processor time it has used (in clock ticks, -1 when it cannot be read),
 // and whether it is ready to run or waits for the disk. A loaded machine
 // may keep a ready thread from the processor for seconds, and a busy disk
-// a reading one: neither thread is hung. An ended process stays to be seen
-// until the engine, told of its end, reaps it.
+// a reading one: neither thread is hung. A stopped thread does no work
+// whatever the rest does. An ended process stays to be seen until the
+// engine, told of its end, reaps it.
 struct MainThreadLook {
     qint64 ticks = -1;
     bool held = false;
+    bool stopped = false;
     bool ended = false;
 };
 
@@ -283,12 +287,52 @@ MainThreadLook LookAtMainThread(qint64 pid)
     if (fields.size() < 13)
         return look;
     look.held = fields[0] == "R" || fields[0] == "D";
+    look.stopped = fields[0] == "T" || fields[0] == "t";
     look.ended = fields[0] == "Z" || fields[0] == "X";
     bool userOk = false;
     bool systemOk = false;
     const qint64 ticks = fields[11].toLongLong(&userOk) + fields[12].toLongLong(&systemOk);
     look.ticks = userOk && systemOk ? ticks : -1;
     return look;
+}
+
+// Whether a thread of the process is ready to run or waits for the disk,
+// leaving out the thread `except` and the threads named `skipName`.
+bool AnyThreadHeld(qint64 pid, qint64 except, const QByteArray& skipName = QByteArray())
+{
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (task.toLongLong() == except)
+            continue;
+        QByteArray name;
+        const QList<QByteArray> fields = ProcStatFields(tasks + u'/' + task + QStringLiteral("/stat"), &name);
+        if (fields.isEmpty() || (!skipName.isEmpty() && name == skipName))
+            continue;
+        if (fields[0] == "R" || fields[0] == "D")
+            return true;
+    }
+    return false;
+}
+
+// Whether a page whose main thread neither worked nor waited to run since
+// the last look is at work all the same: its main thread sleeps while it
+// waits for another thread of its process (one that takes in messages,
+// loads, paints or collects garbage for it), and what it is sent and what
+// it answers goes through the engine's threads in this process. While one
+// of those waits for the processor or the disk, the page is only slow. The
+// engine names the threads it starts; the threads that carry the program's
+// own name are the program's (its thread pool, its backup) and work for no
+// page. (An engine thread busy with something else makes a page that waits
+// for nothing look at work too; such a page is still cut by the total limit.)
+bool PageWaitsForBusyThreads(qint64 pid)
+{
+    const qint64 self = QCoreApplication::applicationPid();
+    static const QByteArray programName = [self] {
+        QByteArray name;
+        ProcStatFields(QStringLiteral("/proc/%1/stat").arg(self), &name);
+        return name;
+    }();
+    return AnyThreadHeld(pid, pid) || AnyThreadHeld(self, qint64(::gettid()), programName);
 }
 
 } // namespace
@@ -354,10 +398,10 @@ void BrowserBox::WaitWhileAlive(PumpingWait& wait, const LivePageLimits& limits)
             wait.Finish();
             return;
         }
-        if (now.ticks != ticks || now.held) {
-            ticks = now.ticks;
+        const bool worked = now.ticks != ticks || now.held;
+        ticks = now.ticks;
+        if (worked || (pid > 0 && !now.stopped && PageWaitsForBusyThreads(pid)))
             sinceWork.restart();
-        }
         // A process whose thread cannot be read is judged by the total alone.
         if ((ticks >= 0 && sinceWork.elapsed() > limits.idleMs)
             || (limits.totalMs >= 0 && total.elapsed() > limits.totalMs))

@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-QList<QByteArray> ProcStatFields(const QString& statPath)
+QList<QByteArray> ProcStatFields(const QString& statPath, QByteArray* name)
 {
     QFile file(statPath);
     if (!file.open(QIODevice::ReadOnly))
@@ -11,7 +11,10 @@ QList<QByteArray> ProcStatFields(const QString& statPath)
     // "pid (name) state ...": the name may hold blanks and parentheses, so
     // the fields count from its last closing one.
     const qsizetype nameEnd = line.lastIndexOf(')');
-    if (nameEnd < 0)
+    const qsizetype nameStart = line.indexOf('(');
+    if (nameEnd < 0 || nameStart < 0 || nameStart > nameEnd)
         return {};
+    if (name)
+        *name = line.mid(nameStart + 1, nameEnd - nameStart - 1);
     return line.mid(nameEnd + 2).trimmed().split(' ');
 }

@@ -7,5 +7,6 @@
 
 // The fields of a /proc "stat" file from the state on (the state is the
 // first, the parent process the second, user and system time the 12th and
-// 13th); empty when the file cannot be read.
-QList<QByteArray> ProcStatFields(const QString& statPath);
+// 13th); empty when the file cannot be read. name, when given, receives the
+// name between the parentheses before them.
+QList<QByteArray> ProcStatFields(const QString& statPath, QByteArray* name = nullptr);

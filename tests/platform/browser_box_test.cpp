@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTimer>
 
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <sched.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/browser_box.h"
@@ -183,18 +187,16 @@ TEST_F(BrowserBoxTest, SlowScriptTimesOutAndItsLateAnswerIsDropped)
 
 namespace {
 
-// Keeps a process's main thread from the processor, as a loaded machine
-// does: the thread goes to one processor at the lowest priority there is,
-// beside a thread of this process that never stops working on it. The
-// thread stays ready to run and gets a few milliseconds a second.
-class StarvedThread {
+// Keeps threads from the processor, as a loaded machine does: they go to one
+// processor at the lowest priority there is, beside a thread of this process
+// that never stops working on it. A thread with work stays ready to run and
+// gets a few milliseconds a second.
+class StarvedThreads {
 public:
-    explicit StarvedThread(qint64 pid)
-        : pid_(pid_t(pid))
+    explicit StarvedThreads(const std::vector<pid_t>& threads)
     {
         cpu_set_t own;
-        if (pid_ <= 0 || sched_getaffinity(0, sizeof own, &own) != 0
-            || sched_getaffinity(pid_, sizeof before_, &before_) != 0)
+        if (threads.empty() || sched_getaffinity(0, sizeof own, &own) != 0)
             return;
         int cpu = 0;
         while (cpu < CPU_SETSIZE && !CPU_ISSET(cpu, &own))
@@ -203,37 +205,55 @@ public:
         CPU_ZERO(&one);
         CPU_SET(cpu, &one);
         const sched_param lowest {};
-        if (sched_setaffinity(pid_, sizeof one, &one) != 0
-            || sched_setscheduler(pid_, SCHED_IDLE, &lowest) != 0)
+        for (const pid_t thread : threads) {
+            cpu_set_t before;
+            // A thread may end meanwhile; the others are starved all the same.
+            if (sched_getaffinity(thread, sizeof before, &before) != 0)
+                continue;
+            if (sched_setaffinity(thread, sizeof one, &one) == 0
+                && sched_setscheduler(thread, SCHED_IDLE, &lowest) == 0)
+                starved_.emplace_back(thread, before);
+        }
+        if (starved_.empty())
             return;
-        starved_ = true;
         spinner_ = std::thread([this, one] {
             sched_setaffinity(0, sizeof one, &one);
             while (!stop_)
                 ;
         });
     }
-    ~StarvedThread()
+    ~StarvedThreads()
     {
         stop_ = true;
         if (spinner_.joinable())
             spinner_.join();
         const sched_param normal {};
-        sched_setscheduler(pid_, SCHED_OTHER, &normal);
-        sched_setaffinity(pid_, sizeof before_, &before_);
+        for (const auto& [thread, before] : starved_) {
+            sched_setscheduler(thread, SCHED_OTHER, &normal);
+            sched_setaffinity(thread, sizeof before, &before);
+        }
     }
-    StarvedThread(const StarvedThread&) = delete;
-    StarvedThread& operator=(const StarvedThread&) = delete;
+    StarvedThreads(const StarvedThreads&) = delete;
+    StarvedThreads& operator=(const StarvedThreads&) = delete;
 
-    bool Starved() const { return starved_; }
+    bool Starved() const { return !starved_.empty(); }
 
 private:
-    pid_t pid_;
-    cpu_set_t before_ {};
-    bool starved_ = false;
+    std::vector<std::pair<pid_t, cpu_set_t>> starved_;
     std::atomic<bool> stop_ { false };
     std::thread spinner_;
 };
+
+// The threads of the process, but one.
+std::vector<pid_t> ThreadsOf(qint64 pid, pid_t except)
+{
+    std::vector<pid_t> threads;
+    for (const QString& task :
+        QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (pid_t(task.toInt()) != except)
+            threads.push_back(pid_t(task.toInt()));
+    return threads;
+}
 
 } // namespace
 
@@ -250,8 +270,8 @@ TEST_F(BrowserBoxTest, APageKeptFromTheProcessorIsWaitedFor)
     ScriptStatus status = ScriptStatus::NoAnswer;
     Text answer;
     {
-        std::optional<StarvedThread> starved;
-        starved.emplace(Box().RenderProcessId());
+        std::optional<StarvedThreads> starved;
+        starved.emplace(std::vector<pid_t> { pid_t(Box().RenderProcessId()) });
         ASSERT_TRUE(starved->Starved());
         QTimer letGo;
         letGo.setSingleShot(true);
@@ -261,6 +281,53 @@ TEST_F(BrowserBoxTest, APageKeptFromTheProcessorIsWaitedFor)
     }
     EXPECT_EQ(status, ScriptStatus::Answered);
     EXPECT_EQ(answer, QStringLiteral("\"done\""));
+}
+
+// A page's thread that waits for another thread is at work while that one
+// waits for the processor: the other threads of the page's process, or the
+// engine's threads in this process, which the page's work goes through. The
+// page reads a large file while they are kept from the processor for three
+// times the idle limit, its own thread asleep all the while. (The thread that
+// keeps them from it carries the program's name: it works for no page.)
+TEST_F(BrowserBoxTest, APageWaitingForThreadsKeptFromTheProcessorIsWaitedFor)
+{
+    {
+        QFile large(page_->Folder().NativePathOf(QStringLiteral("large.txt")));
+        ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+        const QByteArray block(1 << 20, 'x');
+        for (int i = 0; i < 32; ++i)
+            ASSERT_EQ(large.write(block), block.size());
+    }
+    const QString readLarge
+        = QStringLiteral("(function(){const r=new XMLHttpRequest();"
+                         "r.open('GET','large.txt',false);r.send();return r.responseText.length;})()");
+    struct Case {
+        const char* starved;
+        std::function<std::vector<pid_t>()> threads;
+    };
+    const Case cases[] = {
+        { "the page's other threads",
+            [&] { return ThreadsOf(Box().RenderProcessId(), pid_t(Box().RenderProcessId())); } },
+        { "the engine's threads in this process", [] { return ThreadsOf(getpid(), pid_t(gettid())); } },
+    };
+    for (const Case& c : cases) {
+        LivePageLimits limits;
+        limits.idleMs = 1000;
+        ScriptStatus status = ScriptStatus::NoAnswer;
+        Text answer;
+        {
+            std::optional<StarvedThreads> starved;
+            starved.emplace(c.threads());
+            ASSERT_TRUE(starved->Starved()) << c.starved;
+            QTimer letGo;
+            letGo.setSingleShot(true);
+            QObject::connect(&letGo, &QTimer::timeout, [&starved] { starved.reset(); });
+            letGo.start(3 * limits.idleMs);
+            answer = Box().ExecuteScriptWhileAlive(readLarge, limits, &status);
+        }
+        EXPECT_EQ(status, ScriptStatus::Answered) << c.starved;
+        EXPECT_EQ(answer, QString::number(32 << 20)) << c.starved;
+    }
 }
 
 TEST_F(BrowserBoxTest, TimersKeepFiringWhileWaiting)
