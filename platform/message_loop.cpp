@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <iterator>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -34,10 +35,17 @@ bool OnUiThread()
     return application != nullptr && QThread::currentThread() == application->thread();
 }
 
-// The holds and pauses of the user-interface thread, innermost last (they
-// live on its stack), and the busy pointer that a long hold shows.
+// The holds and pauses of the user-interface thread, innermost last, and the
+// busy pointer that a long hold shows. Most live on its stack; one that
+// lives longer (an open that waits for a window to show) may end before
+// those made after it, and takes its own level out.
+struct InputHoldLevel {
+    const void* owner;
+    bool hold; // true: a hold, false: a pause
+};
+
 struct InputHoldState {
-    std::vector<bool> levels; // true: a hold, false: a pause
+    std::vector<InputHoldLevel> levels;
     int holds = 0;
     bool delayPassed = false; // the outermost hold has lasted past its moment
     bool busyPointer = false;
@@ -53,7 +61,7 @@ InputHoldState& HoldState()
 bool HoldActive()
 {
     const InputHoldState& state = HoldState();
-    return !state.levels.empty() && state.levels.back();
+    return !state.levels.empty() && state.levels.back().hold;
 }
 
 // The busy pointer shows while input is held, once the hold has lasted a moment.
@@ -70,6 +78,17 @@ void UpdateBusyPointer()
         QGuiApplication::restoreOverrideCursor();
 }
 
+void EndLevel(const void* owner)
+{
+    std::vector<InputHoldLevel>& levels = HoldState().levels;
+    for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
+        if (level->owner == owner) {
+            levels.erase(std::next(level).base());
+            return;
+        }
+    }
+}
+
 } // namespace
 
 UserInputHold::UserInputHold()
@@ -78,7 +97,7 @@ UserInputHold::UserInputHold()
     if (!onUiThread_)
         return;
     InputHoldState& state = HoldState();
-    state.levels.push_back(true);
+    state.levels.push_back({ this, true });
     if (state.holds++ == 0) {
         state.busyDelay = new QTimer;
         state.busyDelay->setSingleShot(true);
@@ -96,7 +115,7 @@ UserInputHold::~UserInputHold()
     if (!onUiThread_)
         return;
     InputHoldState& state = HoldState();
-    state.levels.pop_back();
+    EndLevel(this);
     if (--state.holds == 0) {
         delete state.busyDelay;
         state.busyDelay = nullptr;
@@ -120,7 +139,7 @@ UserInputHold::Pause::Pause()
 {
     if (!onUiThread_)
         return;
-    HoldState().levels.push_back(false);
+    HoldState().levels.push_back({ this, false });
     UpdateBusyPointer();
 }
 
@@ -128,7 +147,7 @@ UserInputHold::Pause::~Pause()
 {
     if (!onUiThread_)
         return;
-    HoldState().levels.pop_back();
+    EndLevel(this);
     UpdateBusyPointer();
 }
 

@@ -59,9 +59,10 @@ private:
 // every wait of this layer that keeps events flowing (PumpingWait,
 // WaitPumpingMessages, ProcessPendingMessages, EventSleep) lets other events
 // through but not input, which follows in its order once the last hold ends.
-// A hold that lasts longer than a moment shows the busy pointer. Holds nest;
-// they are made and ended by the user-interface thread only (elsewhere they
-// do nothing).
+// A hold that lasts longer than a moment shows the busy pointer. Holds nest
+// with pauses (one may end before those made after it; input is held while
+// the innermost one living is a hold); they are made and ended by the
+// user-interface thread only (elsewhere they do nothing).
 class UserInputHold {
 public:
     UserInputHold();

@@ -44,10 +44,6 @@ protected:
             return false;
         if (event->type() == QEvent::MouseButtonPress && widget == &window_->NoteTreeBox.RowSurface)
             window_->StartSaveReadForPressOnTree(*static_cast<QMouseEvent*>(event));
-        // Input that reaches the page of the web note waiting to open at
-        // start opens the note first and then goes in.
-        if (window_->OpenNodeType == 0)
-            window_->OpenStartNoteBeforeInputTo(*widget);
         if (event->type() == QEvent::MouseButtonPress || window_->OpenNodeType == 0
             || !window_->WebEditorBrowser(window_->OpenNodeType).isAncestorOf(widget))
             return false;
@@ -98,14 +94,17 @@ void rg_ZhuChuangKouLei::ArmAutoSave()
         AutoSaveTimer.SetInterval(AutoSavePeriodMs);
 }
 
-rg_ZhuChuangKouLei::NoteTransfer::NoteTransfer(rg_ZhuChuangKouLei& window)
+rg_ZhuChuangKouLei::NoteTransfer::NoteTransfer(rg_ZhuChuangKouLei& window, Kind kind)
     : window_(window)
+    , kind_(kind)
 {
     ++window_.transferDepth_;
+    ++window_.transfersOfKind_[size_t(kind_)];
 }
 
 rg_ZhuChuangKouLei::NoteTransfer::~NoteTransfer()
 {
+    --window_.transfersOfKind_[size_t(kind_)];
     if (--window_.transferDepth_ > 0)
         return;
     // The work that waited runs from the event loop, after the handler that
@@ -145,13 +144,21 @@ int32_t rg_ZhuChuangKouLei::OnNoteTreeSelectionChanged(QObject* sender, int32_t 
     // Saving and loading wait for the pages while events keep flowing. A
     // selection made meanwhile is taken up once the transfer is over, so
     // that two notes never fill or read the editors in turn.
-    if (InNoteTransfer()) {
+    // A node selected before the start's web note went in opens in its
+    // place at once, and the start's open is over with it.
+    const bool onlyTheStartsOpen = startOpen_ && transferDepth_ == 1;
+    if (InNoteTransfer() && !onlyTheStartsOpen) {
         ReselectAfterTransfer();
         return 0;
     }
-    NoteTransfer transfer(*this);
-    switching_ = true;
-    webNoteAfterShow_ = false;
+    const std::unique_ptr<NoteTransfer> startOpen = std::move(startOpen_);
+    SwitchToSelectedNode(item);
+    return 0;
+}
+
+void rg_ZhuChuangKouLei::SwitchToSelectedNode(int32_t item)
+{
+    NoteTransfer switching(*this, NoteTransfer::Kind::Switch);
     PathBox.SetPath(NoteTreeBox.GetItemPath(-1));
     PendingNodeType = int32_t(NoteTreeBox.GetItemData(item));
     if (!OpenNodePath.isEmpty() && !SaveBeforeSwitch()) {
@@ -159,15 +166,12 @@ int32_t rg_ZhuChuangKouLei::OnNoteTreeSelectionChanged(QObject* sender, int32_t 
         PathBox.SetPath(OpenNodePath);
         PendingNodeType = OpenNodeType;
         NoteTreeBox.SelectItemByPath(OpenNodePath, false);
-        switching_ = false;
-        return 0;
+        return;
     }
     if (PathBox.PathText != OpenNodePath) {
         LoadSelectedNode();
         RefreshPreview();
     }
-    switching_ = false;
-    return 0;
 }
 
 bool rg_ZhuChuangKouLei::SaveBeforeSwitch()
@@ -201,23 +205,20 @@ int32_t rg_ZhuChuangKouLei::SaveCurrentNode(Text& path)
     // is nothing to save.
     if (path.isEmpty())
         path = OpenNodePath;
-    if (path.isEmpty() || !OpenNodeFilled || saving_)
+    if (path.isEmpty() || !OpenNodeFilled || InNoteTransfer(NoteTransfer::Kind::Save))
         return 0;
     // A read-only node is never written. Once what held it is over (the
     // change its files waited for is made), it is read again for editing.
     if (!OpenNodeReadOnlyReason.isEmpty()) {
-        if (!switching_ && !NoteStore.IsBusy() && NoteStore.FinishWaitingChange()
-            && ReadOnlyReasonOf(path).isEmpty())
+        if (!InNoteTransfer(NoteTransfer::Kind::Switch) && !NoteStore.IsBusy()
+            && NoteStore.FinishWaitingChange() && ReadOnlyReasonOf(path).isEmpty())
             ReopenOpenNode();
         return 0;
     }
     // A save waits for the page; a second save meanwhile (an auto-save tick)
     // would read the same document again.
-    NoteTransfer transfer(*this);
-    saving_ = true;
-    const int32_t wrote = SaveOpenNodeTo(path);
-    saving_ = false;
-    return wrote;
+    NoteTransfer transfer(*this, NoteTransfer::Kind::Save);
+    return SaveOpenNodeTo(path);
 }
 
 int32_t rg_ZhuChuangKouLei::SaveOpenNodeTo(Text& path)
@@ -303,7 +304,7 @@ void rg_ZhuChuangKouLei::LoadSelectedNode()
 
 void rg_ZhuChuangKouLei::ReopenOpenNode()
 {
-    NoteTransfer transfer(*this);
+    NoteTransfer transfer(*this, NoteTransfer::Kind::Open);
     OpeningNotice notice(*this);
     Text path = OpenNodePath;
     // The read may finish a change that waited: the reason is asked after it.

@@ -24,6 +24,8 @@ rg_ZhuChuangKouLei::rg_ZhuChuangKouLei(const Text& programFolder)
 rg_ZhuChuangKouLei::~rg_ZhuChuangKouLei()
 {
     StopBackup(true);
+    // A start's open that never ended (the window went before it showed).
+    startOpen_.reset();
     // The controls are members: take them out of the window's child list
     // before they are destroyed, so that the window never deletes them.
     const QList<QWidget*> children = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);

@@ -258,9 +258,6 @@ public:
     const QLabel* ShownOpeningNotice() const;
     // How long a note goes into its editor before the notice shows.
     int OpeningNoticeDelayMs = 300;
-    // At start a web note opens once the window is up: input to its page
-    // before then opens it at once (the input follows once the note is in).
-    void OpenStartNoteBeforeInputTo(const QWidget& target);
     // A press on the note tree that opens another note saves the open web
     // note first: its page starts reading now, while the tree and the path
     // box take the press.
@@ -494,7 +491,8 @@ private:
     void OnWindowReady();
     // Opens the selected web note once the window is on the screen.
     void OpenWebNoteWhenShown(int waitedMs);
-    // Opens the web note selected at start, unless it has opened already.
+    // Opens the web note selected at start within the start's open
+    // (startOpen_), which then ends; nothing once it has ended.
     void OpenStartWebNote();
     // The window is ready once its first note is open; the start's notices follow.
     void FinishStart();
@@ -546,19 +544,31 @@ private:
     // (UserInputHold) and follows once it is over, and what would open, save
     // or close a note meanwhile (a page that crashed or got ready, a change
     // of selection, a tick, a close, a page's message) waits for the end of
-    // the outermost one (AfterNoteTransfer).
+    // the outermost one (AfterNoteTransfer). What is under way is asked of
+    // the live transfers (InNoteTransfer(kind)): their scope sets and clears
+    // it, an exception unwinding it too. Transfers may end in another order
+    // than they began (the start's open ends once its note is in).
     class NoteTransfer {
     public:
-        explicit NoteTransfer(rg_ZhuChuangKouLei& window);
+        enum class Kind {
+            Open, // a note read from its file into its editor
+            Save, // the open note written to its file
+            Switch, // a change of selection: the save of the old note and the open of the new one
+            Command, // a command that puts a text into the open note's page
+        };
+        NoteTransfer(rg_ZhuChuangKouLei& window, Kind kind);
         ~NoteTransfer();
         NoteTransfer(const NoteTransfer&) = delete;
         NoteTransfer& operator=(const NoteTransfer&) = delete;
 
     private:
         rg_ZhuChuangKouLei& window_;
+        Kind kind_;
         UserInputHold hold_;
     };
     bool InNoteTransfer() const { return transferDepth_ > 0; }
+    // Whether a transfer of the kind lives: a switch, a save under way.
+    bool InNoteTransfer(NoteTransfer::Kind kind) const { return transfersOfKind_[size_t(kind)] > 0; }
     // Runs the work now when no note transfer is under way, else once the
     // outermost one is over (then from the event loop, in the order given).
     void AfterNoteTransfer(std::function<void()> work);
@@ -571,6 +581,8 @@ private:
     // the title, or editable again for an empty reason.
     void SetOpenNodeReadOnly(const Text& reason);
     int32_t SaveOpenNodeTo(Text& path);
+    // Saves the open node and opens the tree's selected item, in a switch.
+    void SwitchToSelectedNode(int32_t item);
     // Saves the open node before another one opens; false when its file
     // could not be written and the user keeps it open.
     bool SaveBeforeSwitch();
@@ -600,13 +612,21 @@ private:
     // (alive, but hung) did not give the edit: a switch asks first.
     bool lastWriteFailed_ = false;
     bool handlingWebMessage_ = false; // a page message is being handled
-    bool switching_ = false; // a change of selection is saving and loading
-    bool saving_ = false; // the open node is being saved
+    // Requests given during a transfer, which wait for its end and are asked
+    // for once, however often they come: they outlive the transfer and are
+    // cleared when their work runs.
     bool reselectPending_ = false; // the selection changed during a transfer
     bool closePending_ = false; // the window was closed during a transfer
-    bool endRequested_ = false; // the system asked the program to end; it is under way
+    // The system asked the program to end; the end is under way (its save
+    // may wait for a page and outlive any transfer).
+    bool endRequested_ = false;
     int transferDepth_ = 0; // NoteTransfer objects alive
+    std::array<int, 4> transfersOfKind_ {}; // of them, by kind
     QList<std::function<void()>> afterTransfer_; // AfterNoteTransfer's work
+    // The open of the web note selected at start: it begins before the
+    // window shows, so that input given to the page before the note is in
+    // waits for it, and ends once the note has opened (OpenStartWebNote).
+    std::unique_ptr<NoteTransfer> startOpen_;
 
     // See OpeningNotice: the notice (a child label, hidden but while it
     // shows), the delay before it shows, and the notices alive.
@@ -616,7 +636,6 @@ private:
 
     bool ready_ = false;
     bool readyPosted_ = false;
-    bool webNoteAfterShow_ = false; // the selected web note opens once the window shows
     bool closingForGood_ = false;
     bool previewPrepared_ = false;
     bool told_ = false; // the user was told of a failed save or load since the last success

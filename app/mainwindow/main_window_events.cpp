@@ -166,13 +166,14 @@ void rg_ZhuChuangKouLei::OnCreated()
         PendingNodeType = type;
         ShowActiveEditor();
         ShownEditorType = type;
-        webNoteAfterShow_ = true;
+        // Input given to the page before its note is in waits for it.
+        startOpen_ = std::make_unique<NoteTransfer>(*this, NoteTransfer::Kind::Open);
     }
     TreeItemLocator locator;
     NoteTreeBox.EnsureVisible(selected, locator);
 
     LayOutControls(1);
-    if (!webNoteAfterShow_)
+    if (!startOpen_)
         StartupTimer.SetInterval(300);
 }
 
@@ -195,7 +196,7 @@ void rg_ZhuChuangKouLei::OnWindowReady()
     if (FontButton.Checked)
         FillFontList();
     NoteTreeBox.UseTaskPool = 1;
-    if (webNoteAfterShow_)
+    if (startOpen_)
         OpenWebNoteWhenShown(0);
     else
         FinishStart();
@@ -205,8 +206,10 @@ void rg_ZhuChuangKouLei::OpenWebNoteWhenShown(int waitedMs)
 {
     // The first frame is on the screen before the web engine starts, which
     // holds the window's thread for a while.
+    // A timer may fire inside the wait of another transfer, which must be
+    // over before a note goes in.
     const QWindow* handle = windowHandle();
-    if (handle && !handle->isExposed() && waitedMs < 1000) {
+    if ((handle && !handle->isExposed() && waitedMs < 1000) || transferDepth_ > 1) {
         QTimer::singleShot(10, this, [this, waitedMs] { OpenWebNoteWhenShown(waitedMs + 10); });
         return;
     }
@@ -215,22 +218,13 @@ void rg_ZhuChuangKouLei::OpenWebNoteWhenShown(int waitedMs)
     FinishStart();
 }
 
-void rg_ZhuChuangKouLei::OpenStartNoteBeforeInputTo(const QWidget& target)
-{
-    // The page shows before its note opens; what the user gives it meanwhile
-    // must not go into a page that holds no note yet.
-    if (webNoteAfterShow_ && !InNoteTransfer() && PendingNodeType != 0
-        && WebEditorBrowser(PendingNodeType).isAncestorOf(&target))
-        OpenStartWebNote();
-}
-
 void rg_ZhuChuangKouLei::OpenStartWebNote()
 {
-    // A node the user selected meanwhile has opened already.
-    if (!webNoteAfterShow_)
+    if (!startOpen_)
         return;
-    webNoteAfterShow_ = false;
-    OnNoteTreeSelectionChanged(&NoteTreeBox, NoteTreeBox.GetSelectedItem());
+    // The start's open ends with the switch, however it ends.
+    const std::unique_ptr<NoteTransfer> open = std::move(startOpen_);
+    SwitchToSelectedNode(NoteTreeBox.GetSelectedItem());
 }
 
 void rg_ZhuChuangKouLei::FinishStart()

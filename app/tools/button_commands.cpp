@@ -142,7 +142,7 @@ void rg_ZhuChuangKouLei::ReplaceOpenNoteText(Text text)
     } else if (PendingNodeType == 1 || PendingNodeType == 2) {
         // The text goes into the page as a note's would: a wait for a page
         // that is not ready lets nothing else open a note meanwhile.
-        NoteTransfer transfer(*this);
+        NoteTransfer transfer(*this, NoteTransfer::Kind::Command);
         ScriptStatus status = ScriptStatus::NoValue;
         if (!WebEditors.ReplaceWebEditorText(text, PendingNodeType, &status)) {
             // A page that holds no note (it was not ready) takes the text as

@@ -5,6 +5,7 @@
 // which asks before anything typed is dropped.
 #include "tests/app/dialog_answers.h"
 #include "tests/app/main_window_support.h"
+#include "tests/app/note_pairs.h"
 #include "tests/app/window_input.h"
 #include "tests/support/slow_page.h"
 
@@ -19,21 +20,9 @@ namespace {
 
 using namespace InfoBoxButton;
 
-// A web note of the sample tree and how its page is driven.
-struct WebNote {
-    Text path;
-    QString object; // the page's editor object
-    QString getter;
-    QString setter;
-    QString area; // the element that takes typing
-};
-
-const WebNote WebNotes[] = {
-    { QStringLiteral("Calvenor\\MD"), QStringLiteral("window.MarkdownEditor"), QStringLiteral("getMarkdown"),
-        QStringLiteral("setMarkdown"), QStringLiteral(".cm-content") },
-    { QStringLiteral("Calvenor\\网页"), QStringLiteral("window.HtmlEditor"), QStringLiteral("getHTML"),
-        QStringLiteral("setHTML"), QStringLiteral(".jodit-wysiwyg") },
-};
+// The web notes: the first of each pair.
+using WebNote = NotePair;
+const auto& WebNotes = NotePairs;
 
 // A plain note to leave the web notes for.
 const Text Away = QStringLiteral("Calvenor\\文本2");
@@ -42,10 +31,7 @@ const Text PageNotReadyNotice = QStringLiteral("编辑页面没有就绪，笔�
 
 class BusyPageTest : public WindowWithPagesTest {
 protected:
-    BrowserBox& Page(const WebNote& note)
-    {
-        return window->WebEditorBrowser(note.object.contains(QStringLiteral("Html")) ? 1 : 2);
-    }
+    BrowserBox& Page(const WebNote& note) { return window->WebEditorBrowser(note.type); }
     bool TypeInto(const WebNote& note, const QString& words)
     {
         return TypeAtStart(window->OpenNodeType, note.area, words);
@@ -59,16 +45,16 @@ protected:
 TEST_F(BusyPageTest, AnEditLeftInABusyPageReachesItsFileAndAHungPageAsksFirst)
 {
     for (const WebNote& note : WebNotes) {
-        SCOPED_TRACE(note.path.toStdString());
-        ASSERT_TRUE(Open(note.path));
+        SCOPED_TRACE(note.first.toStdString());
+        ASSERT_TRUE(Open(note.first));
         ASSERT_TRUE(TypeInto(note, QStringLiteral("busy 打字")));
         HoldBackPageCall(Page(note), note.object, note.getter, 6000);
         ASSERT_TRUE(Open(Away));
-        EXPECT_TRUE(FileText(note.path).contains(QStringLiteral("busy 打字")))
-            << FileText(note.path).toStdString();
+        EXPECT_TRUE(FileText(note.first).contains(QStringLiteral("busy 打字")))
+            << FileText(note.first).toStdString();
         EXPECT_EQ(window->LastSaveFailed, 0);
 
-        ASSERT_TRUE(Open(note.path));
+        ASSERT_TRUE(Open(note.first));
         ASSERT_TRUE(TypeInto(note, QStringLiteral("hung 打字")));
         {
             StoppedPage stopped(Page(note));
@@ -78,13 +64,13 @@ TEST_F(BusyPageTest, AnEditLeftInABusyPageReachesItsFileAndAHungPageAsksFirst)
             ASSERT_TRUE(Click(Away));
             ASSERT_TRUE(Eventually([&] { return seen->size() == 1; }));
             EXPECT_TRUE(seen->at(0).startsWith(window->Texts.NoteNotSaved)) << seen->at(0).toStdString();
-            EXPECT_EQ(window->OpenNodePath, note.path);
-            EXPECT_EQ(Tree().GetItemPath(-1), note.path);
+            EXPECT_EQ(window->OpenNodePath, note.first);
+            EXPECT_EQ(Tree().GetItemPath(-1), note.first);
         }
         // The page goes on and answers again: the next click saves the edit it kept.
         ASSERT_TRUE(Eventually([&] { return !window->WebEditors.IsPageHung(window->OpenNodeType); }));
         ASSERT_TRUE(Open(Away));
-        EXPECT_TRUE(FileText(note.path).contains(QStringLiteral("hung 打字")));
+        EXPECT_TRUE(FileText(note.first).contains(QStringLiteral("hung 打字")));
     }
 }
 
@@ -94,7 +80,7 @@ TEST_F(BusyPageTest, AnEditLeftInABusyPageReachesItsFileAndAHungPageAsksFirst)
 TEST_F(BusyPageTest, ClosingWithABusyPageSavesTheEditAndWithAHungPageAsksFirst)
 {
     const WebNote& note = WebNotes[0];
-    ASSERT_TRUE(Open(note.path));
+    ASSERT_TRUE(Open(note.first));
     ASSERT_TRUE(TypeInto(note, QStringLiteral("hung at close ")));
     {
         StoppedPage stopped(Page(note));
@@ -111,16 +97,16 @@ TEST_F(BusyPageTest, ClosingWithABusyPageSavesTheEditAndWithAHungPageAsksFirst)
     QTimer::singleShot(1000, window.get(), [this] { window->close(); });
     Click(Away);
     ASSERT_TRUE(Eventually([&] { return !window->isVisible(); }));
-    EXPECT_TRUE(FileText(note.path).contains(QStringLiteral("closed during a switch hung at close ")))
-        << FileText(note.path).toStdString();
+    EXPECT_TRUE(FileText(note.first).contains(QStringLiteral("closed during a switch hung at close ")))
+        << FileText(note.first).toStdString();
 
     window = OpenMainWindow(Root());
-    ASSERT_TRUE(Open(note.path));
+    ASSERT_TRUE(Open(note.first));
     ASSERT_TRUE(TypeInto(note, QStringLiteral("busy at close ")));
     HoldBackPageCall(Page(note), note.object, note.getter, 5000);
     EXPECT_TRUE(window->close());
-    EXPECT_TRUE(FileText(note.path).startsWith(QStringLiteral("busy at close ")))
-        << FileText(note.path).toStdString();
+    EXPECT_TRUE(FileText(note.first).startsWith(QStringLiteral("busy at close ")))
+        << FileText(note.first).toStdString();
 }
 
 // Regression: a page that took a note after the setter's fixed limit showed
@@ -130,22 +116,22 @@ TEST_F(BusyPageTest, ClosingWithABusyPageSavesTheEditAndWithAHungPageAsksFirst)
 TEST_F(BusyPageTest, ANoteOpensInAPageThatTakesItLateAndAHungPageTakesNoTyping)
 {
     for (const WebNote& note : WebNotes) {
-        SCOPED_TRACE(note.path.toStdString());
-        ASSERT_TRUE(Open(note.path));
+        SCOPED_TRACE(note.first.toStdString());
+        ASSERT_TRUE(Open(note.first));
         ASSERT_TRUE(Open(Away));
         HoldBackPageCall(Page(note), note.object, note.setter, 4000);
-        ASSERT_TRUE(Click(note.path));
-        EXPECT_EQ(window->OpenNodePath, note.path);
+        ASSERT_TRUE(Click(note.first));
+        EXPECT_EQ(window->OpenNodePath, note.first);
         EXPECT_EQ(window->OpenNodeFilled, 1);
         EXPECT_FALSE(window->windowTitle().contains(PageNotReadyNotice));
         ASSERT_TRUE(TypeInto(note, QStringLiteral("late 打字")));
         ASSERT_TRUE(Open(Away));
-        EXPECT_TRUE(FileText(note.path).contains(QStringLiteral("late 打字")));
+        EXPECT_TRUE(FileText(note.first).contains(QStringLiteral("late 打字")));
 
-        const Text saved = FileText(note.path);
+        const Text saved = FileText(note.first);
         {
             StoppedPage stopped(Page(note));
-            ASSERT_TRUE(Click(note.path));
+            ASSERT_TRUE(Click(note.first));
             EXPECT_EQ(window->OpenNodeFilled, 0);
             EXPECT_TRUE(window->windowTitle().contains(PageNotReadyNotice));
         }
@@ -164,13 +150,13 @@ TEST_F(BusyPageTest, ANoteOpensInAPageThatTakesItLateAndAHungPageTakesNoTyping)
         AnswerBoxesWith(seen, { Cancel });
         ASSERT_TRUE(Open(Away));
         EXPECT_TRUE(seen->isEmpty()) << "nothing was held, so nothing is asked";
-        EXPECT_EQ(FileText(note.path), saved);
+        EXPECT_EQ(FileText(note.first), saved);
         // Opened again in the page that answers, the note takes typing.
-        ASSERT_TRUE(Open(note.path));
+        ASSERT_TRUE(Open(note.first));
         ASSERT_TRUE(TypeInto(note, QStringLiteral("again ")));
         ASSERT_TRUE(Open(Away));
-        EXPECT_TRUE(FileText(note.path).contains(QStringLiteral("again late")))
-            << FileText(note.path).toStdString();
+        EXPECT_TRUE(FileText(note.first).contains(QStringLiteral("again late")))
+            << FileText(note.first).toStdString();
     }
 }
 
@@ -180,7 +166,7 @@ TEST_F(BusyPageTest, ANoteOpensInAPageThatTakesItLateAndAHungPageTakesNoTyping)
 TEST_F(BusyPageTest, CommandsOnTheWholeNoteWaitForABusyPageAndAHungOneCostsNoText)
 {
     const WebNote& note = WebNotes[0];
-    ASSERT_TRUE(Open(note.path));
+    ASSERT_TRUE(Open(note.first));
     ASSERT_TRUE(TypeInto(note, QStringLiteral("needle 文字 ")));
     const Text document = window->GetWebEditorText(2);
     BrowserBox& page = Page(note);

@@ -5,8 +5,11 @@
 // they told is over.
 #include "tests/app/dialog_answers.h"
 #include "tests/app/main_window_support.h"
+#include "tests/app/note_pairs.h"
 #include "tests/app/window_input.h"
 #include "tests/support/slow_page.h"
+
+#include "platform/files.h"
 
 #include <QKeyEvent>
 #include <QScopeGuard>
@@ -14,25 +17,14 @@
 #include <QWebEnginePage>
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace {
 
 using namespace InfoBoxButton;
 
-// Two notes of one web type, the page's object and the element that takes typing.
-struct NotePair {
-    Text first;
-    Text second;
-    int32_t type;
-    QString area;
-};
-
-const NotePair Pairs[] = {
-    { QStringLiteral("Calvenor\\MD"), QStringLiteral("Calvenor\\MD2"), 2, QStringLiteral(".cm-content") },
-    { QStringLiteral("Calvenor\\网页"), QStringLiteral("Calvenor\\MD2\\子网页"), 1,
-        QStringLiteral(".jodit-wysiwyg") },
-};
-
-const Text Away = QStringLiteral("Calvenor\\文本");
+const auto& Pairs = NotePairs;
+const Text& Away = AwayNote;
 
 // Counts the presses of a key that reach one widget.
 class KeyPressCount : public QObject {
@@ -79,7 +71,7 @@ protected:
     // at its start.
     bool OpenWithWordsTyped(const NotePair& pair, const QString& words)
     {
-        SetFileText(pair.first, QStringLiteral("AAAA first note"));
+        SetFileText(pair.first, FirstNoteText);
         return Open(pair.first) && TypeAtStart(pair, words);
     }
     // The open second note ("BBBB …"), typed into and left, is saved with
@@ -103,42 +95,17 @@ protected:
 TEST_F(NoteTransferTest, AClickDuringTheReloadAfterACrashOpensTheOtherNoteWithItsOwnText)
 {
     for (const NotePair& pair : Pairs) {
-        const Text firstText = QStringLiteral("AAAA first note");
-        const Text secondText = QStringLiteral("BBBB second note");
-        // -1: the moment the reload is seen waiting for its page.
-        for (const int delayMs : { -1, 100, 200, 300, 500 }) {
+        for (const int delayMs : ReloadClickMoments) {
             SCOPED_TRACE(pair.first.toStdString() + " click after " + std::to_string(delayMs) + " ms");
-            SetFileText(pair.first, firstText);
-            SetFileText(pair.second, secondText);
+            SetFileText(pair.first, FirstNoteText);
+            SetFileText(pair.second, SecondNoteText);
             ASSERT_TRUE(Open(pair.first));
-            BrowserBox& page = window->WebEditorBrowser(pair.type);
-            const qint64 killedProcess = page.RenderProcessId();
-            ASSERT_TRUE(KillPageProcess(page));
-            bool clicked = false;
-            const auto click = [&] {
-                if (!clicked) {
-                    clicked = true;
-                    Click(pair.second);
-                }
-            };
-            QTimer reloading;
-            if (delayMs < 0) {
-                // The page is loading again in a new process: the reload waits for it.
-                QObject::connect(&reloading, &QTimer::timeout, [&] {
-                    const qint64 now = page.RenderProcessId();
-                    if (now > 0 && now != killedProcess && !window->WebEditors.IsPageReady(pair.type))
-                        click();
-                });
-                reloading.start(2);
-            } else {
-                QTimer::singleShot(delayMs, window.get(), click);
-            }
-            ASSERT_TRUE(Eventually([&] { return clicked; }));
+            ASSERT_TRUE(
+                ClickDuringReloadAfterCrash(*window, pair.type, delayMs, [&] { Click(pair.second); }));
             ASSERT_TRUE(OpensInTime(*window, pair.second));
-            reloading.stop();
-            EXPECT_TRUE(window->GetWebEditorText(pair.type).contains(secondText));
+            EXPECT_TRUE(window->GetWebEditorText(pair.type).contains(SecondNoteText));
             TypeIntoSecondNoteAndLeave(pair, QStringLiteral("typed "));
-            EXPECT_EQ(FileText(pair.first), firstText) << FileText(pair.first).toStdString();
+            EXPECT_EQ(FileText(pair.first), FirstNoteText) << FileText(pair.first).toStdString();
             // Whatever the crash made the title tell is over once a note was saved well.
             EXPECT_FALSE(window->windowTitle().contains(QStringLiteral("没有")))
                 << window->windowTitle().toStdString();
@@ -154,13 +121,11 @@ TEST_F(NoteTransferTest, AClickDuringTheReloadAfterACrashOpensTheOtherNoteWithIt
 // the last save: the click opens the other note with its own text.
 TEST_F(NoteTransferTest, AClickAfterThePageEndedUnheardOpensTheOtherNote)
 {
-    const Text firstText = QStringLiteral("AAAA first note");
-    const Text secondText = QStringLiteral("BBBB second note");
     for (const NotePair& pair : Pairs) {
         for (const QString& typed : { QString(), QStringLiteral("typed ") }) {
             SCOPED_TRACE(pair.first.toStdString() + " typed: " + typed.toStdString());
-            SetFileText(pair.first, firstText);
-            SetFileText(pair.second, secondText);
+            SetFileText(pair.first, FirstNoteText);
+            SetFileText(pair.second, SecondNoteText);
             ASSERT_TRUE(Open(pair.first));
             if (!typed.isEmpty()) {
                 ASSERT_TRUE(TypeAtStart(pair, typed));
@@ -181,8 +146,8 @@ TEST_F(NoteTransferTest, AClickAfterThePageEndedUnheardOpensTheOtherNote)
             ASSERT_TRUE(Click(pair.second));
             ASSERT_TRUE(OpensInTime(*window, pair.second));
             EXPECT_FALSE(asked->Shown) << asked->Message.toStdString();
-            EXPECT_TRUE(window->GetWebEditorText(pair.type).contains(secondText));
-            EXPECT_EQ(FileText(pair.first), firstText) << FileText(pair.first).toStdString();
+            EXPECT_TRUE(window->GetWebEditorText(pair.type).contains(SecondNoteText));
+            EXPECT_EQ(FileText(pair.first), FirstNoteText) << FileText(pair.first).toStdString();
             TypeIntoSecondNoteAndLeave(pair, QStringLiteral("more "));
         }
     }
@@ -389,8 +354,8 @@ TEST_F(NoteTransferTest, AReadStartedAheadOfASaveIsDroppedOnceAnythingElseReache
 TEST_F(NoteTransferTest, APageHoldingAnotherNoteIsNeverSaved)
 {
     const NotePair& pair = Pairs[0];
-    SetFileText(pair.first, QStringLiteral("AAAA first note"));
-    SetFileText(pair.second, QStringLiteral("BBBB second note"));
+    SetFileText(pair.first, FirstNoteText);
+    SetFileText(pair.second, SecondNoteText);
     ASSERT_TRUE(Open(pair.first));
     BrowserBox& page = window->WebEditorBrowser(pair.type);
     // Another note's document with a token of its own, behind the window's back.
@@ -400,8 +365,8 @@ TEST_F(NoteTransferTest, APageHoldingAnotherNoteIsNeverSaved)
             10000),
         QStringLiteral("1"));
     ASSERT_TRUE(Open(Away));
-    EXPECT_EQ(FileText(pair.first), QStringLiteral("AAAA first note"));
-    EXPECT_EQ(FileText(pair.second), QStringLiteral("BBBB second note"));
+    EXPECT_EQ(FileText(pair.first), FirstNoteText);
+    EXPECT_EQ(FileText(pair.second), SecondNoteText);
     EXPECT_TRUE(window->windowTitle().contains(window->Texts.PageHoldsOtherNote))
         << window->windowTitle().toStdString();
 
@@ -410,9 +375,9 @@ TEST_F(NoteTransferTest, APageHoldingAnotherNoteIsNeverSaved)
     page.ExecuteScriptSync(QStringLiteral("window.noteToken=-7;1"), 10000);
     Text path;
     window->SaveCurrentNode(path);
-    EXPECT_EQ(FileText(pair.first), QStringLiteral("AAAA first note"));
+    EXPECT_EQ(FileText(pair.first), FirstNoteText);
     ASSERT_TRUE(OpensInTime(*window, pair.first));
-    EXPECT_EQ(window->GetWebEditorText(pair.type), QStringLiteral("AAAA first note"));
+    EXPECT_EQ(window->GetWebEditorText(pair.type), FirstNoteText);
 }
 
 // Regression: once a page was judged hung, every later call waited for it
@@ -441,7 +406,7 @@ TEST_F(NoteTransferTest, AHungPageIsNotWaitedForAgainAndItsSaveIsMadeOnceItAnswe
         EXPECT_FALSE(window->close());
         ASSERT_EQ(seen->size(), 1);
         EXPECT_TRUE(seen->at(0).startsWith(window->Texts.NoteNotSaved));
-        EXPECT_EQ(FileText(pair.first), QStringLiteral("AAAA first note"));
+        EXPECT_EQ(FileText(pair.first), FirstNoteText);
     }
     // The page goes on: it answers, and the edit it kept is saved.
     ASSERT_TRUE(Eventually([&] { return FileText(pair.first) == QStringLiteral("kept AAAA first note"); }));
@@ -482,6 +447,32 @@ TEST_F(NoteTransferTest, TheTrayExitAsksBeforeAnEditThatCouldNotBeSavedIsDropped
     ASSERT_EQ(seen->size(), 2);
     EXPECT_TRUE(seen->at(1).startsWith(window->Texts.NoteNotSaved)) << seen->at(1).toStdString();
     EXPECT_TRUE(window->isVisible());
+}
+
+// Regression: a save broken off by an exception left the window counting a
+// save as under way, and every later save returned at once as if it had
+// written: the next edit never reached its file. The transfer that a save
+// is unwinds with the exception; the next save writes the edit.
+TEST_F(NoteTransferTest, ASaveBrokenOffByAnExceptionLeavesTheWindowAbleToSaveAgain)
+{
+    ASSERT_TRUE(Open(Away));
+    const auto noFault = qScopeGuard([] { AfterFileStep = nullptr; });
+    for (const QString& typed : { QStringLiteral("first "), QStringLiteral("second ") }) {
+        SCOPED_TRACE(typed.toStdString());
+        TypeAtEnd(window->PlainEditor, typed + QStringLiteral("lost"));
+        AfterFileStep = [] { throw std::runtime_error("the disk went away"); };
+        Text path;
+        EXPECT_THROW(window->SaveCurrentNode(path), std::runtime_error);
+        AfterFileStep = nullptr;
+
+        TypeAtEnd(window->PlainEditor, QStringLiteral(" kept"));
+        path.clear();
+        EXPECT_EQ(window->SaveCurrentNode(path), 1);
+        EXPECT_TRUE(FileText(Away).endsWith(typed + QStringLiteral("lost kept")))
+            << FileText(Away).toStdString();
+    }
+    // A switch goes through as before.
+    ASSERT_TRUE(Open(Pairs[0].first));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // reload after a page crash, an open whose document the page takes its time
 // over): they wait until the note is in and then reach it, where the user
 // aimed them; no note's text lands in another note.
+#include "tests/app/note_pairs.h"
 #include "tests/realinput/real_input_window.h"
 #include "tests/support/slow_page.h"
 
@@ -27,28 +28,10 @@ Text LargeHtml()
     return large;
 }
 
-// Two notes of one web type, the page's object and the element that takes typing.
-struct NotePair {
-    Text first;
-    Text second;
-    int32_t type;
-    QString object;
-    QString setter;
-    QString area;
-};
-
-const NotePair Pairs[] = {
-    { QStringLiteral("Calvenor\\MD"), QStringLiteral("Calvenor\\MD2"), 2,
-        QStringLiteral("window.MarkdownEditor"), QStringLiteral("setMarkdown"),
-        QStringLiteral(".cm-content") },
-    { QStringLiteral("Calvenor\\网页"), QStringLiteral("Calvenor\\MD2\\子网页"), 1,
-        QStringLiteral("window.HtmlEditor"), QStringLiteral("setHTML"), QStringLiteral(".jodit-wysiwyg") },
-};
-
-const Text Away = QStringLiteral("Calvenor\\文本");
-
-const Text firstText = QStringLiteral("AAAA first note");
-const Text secondText = QStringLiteral("BBBB second note");
+const auto& Pairs = NotePairs;
+const Text& Away = AwayNote;
+const Text& firstText = FirstNoteText;
+const Text& secondText = SecondNoteText;
 
 // The first note of each pair with firstText, the second with secondText.
 std::vector<std::pair<Text, Text>> PairTexts()
@@ -119,33 +102,12 @@ TEST_F(NoteTransferInputTest, ARealClickDuringTheReloadAfterACrashOpensTheOtherN
     auto window = OpenWindowWithTexts(PairTexts());
     for (const NotePair& pair : Pairs) {
         ASSERT_NO_FATAL_FAILURE(FindRows(*window, { pair.first, pair.second, Away }));
-        // -1: the moment the reload is seen waiting for its new page.
-        for (const int delayMs : { -1, 100, 200, 300, 500 }) {
+        for (const int delayMs : ReloadClickMoments) {
             SCOPED_TRACE(pair.first.toStdString() + " click after " + std::to_string(delayMs) + " ms");
             ASSERT_TRUE(ClickNote(*window, pair.first));
             BrowserBox& page = window->WebEditorBrowser(pair.type);
-            const qint64 killedProcess = page.RenderProcessId();
-            ASSERT_TRUE(KillPageProcess(page));
-            bool clicked = false;
-            const auto click = [&] {
-                if (!clicked) {
-                    clicked = true;
-                    SendRowClick(*window, pair.second);
-                }
-            };
-            QTimer reloading;
-            if (delayMs < 0) {
-                QObject::connect(&reloading, &QTimer::timeout, [&] {
-                    const qint64 now = page.RenderProcessId();
-                    if (now > 0 && now != killedProcess && !window->WebEditors.IsPageReady(pair.type))
-                        click();
-                });
-                reloading.start(2);
-            } else {
-                QTimer::singleShot(delayMs, window.get(), click);
-            }
-            ASSERT_TRUE(Eventually([&] { return clicked; }));
-            reloading.stop();
+            ASSERT_TRUE(ClickDuringReloadAfterCrash(
+                *window, pair.type, delayMs, [&] { SendRowClick(*window, pair.second); }));
             ASSERT_TRUE(input.WaitUntilReceived(*window));
             ASSERT_TRUE(OpensInTime(*window, pair.second));
             const Text shown = window->GetWebEditorText(pair.type);
@@ -195,8 +157,7 @@ TEST_F(NoteTransferInputTest, KeysTypedBeforeDuringAndAfterAHeldBackOpenReachThe
 
         // The switch's read of the note left, and then the next note's
         // document, each wait two seconds of the page's work.
-        const QString getter = pair.type == 1 ? QStringLiteral("getHTML") : QStringLiteral("getMarkdown");
-        HoldBackPageCall(page, pair.object, getter, 2000);
+        HoldBackPageCall(page, pair.object, pair.getter, 2000);
         HoldBackPageCall(page, pair.object, pair.setter, 2000);
         const int32_t secondItem = ItemOfPath(window->NoteTreeBox, pair.second);
         // The window's work runs inside the program's waits: the input is
