@@ -151,6 +151,55 @@ UserInputHold::Pause::~Pause()
     UpdateBusyPointer();
 }
 
+namespace {
+
+// Drops the user's input on its way to any object, a close of a window excepted.
+class InputDrop : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::Wheel:
+        case QEvent::InputMethod:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+        case QEvent::TabletMove:
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
+} // namespace
+
+void UserInputHold::DropHeldInput()
+{
+    if (!Active() || qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
+        return;
+    InputDrop drop;
+    QCoreApplication::instance()->installEventFilter(&drop);
+    {
+        Pause through;
+        // What the window system sent before now is in the queue once the
+        // window system has been synced with; it is all taken.
+        QGuiApplication::sync();
+    }
+    QCoreApplication::instance()->removeEventFilter(&drop);
+}
+
 void ProcessPendingMessages()
 {
     if (QCoreApplication::instance() == nullptr || QAbstractEventDispatcher::instance() == nullptr)

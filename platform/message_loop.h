@@ -77,6 +77,14 @@ public:
     static QEventLoop::ProcessEventsFlags WaitFlags(
         QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents);
 
+    // Takes the input held so far from the queue at once, before a question
+    // that the held operation shows: the user gave it to what the question
+    // now covers, so it must never answer the question. Clicks, keys and
+    // wheel turns are dropped; closes of windows reach their windows, whose
+    // handlers take them up once the operation is over. Input given later
+    // stays held.
+    static void DropHeldInput();
+
     // Lets input through again while it lives: the wait of a modal dialog
     // that a held operation shows, which only the user can end. The dialog's
     // modality keeps the input from the windows behind it.

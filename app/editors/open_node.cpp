@@ -181,6 +181,12 @@ bool rg_ZhuChuangKouLei::SaveBeforeSwitch()
         SaveCurrentNode(path);
         if (!lastWriteFailed_)
             return true;
+        // What the user gave while the save waited was aimed at the window
+        // as it was before the question: it must not answer the question.
+        // A click on another note or a key is dropped, as the question has
+        // changed what the user saw; a close is taken up once the question
+        // is answered (see closeEvent), unless the user keeps editing.
+        UserInputHold::DropHeldInput();
         // Nothing typed is dropped unless the user says so.
         const int32_t answer
             = ShowInfoBoxEx(Texts.NoteNotSaved + QStringLiteral("\r\n\r\n") + Texts.SwitchAfterFailedSave,
@@ -192,8 +198,12 @@ bool rg_ZhuChuangKouLei::SaveBeforeSwitch()
             ClearToldState();
             return true;
         }
-        if (answer != InfoBoxButton::Yes)
+        if (answer != InfoBoxButton::Yes) {
+            // Keeping the note open keeps the window open too, as a close's
+            // own question does.
+            closePending_ = false;
             return false;
+        }
     }
 }
 

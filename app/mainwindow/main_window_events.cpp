@@ -22,6 +22,8 @@
 #include <QWebEngineView>
 #include <QWindow>
 
+#include <utility>
+
 namespace {
 const Text ProductTitleText = QStringLiteral("Tovrin·Calvenor");
 }
@@ -533,8 +535,10 @@ void rg_ZhuChuangKouLei::closeEvent(QCloseEvent* event)
         if (!closePending_) {
             closePending_ = true;
             AfterNoteTransfer([this] {
-                closePending_ = false;
-                close();
+                // A switch whose question the user answered with 继续编辑
+                // took the close back.
+                if (std::exchange(closePending_, false))
+                    close();
             });
         }
         event->ignore();

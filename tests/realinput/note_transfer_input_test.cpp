@@ -2,12 +2,16 @@
 // reload after a page crash, an open whose document the page takes its time
 // over): they wait until the note is in and then reach it, where the user
 // aimed them; no note's text lands in another note.
+#include "tests/app/dialog_answers.h"
 #include "tests/app/note_pairs.h"
 #include "tests/realinput/real_input_window.h"
+#include "tests/support/busy_core.h"
 #include "tests/support/slow_page.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace {
@@ -281,6 +285,130 @@ TEST_F(NoteTransferInputTest, KeysTypedIntoThePageWhileTheFirstNoteOpensAtStartA
     ASSERT_TRUE(ClickNote(*window, Away));
     EXPECT_TRUE(NodeFileText(Root(), note).contains(QStringLiteral("EARLYTYPE")));
     EXPECT_TRUE(window->close());
+}
+
+// Regression: a click on another note or a close of the window, given while
+// the switch's save waited for a stopped page, was let through inside the
+// wait of the question that followed (重试保存 / 放弃修改 / 继续编辑), where
+// the window, blocked by the question, dropped it: the close was never made
+// and nobody was told. Input given before the question never answers it:
+// the click is dropped on purpose (the question changed what the user saw),
+// keys too, and the close is made once the question is answered, unless
+// the user keeps editing. On a loaded machine, with real input.
+TEST_F(NoteTransferInputTest, AClickOrACloseGivenWhileASaveWaitsForAStoppedPageIsNotLostToTheQuestion)
+{
+    using namespace InfoBoxButton;
+    const NotePair& pair = Pairs[0];
+    struct Case {
+        bool close; // else a click on another note
+        int32_t answer;
+    };
+    for (const Case& step : { Case { true, No }, Case { true, Cancel }, Case { false, Yes } }) {
+        SCOPED_TRACE(std::string(step.close ? "close" : "click") + ", answer " + std::to_string(step.answer));
+        auto window = OpenWindowWithTexts(PairTexts());
+        ASSERT_NO_FATAL_FAILURE(FindRows(*window, { pair.first, pair.second, Away }));
+        ASSERT_TRUE(ClickNote(*window, pair.first));
+        BrowserBox& page = window->WebEditorBrowser(pair.type);
+        ASSERT_TRUE(ClickPageElement(page, QStringLiteral("document.querySelector('%1')").arg(pair.area)));
+        ASSERT_TRUE(Eventually([&] { return PageFocusIsIn(page, pair.area); }));
+        ASSERT_TRUE(input.PressKey("Home", Qt::ControlModifier));
+        ASSERT_TRUE(input.TypeText(QStringLiteral("edit ")));
+        ASSERT_TRUE(input.WaitUntilReceived(*window));
+        ASSERT_TRUE(Eventually(
+            [&] { return window->GetWebEditorText(pair.type).contains(QStringLiteral("edit ")); }));
+
+        BusyCore busy(6);
+        auto stopped = std::make_unique<StoppedPage>(page);
+        ASSERT_TRUE(stopped->Stopped());
+        // The question is answered by the test alone, once the page has gone
+        // on again, so that what the answer chose can be made. Any question
+        // that follows (whether to close without the edit) is let pass.
+        auto seen = std::make_shared<QStringList>();
+        const auto later = std::make_shared<QStringList>();
+        // Only while this case runs: a watch left from a case before must
+        // not take the next case's question.
+        const auto caseRuns = std::make_shared<bool>(true);
+        const auto closeCaseAtEnd = qScopeGuard([caseRuns] { *caseRuns = false; });
+        bool answered = false;
+        bool given = false;
+        bool givenBeforeQuestion = false;
+        // The page is taken for hung only well after the input is given.
+        window->WebEditors.PageWait.idleMs = 8000;
+        AnswerNextDialog<rg_TovrinXinXiKuangLei>([&](rg_TovrinXinXiKuangLei* shown) {
+            seen->append(shown->Message);
+            const QPointer<rg_TovrinXinXiKuangLei> box(shown);
+            stopped.reset();
+            EXPECT_TRUE(Eventually([&] { return !window->WebEditors.IsPageHung(pair.type); }));
+            // Nothing but the test answers the question.
+            if (box.isNull() || !box->isVisible())
+                return;
+            answered = true;
+            AnswerNextDialog<rg_TovrinXinXiKuangLei>(
+                [later, caseRuns](rg_TovrinXinXiKuangLei* next) {
+                    if (!*caseRuns)
+                        return;
+                    later->append(next->Message);
+                    next->close();
+                },
+                { box.data() });
+            QTest::mouseClick(box->ButtonById(step.answer), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        });
+
+        // Half a second into the switch's wait: the click or the close, and keys
+        // that would answer a question.
+        const int32_t secondItem = ItemOfPath(window->NoteTreeBox, pair.second);
+        QElapsedTimer sinceSwitch;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            const bool waiting
+                = window->NoteTreeBox.GetSelectedItem() == secondItem && window->OpenNodePath == pair.first;
+            if (!waiting || given)
+                return;
+            if (!sinceSwitch.isValid())
+                sinceSwitch.start();
+            if (sinceSwitch.elapsed() < 500)
+                return;
+            given = true;
+            givenBeforeQuestion = OpenDialogsOf<rg_TovrinXinXiKuangLei>().isEmpty();
+            if (step.close)
+                input.RequestClose(*window);
+            else
+                SendRowClick(*window, Away);
+            input.PressKey("space");
+            input.PressKey("Return");
+            input.PressKey("Escape");
+        });
+        watch.start(5);
+        SendRowClick(*window, pair.second);
+        ASSERT_TRUE(Eventually([&] { return !seen->isEmpty(); }));
+        ASSERT_TRUE(givenBeforeQuestion) << "the question came before the input";
+        ASSERT_TRUE(Eventually([&] { return answered; })) << "the question was answered by held input";
+        watch.stop();
+        ASSERT_EQ(seen->size(), 1);
+        EXPECT_TRUE(seen->at(0).startsWith(window->Texts.NoteNotSaved)) << seen->at(0).toStdString();
+        if (step.close && step.answer != Cancel) {
+            // The close is made, the edit dropped as chosen.
+            EXPECT_TRUE(Eventually([&] { return !window->isVisible(); }));
+            EXPECT_EQ(NodeFileText(Root(), pair.first), firstText);
+            continue;
+        }
+        if (step.close) {
+            // 继续编辑 keeps the window open, with the note and its edit.
+            EXPECT_FALSE(WaitUntil([&] { return !window->isVisible(); }, 2000));
+            EXPECT_EQ(window->OpenNodePath, pair.first);
+            EXPECT_TRUE(window->GetWebEditorText(pair.type).contains(QStringLiteral("edit ")));
+        } else {
+            // The save made again went through, and the selected note opened;
+            // the click on the other note given before the question is not taken up.
+            ASSERT_TRUE(OpensInTime(*window, pair.second));
+            EXPECT_TRUE(NodeFileText(Root(), pair.first).contains(QStringLiteral("edit ")));
+            ASSERT_TRUE(input.WaitUntilReceived(*window));
+            EXPECT_FALSE(WaitUntil([&] { return window->OpenNodePath == Away; }, 2000));
+        }
+        busy.Stop();
+        EXPECT_TRUE(later->isEmpty()) << later->join(u'|').toStdString();
+        window->close();
+    }
 }
 
 // Regression: a word clicked into the first line of an HTML note of over a

@@ -202,6 +202,22 @@ bool XInput::TypeText(const QString& text)
     return true;
 }
 
+void XInput::RequestClose(const QWidget& window)
+{
+    const Window target = Window(window.window()->internalWinId());
+    if (target == 0)
+        return;
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = target;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, target, False, NoEventMask, &event);
+    XFlush(display_);
+}
+
 bool XInput::WaitUntilReceived(const QWidget& window)
 {
     const Window target = Window(window.window()->internalWinId());

@@ -49,6 +49,10 @@ public:
     // keyboard: Latin text, "\n" for Return and "\t" for Tab.
     bool TypeText(const QString& text);
 
+    // Asks the widget's window to close, as a window manager does when the
+    // user clicks the close button of its frame (WM_DELETE_WINDOW).
+    void RequestClose(const QWidget& window);
+
     // Waits until the program has read from its X connection everything sent
     // so far (input it holds back while it waits included), with a limit a
     // loaded machine meets; window is any widget of a shown window.

@@ -3,7 +3,9 @@
 // (the web engine's render and helper processes among them) and a number of
 // busy loops all share one processor, as on a machine whose other programs
 // keep every core busy. Processes started meanwhile (a page loaded again in a
-// new process) join the processor within a few milliseconds.
+// new process) join the processor within a few milliseconds. The X server
+// and the window manager a test started for itself stand for the desktop,
+// not the program: they keep their processors.
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -95,7 +97,9 @@ private:
             const QByteArray line = stat.readAll();
             // The name in brackets may hold spaces: the fields follow its ')'.
             const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-            if (fields.size() > 1)
+            const QByteArray name
+                = line.mid(line.indexOf('(') + 1, line.lastIndexOf(')') - line.indexOf('(') - 1);
+            if (fields.size() > 1 && name != "Xvfb" && name != "openbox")
                 parents.emplace_back(pid, pid_t(fields[1].toInt()));
         }
         for (bool grew = true; grew;) {
