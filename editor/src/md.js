@@ -7,7 +7,7 @@ import { syntaxHighlighting, defaultHighlightStyle } from '@codemirror/language'
 import { searchKeymap, highlightSelectionMatches } from '@codemirror/search';
 import { isolateHistory } from '@codemirror/commands';
 import DOMPurify from 'dompurify';
-import { renderParts } from './md-render.js';
+import { renderParts, LINE_ATTRIBUTE } from './md-render.js';
 import './md.css';
 
 import { startPage, documentReplaced, noteArrived, requestFromProgram, openOutside, findInText, clampRange, baseName } from './shared.js';
@@ -101,9 +101,11 @@ function schedulePreview(delay) {
   previewTimer = setTimeout(requestPreview, delay);
 }
 
-// What the preview shows: a part's HTML and the element that holds it.
+// What the preview shows: a part's HTML, its first line in the note and the
+// element that holds it.
 let shownParts = [];
 let showing = 0; // counts the jobs that put parts in; a newer one ends an older one
+let placing = false; // a job is still putting parts in
 const SLICE_MS = 8;
 const nextSlice = new MessageChannel();
 let sliceStep = null;
@@ -117,6 +119,7 @@ let shownMessage = ''; // instead of parts
 
 function showMessage(text) {
   showing += 1;
+  placing = false;
   shownParts = [];
   // Typing in a long note asks again and again: the same text stays.
   if (shownMessage === text) return;
@@ -126,6 +129,7 @@ function showMessage(text) {
 
 function clearPreview() {
   showing += 1;
+  placing = false;
   shownParts = [];
   shownMessage = '';
   previewPane.replaceChildren();
@@ -139,16 +143,18 @@ function showParts(parts) {
   const job = ++showing;
   const old = shownParts;
   let head = 0;
-  while (head < old.length && head < parts.length && old[head].html === parts[head]) head += 1;
+  while (head < old.length && head < parts.length && old[head].html === parts[head].html) head += 1;
   let tail = 0;
-  while (tail < old.length - head && tail < parts.length - head && old[old.length - 1 - tail].html === parts[parts.length - 1 - tail])
+  while (tail < old.length - head && tail < parts.length - head && old[old.length - 1 - tail].html === parts[parts.length - 1 - tail].html)
     tail += 1;
-  const before = old.slice(0, head);
-  const after = old.slice(old.length - tail);
+  // A part that stays may have moved in the note.
+  const before = old.slice(0, head).map((part, i) => ({ ...part, line: parts[i].line }));
+  const after = old.slice(old.length - tail).map((part, i) => ({ ...part, line: parts[parts.length - tail + i].line }));
   const replaced = old.slice(head, old.length - tail);
   const coming = parts.slice(head, parts.length - tail);
   const anchor = after.length ? after[0].node : null;
   const placed = [];
+  placing = true;
   const step = () => {
     if (job !== showing) return;
     const until = performance.now() + SLICE_MS;
@@ -157,14 +163,16 @@ function showParts(parts) {
       if (i >= coming.length) break;
       const node = document.createElement('div');
       node.className = 'preview-part';
-      node.innerHTML = DOMPurify.sanitize(coming[i], SANITIZE_OPTIONS);
+      node.innerHTML = DOMPurify.sanitize(coming[i].html, SANITIZE_OPTIONS);
       if (i < replaced.length) replaced[i].node.replaceWith(node);
       else previewPane.insertBefore(node, anchor);
-      placed.push({ html: coming[i], node });
+      placed.push({ html: coming[i].html, line: coming[i].line, node });
     } while (performance.now() < until);
     if (placed.length >= coming.length) {
       for (const part of replaced.slice(placed.length)) part.node.remove();
       shownParts = before.concat(placed, after);
+      placing = false;
+      followCaretInPreview();
       return;
     }
     // What the preview holds now, for a job that may replace this one.
@@ -173,6 +181,66 @@ function showParts(parts) {
     nextSlice.port2.postMessage(0);
   };
   step();
+}
+
+// After a jump of the caret (a find, a selection the program sets) the
+// preview shows the caret's block too, once it shows the whole document: a
+// jump far into a long note leaves the preview's own scroll far behind.
+let followCaret = false;
+let followFrame = 0;
+
+function previewSettled() {
+  return !previewTimer && !previewWanted && !workerBusy && !placing;
+}
+
+function followCaretInPreview() {
+  if (!followCaret || followFrame) return;
+  // In the next frame: the caller (the program's find) gets its answer before
+  // the preview's layout.
+  followFrame = requestAnimationFrame(() => {
+    followFrame = 0;
+    // A preview being rendered or put in calls again when it is done.
+    if (!followCaret || !previewSettled() || document.body.classList.contains('editor-only')) return;
+    followCaret = false;
+    const at = previewBlockAt(view.state.doc.lineAt(view.state.selection.main.from).number - 1);
+    if (!at) return;
+    // A part off the screen is only a guess of its height (md.css), which
+    // the scroll cannot go beyond: the caret's part is laid out in full.
+    previewPane.querySelector('.preview-part.at-caret')?.classList.remove('at-caret');
+    at.part.classList.add('at-caret');
+    // A block out of sight comes to the middle, with the text around it.
+    const pane = previewPane.getBoundingClientRect();
+    const box = at.block.getBoundingClientRect();
+    if (box.top < pane.top || box.bottom > pane.bottom)
+      at.block.scrollIntoView({ block: box.height < pane.height ? 'center' : 'start' });
+  });
+}
+
+// The part of the preview and its last block that starts at or before the
+// line (0 for the first), or null when the preview has no parts.
+function previewBlockAt(line) {
+  if (!shownParts.length) return null;
+  let part = shownParts[0];
+  for (const shown of shownParts) {
+    if (shown.line > line) break;
+    part = shown;
+  }
+  // Blocks come in the order of their lines.
+  const blocks = part.node.querySelectorAll('[' + LINE_ATTRIBUTE + ']');
+  const wanted = line - part.line;
+  let low = 0;
+  let high = blocks.length; // blocks before low start at or before the line
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if (Number(blocks[middle].getAttribute(LINE_ATTRIBUTE)) <= wanted) low = middle + 1;
+    else high = middle;
+  }
+  return { part: part.node, block: low ? blocks[low - 1] : part.node };
+}
+
+function jumpedTo() {
+  followCaret = true;
+  followCaretInPreview();
 }
 
 // A click on a line number puts the caret at the start of that line, and the
@@ -226,6 +294,7 @@ function setMode(mode) {
 
 function selectAndShow(from, to) {
   view.dispatch({ selection: EditorSelection.single(from, to), scrollIntoView: true });
+  jumpedTo();
 }
 
 function insertAtSelection(text) {
@@ -314,6 +383,9 @@ window.MarkdownEditor = {
     clearPreview();
     if (workerBusy) dropWorker();
     schedulePreview(0);
+    // A note that opens at its selection shows it in the preview too.
+    followCaret = false;
+    if (clamped) jumpedTo();
   },
   setReadOnly(on) {
     readOnly = !!on;

@@ -619,6 +619,58 @@ TEST_F(MarkdownPageTest, ALongNotesPreviewIsTheWholeNote)
     whole();
 }
 
+// A find that jumps far into a long note takes the preview along: the hit's
+// text comes into the preview's visible area, also when the jump comes before
+// the preview is there, and back up again; so does a note that opens at its
+// selection. A list of 30,000 items is one block of the note's HTML, too long
+// for a part of its own; thousands of paragraphs are many parts.
+TEST_F(MarkdownPageTest, ThePreviewShowsWhereTheCaretJumpedInALongNote)
+{
+    struct Shape {
+        const char* name;
+        const char* start; // of each line
+        const char* end;
+        int lines;
+    };
+    for (const Shape& shape :
+        { Shape { "list", "- ", "\r\n", 30000 }, Shape { "paragraphs", "", "\r\n\r\n", 6000 } }) {
+        SCOPED_TRACE(shape.name);
+        Text note;
+        for (int i = 0; i < shape.lines; ++i)
+            note += QLatin1String(shape.start) + QStringLiteral("item %1").arg(i) + QLatin1String(shape.end);
+        const auto item = [](int i) { return QStringLiteral("item %1").arg(i); };
+        const auto shownInPreview = [&](const QString& text) {
+            return WaitUntil([&] {
+                return Page().Eval(QStringLiteral(
+                           "(() => { const pane = document.getElementById('preview');"
+                           " const view = pane.getBoundingClientRect();"
+                           " const hit = [...pane.querySelectorAll('li, p')].find(e => e.textContent === "
+                           "'%1');"
+                           " if (!hit) return false;"
+                           " const box = hit.getBoundingClientRect();"
+                           " return box.height > 0 && box.top >= view.top && box.bottom <= view.bottom; })()")
+                                       .arg(text))
+                    == QStringLiteral("true");
+            });
+        };
+        Set(note);
+        const QString last = item(shape.lines - 1);
+        ASSERT_EQ(Page().Find(last, false, true, false), last);
+        EXPECT_TRUE(shownInPreview(last));
+        const QString middle = item(shape.lines / 2);
+        ASSERT_EQ(Page().Find(middle, true, true, false), middle);
+        EXPECT_TRUE(shownInPreview(middle));
+
+        Set(QStringLiteral("短"));
+        const QString opened = item(shape.lines * 2 / 3);
+        const qsizetype index = note.indexOf(opened);
+        // The page counts one character for each CR LF.
+        const int at = int(index - note.left(index).count(u'\r'));
+        Set(note, at, at);
+        EXPECT_TRUE(shownInPreview(opened));
+    }
+}
+
 // Beyond a million characters the live preview pauses with a notice; the
 // next shorter note has its preview again.
 TEST_F(MarkdownPageTest, APreviewPausesForAVeryLongNoteAndComesBackAfter)
