@@ -375,8 +375,17 @@ void BrowserBox::WaitWhileAlive(PumpingWait& wait, const LivePageLimits& limits)
     // wait at once, a page that ended or hung a little later.
     const qint64 pid = RenderProcessId();
     qint64 ticks = pid > 0 ? LookAtMainThread(pid).ticks : -1;
+    const qint64 firstTicks = ticks;
+    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
     QElapsedTimer total;
     total.start();
+    // The processor time the page's thread spent on the call; the time
+    // passed where it cannot be read.
+    const auto spentMs = [&] {
+        return firstTicks >= 0 && ticks >= 0 && ticksPerSecond > 0
+            ? (ticks - firstTicks) * 1000 / ticksPerSecond
+            : total.elapsed();
+    };
     QElapsedTimer sinceWork;
     sinceWork.start();
     // The user's input waits until the answer is in: it could change
@@ -404,7 +413,7 @@ void BrowserBox::WaitWhileAlive(PumpingWait& wait, const LivePageLimits& limits)
             sinceWork.restart();
         // A process whose thread cannot be read is judged by the total alone.
         if ((ticks >= 0 && sinceWork.elapsed() > limits.idleMs)
-            || (limits.totalMs >= 0 && total.elapsed() > limits.totalMs))
+            || (limits.totalMs >= 0 && spentMs() > limits.totalMs))
             wait.Finish();
     });
     const QMetaObject::Connection gone = QObject::connect(page_, &QWebEnginePage::renderProcessTerminated,

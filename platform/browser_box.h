@@ -45,8 +45,10 @@ struct LivePageLimits {
     // neither ready to run nor reading the disk, is hung (stopped, or
     // waiting for something that never comes).
     int idleMs = 5000;
-    // A page at work this long on one call is hung too (a script that never
-    // ends). Negative: no limit.
+    // A page whose main thread spent this much processor time on one call is
+    // hung too (a script that never ends): no note's read or write takes a
+    // page that long, and a page kept from the processor on a loaded machine
+    // spends little of it however long it waits. Negative: no limit.
     int totalMs = 60000;
 };
 

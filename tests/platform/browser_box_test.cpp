@@ -267,6 +267,9 @@ TEST_F(BrowserBoxTest, APageKeptFromTheProcessorIsWaitedFor)
 {
     LivePageLimits limits;
     limits.idleMs = 1000;
+    // The call's limit counts the page's own work (a second), not the time
+    // it waited for the processor.
+    limits.totalMs = 2000;
     ScriptStatus status = ScriptStatus::NoAnswer;
     Text answer;
     {
