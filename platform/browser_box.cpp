@@ -342,10 +342,50 @@ qint64 BrowserBox::RenderProcessId() const
     return page_ ? page_->renderProcessPid() : 0;
 }
 
+namespace {
+
+// A process that ended and was reaped before the engine told of it is no
+// more to be seen at all.
+bool ProcessEnded(qint64 pid, const MainThreadLook& look)
+{
+    return look.ended || (look.ticks < 0 && !QFile::exists(QStringLiteral("/proc/%1").arg(pid)));
+}
+
+} // namespace
+
 bool BrowserBox::RenderProcessEnded() const
 {
     const qint64 pid = RenderProcessId();
-    return pid > 0 && LookAtMainThread(pid).ended;
+    return pid > 0 && ProcessEnded(pid, LookAtMainThread(pid));
+}
+
+LivePageWatch::LivePageWatch(const BrowserBox& box, const LivePageLimits& limits)
+    : box_(box)
+    , limits_(limits)
+{
+    sinceWork_.start();
+    sinceAnswer_.start();
+}
+
+LivePageWatch::State LivePageWatch::Look()
+{
+    const qint64 pid = box_.RenderProcessId();
+    const MainThreadLook now = pid > 0 ? LookAtMainThread(pid) : MainThreadLook();
+    if (pid > 0 && ProcessEnded(pid, now))
+        return State::Gone;
+    // A new process (a page loading) is at work; so is a thread that used
+    // the processor since the last look, or is ready to run, or reads the disk.
+    if (pid != pid_ || now.ticks != ticks_ || now.held) {
+        pid_ = pid;
+        ticks_ = now.ticks;
+        sinceWork_.restart();
+    }
+    // A process whose thread cannot be read (or no process yet) is judged
+    // by the total alone.
+    if ((ticks_ >= 0 && sinceWork_.elapsed() > limits_.idleMs)
+        || (limits_.totalMs >= 0 && sinceAnswer_.elapsed() > limits_.totalMs))
+        return State::Hung;
+    return State::Alive;
 }
 
 Text BrowserBox::ExecuteScriptWhileAlive(

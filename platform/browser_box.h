@@ -13,11 +13,13 @@
 #include "platform/event_slot.h"
 #include "platform/runtime_types.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 
+class BrowserBox;
 class QWebChannel;
 class QWebEngineNewWindowRequest;
 class QWebEngineView;
@@ -50,6 +52,30 @@ struct LivePageLimits {
     // page that long, and a page kept from the processor on a loaded machine
     // spends little of it however long it waits. Negative: no limit.
     int totalMs = 60000;
+};
+
+// Judges a page's render process by the LivePageLimits rule for a wait of the
+// caller's own (a poll that the page answers at once, again and again, until
+// it gets somewhere): Look tells whether the process still lives and works.
+class LivePageWatch {
+public:
+    LivePageWatch(const BrowserBox& box, const LivePageLimits& limits);
+    enum class State {
+        Alive, // at work, or idle for less than idleMs
+        Hung, // idle for idleMs, or no call answered for totalMs
+        Gone, // the process ended, told or not
+    };
+    State Look();
+    // The page answered a call: the total limit starts over.
+    void Answered() { sinceAnswer_.restart(); }
+
+private:
+    const BrowserBox& box_;
+    LivePageLimits limits_;
+    qint64 pid_ = -1;
+    qint64 ticks_ = -1;
+    QElapsedTimer sinceWork_;
+    QElapsedTimer sinceAnswer_;
 };
 
 // What a script call gives back: its value as JSON text, or a string value
@@ -111,7 +137,8 @@ public:
     // The page's render process, 0 while none runs.
     qint64 RenderProcessId() const;
     // Whether the page's render process has ended, also before the engine
-    // has told of it (which a loaded machine can hold back for seconds).
+    // has told of it (which a loaded machine can hold back for seconds), and
+    // also when it is gone from the system already.
     bool RenderProcessEnded() const;
 
     // Lets the page run its own scripts or not (they run by default). Scripts

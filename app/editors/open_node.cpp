@@ -258,11 +258,15 @@ int32_t rg_ZhuChuangKouLei::SaveOpenNodeTo(Text& path)
         if (status != ScriptStatus::Answered) {
             // The page did not give its document: the node keeps its file.
             LastSaveFailed = 1;
-            TellUserOnce(QStringLiteral("编辑页面没有响应，笔记没有保存，笔记文件保持原样。"));
             // A page that hung may hold an edit still: as after a failed
             // write, nothing is dropped unless the user says so. A lost page
-            // took its edit with it; the node is read again from its file.
+            // (its process gone) took its edit with it; the node is read
+            // again from its file.
             lastWriteFailed_ = WebEditors.IsPageReady(OpenNodeType);
+            if (lastWriteFailed_)
+                TellUserOnce(QStringLiteral("编辑页面没有响应，笔记没有保存，笔记文件保持原样。"));
+            else
+                TellPageCrashed();
             return 0;
         }
         // A note nobody changed is not written back: a text the page cannot

@@ -3,6 +3,8 @@
 // fails, and reopens the open node after a page crashed.
 #include "app/mainwindow/main_window.h"
 
+#include "core/globals/title_tip.h"
+
 bool rg_ZhuChuangKouLei::LoadWebEditor(const Text& text, int32_t type, const Text& selection, bool opensNote)
 {
     if (WebEditors.LoadWebEditor(text, type, selection, opensNote))
@@ -84,6 +86,16 @@ void rg_ZhuChuangKouLei::SetWebSelectionRange(int32_t type, int32_t start, int32
     WebEditors.SetWebSelectionRange(type, start, end, rangeText);
 }
 
+void rg_ZhuChuangKouLei::TellPageCrashed()
+{
+    // Over whatever the title told (a page that hung and then went took its
+    // edit with it), and past the next note's open: what was typed into the
+    // page since the last save is gone, which only this notice says.
+    told_ = true;
+    toldOfOpen_ = false;
+    ShowTitleCountdownTip(QStringLiteral("编辑页面意外退出，已重新载入，笔记文件保持原样。"), Text());
+}
+
 // A lost page (crashed, or gone to another address) forgets its document:
 // nothing is saved from it, and when it held the open node the node is read
 // again from its file (the page loads again on the way).
@@ -92,7 +104,7 @@ void rg_ZhuChuangKouLei::OnPageCrashed(int32_t type)
     const bool heldOpenNode = OpenNodeType == type && !OpenNodePath.isEmpty();
     if (heldOpenNode)
         OpenNodeFilled = 0;
-    TellUserOnce(QStringLiteral("编辑页面意外退出，已重新载入，笔记文件保持原样。"), true);
+    TellPageCrashed();
     // Once the transfer under way (if any) is over: a change of selection
     // may have filled the editor with its note meanwhile.
     if (heldOpenNode)

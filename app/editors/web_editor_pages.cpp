@@ -339,16 +339,19 @@ Text WebEditorPages::TakeAnswer(PageState& page, const std::shared_ptr<BrowserBo
 {
     ScriptStatus outcome = ScriptStatus::NoAnswer;
     Text answer;
-    // A hung page is not waited for again until it answers.
-    if (!page.hung) {
+    // A process that ended took the page with it, whether or not the engine
+    // has told of it yet: nothing in it waits to be saved. A page taken for
+    // hung may have gone since, too.
+    if (page.ready && !stopped_ && ProcessGone(page)) {
+        OnPageLost(page);
+    } else if (!page.hung) {
+        // A hung page is not waited for again until it answers.
         const int64_t lifetime = page.lifetime;
         answer = page.browser->FinishScriptWhileAlive(started, PageWait, &outcome, form);
         if (outcome == ScriptStatus::NoAnswer && page.ready && page.lifetime == lifetime && !stopped_) {
-            // A process that ended took the page with it, whether or not the
-            // engine has told of it yet: nothing in it waits to be saved.
-            if (page.browser->RenderProcessEnded())
+            if (ProcessGone(page))
                 OnPageLost(page);
-            else if (page.browser->RenderProcessId() > 0)
+            else
                 MarkHung(page);
         }
     }
@@ -400,8 +403,18 @@ void WebEditorPages::MakeReadOnlyLater(PageState& page)
     }
 }
 
+bool WebEditorPages::ProcessGone(const PageState& page) const
+{
+    // A ready page has a process: one without lost it, whatever the engine
+    // made of its end.
+    return page.browser->RenderProcessEnded() || (page.ready && page.browser->RenderProcessId() <= 0);
+}
+
 bool WebEditorPages::WaitUntilReady(PageState& page)
 {
+    // A page whose process is gone, told or not, holds nothing and loads anew.
+    if ((page.ready || page.loading) && !stopped_ && ProcessGone(page))
+        OnPageLost(page);
     if (page.ready)
         return true;
     if (stopped_)
@@ -416,11 +429,12 @@ bool WebEditorPages::WaitUntilReady(PageState& page)
     // crashed page is at its address but must load again.
     if (!page.loading) {
         // A process that ended before the engine told of it would take the
-        // load, which the telling then drops: the load waits for the telling
-        // and goes to a new process.
+        // load, which the telling then drops (the page is lost then and the
+        // open node reopened): the load waits for the telling and goes to a
+        // new process.
         QElapsedTimer told;
         told.start();
-        while (page.browser->RenderProcessEnded() && told.elapsed() < ReadyTimeoutMs && !stopped_)
+        while (page.browser->RenderProcessEnded() && told.elapsed() < EndTellingLimitMs && !stopped_)
             WaitPumpingMessages(10, nullptr);
         if (stopped_)
             return false;
@@ -431,25 +445,43 @@ bool WebEditorPages::WaitUntilReady(PageState& page)
         page.loading = true;
         ForgetInputMarks(page);
     }
-    QElapsedTimer clock;
-    clock.start();
+    // The page is waited for as a call is (PageWait): as long as its process
+    // lives and works. One that is gone fails at once; one that is hung or
+    // does nothing (a broken page that never reports ready) fails once the
+    // rule says so, and is watched from then on.
     const Text poll = ReadyPoll(page.object);
+    const int64_t lifetime = page.lifetime;
+    LivePageWatch watch(*page.browser, PageWait);
     giveUpReadyWait_ = false;
-    // A close meanwhile ends the wait: the page holds no note yet.
-    while (!page.ready
-        && page.browser->ExecuteScriptSync(poll, ScriptTimeoutMs, nullptr) != QStringLiteral("1")) {
+    // The polls are answered at once, no work of the page's own: a page that
+    // says "not yet" is asked less and less often, up to a few times a second.
+    int pollDelayMs = 10;
+    while (!page.ready) {
+        // A close meanwhile ends the wait: the page holds no note yet.
         if (stopped_)
             return false;
-        if (clock.elapsed() > ReadyTimeoutMs || giveUpReadyWait_) {
+        // A page lost meanwhile loads again at the reopen after its loss.
+        if (page.lifetime != lifetime)
+            return false;
+        const LivePageWatch::State state = watch.Look();
+        if (giveUpReadyWait_ || state == LivePageWatch::State::Hung) {
             WatchUntilReady(page);
             return false;
         }
-        WaitPumpingMessages(10, nullptr);
+        if (state == LivePageWatch::State::Gone)
+            return false;
+        ScriptStatus status = ScriptStatus::NoAnswer;
+        if (page.browser->ExecuteScriptSync(poll, ScriptTimeoutMs, &status) == QStringLiteral("1"))
+            break;
+        if (status != ScriptStatus::NoAnswer)
+            watch.Answered();
+        WaitPumpingMessages(pollDelayMs, nullptr);
+        pollDelayMs = qMin(pollDelayMs * 2, 200);
     }
     // A load called during the wait may have marked it already.
-    if (!page.ready)
+    if (!page.ready && page.lifetime == lifetime)
         MarkReady(page);
-    return true;
+    return page.ready;
 }
 
 void WebEditorPages::MarkReady(PageState& page)

@@ -35,15 +35,20 @@ public:
     int32_t HtmlEditorMode = 0;
     int32_t MarkdownEditorMode = 0;
 
-    // How long a page may take to report ready before a load gives up. The
-    // page goes on loading: once it reports ready, PageReady tells so.
-    int ReadyTimeoutMs = 10000;
     // How long a call waits for a page that is not ready (it may be
     // loading); one that is ready is waited for as long as it lives and
     // works (PageWait): a busy page answers late, and only a page that is
-    // gone or hung gives no answer.
+    // gone or hung gives no answer. A load waits for a page to report ready
+    // by the same rule: a page that is hung, or does no work and is still
+    // not ready (a broken page file), is given up on; it goes on loading,
+    // and once it reports ready, PageReady tells so.
     int ScriptTimeoutMs = 500;
     LivePageLimits PageWait;
+    // How long a load waits for the engine to tell of the end of a page's
+    // process that has ended unheard before it loads the page anew (a load
+    // into the ended process is dropped with the telling; the page is lost
+    // then and loads again at the reopen that follows).
+    int EndTellingLimitMs = 10000;
 
     bool HtmlPageReady() const { return pages_[0].ready; }
     // False for a page that has not loaded or was lost (its render process
@@ -55,8 +60,9 @@ public:
     bool IsPageHung(int32_t type) { return Page(type).hung; }
     bool MarkdownPageReady() const { return pages_[1].ready; }
 
-    // Loads the page of the type when needed, waits (bounded) until it
-    // reports ready, and puts text into it. False when the page did not
+    // Loads the page of the type when needed (anew when its process is
+    // gone), waits while it lives and works until it reports ready (see
+    // PageWait), and puts text into it. False when the page did not
     // become ready or did not take the text: it then holds no note, and the
     // caller tells the user and keeps the note's file as it is. A page still
     // loading from an earlier call is waited for again, not loaded anew.
@@ -135,8 +141,9 @@ public:
     // no note any more and loads again when next used; the handler reopens
     // the open node.
     EventSlot<int32_t> PageCrashed;
-    // A page that did not report ready within ReadyTimeoutMs did so later
-    // (it is watched meanwhile, without a wait): it holds no note yet.
+    // A page that a load gave up on (hung or idle and not ready by the
+    // PageWait rule) reported ready later (it is watched meanwhile, without
+    // a wait): it holds no note yet.
     EventSlot<int32_t> PageReady;
     // A page taken for hung has answered again: calls into it are made again.
     EventSlot<int32_t> PageAnswersAgain;
@@ -147,7 +154,7 @@ public:
     void StopWaiting();
     bool WaitingStopped() const { return stopped_; }
     // The wait of a load for a page still loading gives up now (the load
-    // fails and the page is watched, as after ReadyTimeoutMs): a close that
+    // fails and the page is watched, as after a page hung): a close that
     // comes meanwhile need not wait for a page that holds no note yet.
     void GiveUpReadyWait() { giveUpReadyWait_ = true; }
 
@@ -189,6 +196,8 @@ private:
     PageState& Page(int32_t type) { return pages_[type == WebEditorType::Html ? 0 : 1]; }
     Text PageAddress(const PageState& page) const;
     bool WaitUntilReady(PageState& page);
+    // The page's render process has ended (told or not), or a ready page has none.
+    bool ProcessGone(const PageState& page) const;
     // The page reported ready: it is marked so and given its mode setting.
     void MarkReady(PageState& page);
     // The mode setting kept for the page's type.

@@ -503,6 +503,8 @@ private:
     void PostDeferredWork(int32_t kind, int32_t item = 0);
     void OnDeferredWork(int32_t kind, int32_t item = 0);
     void OnPageCrashed(int32_t type);
+    // Tells the user that the page went with what was typed into it.
+    void TellPageCrashed();
     void OnPageReady(int32_t type);
     // A page taken for hung answers again: a save it failed is made now.
     void OnPageAnswersAgain(int32_t type);

@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 using namespace InfoBoxButton;
@@ -28,8 +30,13 @@ const auto& WebNotes = NotePairs;
 const Text Away = QStringLiteral("Calvenor\\文本2");
 
 const Text PageNotReadyNotice = QStringLiteral("编辑页面没有就绪，笔记没有打开，笔记文件保持原样。");
+const Text PageCrashedNotice = QStringLiteral("编辑页面意外退出，已重新载入，笔记文件保持原样。");
 
 class BusyPageTest : public WindowWithPagesTest {
+public:
+    rg_ZhuChuangKouLei* Window() { return window.get(); }
+    using WindowWithPagesTest::Click;
+
 protected:
     BrowserBox& Page(const WebNote& note) { return window->WebEditorBrowser(note.type); }
     bool TypeInto(const WebNote& note, const QString& words)
@@ -199,6 +206,148 @@ TEST_F(BusyPageTest, CommandsOnTheWholeNoteWaitForABusyPageAndAHungOneCostsNoTex
     EXPECT_EQ(GetClipboardText(), QStringLiteral("kept"));
     EXPECT_TRUE(window->windowTitle().contains(window->Texts.PageGaveNoDocument))
         << window->windowTitle().toStdString();
+}
+
+// Answers every message box shown while it lives with the button, keeping
+// each box's text.
+class BoxAnswers {
+public:
+    explicit BoxAnswers(int32_t button)
+    {
+        QObject::connect(&look_, &QTimer::timeout, [this, button] {
+            for (rg_TovrinXinXiKuangLei* box : OpenDialogsOf<rg_TovrinXinXiKuangLei>()) {
+                if (answered_.contains(box))
+                    continue;
+                answered_.append(box);
+                seen.append(box->Message);
+                if (rg_TovrinAnNiu1* b = box->ButtonById(button))
+                    QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+                else
+                    box->close();
+            }
+        });
+        look_.start(5);
+    }
+    QStringList seen;
+
+private:
+    QTimer look_;
+    QList<rg_TovrinXinXiKuangLei*> answered_;
+};
+
+// The ways a page's render process ends.
+enum class ProcessEnd {
+    Killed, // while it runs
+    KilledWhileStopped,
+    KilledWhileHung, // stopped, taken for hung by a save that asked, then killed
+    Unheard, // ended while the window has not heard of it yet
+};
+
+// Ends the process of the page that holds the open note in the way; an
+// unheard end is told to the window once the page is taken for lost, as a
+// loaded machine tells it late.
+class EndedPage {
+public:
+    EndedPage(BusyPageTest& test, BrowserBox& page, ProcessEnd end)
+        : window_(*test.Window())
+    {
+        switch (end) {
+        case ProcessEnd::Killed:
+            ended_ = KillPageProcess(page);
+            break;
+        case ProcessEnd::KilledWhileStopped: {
+            StoppedPage stopped(page);
+            ended_ = stopped.Stopped() && KillPageProcess(page);
+            break;
+        }
+        case ProcessEnd::KilledWhileHung: {
+            StoppedPage stopped(page);
+            BoxAnswers keepEditing(Cancel);
+            test.Click(Away);
+            ended_ = keepEditing.seen.size() == 1 && window_.WebEditors.IsPageHung(window_.OpenNodeType)
+                && KillPageProcess(page);
+            break;
+        }
+        case ProcessEnd::Unheard:
+            unheard_.emplace(page);
+            ended_ = unheard_->Ended();
+            QObject::connect(&tell_, &QTimer::timeout, [this] {
+                if (!window_.WebEditors.IsPageReady(window_.OpenNodeType))
+                    unheard_->Tell();
+            });
+            tell_.start(10);
+            break;
+        }
+    }
+    bool Ended() const { return ended_; }
+
+private:
+    rg_ZhuChuangKouLei& window_;
+    std::optional<UnheardPageEnd> unheard_;
+    QTimer tell_;
+    bool ended_ = false;
+};
+
+// Regression: a page whose process went while it was stopped (taken for hung
+// by a save the user kept editing after) was never loaded again: every note
+// of its type showed an empty page and said the page was not ready, until the
+// program started anew. A page whose process is gone, however it went and
+// whether or not the engine has told of it, loads again in a new process at
+// the next open, shows the note and saves its edits.
+TEST_F(BusyPageTest, APageWhoseProcessWentLoadsAgainInANewProcessAtTheNextOpen)
+{
+    const WebNote& note = WebNotes[0];
+    for (const ProcessEnd end : { ProcessEnd::Killed, ProcessEnd::KilledWhileStopped,
+             ProcessEnd::KilledWhileHung, ProcessEnd::Unheard }) {
+        SCOPED_TRACE(int(end));
+        ASSERT_TRUE(Open(note.path));
+        ASSERT_TRUE(TypeInto(note, QStringLiteral("gone ")));
+        BrowserBox& page = Page(note);
+        const qint64 endedProcess = page.RenderProcessId();
+        EndedPage ended(*this, page, end);
+        ASSERT_TRUE(ended.Ended());
+        // Nothing is held by a page that is gone: nothing to ask about.
+        BoxAnswers asked(No);
+        ASSERT_TRUE(Open(Away));
+        EXPECT_TRUE(asked.seen.isEmpty()) << asked.seen.join(u'|').toStdString();
+        ASSERT_TRUE(Open(note.path));
+        EXPECT_GT(page.RenderProcessId(), 0);
+        EXPECT_NE(page.RenderProcessId(), endedProcess);
+        EXPECT_EQ(window->GetWebEditorText(window->OpenNodeType), FileText(note.path));
+        EXPECT_FALSE(window->windowTitle().contains(PageNotReadyNotice))
+            << window->windowTitle().toStdString();
+        ASSERT_TRUE(TypeInto(note, QStringLiteral("again ")));
+        ASSERT_TRUE(Open(Away));
+        EXPECT_TRUE(FileText(note.path).startsWith(QStringLiteral("again ")))
+            << FileText(note.path).toStdString();
+    }
+}
+
+// Regression: a click on another note right after the page's process ended
+// said that the page did not answer and nothing was saved, and kept saying so,
+// while the words typed since the last save were gone with the page. The
+// click's save finds the process gone (told or not) and tells of the crash,
+// which stays after the other note opens.
+TEST_F(BusyPageTest, ASwitchRightAfterThePagesProcessEndedTellsOfTheCrash)
+{
+    const WebNote& note = WebNotes[0];
+    for (const ProcessEnd end : { ProcessEnd::Killed, ProcessEnd::Unheard }) {
+        SCOPED_TRACE(int(end));
+        ASSERT_TRUE(Open(note.path));
+        ASSERT_TRUE(TypeInto(note, QStringLiteral("lost ")));
+        BoxAnswers asked(No);
+        EndedPage ended(*this, Page(note), end);
+        ASSERT_TRUE(ended.Ended());
+        ASSERT_TRUE(Open(Away));
+        EXPECT_TRUE(asked.seen.isEmpty()) << asked.seen.join(u'|').toStdString();
+        // Also once the window has handled the page's loss.
+        for (int look = 0; look < 2; ++look) {
+            const QString title = window->windowTitle();
+            EXPECT_TRUE(title.contains(PageCrashedNotice)) << title.toStdString();
+            EXPECT_FALSE(title.contains(QStringLiteral("没有响应"))) << title.toStdString();
+            WaitUntil([] { return false; }, 300);
+        }
+    }
 }
 
 } // namespace

@@ -914,7 +914,6 @@ TEST_F(EndToEndTest, TheNativeWindowStaysWhenTheFirstWebNotesOpen)
         return;
     }
     auto window = std::make_unique<rg_ZhuChuangKouLei>(Root());
-    window->WebEditors.ReadyTimeoutMs = PageReadyLimitMs;
     window->CreateAsMainWindow();
     const WId shown = window->winId();
     ASSERT_TRUE(WaitUntil([&] { return window->IsReady(); }, WindowReadyLimitMs));
@@ -979,7 +978,6 @@ TEST_F(EndToEndTest, AStartWithoutTheGpuLoadsNoOpenGlDriverAndStartsNoZygote)
     if (!flags.contains("--disable-gpu"))
         GTEST_SKIP() << "the pages draw with the GPU here";
     auto window = std::make_unique<rg_ZhuChuangKouLei>(Root());
-    window->WebEditors.ReadyTimeoutMs = PageReadyLimitMs;
     window->CreateAsMainWindow();
     ASSERT_TRUE(
         WaitUntil([&] { return window->IsReady() && window->OpenNodeFilled == 1; }, WindowReadyLimitMs));

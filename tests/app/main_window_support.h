@@ -79,7 +79,6 @@ constexpr int32_t WindowReadyLimitMs = 180000;
 inline std::unique_ptr<rg_ZhuChuangKouLei> OpenMainWindow(const Text& programFolder, bool backupCheck = false)
 {
     auto window = std::make_unique<rg_ZhuChuangKouLei>(programFolder);
-    window->WebEditors.ReadyTimeoutMs = PageReadyLimitMs;
     window->CreateAsMainWindow();
     if (!backupCheck)
         window->BackupTimer.SetInterval(0);

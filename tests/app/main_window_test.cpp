@@ -60,13 +60,13 @@ protected:
     }
 
     // Starts the window with stand-in pages that are never ready by
-    // themselves (LetStandInPageGetReady): the start's open gives up after
-    // a second and a half.
+    // themselves (LetStandInPageGetReady): the start's open gives up once
+    // the page has done nothing for a second and a half.
     std::unique_ptr<rg_ZhuChuangKouLei> StartWithPagesNotReady()
     {
         WritePages(false, true);
         auto window = std::make_unique<rg_ZhuChuangKouLei>(ProgramFolderPath());
-        window->WebEditors.ReadyTimeoutMs = 1500;
+        window->WebEditors.PageWait.idleMs = 1500;
         window->CreateAsMainWindow();
         EXPECT_TRUE(WaitUntil([&] { return window->IsReady(); }, WindowReadyLimitMs));
         return window;
@@ -112,7 +112,6 @@ TEST_F(MainWindowTest, StartsOnAnEmptyProgramFolderWithTheSampleTreeAndOpensTheS
 TEST_F(MainWindowTest, TheWindowShowsAndAnswersBeforeTheWebNotesPageIsReady)
 {
     auto window = std::make_unique<rg_ZhuChuangKouLei>(ProgramFolderPath());
-    window->WebEditors.ReadyTimeoutMs = PageReadyLimitMs;
     window->CreateAsMainWindow();
     const int32_t type = int32_t(window->NoteTreeBox.GetItemData(window->NoteTreeBox.GetSelectedItem()));
     ASSERT_NE(type, 0) << "the sample tree should open on a web note";
@@ -136,7 +135,6 @@ TEST_F(MainWindowTest, ANodeChosenWhileTheFirstPageLoadsKeepsWhatIsTyped)
     Text plainPath;
     {
         auto window = std::make_unique<rg_ZhuChuangKouLei>(ProgramFolderPath());
-        window->WebEditors.ReadyTimeoutMs = PageReadyLimitMs;
         window->CreateAsMainWindow();
         const int32_t plain = FirstNodeOfType(*window, 0);
         ASSERT_GE(plain, 0);
@@ -437,7 +435,7 @@ TEST_F(MainWindowTest, APageThatNeverGetsReadyLeavesTheNodeClosedAndUnsaved)
     WritePages(false, true);
     const Text storeRoot = ProgramFolderPath() + QStringLiteral("元库\\");
     auto window = std::make_unique<rg_ZhuChuangKouLei>(ProgramFolderPath());
-    window->WebEditors.ReadyTimeoutMs = 1500;
+    window->WebEditors.PageWait.idleMs = 1500;
     window->CreateAsMainWindow();
     ASSERT_TRUE(WaitUntil([&] { return window->IsReady(); }, WindowReadyLimitMs));
     const int32_t node = FirstNodeOfType(*window, 2);
@@ -499,7 +497,7 @@ TEST_F(MainWindowTest, APasteIntoAPageThatGetsReadyMeanwhileBecomesTheOpenNotesT
     ASSERT_EQ(window->OpenNodeFilled, 0);
 
     // The page gets ready while the paste waits for it.
-    window->WebEditors.ReadyTimeoutMs = PageReadyLimitMs;
+    window->WebEditors.PageWait.idleMs = PageReadyLimitMs;
     QTimer::singleShot(300, window.get(), [&] { LetStandInPageGetReady(window->WebEditorBrowser(2)); });
     const Text pasted = QStringLiteral("粘贴的内容");
     window->ReplaceOpenNoteText(pasted);
@@ -517,7 +515,7 @@ TEST_F(MainWindowTest, ThePagesNoticeLeavesTheTitleOnceANoteOpens)
 {
     WritePages(false, true);
     auto window = std::make_unique<rg_ZhuChuangKouLei>(ProgramFolderPath());
-    window->WebEditors.ReadyTimeoutMs = 1500;
+    window->WebEditors.PageWait.idleMs = 1500;
     window->CreateAsMainWindow();
     ASSERT_TRUE(WaitUntil([&] { return window->IsReady(); }, WindowReadyLimitMs));
     const int32_t webNote = window->NoteTreeBox.GetSelectedItem();
@@ -564,7 +562,7 @@ TEST_F(MainWindowTest, AClosingWindowWaitsForNoPageStillLoadingAndSavesALoadedOn
 
     WritePages(false, true);
     auto window = std::make_unique<rg_ZhuChuangKouLei>(ProgramFolderPath());
-    window->WebEditors.ReadyTimeoutMs = 120000; // only the close may end the wait
+    window->WebEditors.PageWait.idleMs = 120000; // only the close may end the wait
     window->CreateAsMainWindow();
     ASSERT_EQ(window->PendingNodeType, 2);
     BrowserBox& page = window->WebEditorBrowser(2);

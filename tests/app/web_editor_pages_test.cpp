@@ -38,7 +38,6 @@ protected:
         pages_ = new WebEditorPages(*html_, *markdown_, ProgramFolderOfBuild());
         // Limits that a busy test machine meets; the hang test sets its own.
         pages_->ScriptTimeoutMs = 10000;
-        pages_->ReadyTimeoutMs = 60000;
     }
     static void TearDownTestSuite()
     {
@@ -371,7 +370,6 @@ TEST(WebEditorPagesElsewhereTest, PagesWorkFromAProgramFolderWithChineseAndBlank
     BrowserBox markdown;
     WebEditorPages pages(html, markdown, temp.ProgramPathOf(QStringLiteral("笔记 程序")) + QLatin1Char('\\'));
     pages.ScriptTimeoutMs = 10000;
-    pages.ReadyTimeoutMs = 60000;
     ASSERT_TRUE(pages.LoadWebEditor(QStringLiteral("搬过家的笔记"), WebEditorType::Markdown));
     ScriptStatus status;
     EXPECT_EQ(pages.GetWebEditorText(WebEditorType::Markdown, &status), QStringLiteral("搬过家的笔记"));
@@ -383,12 +381,70 @@ TEST(WebEditorPagesMissingTest, AMissingPageIsGivenUpOnAndNeverSaved)
     BrowserBox html;
     BrowserBox markdown;
     WebEditorPages pages(html, markdown, empty.ProgramPath() + QLatin1Char('\\'));
-    pages.ReadyTimeoutMs = 1500;
     EXPECT_FALSE(pages.LoadWebEditor(QStringLiteral("笔记"), WebEditorType::Markdown));
     EXPECT_FALSE(pages.MarkdownPageReady());
     ScriptStatus status = ScriptStatus::Answered;
     EXPECT_EQ(pages.GetWebEditorText(WebEditorType::Markdown, &status), Text());
     EXPECT_NE(status, ScriptStatus::Answered);
+}
+
+// Regression: the wait for a page to report ready had a fixed limit (10 s):
+// on a loaded machine the first load of a page took longer, the open gave up
+// while the page was at work, and what the user typed meanwhile was dropped.
+// A page at work on its load is waited for as long as it works; one that has
+// loaded and does nothing without reporting ready (a broken page) is given
+// up on once it has been idle the rule's time, and watched until it does.
+TEST(WebEditorPagesLoadTest, APageAtWorkOnItsLoadIsWaitedForAndAnIdleOneNotReadyIsGivenUp)
+{
+    struct Case {
+        const char* name;
+        int loadWorkMs; // the page's script works this long before its editor is there
+        bool getsReady;
+    };
+    const Case cases[] = {
+        { "busy load", 5000, true },
+        { "idle, never ready", 0, false },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        TempFolder folder;
+        const QString editor = folder.NativePathOf(QStringLiteral("editor"));
+        ASSERT_TRUE(QDir().mkpath(editor));
+        QFile file(editor + QStringLiteral("/md.html"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral(
+            "<!doctype html><html><body><script>"
+            "const until = Date.now() + %1; while (Date.now() < until) {}"
+            "window.readyLater = %2;"
+            "window.MarkdownEditor = { text: '', isReady() { return window.readyLater ? 1 : 0; },"
+            " setMarkdown(v) { this.text = v; }, getMarkdown() { return this.text; } };"
+            "</script></body></html>")
+                       .arg(test.loadWorkMs)
+                       .arg(test.getsReady ? QStringLiteral("true") : QStringLiteral("false"))
+                       .toUtf8());
+        file.close();
+        BrowserBox html;
+        BrowserBox markdown;
+        WebEditorPages pages(html, markdown, folder.ProgramPath() + QLatin1Char('\\'));
+        // Far below the page's work: no time limit of the wait may end it.
+        pages.PageWait.idleMs = 1500;
+        bool readyLater = false;
+        pages.PageReady.Bind([&](int32_t) {
+            readyLater = true;
+            return 0;
+        });
+        EXPECT_EQ(pages.LoadWebEditor(QStringLiteral("载入时等待"), WebEditorType::Markdown), test.getsReady);
+        ScriptStatus status = ScriptStatus::NoAnswer;
+        if (test.getsReady) {
+            EXPECT_EQ(pages.GetWebEditorText(WebEditorType::Markdown, &status), QStringLiteral("载入时等待"));
+            continue;
+        }
+        EXPECT_FALSE(pages.MarkdownPageReady());
+        // Once the broken page reports ready after all, the window hears of it.
+        markdown.ExecuteScriptSync(QStringLiteral("window.readyLater = true;"), 10000);
+        EXPECT_TRUE(WaitUntil([&] { return readyLater; }, 30000));
+        EXPECT_TRUE(pages.MarkdownPageReady());
+    }
 }
 
 } // namespace
