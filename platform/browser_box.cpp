@@ -363,8 +363,17 @@ LivePageWatch::LivePageWatch(const BrowserBox& box, const LivePageLimits& limits
     : box_(box)
     , limits_(limits)
 {
-    sinceWork_.start();
+    pid_ = box_.RenderProcessId();
+    ticks_ = pid_ > 0 ? LookAtMainThread(pid_).ticks : -1;
+    sinceLook_.start();
+    Answered();
+}
+
+void LivePageWatch::Answered()
+{
+    firstTicks_ = ticks_;
     sinceAnswer_.start();
+    waitingForOthersMs_ = 0;
 }
 
 LivePageWatch::State LivePageWatch::Look()
@@ -373,17 +382,33 @@ LivePageWatch::State LivePageWatch::Look()
     const MainThreadLook now = pid > 0 ? LookAtMainThread(pid) : MainThreadLook();
     if (pid > 0 && ProcessEnded(pid, now))
         return State::Gone;
-    // A new process (a page loading) is at work; so is a thread that used
-    // the processor since the last look, or is ready to run, or reads the disk.
-    if (pid != pid_ || now.ticks != ticks_ || now.held) {
+    const qint64 sinceLook = sinceLook_.restart();
+    if (pid != pid_) {
+        // A new process (a page loading) is at work.
         pid_ = pid;
         ticks_ = now.ticks;
-        sinceWork_.restart();
+        firstTicks_ = now.ticks;
+        return State::Alive;
     }
-    // A process whose thread cannot be read (or no process yet) is judged
-    // by the total alone.
-    if ((ticks_ >= 0 && sinceWork_.elapsed() > limits_.idleMs)
-        || (limits_.totalMs >= 0 && sinceAnswer_.elapsed() > limits_.totalMs))
+    const bool worked = now.ticks != ticks_ || now.held;
+    ticks_ = now.ticks;
+    if (worked) {
+        idleMs_ = 0;
+    } else if (pid > 0 && !now.stopped && PageWaitsForBusyThreads(pid)) {
+        idleMs_ = 0;
+        waitingForOthersMs_ += sinceLook;
+    } else {
+        idleMs_ += sinceLook;
+    }
+    // The processor time the page's thread spent since the last answer; the
+    // time passed where it cannot be read.
+    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
+    const qint64 spentMs = firstTicks_ >= 0 && ticks_ >= 0 && ticksPerSecond > 0
+        ? (ticks_ - firstTicks_) * 1000 / ticksPerSecond
+        : sinceAnswer_.elapsed();
+    // A process whose thread cannot be read is judged by the total alone.
+    if ((ticks_ >= 0 && idleMs_ > limits_.idleMs)
+        || (limits_.totalMs >= 0 && qMax(spentMs, waitingForOthersMs_) > limits_.totalMs))
         return State::Hung;
     return State::Alive;
 }
@@ -414,46 +439,16 @@ void BrowserBox::WaitWhileAlive(PumpingWait& wait, const LivePageLimits& limits)
     // The page is looked at a few times a second: an answer ends the
     // wait at once, a page that ended or hung a little later.
     const qint64 pid = RenderProcessId();
-    qint64 ticks = pid > 0 ? LookAtMainThread(pid).ticks : -1;
-    const qint64 firstTicks = ticks;
-    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
-    QElapsedTimer total;
-    total.start();
-    // The processor time the page's thread spent on the call; the time
-    // passed where it cannot be read.
-    const auto spentMs = [&] {
-        return firstTicks >= 0 && ticks >= 0 && ticksPerSecond > 0
-            ? (ticks - firstTicks) * 1000 / ticksPerSecond
-            : total.elapsed();
-    };
-    QElapsedTimer sinceWork;
-    sinceWork.start();
+    LivePageWatch watch(*this, limits);
     // The user's input waits until the answer is in: it could change
     // what is being read.
     UserInputHold hold;
     QPointer<BrowserBox> self(this);
     QTimer look;
     QObject::connect(&look, &QTimer::timeout, [&] {
-        if (!self) {
-            wait.Finish(); // the box went away meanwhile
-            return;
-        }
-        if (RenderProcessId() != pid) {
-            wait.Finish(); // the process ended, or another took the page
-            return;
-        }
-        const MainThreadLook now = pid > 0 ? LookAtMainThread(pid) : MainThreadLook();
-        if (now.ended) {
-            wait.Finish();
-            return;
-        }
-        const bool worked = now.ticks != ticks || now.held;
-        ticks = now.ticks;
-        if (worked || (pid > 0 && !now.stopped && PageWaitsForBusyThreads(pid)))
-            sinceWork.restart();
-        // A process whose thread cannot be read is judged by the total alone.
-        if ((ticks >= 0 && sinceWork.elapsed() > limits.idleMs)
-            || (limits.totalMs >= 0 && spentMs() > limits.totalMs))
+        // The box went away meanwhile, the process ended, or another took
+        // the page: the call's answer never comes.
+        if (!self || RenderProcessId() != pid || watch.Look() != LivePageWatch::State::Alive)
             wait.Finish();
     });
     const QMetaObject::Connection gone = QObject::connect(page_, &QWebEnginePage::renderProcessTerminated,

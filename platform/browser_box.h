@@ -50,31 +50,41 @@ struct LivePageLimits {
     // A page whose main thread spent this much processor time on one call is
     // hung too (a script that never ends): no note's read or write takes a
     // page that long, and a page kept from the processor on a loaded machine
-    // spends little of it however long it waits. Negative: no limit.
+    // spends little of it however long it waits. So is one whose main thread
+    // did nothing itself this long on one call, while the threads it waits
+    // for worked (it waits for something that never comes, while they work
+    // for others). Negative: no limit.
     int totalMs = 60000;
 };
 
-// Judges a page's render process by the LivePageLimits rule for a wait of the
-// caller's own (a poll that the page answers at once, again and again, until
-// it gets somewhere): Look tells whether the process still lives and works.
+// The one rule by which a page's render process is judged while the program
+// waits for it (see LivePageLimits): a call's answer, or a page that says
+// "not yet" to polls until it gets somewhere. Look tells whether the process
+// still lives and works.
 class LivePageWatch {
 public:
     LivePageWatch(const BrowserBox& box, const LivePageLimits& limits);
     enum class State {
         Alive, // at work, or idle for less than idleMs
-        Hung, // idle for idleMs, or no call answered for totalMs
+        Hung, // idle for idleMs, or at one call past totalMs
         Gone, // the process ended, told or not
     };
     State Look();
-    // The page answered a call: the total limit starts over.
-    void Answered() { sinceAnswer_.restart(); }
+    // The page answered a call: the total limit counts its next call from
+    // now (a page that answers while it does nothing stays idle).
+    void Answered();
 
 private:
     const BrowserBox& box_;
     LivePageLimits limits_;
     qint64 pid_ = -1;
-    qint64 ticks_ = -1;
-    QElapsedTimer sinceWork_;
+    qint64 ticks_ = -1; // the main thread's processor time at the last look
+    qint64 firstTicks_ = -1; // and at the last answer
+    qint64 idleMs_ = 0; // idle since the last work
+    // Since the last answer, how long the main thread did nothing itself
+    // while the threads it waits for were at work.
+    qint64 waitingForOthersMs_ = 0;
+    QElapsedTimer sinceLook_;
     QElapsedTimer sinceAnswer_;
 };
 

@@ -292,9 +292,12 @@ void WebEditorPages::WaitForInputMark(PageState& page, int64_t mark)
 {
     const Text poll = InputMarkCounted(mark) + QStringLiteral("?1:0");
     // A page that answers but never sees the mark (it lost the input on
-    // the way) is read as it is once it has been idle that long.
-    QElapsedTimer answering;
-    answering.start();
+    // the way) is read as it is once it has done nothing for the idle
+    // limit; one that is still at the input (a loaded machine holds it back)
+    // is waited for. The polls grow apart, so that they are no work that
+    // keeps an idle page from being seen as idle.
+    LivePageWatch watch(*page.browser, PageWait);
+    int pollDelayMs = 5;
     UserInputHold hold;
     const int64_t lifetime = page.lifetime;
     for (;;) {
@@ -302,13 +305,15 @@ void WebEditorPages::WaitForInputMark(PageState& page, int64_t mark)
         const Text answer = CallNow(page, poll, &status, ScriptAnswerForm::Json);
         if (page.lifetime != lifetime)
             return;
+        const bool counted = answer == QStringLiteral("1");
+        const bool lost = !counted && watch.Look() != LivePageWatch::State::Alive;
         // A mark the page lost on the way is not waited for again.
-        if (answer == QStringLiteral("1") || answering.elapsed() > PageWait.idleMs)
+        if (counted || lost)
             page.marksCounted = qMax(page.marksCounted, mark);
-        if (answer == QStringLiteral("1") || status != ScriptStatus::Answered || !page.ready
-            || answering.elapsed() > PageWait.idleMs)
+        if (counted || lost || status != ScriptStatus::Answered || !page.ready)
             return;
-        WaitPumpingMessages(5, nullptr);
+        WaitPumpingMessages(pollDelayMs, nullptr);
+        pollDelayMs = qMin(pollDelayMs * 2, 200);
     }
 }
 

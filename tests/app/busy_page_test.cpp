@@ -300,7 +300,7 @@ TEST_F(BusyPageTest, APageWhoseProcessWentLoadsAgainInANewProcessAtTheNextOpen)
     for (const ProcessEnd end : { ProcessEnd::Killed, ProcessEnd::KilledWhileStopped,
              ProcessEnd::KilledWhileHung, ProcessEnd::Unheard }) {
         SCOPED_TRACE(int(end));
-        ASSERT_TRUE(Open(note.path));
+        ASSERT_TRUE(Open(note.first));
         ASSERT_TRUE(TypeInto(note, QStringLiteral("gone ")));
         BrowserBox& page = Page(note);
         const qint64 endedProcess = page.RenderProcessId();
@@ -310,16 +310,16 @@ TEST_F(BusyPageTest, APageWhoseProcessWentLoadsAgainInANewProcessAtTheNextOpen)
         BoxAnswers asked(No);
         ASSERT_TRUE(Open(Away));
         EXPECT_TRUE(asked.seen.isEmpty()) << asked.seen.join(u'|').toStdString();
-        ASSERT_TRUE(Open(note.path));
+        ASSERT_TRUE(Open(note.first));
         EXPECT_GT(page.RenderProcessId(), 0);
         EXPECT_NE(page.RenderProcessId(), endedProcess);
-        EXPECT_EQ(window->GetWebEditorText(window->OpenNodeType), FileText(note.path));
+        EXPECT_EQ(window->GetWebEditorText(window->OpenNodeType), FileText(note.first));
         EXPECT_FALSE(window->windowTitle().contains(PageNotReadyNotice))
             << window->windowTitle().toStdString();
         ASSERT_TRUE(TypeInto(note, QStringLiteral("again ")));
         ASSERT_TRUE(Open(Away));
-        EXPECT_TRUE(FileText(note.path).startsWith(QStringLiteral("again ")))
-            << FileText(note.path).toStdString();
+        EXPECT_TRUE(FileText(note.first).startsWith(QStringLiteral("again ")))
+            << FileText(note.first).toStdString();
     }
 }
 
@@ -333,7 +333,7 @@ TEST_F(BusyPageTest, ASwitchRightAfterThePagesProcessEndedTellsOfTheCrash)
     const WebNote& note = WebNotes[0];
     for (const ProcessEnd end : { ProcessEnd::Killed, ProcessEnd::Unheard }) {
         SCOPED_TRACE(int(end));
-        ASSERT_TRUE(Open(note.path));
+        ASSERT_TRUE(Open(note.first));
         ASSERT_TRUE(TypeInto(note, QStringLiteral("lost ")));
         BoxAnswers asked(No);
         EndedPage ended(*this, Page(note), end);
