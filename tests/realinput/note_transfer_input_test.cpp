@@ -411,6 +411,89 @@ TEST_F(NoteTransferInputTest, AClickOrACloseGivenWhileASaveWaitsForAStoppedPageI
     }
 }
 
+// Regression: on a loaded machine the first load of a web note's page took
+// longer than the fixed ten seconds an open once waited for it: the open gave
+// up, the word typed meanwhile was dropped (the title said it was not taken)
+// and the note opened by itself later without it. The open waits for the page
+// as long as it loads and works, and the click into the page and the word
+// wait and then go into the note: at start, with the note selected at the
+// last close, and at a click on the note from the plain note, the click into
+// the page and the word a moment later.
+TEST_F(NoteTransferInputTest, AWordTypedWhileAPageLoadsSlowlyOnABusyCoreReachesTheNote)
+{
+    const Text note = QStringLiteral("Calvenor\\网页");
+    for (const bool atStart : { true, false }) {
+        SCOPED_TRACE(atStart ? "at start" : "at a click on the note");
+        QPoint noteRow;
+        {
+            auto first = OpenWindowOnScreen();
+            noteRow = TreeRowPoint(first->NoteTreeBox, ItemOfPath(first->NoteTreeBox, note));
+            ASSERT_TRUE(ClickNote(*first, atStart ? note : Away));
+            EXPECT_TRUE(first->close());
+        }
+        BusyCore busy(6);
+        ASSERT_TRUE(busy.Busy());
+        LoadProgramSettings(Root());
+        auto window = std::make_unique<rg_ZhuChuangKouLei>(Root());
+        // The page's first load works longer than the ten seconds the wait
+        // for it once allowed, whatever the machine.
+        SlowPageLoad(window->HtmlBrowser, 12000);
+        // The input is sent from a timer, which fires inside the window's
+        // waits: a click into the page once the page's place shows, and the
+        // word a second later, as a user's keys (the window manager holds a
+        // click on a window for a moment, and keys sent at once would
+        // overtake it).
+        QElapsedTimer sinceRowClick;
+        QElapsedTimer sinceClick;
+        bool typed = false;
+        bool inBeforeTheWord = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            QWidget* view = window->HtmlBrowser.WebView() ? PageInput(window->HtmlBrowser) : nullptr;
+            if (typed || !view || !view->isVisible() || !window->isActiveWindow())
+                return;
+            if (!sinceClick.isValid()) {
+                const bool waiting = atStart ? !window->OpenNodeFilled
+                                             : sinceRowClick.isValid() && sinceRowClick.elapsed() >= 200;
+                if (!waiting)
+                    return;
+                input.MovePointer(*view, view->rect().center());
+                input.PressButton();
+                input.ReleaseButton();
+                sinceClick.start();
+            } else if (sinceClick.elapsed() >= 1000) {
+                typed = true;
+                inBeforeTheWord = window->OpenNodeFilled == 1 && window->OpenNodePath == note;
+                input.TypeText(QStringLiteral("SLOWLOAD"));
+            }
+        });
+        watch.start(10);
+        window->CreateAsMainWindow();
+        window->BackupTimer.SetInterval(0);
+        if (!atStart) {
+            ASSERT_TRUE(WaitUntil([&] { return window->IsReady(); }, WindowReadyLimitMs));
+            input.MovePointer(window->NoteTreeBox.RowSurface, noteRow);
+            input.PressButton();
+            input.ReleaseButton();
+            sinceRowClick.start();
+        }
+        ASSERT_TRUE(WaitUntil([&] { return typed; }, WindowReadyLimitMs));
+        watch.stop();
+        EXPECT_FALSE(inBeforeTheWord) << "the note was in before the word: the test shows nothing";
+        ASSERT_TRUE(input.WaitUntilReceived(*window));
+        ASSERT_TRUE(WaitUntil(
+            [&] { return window->OpenNodePath == note && window->OpenNodeFilled == 1; }, WindowReadyLimitMs));
+        const auto kept = [&] { return window->GetWebEditorText(1).contains(QStringLiteral("SLOWLOAD")); };
+        EXPECT_TRUE(Eventually(
+            [&] { return kept() || window->windowTitle().contains(window->Texts.TypingNotTaken); }));
+        EXPECT_TRUE(kept()) << window->windowTitle().toStdString();
+        busy.Stop();
+        ASSERT_TRUE(ClickNote(*window, Away));
+        EXPECT_TRUE(NodeFileText(Root(), note).contains(QStringLiteral("SLOWLOAD")));
+        EXPECT_TRUE(window->close());
+    }
+}
+
 // Regression: a word clicked into the first line of an HTML note of over a
 // million characters, on a busy page, was saved at the end of the document.
 // Typing goes where the user clicked.

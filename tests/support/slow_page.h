@@ -6,6 +6,7 @@
 
 #include <QWebEnginePage>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 
 #include <QDir>
@@ -20,7 +21,8 @@
 // method back for ms milliseconds of work on the page's thread before it
 // runs, as a page busy with a large document would. object is e.g.
 // "window.MarkdownEditor"; nothing waits for the page here.
-inline void HoldBackPageCall(BrowserBox& box, const QString& object, const QString& method, int ms, bool once = true)
+inline void HoldBackPageCall(
+    BrowserBox& box, const QString& object, const QString& method, int ms, bool once = true)
 {
     const QString script = QStringLiteral(
         "(function(){const o=%1;const f=o.%2;o.%2=function(){const t=Date.now();while(Date.now()-t<%3){}"
@@ -37,6 +39,21 @@ inline void KeepPageBusy(BrowserBox& box, int ms)
     box.WebView()->page()->runJavaScript(
         QStringLiteral("(function(){const t=Date.now();while(Date.now()-t<%1){}})();").arg(ms),
         QWebEngineScript::MainWorld);
+}
+
+// Makes every load of the page work ms milliseconds on the page's thread
+// before the page's own scripts run, as a slow first load on a loaded machine
+// does; the box's web view is made now, before anything loads.
+inline void SlowPageLoad(BrowserBox& box, int ms)
+{
+    box.CreateWebView();
+    QWebEngineScript work;
+    work.setName(QStringLiteral("slow-page-load"));
+    work.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    work.setWorldId(QWebEngineScript::MainWorld);
+    work.setSourceCode(
+        QStringLiteral("(function(){const t=Date.now();while(Date.now()-t<%1){}})();").arg(ms));
+    box.WebView()->page()->scripts().insert(work);
 }
 
 // Stops the page's render process (it neither works nor answers, as a hung
