@@ -10,6 +10,7 @@
 #include "platform/application.h"
 #include "platform/files.h"
 #include "platform/network_library.h"
+#include "platform/process_stat.h"
 
 #include <QApplication>
 #include <QDir>
@@ -179,11 +180,7 @@ QList<qint64> Descendants(qint64 pid)
         const qint64 child = entry.toLongLong(&number);
         if (!number)
             continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(child));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        const QList<QByteArray> fields = ProcStatFields(QStringLiteral("/proc/%1/stat").arg(child));
         if (fields.size() > 1 && fields[1].toLongLong() == pid)
             found << child << Descendants(child);
     }

@@ -75,37 +75,30 @@ bool rg_ShuBiJiLei::ReadsOutside(const Text& path)
     return true;
 }
 
-bool rg_ShuBiJiLei::WriteStoreFile(const Text& path, const ByteBuffer& bytes)
+bool rg_ShuBiJiLei::StoreFileStep(const Text& path, const std::function<bool()>& step)
 {
     stepFailure_.clear();
     if (PassesThroughLink(path))
         return false;
-    if (WriteFileCreatingFolder(path, bytes))
+    if (step())
         return true;
     stepFailure_ = qt_error_string(errno);
     return false;
+}
+
+bool rg_ShuBiJiLei::WriteStoreFile(const Text& path, const ByteBuffer& bytes)
+{
+    return StoreFileStep(path, [&] { return WriteFileCreatingFolder(path, bytes); });
 }
 
 bool rg_ShuBiJiLei::DeleteStoreFile(const Text& path)
 {
-    stepFailure_.clear();
-    if (PassesThroughLink(path))
-        return false;
-    if (DeleteFilePath(path))
-        return true;
-    stepFailure_ = qt_error_string(errno);
-    return false;
+    return StoreFileStep(path, [&] { return DeleteFilePath(path); });
 }
 
 bool rg_ShuBiJiLei::CreateStoreFolder(const Text& path)
 {
-    stepFailure_.clear();
-    if (PassesThroughLink(path))
-        return false;
-    if (CreateFolderPath(path))
-        return true;
-    stepFailure_ = qt_error_string(errno);
-    return false;
+    return StoreFileStep(path, [&] { return CreateFolderPath(path); });
 }
 
 bool rg_ShuBiJiLei::RootUsable(const Text& root)

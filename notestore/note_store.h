@@ -18,6 +18,7 @@
 #include "treebox/tree_item_store.h"
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -484,6 +485,9 @@ private:
     bool LiesBehindLink(const Text& path) const;
     // A read that would leave the program folder through a link (named).
     bool ReadsOutside(const Text& path);
+    // A step of the store on one file or folder: refused through a link; a
+    // step that fails keeps the system's reason (stepFailure_).
+    bool StoreFileStep(const Text& path, const std::function<bool()>& step);
     // The store's own writes and deletes of one file, refused through a link.
     bool WriteStoreFile(const Text& path, const ByteBuffer& bytes);
     bool DeleteStoreFile(const Text& path);

@@ -18,11 +18,6 @@ QStringList NumberedLines()
     return lines;
 }
 
-QByteArray Utf16Bytes(const QString& text)
-{
-    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-}
-
 // The page's document, line by line.
 QStringList PageLines(BrowserBox& page)
 {

@@ -16,22 +16,12 @@
 
 namespace {
 
-QByteArray Utf16Bytes(const QString& text)
-{
-    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-}
-
 // An HTML note of 1.3 million characters, a paragraph a line: one the HTML
 // page edits in its plain box.
 Text LargeHtml()
 {
-    Text large;
-    for (int line = 0; large.size() < 1'300'000; ++line)
-        large += QStringLiteral("<p>paragraph %1 lorem ipsum <b>bold</b> <i>it</i></p>\r\n")
-                     .arg(line, 6, 10, QLatin1Char('0'));
-    return large;
+    return NumberedLines(QStringLiteral("<p>paragraph %1 lorem ipsum <b>bold</b> <i>it</i></p>"), 1'300'000);
 }
-
 const auto& Pairs = NotePairs;
 const Text& Away = AwayNote;
 const Text& firstText = FirstNoteText;

@@ -12,6 +12,22 @@
 
 #include <memory>
 
+// A large note's text: numbered copies of a line ("%1" the number, six
+// digits), one a line, up to at least size characters.
+inline Text NumberedLines(const QString& line, qsizetype size)
+{
+    Text large;
+    for (int number = 0; large.size() < size; ++number)
+        large += line.arg(number, 6, 10, QLatin1Char('0')) + QStringLiteral("\r\n");
+    return large;
+}
+
+// A text as a note file holds it: UTF-16 bytes.
+inline QByteArray Utf16Bytes(const QString& text)
+{
+    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
 class RealInputTest : public ::testing::Test {
 protected:
     void SetUp() override

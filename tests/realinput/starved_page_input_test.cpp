@@ -8,21 +8,11 @@
 
 namespace {
 
-QByteArray Utf16Bytes(const QString& text)
-{
-    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-}
-
 // A Markdown note of about a million characters.
 Text LargeMarkdown()
 {
-    Text large;
-    for (int line = 0; large.size() < 1'000'000; ++line)
-        large += QStringLiteral("Line %1 of a large note, *lorem* ipsum dolor sit amet.\r\n")
-                     .arg(line, 6, 10, QLatin1Char('0'));
-    return large;
+    return NumberedLines(QStringLiteral("Line %1 of a large note, *lorem* ipsum dolor sit amet."), 1'000'000);
 }
-
 // Waits with a limit that a single processor shared with busy loops meets.
 bool EventuallyOnABusyCore(const std::function<bool()>& condition)
 {

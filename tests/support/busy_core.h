@@ -6,9 +6,10 @@
 // new process) join the processor within a few milliseconds. The X server
 // and the window manager a test started for itself stand for the desktop,
 // not the program: they keep their processors.
+#include "platform/process_stat.h"
+
 #include <QByteArray>
 #include <QDir>
-#include <QFile>
 #include <QStringList>
 
 #include <atomic>
@@ -91,14 +92,8 @@ private:
             const pid_t pid = pid_t(entry.toInt(&isNumber));
             if (!isNumber)
                 continue;
-            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-            if (!stat.open(QIODevice::ReadOnly))
-                continue;
-            const QByteArray line = stat.readAll();
-            // The name in brackets may hold spaces: the fields follow its ')'.
-            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-            const QByteArray name
-                = line.mid(line.indexOf('(') + 1, line.lastIndexOf(')') - line.indexOf('(') - 1);
+            QByteArray name;
+            const QList<QByteArray> fields = ProcStatFields(QStringLiteral("/proc/%1/stat").arg(pid), &name);
             if (fields.size() > 1 && name != "Xvfb" && name != "openbox")
                 parents.emplace_back(pid, pid_t(fields[1].toInt()));
         }
