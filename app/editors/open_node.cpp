@@ -3,7 +3,6 @@
 #include "app/mainwindow/main_window.h"
 
 #include "app/editors/selection_sync.h"
-#include "core/globals/title_tip.h"
 #include "dialogs/message_box.h"
 #include "platform/system_message_box.h"
 
@@ -98,14 +97,17 @@ rg_ZhuChuangKouLei::NoteTransfer::NoteTransfer(rg_ZhuChuangKouLei& window, Kind 
     : window_(window)
     , kind_(kind)
 {
-    ++window_.transferDepth_;
     ++window_.transfersOfKind_[size_t(kind_)];
+    if (kind_ == Kind::Open)
+        window_.OpeningBegins();
 }
 
 rg_ZhuChuangKouLei::NoteTransfer::~NoteTransfer()
 {
     --window_.transfersOfKind_[size_t(kind_)];
-    if (--window_.transferDepth_ > 0)
+    if (kind_ == Kind::Open && !window_.InNoteTransfer(Kind::Open))
+        window_.OpeningEnds();
+    if (window_.InNoteTransfer())
         return;
     // The work that waited runs from the event loop, after the handler that
     // made this transfer; another transfer begun meanwhile defers it again.
@@ -146,7 +148,7 @@ int32_t rg_ZhuChuangKouLei::OnNoteTreeSelectionChanged(QObject* sender, int32_t 
     // that two notes never fill or read the editors in turn.
     // A node selected before the start's web note went in opens in its
     // place at once, and the start's open is over with it.
-    const bool onlyTheStartsOpen = startOpen_ && transferDepth_ == 1;
+    const bool onlyTheStartsOpen = startOpen_ && TransfersAlive() == 1;
     if (InNoteTransfer() && !onlyTheStartsOpen) {
         ReselectAfterTransfer();
         return 0;
@@ -319,7 +321,6 @@ void rg_ZhuChuangKouLei::LoadSelectedNode()
 void rg_ZhuChuangKouLei::ReopenOpenNode()
 {
     NoteTransfer transfer(*this, NoteTransfer::Kind::Open);
-    OpeningNotice notice(*this);
     Text path = OpenNodePath;
     // The read may finish a change that waited: the reason is asked after it.
     const Text text = NoteStore.ReadNodeText(path, 0);
@@ -372,9 +373,7 @@ void rg_ZhuChuangKouLei::SetOpenNodeReadOnly(const Text& reason)
     // (or a save goes through).
     if (readOnly) {
         // The title holds this reason now, no notice about an open.
-        told_ = true;
-        toldOfOpen_ = false;
-        ShowTitleCountdownTip(reason, Text());
+        TellUser(reason);
     } else if (wasReadOnly) {
         ClearToldState();
     }

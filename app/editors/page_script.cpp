@@ -3,8 +3,6 @@
 // fails, and reopens the open node after a page crashed.
 #include "app/mainwindow/main_window.h"
 
-#include "core/globals/title_tip.h"
-
 bool rg_ZhuChuangKouLei::LoadWebEditor(const Text& text, int32_t type, const Text& selection, bool opensNote)
 {
     if (WebEditors.LoadWebEditor(text, type, selection, opensNote))
@@ -91,9 +89,7 @@ void rg_ZhuChuangKouLei::TellPageCrashed()
     // Over whatever the title told (a page that hung and then went took its
     // edit with it), and past the next note's open: what was typed into the
     // page since the last save is gone, which only this notice says.
-    told_ = true;
-    toldOfOpen_ = false;
-    ShowTitleCountdownTip(QStringLiteral("编辑页面意外退出，已重新载入，笔记文件保持原样。"), Text());
+    TellUser(QStringLiteral("编辑页面意外退出，已重新载入，笔记文件保持原样。"));
 }
 
 // A lost page (crashed, or gone to another address) forgets its document:

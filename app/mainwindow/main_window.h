@@ -36,6 +36,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <thread>
 
 class QSystemTrayIcon;
@@ -254,7 +255,7 @@ public:
     // says so, until a note opens.
     void TellTypingNotTaken();
     // The notice over the editors while a note is being opened (see
-    // OpeningNotice); null while none shows.
+    // OpeningBegins); null while none shows.
     const QLabel* ShownOpeningNotice() const;
     // How long a note goes into its editor before the notice shows.
     int OpeningNoticeDelayMs = 300;
@@ -520,26 +521,21 @@ private:
     // did not open (or was opened again), which the next note to open puts
     // out of date; a failed save is told over it.
     void TellUserOnce(const Text& text, bool aboutOpen = false);
+    // The same over whatever the title told before.
+    void TellUser(const Text& text, bool aboutOpen = false);
 
     void ClearToldState();
     // A note has opened: a notice about opening goes from the title.
     void ClearOpenNotice();
     // Reads the open node again from its file into its editor, saving nothing.
     void ReopenOpenNode();
-    // While one lives, a note goes into its editor: once that has taken
-    // longer than a moment (a page loading on a busy machine, a large
+    // A note begins to go into its editor (an open transfer): once that has
+    // taken longer than a moment (a page loading on a busy machine, a large
     // document), a notice that names the note covers the editors, which may
-    // still show the note left behind or an empty page, until it is in.
-    class OpeningNotice {
-    public:
-        explicit OpeningNotice(rg_ZhuChuangKouLei& window);
-        ~OpeningNotice();
-        OpeningNotice(const OpeningNotice&) = delete;
-        OpeningNotice& operator=(const OpeningNotice&) = delete;
-
-    private:
-        rg_ZhuChuangKouLei& window_;
-    };
+    // still show the note left behind or an empty page, until the last open
+    // transfer ends (OpeningEnds).
+    void OpeningBegins();
+    void OpeningEnds();
     void ShowOpeningNotice();
     // A note going into or coming out of an editor (an open, a reload, a
     // save, a switch, a close): while one lives, the user's input waits
@@ -568,7 +564,11 @@ private:
         Kind kind_;
         UserInputHold hold_;
     };
-    bool InNoteTransfer() const { return transferDepth_ > 0; }
+    int TransfersAlive() const
+    {
+        return std::accumulate(transfersOfKind_.begin(), transfersOfKind_.end(), 0);
+    }
+    bool InNoteTransfer() const { return TransfersAlive() > 0; }
     // Whether a transfer of the kind lives: a switch, a save under way.
     bool InNoteTransfer(NoteTransfer::Kind kind) const { return transfersOfKind_[size_t(kind)] > 0; }
     // Runs the work now when no note transfer is under way, else once the
@@ -622,19 +622,17 @@ private:
     // The system asked the program to end; the end is under way (its save
     // may wait for a page and outlive any transfer).
     bool endRequested_ = false;
-    int transferDepth_ = 0; // NoteTransfer objects alive
-    std::array<int, 4> transfersOfKind_ {}; // of them, by kind
+    std::array<int, 4> transfersOfKind_ {}; // NoteTransfer objects alive, by kind
     QList<std::function<void()>> afterTransfer_; // AfterNoteTransfer's work
     // The open of the web note selected at start: it begins before the
     // window shows, so that input given to the page before the note is in
     // waits for it, and ends once the note has opened (OpenStartWebNote).
     std::unique_ptr<NoteTransfer> startOpen_;
 
-    // See OpeningNotice: the notice (a child label, hidden but while it
-    // shows), the delay before it shows, and the notices alive.
+    // See OpeningBegins: the notice (a child label, hidden but while it
+    // shows) and the delay before it shows.
     QLabel openingNotice_;
     QTimer openingNoticeDelay_;
-    int openingDepth_ = 0;
 
     bool ready_ = false;
     bool readyPosted_ = false;

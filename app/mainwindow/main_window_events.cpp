@@ -211,7 +211,7 @@ void rg_ZhuChuangKouLei::OpenWebNoteWhenShown(int waitedMs)
     // A timer may fire inside the wait of another transfer, which must be
     // over before a note goes in.
     const QWindow* handle = windowHandle();
-    if ((handle && !handle->isExposed() && waitedMs < 1000) || transferDepth_ > 1) {
+    if ((handle && !handle->isExposed() && waitedMs < 1000) || TransfersAlive() > 1) {
         QTimer::singleShot(10, this, [this, waitedMs] { OpenWebNoteWhenShown(waitedMs + 10); });
         return;
     }
@@ -577,15 +577,18 @@ void rg_ZhuChuangKouLei::ClearOpenNotice()
 void rg_ZhuChuangKouLei::TellTypingNotTaken()
 {
     // Over whatever the title told: the user must see that the keys went nowhere.
-    told_ = true;
-    toldOfOpen_ = true;
-    ShowTitleCountdownTip(Texts.TypingNotTaken, Text());
+    TellUser(Texts.TypingNotTaken, true);
 }
 
 void rg_ZhuChuangKouLei::TellUserOnce(const Text& text, bool aboutOpen)
 {
     if (told_ && (aboutOpen || !toldOfOpen_))
         return;
+    TellUser(text, aboutOpen);
+}
+
+void rg_ZhuChuangKouLei::TellUser(const Text& text, bool aboutOpen)
+{
     told_ = true;
     toldOfOpen_ = aboutOpen;
     ShowTitleCountdownTip(text, Text());

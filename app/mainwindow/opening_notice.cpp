@@ -3,28 +3,26 @@
 
 #include <QLabel>
 
-rg_ZhuChuangKouLei::OpeningNotice::OpeningNotice(rg_ZhuChuangKouLei& window)
-    : window_(window)
+void rg_ZhuChuangKouLei::OpeningBegins()
 {
     // The notice comes once the open has taken a moment: a quick open
-    // shows the note at once, without a flash in between.
-    if (window_.openingDepth_++ == 0) {
-        window_.openingNoticeDelay_.setSingleShot(true);
-        window_.openingNoticeDelay_.start(window_.OpeningNoticeDelayMs);
+    // shows the note at once, without a flash in between. (The start's open
+    // begins before there is a note to name; the open inside it counts anew.)
+    if (!ShownOpeningNotice()) {
+        openingNoticeDelay_.setSingleShot(true);
+        openingNoticeDelay_.start(OpeningNoticeDelayMs);
     }
 }
 
-rg_ZhuChuangKouLei::OpeningNotice::~OpeningNotice()
+void rg_ZhuChuangKouLei::OpeningEnds()
 {
-    if (--window_.openingDepth_ > 0)
-        return;
-    window_.openingNoticeDelay_.stop();
-    window_.openingNotice_.hide();
+    openingNoticeDelay_.stop();
+    openingNotice_.hide();
 }
 
 void rg_ZhuChuangKouLei::ShowOpeningNotice()
 {
-    if (openingDepth_ == 0 || OpenNodePath.isEmpty())
+    if (!InNoteTransfer(NoteTransfer::Kind::Open) || OpenNodePath.isEmpty())
         return;
     if (openingNotice_.parentWidget() != this) {
         openingNotice_.setParent(this);
