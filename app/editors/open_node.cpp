@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QWebEngineView>
 
 #include <utility>
 
@@ -38,13 +39,19 @@ protected:
         default:
             return false;
         }
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (!widget || window_->WebEditors.SendingInputMark())
+        if (window_->WebEditors.SendingInputMark())
             return false;
-        if (event->type() == QEvent::MouseButtonPress && widget == &window_->NoteTreeBox.RowSurface)
-            window_->StartSaveReadForPressOnTree(*static_cast<QMouseEvent*>(event));
-        if (event->type() == QEvent::MouseButtonPress || window_->OpenNodeType == 0
-            || !window_->WebEditorBrowser(window_->OpenNodeType).isAncestorOf(widget))
+        if (event->type() == QEvent::MouseButtonPress) {
+            if (watched == &window_->NoteTreeBox.RowSurface)
+                window_->StartSaveReadForPressOnTree(*static_cast<QMouseEvent*>(event));
+            return false;
+        }
+        // Input reaches a page through its widgets and then through the
+        // page's own items, which the engine may be destroying at that moment
+        // (the page's process ended): the receiver is only compared with the
+        // page's widgets, never looked into.
+        if (window_->OpenNodeType == 0
+            || !IsPageWidget(watched, window_->WebEditorBrowser(window_->OpenNodeType)))
             return false;
         // A page that does not hold the open note (its open failed, or a
         // page that gave up on it took it later) takes no typing: nothing
@@ -65,6 +72,13 @@ protected:
     }
 
 private:
+    // The browser box, its web view and the view's input widget.
+    static bool IsPageWidget(const QObject* receiver, BrowserBox& browser)
+    {
+        const QWebEngineView* view = browser.WebView();
+        return receiver == &browser || (view && (receiver == view || receiver == view->focusProxy()));
+    }
+
     rg_ZhuChuangKouLei* window_;
 };
 
@@ -300,7 +314,8 @@ int32_t rg_ZhuChuangKouLei::SaveOpenNodeTo(Text& path)
         PlainTextAsLoaded = text;
     AutoSaveTimer.SetInterval(wrote == 1 ? AutoSavePeriodMs : AutoSaveIdlePeriodMs);
     LastSaveFailed = 0;
-    ClearToldState();
+    if (wrote == 1 || !toldOfCrash_)
+        ClearToldState();
     return wrote;
 }
 

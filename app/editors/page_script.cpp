@@ -90,6 +90,7 @@ void rg_ZhuChuangKouLei::TellPageCrashed()
     // edit with it), and past the next note's open: what was typed into the
     // page since the last save is gone, which only this notice says.
     TellUser(QStringLiteral("编辑页面意外退出，已重新载入，笔记文件保持原样。"));
+    toldOfCrash_ = true;
 }
 
 // A lost page (crashed, or gone to another address) forgets its document:

@@ -640,6 +640,10 @@ private:
     bool previewPrepared_ = false;
     bool told_ = false; // the user was told of a failed save or load since the last success
     bool toldOfOpen_ = false; // what the user was told is about opening a note
+    // What the user was told is that the page went with what was typed into
+    // it: a save that writes nothing (the note as its reopen gave it) leaves
+    // that in the title.
+    bool toldOfCrash_ = false;
     QSystemTrayIcon* trayIcon_ = nullptr; // child object, when shown
     std::array<rg_TovrinAnNiu1*, 7> toggles_ {};
 };

@@ -565,6 +565,7 @@ void rg_ZhuChuangKouLei::ClearToldState()
         return;
     told_ = false;
     toldOfOpen_ = false;
+    toldOfCrash_ = false;
     ShowTitleCountdownTip(Text(), Text());
 }
 
@@ -591,5 +592,6 @@ void rg_ZhuChuangKouLei::TellUser(const Text& text, bool aboutOpen)
 {
     told_ = true;
     toldOfOpen_ = aboutOpen;
+    toldOfCrash_ = false;
     ShowTitleCountdownTip(text, Text());
 }

@@ -331,13 +331,28 @@ TEST_F(BusyPageTest, APageWhoseProcessWentLoadsAgainInANewProcessAtTheNextOpen)
 TEST_F(BusyPageTest, ASwitchRightAfterThePagesProcessEndedTellsOfTheCrash)
 {
     const WebNote& note = WebNotes[0];
-    for (const ProcessEnd end : { ProcessEnd::Killed, ProcessEnd::Unheard }) {
-        SCOPED_TRACE(int(end));
+    struct Case {
+        ProcessEnd end;
+        // The window has reopened the note in a new page before the switch,
+        // whose save then finds the note as it opened.
+        bool reopenedFirst;
+    };
+    for (const Case& step : { Case { ProcessEnd::Killed, false }, Case { ProcessEnd::Unheard, false },
+             Case { ProcessEnd::Killed, true } }) {
+        SCOPED_TRACE(std::to_string(int(step.end)) + (step.reopenedFirst ? " reopened first" : ""));
         ASSERT_TRUE(Open(note.first));
         ASSERT_TRUE(TypeInto(note, QStringLiteral("lost ")));
         BoxAnswers asked(No);
-        EndedPage ended(*this, Page(note), end);
+        BrowserBox& page = Page(note);
+        const qint64 endedProcess = page.RenderProcessId();
+        EndedPage ended(*this, page, step.end);
         ASSERT_TRUE(ended.Ended());
+        if (step.reopenedFirst) {
+            ASSERT_TRUE(Eventually([&] {
+                return page.RenderProcessId() != endedProcess && window->WebEditors.IsPageReady(note.type)
+                    && window->OpenNodeFilled == 1;
+            }));
+        }
         ASSERT_TRUE(Open(Away));
         EXPECT_TRUE(asked.seen.isEmpty()) << asked.seen.join(u'|').toStdString();
         // Also once the window has handled the page's loss.
