@@ -251,6 +251,7 @@ public:
     EndedPage(BusyPageTest& test, BrowserBox& page, ProcessEnd end)
         : window_(*test.Window())
     {
+        const qint64 process = page.RenderProcessId();
         switch (end) {
         case ProcessEnd::Killed:
             ended_ = KillPageProcess(page);
@@ -278,6 +279,11 @@ public:
             tell_.start(10);
             break;
         }
+        // A killed process is gone a moment after the kill (longer on a
+        // loaded machine): the test goes on once it is.
+        if (ended_ && end != ProcessEnd::Unheard)
+            ended_
+                = WaitUntil([&] { return page.RenderProcessEnded() || page.RenderProcessId() != process; });
     }
     bool Ended() const { return ended_; }
 
