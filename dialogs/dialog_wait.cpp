@@ -118,6 +118,9 @@ int32_t ShowDialogAndWait(const std::function<DialogForm*()>& make, int32_t clos
         return closingResult;
     auto answer = std::make_shared<Answer>();
     if (OnUiThread()) {
+        // Input given while an operation held it was aimed at the window as
+        // it was before the question: it never answers the question.
+        UserInputHold::DropHeldInput();
         PumpingWait wait;
         {
             std::lock_guard<std::mutex> guard(answer->Lock);

@@ -454,8 +454,17 @@ void BrowserBox::WaitWhileAlive(PumpingWait& wait, const LivePageLimits& limits)
     const QMetaObject::Connection gone = QObject::connect(page_, &QWebEnginePage::renderProcessTerminated,
         [&wait](QWebEnginePage::RenderProcessTerminationStatus, int) { wait.Finish(); });
     look.start(100);
+    waits_.push_back(&wait);
     wait.Wait(-1);
+    if (self)
+        std::erase(waits_, &wait);
     QObject::disconnect(gone);
+}
+
+void BrowserBox::CutWaits()
+{
+    for (PumpingWait* wait : waits_)
+        wait->Finish();
 }
 
 // The answer may come after the wait for it has given up; it then lands in

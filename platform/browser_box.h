@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class BrowserBox;
 class QWebChannel;
@@ -144,6 +145,9 @@ public:
     std::shared_ptr<StartedScript> StartScript(const Text& script);
     Text FinishScriptWhileAlive(const std::shared_ptr<StartedScript>& started, const LivePageLimits& limits,
         ScriptStatus* status = nullptr, ScriptAnswerForm form = ScriptAnswerForm::Json);
+    // Ends every wait of ExecuteScriptWhileAlive and FinishScriptWhileAlive
+    // under way now, with NoAnswer: the program no longer needs the answer.
+    void CutWaits();
     // The page's render process, 0 while none runs.
     qint64 RenderProcessId() const;
     // Whether the page's render process has ended, also before the engine
@@ -205,4 +209,5 @@ private:
     WebMessageBridge* bridge_ = nullptr; // child object
     QWebChannel* channel_ = nullptr; // child object
     LocalFileFilter* fileFilter_ = nullptr; // child object
+    std::vector<PumpingWait*> waits_; // WaitWhileAlive's waits under way, innermost last
 };

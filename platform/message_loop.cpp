@@ -1,5 +1,6 @@
 #include "platform/message_loop.h"
 #include "platform/event_sleep.h"
+#include "platform/held_input_watch.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -185,19 +186,50 @@ protected:
 
 } // namespace
 
+namespace {
+
+// The drop whose pass runs now, if any (see DropHeldInput).
+InputDrop* runningDrop = nullptr;
+
+// Takes what the window system sent before now from the queue, under the
+// drop's filter.
+void TakeQueuedInput()
+{
+    UserInputHold::Pause through;
+    // What the window system sent before now is in the queue once the
+    // window system has been synced with; it is all taken.
+    QGuiApplication::sync();
+}
+
+void EndDrop(InputDrop& drop)
+{
+    QCoreApplication::instance()->removeEventFilter(&drop);
+    if (runningDrop == &drop)
+        runningDrop = nullptr;
+}
+
+} // namespace
+
 void UserInputHold::DropHeldInput()
 {
-    if (!Active() || qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
+    // A question asked from inside a drop's own pass (a timer's, say) would
+    // never be answered under its filter: the pass takes the rest of the
+    // held input now and lets the question have what comes after.
+    if (runningDrop != nullptr) {
+        InputDrop& drop = *runningDrop;
+        TakeQueuedInput();
+        EndDrop(drop);
+        return;
+    }
+    // Input typed while a hold that has just ended lasted is still queued.
+    if ((!Active() && !HeldInputWatch::InputWaiting())
+        || qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
         return;
     InputDrop drop;
+    runningDrop = &drop;
     QCoreApplication::instance()->installEventFilter(&drop);
-    {
-        Pause through;
-        // What the window system sent before now is in the queue once the
-        // window system has been synced with; it is all taken.
-        QGuiApplication::sync();
-    }
-    QCoreApplication::instance()->removeEventFilter(&drop);
+    TakeQueuedInput();
+    EndDrop(drop);
 }
 
 void ProcessPendingMessages()

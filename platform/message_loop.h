@@ -77,12 +77,15 @@ public:
     static QEventLoop::ProcessEventsFlags WaitFlags(
         QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents);
 
-    // Takes the input held so far from the queue at once, before a question
+    // Takes the input held so far from the queue at once (also when the
+    // hold has just ended and its input still waits), before a question
     // that the held operation shows: the user gave it to what the question
     // now covers, so it must never answer the question. Clicks, keys and
     // wheel turns are dropped; closes of windows reach their windows, whose
     // handlers take them up once the operation is over. Input given later
-    // stays held.
+    // stays held. Every question shown while input is held calls this
+    // first; one shown from inside the drop's own pass ends the pass (the
+    // rest of the held input is taken first), so that it can be answered.
     static void DropHeldInput();
 
     // Lets input through again while it lives: the wait of a modal dialog

@@ -1,4 +1,5 @@
 #include "platform/system_message_box.h"
+#include "platform/message_loop.h"
 
 #include <QMessageBox>
 
@@ -44,7 +45,13 @@ int32_t SystemMessageBox(QWidget* owner, const Text& text, const Text& caption, 
     }
     box.setStandardButtons(buttons);
     box.setEscapeButton(escape);
-    box.exec();
+    // As for the drawn dialogs: input held before the question never
+    // answers it, and the user answers it while an operation holds input.
+    UserInputHold::DropHeldInput();
+    {
+        UserInputHold::Pause answerable;
+        box.exec();
+    }
     QAbstractButton* clicked = box.clickedButton();
     const QMessageBox::StandardButton button = clicked ? box.standardButton(clicked) : escape;
     switch (button) {

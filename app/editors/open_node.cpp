@@ -112,14 +112,15 @@ rg_ZhuChuangKouLei::NoteTransfer::NoteTransfer(rg_ZhuChuangKouLei& window, Kind 
     , kind_(kind)
 {
     ++window_.transfersOfKind_[size_t(kind_)];
-    if (kind_ == Kind::Open)
+    if (kind_ == Kind::Open || kind_ == Kind::Switch)
         window_.OpeningBegins();
 }
 
 rg_ZhuChuangKouLei::NoteTransfer::~NoteTransfer()
 {
     --window_.transfersOfKind_[size_t(kind_)];
-    if (kind_ == Kind::Open && !window_.InNoteTransfer(Kind::Open))
+    if ((kind_ == Kind::Open || kind_ == Kind::Switch) && !window_.InNoteTransfer(Kind::Open)
+        && !window_.InNoteTransfer(Kind::Switch))
         window_.OpeningEnds();
     if (window_.InNoteTransfer())
         return;
@@ -198,19 +199,20 @@ bool rg_ZhuChuangKouLei::SaveBeforeSwitch()
         if (!lastWriteFailed_)
             return true;
         // What the user gave while the save waited was aimed at the window
-        // as it was before the question: it must not answer the question.
-        // A click on another note or a key is dropped, as the question has
-        // changed what the user saw; a close is taken up once the question
-        // is answered (see closeEvent), unless the user keeps editing.
-        UserInputHold::DropHeldInput();
-        // Nothing typed is dropped unless the user says so.
+        // as it was before the question: it never answers the question (the
+        // question drops it, see UserInputHold::DropHeldInput). A close is
+        // taken up once the question is answered (see closeEvent), unless
+        // the user keeps editing. Nothing typed is dropped unless the user
+        // says so.
         const int32_t answer
             = ShowInfoBoxEx(Texts.NoteNotSaved + QStringLiteral("\r\n\r\n") + Texts.SwitchAfterFailedSave,
                 MessageBoxFlags::YesNoCancel | MessageBoxFlags::IconWarning, QStringLiteral("信息:"),
                 Texts.RetrySave + u'|' + Texts.DropChanges + u'|' + Texts.KeepEditing, this, 15);
         if (answer == InfoBoxButton::No) {
-            // The failed save is over with the changes it kept: so is its notice.
+            // The failed save is over with the changes it kept: so is its
+            // notice, and nothing is left unsaved that a close would ask about.
             lastWriteFailed_ = false;
+            LastSaveFailed = 0;
             ClearToldState();
             return true;
         }

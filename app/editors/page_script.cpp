@@ -32,6 +32,14 @@ void rg_ZhuChuangKouLei::OnPageReady(int32_t type)
 void rg_ZhuChuangKouLei::OnPageAnswersAgain(int32_t type)
 {
     AfterNoteTransfer([this, type] {
+        // A note that did not go in while the page did not answer goes in now.
+        if (OpenNodeType == type && !OpenNodePath.isEmpty() && !OpenNodeFilled
+            && !WebEditors.IsPageHung(type)) {
+            ReopenOpenNode();
+            if (OpenNodeFilled)
+                ClearOpenNotice();
+            return;
+        }
         if (OpenNodeType != type || !OpenNodeFilled || !LastSaveFailed || WebEditors.IsPageHung(type))
             return;
         Text path;

@@ -298,6 +298,8 @@ void WebEditorPages::WaitForInputMark(PageState& page, int64_t mark)
     // keeps an idle page from being seen as idle.
     LivePageWatch watch(*page.browser, PageWait);
     int pollDelayMs = 5;
+    QElapsedTimer waited;
+    waited.start();
     UserInputHold hold;
     const int64_t lifetime = page.lifetime;
     for (;;) {
@@ -313,7 +315,10 @@ void WebEditorPages::WaitForInputMark(PageState& page, int64_t mark)
         if (counted || lost || status != ScriptStatus::Answered || !page.ready)
             return;
         WaitPumpingMessages(pollDelayMs, nullptr);
-        pollDelayMs = qMin(pollDelayMs * 2, 200);
+        // A mark is mostly counted within a few tens of milliseconds: the
+        // polls stay close until then, so that the read follows at once.
+        if (waited.elapsed() >= QuickAnswerMs)
+            pollDelayMs = qMin(pollDelayMs * 2, 200);
     }
 }
 
@@ -353,7 +358,10 @@ Text WebEditorPages::TakeAnswer(PageState& page, const std::shared_ptr<BrowserBo
         // A hung page is not waited for again until it answers.
         const int64_t lifetime = page.lifetime;
         answer = page.browser->FinishScriptWhileAlive(started, PageWait, &outcome, form);
-        if (outcome == ScriptStatus::NoAnswer && page.ready && page.lifetime == lifetime && !stopped_) {
+        // A wait that the program cut short says nothing of the page.
+        const bool cut = giveUpReadyWait_ && takingNote_ == &page;
+        if (outcome == ScriptStatus::NoAnswer && page.ready && page.lifetime == lifetime && !stopped_
+            && !cut) {
             if (ProcessGone(page))
                 OnPageLost(page);
             else
@@ -457,10 +465,15 @@ bool WebEditorPages::WaitUntilReady(PageState& page)
     const Text poll = ReadyPoll(page.object);
     const int64_t lifetime = page.lifetime;
     LivePageWatch watch(*page.browser, PageWait);
-    giveUpReadyWait_ = false;
     // The polls are answered at once, no work of the page's own: a page that
-    // says "not yet" is asked less and less often, up to a few times a second.
+    // says "not yet" past the first moments is asked less and less often, up
+    // to a few times a second.
     int pollDelayMs = 10;
+    // How long the page has answered "not yet" with nothing else to do.
+    qint64 freeNotReadyMs = 0;
+    QElapsedTimer sinceAnswer;
+    QElapsedTimer waited;
+    waited.start();
     while (!page.ready) {
         // A close meanwhile ends the wait: the page holds no note yet.
         if (stopped_)
@@ -478,10 +491,19 @@ bool WebEditorPages::WaitUntilReady(PageState& page)
         ScriptStatus status = ScriptStatus::NoAnswer;
         if (page.browser->ExecuteScriptSync(poll, ScriptTimeoutMs, &status) == QStringLiteral("1"))
             break;
-        if (status != ScriptStatus::NoAnswer)
+        if (status != ScriptStatus::NoAnswer) {
             watch.Answered();
+            if (sinceAnswer.isValid() && sinceAnswer.elapsed() <= FreeAnswerGapMs)
+                freeNotReadyMs += sinceAnswer.elapsed();
+            sinceAnswer.start();
+            if (freeNotReadyMs > FreeNotReadyLimitMs) {
+                WatchUntilReady(page);
+                return false;
+            }
+        }
         WaitPumpingMessages(pollDelayMs, nullptr);
-        pollDelayMs = qMin(pollDelayMs * 2, 200);
+        if (waited.elapsed() >= QuickAnswerMs)
+            pollDelayMs = qMin(pollDelayMs * 2, 200);
     }
     // A load called during the wait may have marked it already.
     if (!page.ready && page.lifetime == lifetime)
@@ -544,6 +566,13 @@ void WebEditorPages::PollWatchedPage(PageState& page, int delayMs)
     });
 }
 
+void WebEditorPages::GiveUpReadyWait()
+{
+    giveUpReadyWait_ = true;
+    if (takingNote_)
+        takingNote_->browser->CutWaits();
+}
+
 void WebEditorPages::StopWaiting()
 {
     stopped_ = true;
@@ -559,12 +588,14 @@ bool WebEditorPages::LoadWebEditor(const Text& text, int32_t type, const Text& s
     const int64_t token = opensNote ? ++lastNoteToken_ : page.noteToken;
     page.holdsNote = false;
     page.noteToken = 0;
-    if (!WaitUntilReady(page))
+    if (!WaitUntilReady(page) || giveUpReadyWait_)
         return false;
     // The open note's text goes in through DocumentAsOpened: while the page
     // holds it unchanged, its getter gives back that very string.
     ScriptStatus status;
+    takingNote_ = &page;
     Call(page, SetterScript(page.object, page.setter, text, selection, opensNote, token), &status);
+    takingNote_ = nullptr;
     // The setter gives no value; no answer at all means the page is gone or
     // hung, and may still hold the note that was open before.
     page.holdsNote = status == ScriptStatus::Answered || status == ScriptStatus::NoValue;

@@ -153,10 +153,26 @@ public:
     // ready holds no note, so a close has nothing to wait for.
     void StopWaiting();
     bool WaitingStopped() const { return stopped_; }
-    // The wait of a load for a page still loading gives up now (the load
-    // fails and the page is watched, as after a page hung): a close that
-    // comes meanwhile need not wait for a page that holds no note yet.
-    void GiveUpReadyWait() { giveUpReadyWait_ = true; }
+    // Loads give up until ResumeReadyWaits: the wait for a page still
+    // loading ends now (the load fails and the page is watched, as after a
+    // page hung), and so does the wait for a page taking a note in (the
+    // note is not counted as in; should the page take it later, it shows it
+    // read-only). A close or an end that comes meanwhile need not wait for a
+    // page that holds no edit yet.
+    void GiveUpReadyWait();
+    void ResumeReadyWaits() { giveUpReadyWait_ = false; }
+    // How long a page that is loading may answer the ready poll "not yet"
+    // while it is free to answer at once, before the load gives up on it
+    // (a broken page file, a script that never makes the editor). A page
+    // whose load keeps its thread busy does not answer meanwhile, and is
+    // waited for by the PageWait rule.
+    int FreeNotReadyLimitMs = 5000;
+    // Answers further apart than this are no sign of a free page: its
+    // thread was at work on the load in between.
+    int FreeAnswerGapMs = 1000;
+    // For this long a wait polls a page a few milliseconds apart (most
+    // answers come within it); after that, further and further apart.
+    static constexpr int QuickAnswerMs = 300;
 
     // The markup of a selection without its tags.
     static Text SelectionHtmlToText(const Text& html);
@@ -260,5 +276,6 @@ private:
     int64_t lastNoteToken_ = 0; // the last token given to a note
     bool sendingMark_ = false;
     bool giveUpReadyWait_ = false; // see GiveUpReadyWait
+    PageState* takingNote_ = nullptr; // the page whose setter call LoadWebEditor waits for
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true); // watched by deferred calls
 };

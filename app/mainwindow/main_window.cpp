@@ -1,5 +1,6 @@
 // The main window's members and the creation of its controls.
 #include "app/mainwindow/main_window.h"
+#include "platform/held_input_watch.h"
 
 #include "platform/dpi_scale.h"
 #include "widgets/icons/icon_cache.h"
@@ -24,6 +25,7 @@ rg_ZhuChuangKouLei::rg_ZhuChuangKouLei(const Text& programFolder)
 rg_ZhuChuangKouLei::~rg_ZhuChuangKouLei()
 {
     StopBackup(true);
+    HeldInputWatch::StopWatching(*this);
     // A start's open that never ended (the window went before it showed).
     startOpen_.reset();
     // The controls are members: take them out of the window's child list

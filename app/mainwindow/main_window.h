@@ -380,6 +380,9 @@ public:
     // The system asks the program to end (the session ends, a kill): it
     // saves everything and ends, as the tray's exit does once confirmed.
     void EndOnRequest();
+    // A close the window manager asked for while input is held: taken up
+    // now (true) when a note transfer is under way, as closeEvent would.
+    bool TakeUpHeldClose();
     int32_t OnClosing();
     // The open note could not be saved: whether the user closes anyway.
     bool ConfirmCloseWithoutSave();
@@ -529,14 +532,17 @@ private:
     void ClearOpenNotice();
     // Reads the open node again from its file into its editor, saving nothing.
     void ReopenOpenNode();
-    // A note begins to go into its editor (an open transfer): once that has
-    // taken longer than a moment (a page loading on a busy machine, a large
-    // document), a notice that names the note covers the editors, which may
-    // still show the note left behind or an empty page, until the last open
+    // A note begins to go into its editor (an open transfer), or a switch
+    // begins (the note left is saved first): once that has taken longer than
+    // a moment (a page loading on a busy machine, a large document), a notice
+    // that names the note selected covers the editors, which may still show
+    // the note left behind or an empty page, until the last open or switch
     // transfer ends (OpeningEnds).
     void OpeningBegins();
     void OpeningEnds();
     void ShowOpeningNotice();
+    // The notice that names the note at path, over the editors.
+    void ShowNoticeOverEditors(const Text& path);
     // A note going into or coming out of an editor (an open, a reload, a
     // save, a switch, a close): while one lives, the user's input waits
     // (UserInputHold) and follows once it is over, and what would open, save
@@ -589,6 +595,12 @@ private:
     // could not be written and the user keeps it open.
     bool SaveBeforeSwitch();
     void WatchWebEditorInput();
+    // A close during a transfer: made once the transfer is over, after the
+    // input that waited for the note has reached it.
+    void CloseAfterTransfer();
+    // A close or an end during an open: the open gives up at once when
+    // nothing waits to go into the note (the page holds no edit yet).
+    void GiveUpOpenForClose();
     // The backup in progress (backup.cpp): its worker's state, the worker,
     // and the timer that shows its progress in the title.
     std::shared_ptr<BackupJob> backupJob_;

@@ -1,6 +1,7 @@
 // The main window's event bindings, its routing handlers and the handlers
 // of its own life: created, ready, closing and the notification-area icon.
 #include "app/mainwindow/main_window.h"
+#include "platform/held_input_watch.h"
 
 #include "app/editors/preview.h"
 #include "core/globals/program_globals.h"
@@ -191,6 +192,9 @@ void rg_ZhuChuangKouLei::showEvent(QShowEvent* event)
 
 void rg_ZhuChuangKouLei::OnWindowReady()
 {
+    // A close the window manager asks for while a note goes in or out is
+    // taken up at once, though it waits in the queue with the user's input.
+    HeldInputWatch::WatchCloses(*this, [this] { return TakeUpHeldClose(); });
     if (TrayButton.Checked)
         ShowTrayIcon(true);
     if (ReadAloudButton.Checked)
@@ -457,11 +461,48 @@ void rg_ZhuChuangKouLei::EndOnRequest()
     if (endRequested_)
         return;
     endRequested_ = true;
-    // A note going in or out is finished first, as for a close.
+    // A note going in or out is finished first, as for a close; an open
+    // that nothing typed waits for ends at once.
+    GiveUpOpenForClose();
     AfterNoteTransfer([this] {
+        // What was typed for the note while it went in reaches it first, so
+        // that the end's save takes it.
+        HeldInputWatch::DeliverWaitingInput();
         SaveAllAndEnd();
         endRequested_ = false;
     });
+}
+
+void rg_ZhuChuangKouLei::GiveUpOpenForClose()
+{
+    // A page that is still loading, or still taking the note in, holds no
+    // edit: the open gives up, unless keys or clicks wait to go into the note.
+    if (InNoteTransfer(NoteTransfer::Kind::Open) && !HeldInputWatch::InputWaiting())
+        WebEditors.GiveUpReadyWait();
+}
+
+void rg_ZhuChuangKouLei::CloseAfterTransfer()
+{
+    GiveUpOpenForClose();
+    if (closePending_)
+        return;
+    closePending_ = true;
+    AfterNoteTransfer([this] {
+        // What was typed before the close reaches its note first; a switch
+        // whose question the user answered with 继续编辑 took the close back.
+        if (closePending_)
+            HeldInputWatch::DeliverWaitingInput();
+        if (std::exchange(closePending_, false))
+            close();
+    });
+}
+
+bool rg_ZhuChuangKouLei::TakeUpHeldClose()
+{
+    if (!InNoteTransfer() || closingForGood_)
+        return false;
+    CloseAfterTransfer();
+    return true;
 }
 
 void rg_ZhuChuangKouLei::SaveAllAndEnd()
@@ -529,18 +570,7 @@ void rg_ZhuChuangKouLei::closeEvent(QCloseEvent* event)
     // A note going in or out waits for a busy page: the close is taken up
     // once that is over (and asks when the save failed).
     if (InNoteTransfer() && !closingForGood_) {
-        // A page still loading holds no note: an open that waits for it
-        // gives up, so that the close need not wait.
-        WebEditors.GiveUpReadyWait();
-        if (!closePending_) {
-            closePending_ = true;
-            AfterNoteTransfer([this] {
-                // A switch whose question the user answered with 继续编辑
-                // took the close back.
-                if (std::exchange(closePending_, false))
-                    close();
-            });
-        }
+        CloseAfterTransfer();
         event->ignore();
         return;
     }

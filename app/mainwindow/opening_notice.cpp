@@ -5,6 +5,10 @@
 
 void rg_ZhuChuangKouLei::OpeningBegins()
 {
+    // A close or an end that came while the note before was saved need not
+    // wait for this note to go in.
+    if (closePending_ || endRequested_)
+        GiveUpOpenForClose();
     // The notice comes once the open has taken a moment: a quick open
     // shows the note at once, without a flash in between. (The start's open
     // begins before there is a note to name; the open inside it counts anew.)
@@ -16,14 +20,30 @@ void rg_ZhuChuangKouLei::OpeningBegins()
 
 void rg_ZhuChuangKouLei::OpeningEnds()
 {
+    WebEditors.ResumeReadyWaits();
     openingNoticeDelay_.stop();
-    openingNotice_.hide();
+    // A web note that did not go in (its page not ready, or not answering)
+    // opens once its page is: meanwhile the editors show no other note's
+    // document under its name.
+    if (OpenNodeType != 0 && !OpenNodeFilled && !OpenNodePath.isEmpty() && !closingForGood_)
+        ShowNoticeOverEditors(OpenNodePath);
+    else
+        openingNotice_.hide();
 }
 
 void rg_ZhuChuangKouLei::ShowOpeningNotice()
 {
-    if (!InNoteTransfer(NoteTransfer::Kind::Open) || OpenNodePath.isEmpty())
+    // A switch names the note selected: the editors may still show the
+    // note left while it is saved.
+    const bool switching = InNoteTransfer(NoteTransfer::Kind::Switch);
+    const Text path = switching ? PathBox.PathText : OpenNodePath;
+    if ((!switching && !InNoteTransfer(NoteTransfer::Kind::Open)) || path.isEmpty())
         return;
+    ShowNoticeOverEditors(path);
+}
+
+void rg_ZhuChuangKouLei::ShowNoticeOverEditors(const Text& path)
+{
     if (openingNotice_.parentWidget() != this) {
         openingNotice_.setParent(this);
         openingNotice_.setAlignment(Qt::AlignCenter);
@@ -35,7 +55,7 @@ void rg_ZhuChuangKouLei::ShowOpeningNotice()
         openingNotice_.setPalette(palette);
     }
     // The note's own name, the last segment of its path.
-    openingNotice_.setText(Texts.OpeningNote + OpenNodePath.section(QLatin1Char('\\'), -1));
+    openingNotice_.setText(Texts.OpeningNote + path.section(QLatin1Char('\\'), -1));
     openingNotice_.setGeometry(PlainEditor.geometry());
     openingNotice_.show();
     openingNotice_.raise();

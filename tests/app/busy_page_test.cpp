@@ -119,8 +119,8 @@ TEST_F(BusyPageTest, ClosingWithABusyPageSavesTheEditAndWithAHungPageAsksFirst)
 // Regression: a page that took a note after the setter's fixed limit showed
 // it and took typing, while the window counted the note as not opened and
 // saved nothing. A page that is slow to take a note is waited for; one that
-// hung holds no note, and what it shows later takes no typing.
-TEST_F(BusyPageTest, ANoteOpensInAPageThatTakesItLateAndAHungPageTakesNoTyping)
+// hung holds no note until it answers again, when the note opens in it.
+TEST_F(BusyPageTest, ANoteOpensInAPageThatTakesItLateOrOnceAHungPageAnswersAgain)
 {
     for (const WebNote& note : WebNotes) {
         SCOPED_TRACE(note.first.toStdString());
@@ -135,34 +135,31 @@ TEST_F(BusyPageTest, ANoteOpensInAPageThatTakesItLateAndAHungPageTakesNoTyping)
         ASSERT_TRUE(Open(Away));
         EXPECT_TRUE(FileText(note.first).contains(QStringLiteral("late 打字")));
 
-        const Text saved = FileText(note.first);
         {
             StoppedPage stopped(Page(note));
             ASSERT_TRUE(Click(note.first));
             EXPECT_EQ(window->OpenNodeFilled, 0);
             EXPECT_TRUE(window->windowTitle().contains(PageNotReadyNotice));
+            // The page holds the note left: the editors show the note's name instead.
+            EXPECT_NE(window->ShownOpeningNotice(), nullptr);
         }
-        // The page goes on and shows the note, but nothing typed goes in.
-        BrowserBox& page = Page(note);
-        const QString shown = QStringLiteral("document.querySelector('%1').textContent").arg(note.area);
-        ASSERT_TRUE(
-            Eventually([&] { return PageValue(page, shown).toString().contains(QStringLiteral("late")); }));
-        const QString before = PageValue(page, shown).toString();
-        QTest::mouseClick(
-            PageInput(page), Qt::LeftButton, Qt::NoModifier, PageElementRect(page, note.area).center());
-        TypeText(PageInput(page), QStringLiteral("lost 打字"));
-        WaitUntil([] { return false; }, 500);
-        EXPECT_EQ(PageValue(page, shown).toString(), before);
+        // The page goes on: the note opens in it once it answers again, as
+        // after a crash, and takes typing.
+        ASSERT_TRUE(OpensInTime(*window, note.first));
+        EXPECT_FALSE(window->windowTitle().contains(PageNotReadyNotice));
+        EXPECT_EQ(window->ShownOpeningNotice(), nullptr);
+        ASSERT_TRUE(TypeInto(note, QStringLiteral("answered ")));
         auto seen = std::make_shared<QStringList>();
         AnswerBoxesWith(seen, { Cancel });
         ASSERT_TRUE(Open(Away));
-        EXPECT_TRUE(seen->isEmpty()) << "nothing was held, so nothing is asked";
-        EXPECT_EQ(FileText(note.first), saved);
+        EXPECT_TRUE(seen->isEmpty());
+        EXPECT_TRUE(FileText(note.first).contains(QStringLiteral("answered late")))
+            << FileText(note.first).toStdString();
         // Opened again in the page that answers, the note takes typing.
         ASSERT_TRUE(Open(note.first));
         ASSERT_TRUE(TypeInto(note, QStringLiteral("again ")));
         ASSERT_TRUE(Open(Away));
-        EXPECT_TRUE(FileText(note.first).contains(QStringLiteral("again late")))
+        EXPECT_TRUE(FileText(note.first).contains(QStringLiteral("again answered late")))
             << FileText(note.first).toStdString();
     }
 }

@@ -77,6 +77,20 @@ protected:
         return input.Click(view, rect.center());
     }
 
+    // A click on the note's row sent at once, without waiting for the
+    // program to take it: the program may be inside a wait that holds it.
+    bool SendRowClickNow(rg_ZhuChuangKouLei& window, const Text& path)
+    {
+        TreeBoxControl& tree = window.NoteTreeBox;
+        const QPoint point = TreeRowPoint(tree, ItemOfPath(tree, path));
+        if (point.isNull())
+            return false;
+        input.MovePointer(tree.RowSurface, point);
+        input.PressButton();
+        input.ReleaseButton();
+        return true;
+    }
+
     // Whether the page's keyboard focus is within the element that matches
     // the selector.
     static bool PageFocusIsIn(BrowserBox& page, const QString& selector)

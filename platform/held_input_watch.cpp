@@ -1,0 +1,285 @@
+#include "platform/held_input_watch.h"
+
+#include "platform/message_loop.h"
+
+#include <QAbstractEventDispatcher>
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QSocketNotifier>
+
+#include <atomic>
+#include <cstring>
+
+#ifdef NOTES_HAVE_XCB
+#include <dlfcn.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+namespace {
+
+// Set on the user-interface thread before the display's events are looked
+// at; read by the thread that reads the display.
+std::atomic<xcb_connection_t*> watchedConnection { nullptr };
+std::atomic<uint32_t> watchedWindow { 0 };
+std::atomic<uint32_t> protocolsAtom { 0 };
+std::atomic<uint32_t> deleteWindowAtom { 0 };
+std::atomic<int> inputExtension { -1 }; // the X input extension's major opcode
+
+// The keys of the modifiers (Shift, Alt and the like): pressed alone they
+// type nothing, and the window manager's own shortcuts begin with them.
+std::atomic<bool> modifierKeys[256];
+
+// Counted as the events arrive from the display.
+std::atomic<uint64_t> inputArrived { 0 };
+std::atomic<uint64_t> closesArrived { 0 };
+// Counted on the user-interface thread as the program takes them.
+uint64_t inputTaken = 0;
+uint64_t closesHandled = 0;
+uint64_t closesTaken = 0; // told early (see WatchCloses) or handled
+
+int closeSignal[2] = { -1, -1 }; // written when a close arrives
+
+std::function<bool()>& CloseAsked()
+{
+    static std::function<bool()> asked;
+    return asked;
+}
+
+// A key or a button pressed, on the core protocol or the input extension's.
+bool IsInputPress(const xcb_generic_event_t* event)
+{
+    const uint8_t type = event->response_type & 0x7f;
+    if (type == XCB_KEY_PRESS)
+        return !modifierKeys[reinterpret_cast<const xcb_key_press_event_t*>(event)->detail].load(
+            std::memory_order_relaxed);
+    if (type == XCB_BUTTON_PRESS)
+        return true;
+    if (type != XCB_GE_GENERIC)
+        return false;
+    const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+    constexpr uint16_t KeyPress = 2; // the input extension's event types
+    constexpr uint16_t ButtonPress = 4;
+    constexpr uint16_t TouchBegin = 18;
+    return generic->extension == inputExtension.load(std::memory_order_relaxed)
+        && (generic->event_type == KeyPress || generic->event_type == ButtonPress
+            || generic->event_type == TouchBegin);
+}
+
+// The window manager asks the watched window to close.
+bool IsWatchedClose(const xcb_generic_event_t* event)
+{
+    if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
+        return false;
+    const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
+    const uint32_t window = watchedWindow.load(std::memory_order_relaxed);
+    return window != 0 && message->window == window && message->format == 32
+        && message->type == protocolsAtom.load(std::memory_order_relaxed)
+        && message->data.data32[0] == deleteWindowAtom.load(std::memory_order_relaxed);
+}
+
+void NoteArrived(xcb_connection_t* connection, const xcb_generic_event_t* event)
+{
+    if (event == nullptr || connection != watchedConnection.load(std::memory_order_acquire))
+        return;
+    if (IsInputPress(event)) {
+        inputArrived.fetch_add(1);
+    } else if (IsWatchedClose(event)) {
+        closesArrived.fetch_add(1);
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t written = ::write(closeSignal[1], &byte, 1);
+    }
+}
+
+using EventReader = xcb_generic_event_t* (*)(xcb_connection_t*);
+
+EventReader RealReader(const char* name)
+{
+    void* found = ::dlsym(RTLD_NEXT, name);
+    if (found == nullptr) {
+        if (void* library = ::dlopen("libxcb.so.1", RTLD_LAZY | RTLD_NOLOAD))
+            found = ::dlsym(library, name);
+    }
+    return reinterpret_cast<EventReader>(found);
+}
+
+xcb_generic_event_t* ReadAndNote(
+    const char* name, std::atomic<EventReader>& real, xcb_connection_t* connection)
+{
+    EventReader reader = real.load(std::memory_order_acquire);
+    if (reader == nullptr) {
+        reader = RealReader(name);
+        real.store(reader, std::memory_order_release);
+    }
+    if (reader == nullptr)
+        return nullptr;
+    xcb_generic_event_t* event = reader(connection);
+    NoteArrived(connection, event);
+    return event;
+}
+
+std::atomic<EventReader> realWaitForEvent { nullptr };
+std::atomic<EventReader> realPollForEvent { nullptr };
+std::atomic<EventReader> realPollForQueuedEvent { nullptr };
+
+// Sees each event of the display as the program takes it from its queue.
+class TakenEvents : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        if (eventType != "xcb_generic_event_t" || message == nullptr)
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if (IsInputPress(event)) {
+            // An event that arrived before the watch began is not counted twice.
+            if (inputTaken < inputArrived.load())
+                ++inputTaken;
+            return false;
+        }
+        if (!IsWatchedClose(event))
+            return false;
+        ++closesHandled;
+        // A close taken up while it waited goes no further.
+        if (closesHandled <= closesTaken)
+            return true;
+        closesTaken = closesHandled;
+        return false;
+    }
+};
+
+xcb_atom_t InternAtom(xcb_connection_t* connection, const char* name)
+{
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+void OnCloseArrived()
+{
+    char bytes[64];
+    while (::read(closeSignal[0], bytes, sizeof bytes) > 0) { }
+    const uint64_t arrived = closesArrived.load();
+    // Without a hold the close comes out of the queue at once, as usual.
+    if (arrived <= closesTaken || !UserInputHold::Active() || !CloseAsked())
+        return;
+    if (CloseAsked()())
+        closesTaken = arrived;
+}
+
+bool StartReading(xcb_connection_t* connection)
+{
+    if (closeSignal[0] < 0
+        && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, closeSignal) != 0)
+        return false;
+    static bool started = false;
+    if (started)
+        return true;
+    started = true;
+    protocolsAtom = InternAtom(connection, "WM_PROTOCOLS");
+    deleteWindowAtom = InternAtom(connection, "WM_DELETE_WINDOW");
+    const char* extension = "XInputExtension";
+    xcb_query_extension_reply_t* reply = xcb_query_extension_reply(
+        connection, xcb_query_extension(connection, uint16_t(std::strlen(extension)), extension), nullptr);
+    if (reply != nullptr && reply->present)
+        inputExtension = reply->major_opcode;
+    std::free(reply);
+    xcb_get_modifier_mapping_reply_t* modifiers
+        = xcb_get_modifier_mapping_reply(connection, xcb_get_modifier_mapping(connection), nullptr);
+    if (modifiers != nullptr) {
+        const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(modifiers);
+        const int count = xcb_get_modifier_mapping_keycodes_length(modifiers);
+        for (int i = 0; i < count; ++i)
+            if (codes[i] != 0)
+                modifierKeys[codes[i]] = true;
+    }
+    std::free(modifiers);
+    static TakenEvents taken;
+    QAbstractEventDispatcher::instance()->installNativeEventFilter(&taken);
+    auto* notifier = new QSocketNotifier(closeSignal[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, [] { OnCloseArrived(); });
+    watchedConnection.store(connection, std::memory_order_release);
+    return true;
+}
+
+} // namespace
+
+// The program's own readers of the display's events: each event is noted as
+// it arrives, then handed on as the display's library gave it. The toolkit's
+// thread that reads the display calls these.
+extern "C" {
+
+xcb_generic_event_t* xcb_wait_for_event(xcb_connection_t* c)
+{
+    return ReadAndNote("xcb_wait_for_event", realWaitForEvent, c);
+}
+
+xcb_generic_event_t* xcb_poll_for_event(xcb_connection_t* c)
+{
+    return ReadAndNote("xcb_poll_for_event", realPollForEvent, c);
+}
+
+xcb_generic_event_t* xcb_poll_for_queued_event(xcb_connection_t* c)
+{
+    return ReadAndNote("xcb_poll_for_queued_event", realPollForQueuedEvent, c);
+}
+}
+
+namespace HeldInputWatch {
+
+void WatchCloses(QWidget& window, std::function<bool()> closeAsked)
+{
+    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (x11 == nullptr || x11->connection() == nullptr || QAbstractEventDispatcher::instance() == nullptr)
+        return;
+    if (!StartReading(x11->connection()))
+        return;
+    CloseAsked() = std::move(closeAsked);
+    watchedWindow = uint32_t(window.winId());
+}
+
+void StopWatching(const QWidget& window)
+{
+    if (watchedWindow != 0 && watchedWindow == uint32_t(window.internalWinId())) {
+        watchedWindow = 0;
+        CloseAsked() = nullptr;
+    }
+}
+
+bool InputWaiting()
+{
+    return watchedConnection.load() != nullptr && inputArrived.load() > inputTaken;
+}
+
+void DeliverWaitingInput(int limitMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (InputWaiting() && !UserInputHold::Active() && waited.elapsed() < limitMs) {
+        ProcessPendingMessages();
+        if (InputWaiting())
+            SleepMs(5);
+    }
+}
+
+} // namespace HeldInputWatch
+
+#else
+
+namespace HeldInputWatch {
+
+void WatchCloses(QWidget&, std::function<bool()>) { }
+void StopWatching(const QWidget&) { }
+bool InputWaiting()
+{
+    return false;
+}
+void DeliverWaitingInput(int) { }
+
+} // namespace HeldInputWatch
+
+#endif

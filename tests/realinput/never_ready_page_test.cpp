@@ -1,0 +1,135 @@
+// An editor page that never gets ready (its script broken, missing or never
+// done) never holds the window: the open gives up in bounded time, another
+// note opens at a click, and a close through the window manager or an end
+// request given while the open waits ends the window at once, on a quiet
+// machine and on a loaded one.
+#include "tests/app/note_pairs.h"
+#include "tests/realinput/real_input_window.h"
+#include "tests/support/busy_core.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <optional>
+
+namespace {
+
+const Text Markdown = QStringLiteral("Calvenor\\MD");
+const Text PageNotReadyNotice = QStringLiteral("编辑页面没有就绪，笔记没有打开，笔记文件保持原样。");
+
+struct BrokenPage {
+    const char* name;
+    const char* script; // what stands in the program folder's editor/md.js
+};
+
+const BrokenPage BrokenPages[] = {
+    { "NothingRuns", "" },
+    { "ATimerKeepsRunning",
+        "setInterval(() => { const t = Date.now(); while (Date.now() - t < 5) {} }, 100);" },
+    { "EveryPollAnsweredNotYet", "window.MarkdownEditor = { isReady() { return false; } };" },
+};
+
+struct Case {
+    BrokenPage page;
+    bool busy;
+};
+
+void PrintTo(const Case& step, std::ostream* out)
+{
+    *out << step.page.name << (step.busy ? " on a busy core" : "");
+}
+
+class NeverReadyPageTest : public RealInputTest, public ::testing::WithParamInterface<Case> {
+protected:
+    // Clicks the Markdown note and, once its open has waited two seconds
+    // (the tree shows it selected, the note is not in), does what was asked
+    // from inside that wait; false when the open never got there.
+    bool ClickAndActDuringTheOpen(rg_ZhuChuangKouLei& window, const std::function<void()>& act)
+    {
+        const int32_t item = ItemOfPath(window.NoteTreeBox, Markdown);
+        QElapsedTimer sinceSelected;
+        bool acted = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (acted || window.NoteTreeBox.GetSelectedItem() != item || window.OpenNodeFilled)
+                return;
+            if (!sinceSelected.isValid())
+                sinceSelected.start();
+            if (sinceSelected.elapsed() >= 2000) {
+                acted = true;
+                act();
+            }
+        });
+        watch.start(10);
+        if (!SendRowClickNow(window, Markdown))
+            return false;
+        WaitUntil([&] { return acted; }, 60000);
+        return acted;
+    }
+
+    bool GivenUp(const rg_ZhuChuangKouLei& window)
+    {
+        return window.OpenNodePath == Markdown && !window.OpenNodeFilled
+            && window.windowTitle().contains(PageNotReadyNotice);
+    }
+};
+
+} // namespace
+
+// Regression: the open of a note whose page never got ready waited for it
+// for ever when the page kept answering "not yet" or kept a timer running;
+// a close through the window manager was held with the user's input and an
+// end request waited for the open, so neither ended the program.
+TEST_P(NeverReadyPageTest, TheOpenGivesUpAndACloseOrAnEndGivenMeanwhileEndsTheWindow)
+{
+    WriteTestFile(folder.NativePathOf(QStringLiteral("editor/md.js")), GetParam().page.script);
+    std::optional<BusyCore> busy;
+    {
+        // Alt+F4 through the window manager, two seconds into the open.
+        auto window = OpenWindowOnScreen();
+        ASSERT_TRUE(ClickNote(*window, AwayNote));
+        if (GetParam().busy)
+            busy.emplace(6);
+        QElapsedTimer sinceClose;
+        ASSERT_TRUE(ClickAndActDuringTheOpen(*window, [&] {
+            sinceClose.start();
+            input.PressKey("F4", Qt::AltModifier);
+        }));
+        EXPECT_TRUE(WaitUntil([&] { return !window->isVisible(); }, 60000));
+        EXPECT_LE(sinceClose.elapsed(), 10000) << "the close waited for the page";
+    }
+    busy.reset();
+    {
+        // The Markdown note was selected at the close: the start's open
+        // gives up, and so does the open at a click.
+        auto window = OpenWindowOnScreen();
+        if (GetParam().busy)
+            busy.emplace(6);
+        EXPECT_TRUE(WaitUntil([&] { return GivenUp(*window); }, 30000))
+            << window->windowTitle().toStdString();
+        ASSERT_TRUE(ClickNote(*window, AwayNote));
+        QElapsedTimer sinceClick;
+        sinceClick.start();
+        ASSERT_TRUE(SendRowClickNow(*window, Markdown));
+        EXPECT_TRUE(WaitUntil([&] { return GivenUp(*window); }, 60000));
+        EXPECT_LE(sinceClick.elapsed(), 30000);
+        ASSERT_TRUE(ClickNote(*window, AwayNote));
+
+        // The system asks the program to end, two seconds into the open.
+        QElapsedTimer sinceEnd;
+        ASSERT_TRUE(ClickAndActDuringTheOpen(*window, [&] {
+            sinceEnd.start();
+            window->EndOnRequest();
+        }));
+        EXPECT_TRUE(WaitUntil([&] { return !window->isVisible(); }, 60000));
+        EXPECT_LE(sinceEnd.elapsed(), 10000) << "the end waited for the page";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BrokenPages, NeverReadyPageTest,
+    ::testing::Values(Case { BrokenPages[0], false }, Case { BrokenPages[1], false },
+        Case { BrokenPages[2], false }, Case { BrokenPages[0], true }, Case { BrokenPages[1], true },
+        Case { BrokenPages[2], true }),
+    [](const ::testing::TestParamInfo<Case>& info) {
+        return std::string(info.param.page.name) + (info.param.busy ? "OnABusyCore" : "");
+    });
