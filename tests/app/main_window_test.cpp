@@ -316,7 +316,9 @@ TEST_F(MainWindowTest, AnUnresponsivePageNeverCausesASave)
         EXPECT_TRUE(seen->Shown);
         window->WebEditors.PageWait = usual;
     }
-    EXPECT_EQ(window->LastSaveFailed, 1);
+    // The user dropped the changes: nothing is left unsaved that a close
+    // would ask about, and the file keeps its content.
+    EXPECT_EQ(window->LastSaveFailed, 0);
     EXPECT_EQ(NodeFileText(nodePath), stored);
     // Taken for hung, the page is called again once it answers.
     ASSERT_TRUE(WaitUntil([&] { return !window->WebEditors.IsPageHung(1); }));

@@ -484,6 +484,64 @@ TEST_F(NoteTransferInputTest, AWordTypedWhileAPageLoadsSlowlyOnABusyCoreReachesT
     }
 }
 
+// Regression: an end request (SIGTERM) given while the note selected at
+// start was still going into its slowly loading page, after a word was
+// typed into the page, waited for the open and then ended the program ahead
+// of the word, which was lost. The word reaches the note first, the end's
+// save writes it, and the program ends.
+TEST_F(NoteTransferInputTest, AWordTypedBeforeAnEndRequestDuringASlowFirstLoadIsSaved)
+{
+    const Text note = QStringLiteral("Calvenor\\网页");
+    {
+        auto first = OpenWindowOnScreen();
+        ASSERT_TRUE(ClickNote(*first, note));
+        EXPECT_TRUE(first->close());
+    }
+    BusyCore busy(6);
+    ASSERT_TRUE(busy.Busy());
+    LoadProgramSettings(Root());
+    auto window = std::make_unique<rg_ZhuChuangKouLei>(Root());
+    SlowPageLoad(window->HtmlBrowser, 12000);
+    // From a timer that fires inside the window's waits: a click into the
+    // page once it shows, the word a second later, and the end request two
+    // seconds after the word.
+    QElapsedTimer sinceClick;
+    QElapsedTimer sinceWord;
+    bool ended = false;
+    bool inBeforeTheEnd = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* view = window->HtmlBrowser.WebView() ? PageInput(window->HtmlBrowser) : nullptr;
+        if (ended || !view || !view->isVisible() || !window->isActiveWindow())
+            return;
+        if (!sinceClick.isValid()) {
+            if (window->OpenNodeFilled)
+                return;
+            input.MovePointer(*view, view->rect().center());
+            input.PressButton();
+            input.ReleaseButton();
+            sinceClick.start();
+        } else if (!sinceWord.isValid() && sinceClick.elapsed() >= 1000) {
+            input.TypeText(QStringLiteral("ENDWORD"));
+            sinceWord.start();
+        } else if (sinceWord.isValid() && sinceWord.elapsed() >= 2000) {
+            ended = true;
+            inBeforeTheEnd = window->OpenNodeFilled == 1;
+            window->EndOnRequest();
+        }
+    });
+    watch.start(10);
+    window->CreateAsMainWindow();
+    window->BackupTimer.SetInterval(0);
+    ASSERT_TRUE(WaitUntil([&] { return ended; }, WindowReadyLimitMs));
+    watch.stop();
+    EXPECT_FALSE(inBeforeTheEnd) << "the note was in before the end: the test shows nothing";
+    EXPECT_TRUE(WaitUntil([&] { return !window->isVisible(); }, WindowReadyLimitMs))
+        << "the program did not end";
+    busy.Stop();
+    EXPECT_TRUE(NodeFileText(Root(), note).contains(QStringLiteral("ENDWORD")));
+}
+
 // Regression: a word clicked into the first line of an HTML note of over a
 // million characters, on a busy page, was saved at the end of the document.
 // Typing goes where the user clicked.
