@@ -118,21 +118,23 @@ int32_t ShowDialogAndWait(const std::function<DialogForm*()>& make, int32_t clos
         return closingResult;
     auto answer = std::make_shared<Answer>();
     if (OnUiThread()) {
-        // Input given while an operation held it was aimed at the window as
-        // it was before the question: it never answers the question.
-        UserInputHold::DropHeldInput();
         PumpingWait wait;
         {
             std::lock_guard<std::mutex> guard(answer->Lock);
             answer->UiWait = &wait;
         }
-        QPointer<DialogForm> form = Open(make, answer, closingResult);
-        // Further dialogs may open and close while this one waits; the
-        // loop also ends when the application quits its event loops. The
-        // user answers it also when an operation that holds input shows it.
-        if (!form.isNull()) {
-            UserInputHold::Pause answerable;
-            wait.Wait(-1);
+        QPointer<DialogForm> form;
+        {
+            // Input given while an operation held it was aimed at the window
+            // as it was before the question: it never answers the question.
+            // The user answers it also when an operation that holds input
+            // shows it.
+            UserInputHold::QuestionWait answerable;
+            form = Open(make, answer, closingResult);
+            // Further dialogs may open and close while this one waits; the
+            // loop also ends when the application quits its event loops.
+            if (!form.isNull())
+                wait.Wait(-1);
         }
         {
             std::lock_guard<std::mutex> guard(answer->Lock);

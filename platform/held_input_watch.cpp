@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QPointer>
 #include <QSocketNotifier>
 
 #include <atomic>

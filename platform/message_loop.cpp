@@ -232,6 +232,12 @@ void UserInputHold::DropHeldInput()
     EndDrop(drop);
 }
 
+UserInputHold::QuestionWait::QuestionWait()
+{
+    DropHeldInput();
+    answerable_.emplace();
+}
+
 void ProcessPendingMessages()
 {
     if (QCoreApplication::instance() == nullptr || QAbstractEventDispatcher::instance() == nullptr)

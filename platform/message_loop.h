@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // Milliseconds of a monotonic clock (the system's tick count); only
 // differences between two readings mean anything.
@@ -100,6 +101,19 @@ public:
 
     private:
         bool onUiThread_;
+    };
+
+    // The wait of a question (a modal dialog) that may show while input is
+    // held, from its show to its answer: the input held before it is dropped
+    // first (DropHeldInput), then input flows (Pause) while this lives.
+    class QuestionWait {
+    public:
+        QuestionWait();
+        QuestionWait(const QuestionWait&) = delete;
+        QuestionWait& operator=(const QuestionWait&) = delete;
+
+    private:
+        std::optional<Pause> answerable_;
     };
 
 private:

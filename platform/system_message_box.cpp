@@ -45,11 +45,8 @@ int32_t SystemMessageBox(QWidget* owner, const Text& text, const Text& caption, 
     }
     box.setStandardButtons(buttons);
     box.setEscapeButton(escape);
-    // As for the drawn dialogs: input held before the question never
-    // answers it, and the user answers it while an operation holds input.
-    UserInputHold::DropHeldInput();
     {
-        UserInputHold::Pause answerable;
+        UserInputHold::QuestionWait answerable;
         box.exec();
     }
     QAbstractButton* clicked = box.clickedButton();

@@ -104,6 +104,32 @@ Text WellFormedString(const Text& value)
         + value + QLatin1Char(')');
 }
 
+// The pause between two polls of a page that has not yet given the answer
+// waited for: a few milliseconds at first (most answers come within
+// quickMs), then longer and longer, up to a few polls a second, so that the
+// polls are no work that keeps an idle page from being seen as idle.
+class PollPace {
+public:
+    PollPace(int firstDelayMs, int quickMs)
+        : delayMs_(firstDelayMs)
+        , quickMs_(quickMs)
+    {
+        waited_.start();
+    }
+    // Waits until the next poll, the program's events flowing meanwhile.
+    void WaitForNextPoll()
+    {
+        WaitPumpingMessages(delayMs_, nullptr);
+        if (waited_.elapsed() >= quickMs_)
+            delayMs_ = qMin(delayMs_ * 2, 200);
+    }
+
+private:
+    int delayMs_;
+    int quickMs_;
+    QElapsedTimer waited_;
+};
+
 } // namespace
 
 WebEditorPages::WebEditorPages(
@@ -297,9 +323,7 @@ void WebEditorPages::WaitForInputMark(PageState& page, int64_t mark)
     // is waited for. The polls grow apart, so that they are no work that
     // keeps an idle page from being seen as idle.
     LivePageWatch watch(*page.browser, PageWait);
-    int pollDelayMs = 5;
-    QElapsedTimer waited;
-    waited.start();
+    PollPace pace(5, QuickAnswerMs);
     UserInputHold hold;
     const int64_t lifetime = page.lifetime;
     for (;;) {
@@ -314,11 +338,7 @@ void WebEditorPages::WaitForInputMark(PageState& page, int64_t mark)
             page.marksCounted = qMax(page.marksCounted, mark);
         if (counted || lost || status != ScriptStatus::Answered || !page.ready)
             return;
-        WaitPumpingMessages(pollDelayMs, nullptr);
-        // A mark is mostly counted within a few tens of milliseconds: the
-        // polls stay close until then, so that the read follows at once.
-        if (waited.elapsed() >= QuickAnswerMs)
-            pollDelayMs = qMin(pollDelayMs * 2, 200);
+        pace.WaitForNextPoll();
     }
 }
 
@@ -468,12 +488,10 @@ bool WebEditorPages::WaitUntilReady(PageState& page)
     // The polls are answered at once, no work of the page's own: a page that
     // says "not yet" past the first moments is asked less and less often, up
     // to a few times a second.
-    int pollDelayMs = 10;
+    PollPace pace(10, QuickAnswerMs);
     // How long the page has answered "not yet" with nothing else to do.
     qint64 freeNotReadyMs = 0;
     QElapsedTimer sinceAnswer;
-    QElapsedTimer waited;
-    waited.start();
     while (!page.ready) {
         // A close meanwhile ends the wait: the page holds no note yet.
         if (stopped_)
@@ -501,9 +519,7 @@ bool WebEditorPages::WaitUntilReady(PageState& page)
                 return false;
             }
         }
-        WaitPumpingMessages(pollDelayMs, nullptr);
-        if (waited.elapsed() >= QuickAnswerMs)
-            pollDelayMs = qMin(pollDelayMs * 2, 200);
+        pace.WaitForNextPoll();
     }
     // A load called during the wait may have marked it already.
     if (!page.ready && page.lifetime == lifetime)

@@ -58,9 +58,7 @@ protected:
     void SendRowClick(rg_ZhuChuangKouLei& window, const Text& path)
     {
         TreeBoxControl& tree = window.NoteTreeBox;
-        input.MovePointer(tree.RowSurface, rowPoints_.at(path));
-        input.PressButton();
-        input.ReleaseButton();
+        SendClickNow(tree.RowSurface, rowPoints_.at(path));
     }
     // Where each note's row is, found while nothing holds the window.
     void FindRows(rg_ZhuChuangKouLei& window, const std::vector<Text>& paths)
@@ -76,10 +74,28 @@ protected:
     {
         if (rect.isEmpty())
             return false;
-        input.MovePointer(*PageInput(page), rect.center());
-        input.PressButton();
-        input.ReleaseButton();
+        SendClickNow(*PageInput(page), rect.center());
         return true;
+    }
+
+    // Opens the window, clicks the note to leave selected at the close and
+    // closes it again; row, when given, takes where the row of rowOf was.
+    void CloseWithNoteSelected(const Text& selected, const Text& rowOf = Text(), QPoint* row = nullptr)
+    {
+        auto first = OpenWindowOnScreen();
+        if (row)
+            *row = TreeRowPoint(first->NoteTreeBox, ItemOfPath(first->NoteTreeBox, rowOf));
+        ASSERT_TRUE(ClickNote(*first, selected));
+        EXPECT_TRUE(first->close());
+    }
+    // A window not made yet whose HTML page's first load works longer than
+    // the ten seconds the wait for it once allowed, whatever the machine.
+    std::unique_ptr<rg_ZhuChuangKouLei> WindowWithASlowFirstHtmlLoad()
+    {
+        LoadProgramSettings(Root());
+        auto window = std::make_unique<rg_ZhuChuangKouLei>(Root());
+        SlowPageLoad(window->HtmlBrowser, 12000);
+        return window;
     }
 
     std::map<Text, QPoint> rowPoints_;
@@ -255,9 +271,7 @@ TEST_F(NoteTransferInputTest, KeysTypedIntoThePageWhileTheFirstNoteOpensAtStartA
             clicked = true;
             sinceClick.start();
             starting = window;
-            input.MovePointer(*view, view->rect().center());
-            input.PressButton();
-            input.ReleaseButton();
+            SendClickNow(*view, view->rect().center());
         }
     });
     watch.start(5);
@@ -415,19 +429,10 @@ TEST_F(NoteTransferInputTest, AWordTypedWhileAPageLoadsSlowlyOnABusyCoreReachesT
     for (const bool atStart : { true, false }) {
         SCOPED_TRACE(atStart ? "at start" : "at a click on the note");
         QPoint noteRow;
-        {
-            auto first = OpenWindowOnScreen();
-            noteRow = TreeRowPoint(first->NoteTreeBox, ItemOfPath(first->NoteTreeBox, note));
-            ASSERT_TRUE(ClickNote(*first, atStart ? note : Away));
-            EXPECT_TRUE(first->close());
-        }
+        ASSERT_NO_FATAL_FAILURE(CloseWithNoteSelected(atStart ? note : Away, note, &noteRow));
         BusyCore busy(6);
         ASSERT_TRUE(busy.Busy());
-        LoadProgramSettings(Root());
-        auto window = std::make_unique<rg_ZhuChuangKouLei>(Root());
-        // The page's first load works longer than the ten seconds the wait
-        // for it once allowed, whatever the machine.
-        SlowPageLoad(window->HtmlBrowser, 12000);
+        auto window = WindowWithASlowFirstHtmlLoad();
         // The input is sent from a timer, which fires inside the window's
         // waits: a click into the page once the page's place shows, and the
         // word a second later, as a user's keys (the window manager holds a
@@ -447,9 +452,7 @@ TEST_F(NoteTransferInputTest, AWordTypedWhileAPageLoadsSlowlyOnABusyCoreReachesT
                                              : sinceRowClick.isValid() && sinceRowClick.elapsed() >= 200;
                 if (!waiting)
                     return;
-                input.MovePointer(*view, view->rect().center());
-                input.PressButton();
-                input.ReleaseButton();
+                SendClickNow(*view, view->rect().center());
                 sinceClick.start();
             } else if (sinceClick.elapsed() >= 1000) {
                 typed = true;
@@ -462,9 +465,7 @@ TEST_F(NoteTransferInputTest, AWordTypedWhileAPageLoadsSlowlyOnABusyCoreReachesT
         window->BackupTimer.SetInterval(0);
         if (!atStart) {
             ASSERT_TRUE(WaitUntil([&] { return window->IsReady(); }, WindowReadyLimitMs));
-            input.MovePointer(window->NoteTreeBox.RowSurface, noteRow);
-            input.PressButton();
-            input.ReleaseButton();
+            SendClickNow(window->NoteTreeBox.RowSurface, noteRow);
             sinceRowClick.start();
         }
         ASSERT_TRUE(WaitUntil([&] { return typed; }, WindowReadyLimitMs));
@@ -492,16 +493,10 @@ TEST_F(NoteTransferInputTest, AWordTypedWhileAPageLoadsSlowlyOnABusyCoreReachesT
 TEST_F(NoteTransferInputTest, AWordTypedBeforeAnEndRequestDuringASlowFirstLoadIsSaved)
 {
     const Text note = QStringLiteral("Calvenor\\网页");
-    {
-        auto first = OpenWindowOnScreen();
-        ASSERT_TRUE(ClickNote(*first, note));
-        EXPECT_TRUE(first->close());
-    }
+    ASSERT_NO_FATAL_FAILURE(CloseWithNoteSelected(note));
     BusyCore busy(6);
     ASSERT_TRUE(busy.Busy());
-    LoadProgramSettings(Root());
-    auto window = std::make_unique<rg_ZhuChuangKouLei>(Root());
-    SlowPageLoad(window->HtmlBrowser, 12000);
+    auto window = WindowWithASlowFirstHtmlLoad();
     // From a timer that fires inside the window's waits: a click into the
     // page once it shows, the word a second later, and the end request two
     // seconds after the word.
@@ -517,9 +512,7 @@ TEST_F(NoteTransferInputTest, AWordTypedBeforeAnEndRequestDuringASlowFirstLoadIs
         if (!sinceClick.isValid()) {
             if (window->OpenNodeFilled)
                 return;
-            input.MovePointer(*view, view->rect().center());
-            input.PressButton();
-            input.ReleaseButton();
+            SendClickNow(*view, view->rect().center());
             sinceClick.start();
         } else if (!sinceWord.isValid() && sinceClick.elapsed() >= 1000) {
             input.TypeText(QStringLiteral("ENDWORD"));

@@ -77,17 +77,22 @@ protected:
         return input.Click(view, rect.center());
     }
 
-    // A click on the note's row sent at once, without waiting for the
+    // A click at the widget's point sent at once, without waiting for the
     // program to take it: the program may be inside a wait that holds it.
+    void SendClickNow(const QWidget& widget, const QPoint& point)
+    {
+        input.MovePointer(widget, point);
+        input.PressButton();
+        input.ReleaseButton();
+    }
+    // The same on the note's row; false when it has none.
     bool SendRowClickNow(rg_ZhuChuangKouLei& window, const Text& path)
     {
         TreeBoxControl& tree = window.NoteTreeBox;
         const QPoint point = TreeRowPoint(tree, ItemOfPath(tree, path));
         if (point.isNull())
             return false;
-        input.MovePointer(tree.RowSurface, point);
-        input.PressButton();
-        input.ReleaseButton();
+        SendClickNow(tree.RowSurface, point);
         return true;
     }
 
