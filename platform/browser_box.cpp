@@ -40,6 +40,8 @@ public:
 
     // Called by the page with the JSON text of the posted value.
     Q_INVOKABLE void postMessage(const QString& json) { box_->OnMessageFromPage(json); }
+    // Called by the page's window.wakeProgram().
+    Q_INVOKABLE void wake() { box_->OnPageWake(); }
 
 Q_SIGNALS:
     // Delivered to the page's 'message' listeners as the parsed value.
@@ -112,8 +114,17 @@ const char kMessageInterface[] = R"JS(
   };
   if (!window.chrome) window.chrome = {};
   Object.defineProperty(window.chrome, 'webview', { value: webview, enumerable: true });
+  // Tells the program that what it may be polling the page for has changed;
+  // a call before the channel is up is made once it is.
+  let wakePending = false;
+  Object.defineProperty(window, 'wakeProgram', {
+    value: function () {
+      if (bridge) bridge.wake(); else wakePending = true;
+    },
+  });
   new QWebChannel(qt.webChannelTransport, function (channel) {
     bridge = channel.objects.notesBrowserBridge;
+    if (wakePending) bridge.wake();
     bridge.messageToPage.connect(function (json) {
       target.dispatchEvent(new MessageEvent('message', { data: JSON.parse(json) }));
     });
@@ -459,6 +470,30 @@ void BrowserBox::WaitWhileAlive(PumpingWait& wait, const LivePageLimits& limits)
     if (self)
         std::erase(waits_, &wait);
     QObject::disconnect(gone);
+}
+
+int64_t BrowserBox::PageWakes() const
+{
+    return pageWakes_;
+}
+
+void BrowserBox::WaitForPageWake(int limitMs, int64_t wakesSeen)
+{
+    if (pageWakes_ != wakesSeen || limitMs <= 0)
+        return;
+    PumpingWait wait;
+    QPointer<BrowserBox> self(this);
+    wakeWaits_.push_back(&wait);
+    wait.Wait(limitMs);
+    if (self)
+        std::erase(wakeWaits_, &wait);
+}
+
+void BrowserBox::OnPageWake()
+{
+    ++pageWakes_;
+    for (PumpingWait* wait : wakeWaits_)
+        wait->Finish();
 }
 
 void BrowserBox::CutWaits()

@@ -145,6 +145,13 @@ public:
     std::shared_ptr<StartedScript> StartScript(const Text& script);
     Text FinishScriptWhileAlive(const std::shared_ptr<StartedScript>& started, const LivePageLimits& limits,
         ScriptStatus* status = nullptr, ScriptAnswerForm form = ScriptAnswerForm::Json);
+    // The page's calls of window.wakeProgram() so far: the page's way of
+    // telling that something the program polls it for has changed.
+    int64_t PageWakes() const;
+    // Waits up to limitMs while events flow (the user's input held, as by
+    // the other waits), ending early at the page's next wake; returns at once
+    // when the page woke since wakesSeen (PageWakes before the caller's poll).
+    void WaitForPageWake(int limitMs, int64_t wakesSeen);
     // Ends every wait of ExecuteScriptWhileAlive and FinishScriptWhileAlive
     // under way now, with NoAnswer: the program no longer needs the answer.
     void CutWaits();
@@ -199,6 +206,7 @@ private:
     // Waits while the page lives and works (see ExecuteScriptWhileAlive).
     void WaitWhileAlive(PumpingWait& wait, const LivePageLimits& limits);
     void OnMessageFromPage(const QString& json);
+    void OnPageWake();
     bool OnNavigationRequest(const QUrl& url);
     void OnNewWindowRequested(QWebEngineNewWindowRequest& request);
 
@@ -210,4 +218,6 @@ private:
     QWebChannel* channel_ = nullptr; // child object
     LocalFileFilter* fileFilter_ = nullptr; // child object
     std::vector<PumpingWait*> waits_; // WaitWhileAlive's waits under way, innermost last
+    std::vector<PumpingWait*> wakeWaits_; // WaitForPageWake's waits under way
+    int64_t pageWakes_ = 0;
 };

@@ -105,28 +105,37 @@ Text WellFormedString(const Text& value)
 }
 
 // The pause between two polls of a page that has not yet given the answer
-// waited for: a few milliseconds at first (most answers come within
-// quickMs), then longer and longer, up to a few polls a second, so that the
-// polls are no work that keeps an idle page from being seen as idle.
+// waited for. Our pages tell when the answer may have come (a counted input
+// mark, the editor made: window.wakeProgram), which ends the pause at once;
+// the polls themselves stay for a page that cannot tell. They come a few
+// milliseconds apart at first, then longer and longer, up to a few polls a
+// second, so that they are no work that keeps an idle page from being seen
+// as idle.
 class PollPace {
 public:
-    PollPace(int firstDelayMs, int quickMs)
-        : delayMs_(firstDelayMs)
+    PollPace(BrowserBox& box, int firstDelayMs, int quickMs)
+        : box_(box)
+        , delayMs_(firstDelayMs)
         , quickMs_(quickMs)
+        , wakesSeen_(box.PageWakes())
     {
         waited_.start();
     }
     // Waits until the next poll, the program's events flowing meanwhile.
     void WaitForNextPoll()
     {
-        WaitPumpingMessages(delayMs_, nullptr);
+        box_.WaitForPageWake(delayMs_, wakesSeen_);
+        // A wake during the poll that follows counts for the next pause.
+        wakesSeen_ = box_.PageWakes();
         if (waited_.elapsed() >= quickMs_)
             delayMs_ = qMin(delayMs_ * 2, 200);
     }
 
 private:
+    BrowserBox& box_;
     int delayMs_;
     int quickMs_;
+    int64_t wakesSeen_;
     QElapsedTimer waited_;
 };
 
@@ -323,7 +332,7 @@ void WebEditorPages::WaitForInputMark(PageState& page, int64_t mark)
     // is waited for. The polls grow apart, so that they are no work that
     // keeps an idle page from being seen as idle.
     LivePageWatch watch(*page.browser, PageWait);
-    PollPace pace(5, QuickAnswerMs);
+    PollPace pace(*page.browser, 5, QuickAnswerMs);
     UserInputHold hold;
     const int64_t lifetime = page.lifetime;
     for (;;) {
@@ -488,7 +497,7 @@ bool WebEditorPages::WaitUntilReady(PageState& page)
     // The polls are answered at once, no work of the page's own: a page that
     // says "not yet" past the first moments is asked less and less often, up
     // to a few times a second.
-    PollPace pace(10, QuickAnswerMs);
+    PollPace pace(*page.browser, 10, QuickAnswerMs);
     // How long the page has answered "not yet" with nothing else to do.
     qint64 freeNotReadyMs = 0;
     QElapsedTimer sinceAnswer;

@@ -3,7 +3,7 @@ import * as JoditModule from 'jodit/es2021/jodit.js';
 import 'jodit/es2021/jodit.css';
 import './html-page.css';
 
-import { startPage, documentReplaced, noteArrived, requestFromProgram, onProgramMessage, findInText, clampRange, baseName, escapeHtml } from './shared.js';
+import { startPage, wakeProgram, documentReplaced, noteArrived, requestFromProgram, onProgramMessage, findInText, clampRange, baseName, escapeHtml } from './shared.js';
 import { KEEP_MARKUP } from './jodit-keep-markup.js';
 import { PlainBox } from './plain-box.js';
 
@@ -489,3 +489,6 @@ function replaceDocument(text) {
 }
 
 window.HtmlEditor.replaceDocument = replaceDocument;
+
+// The editor is ready: a program waiting for it need not wait for its next poll.
+wakeProgram();

@@ -10,7 +10,7 @@ import DOMPurify from 'dompurify';
 import { renderParts, LINE_ATTRIBUTE } from './md-render.js';
 import './md.css';
 
-import { startPage, documentReplaced, noteArrived, requestFromProgram, openOutside, findInText, clampRange, baseName } from './shared.js';
+import { startPage, wakeProgram, documentReplaced, noteArrived, requestFromProgram, openOutside, findInText, clampRange, baseName } from './shared.js';
 
 startPage();
 
@@ -450,3 +450,6 @@ function replaceDocument(text) {
 window.MarkdownEditor.replaceDocument = replaceDocument;
 
 setMode('split');
+
+// The editor is ready: a program waiting for it need not wait for its next poll.
+wakeProgram();

@@ -142,10 +142,18 @@ function countInputMarks() {
         if (!isMark(event)) return;
         event.preventDefault();
         event.stopImmediatePropagation();
-        if (type === 'keydown') window.inputMarks += 1;
+        if (type !== 'keydown') return;
+        window.inputMarks += 1;
+        wakeProgram();
       },
       true
     );
+}
+
+// Tells the program, which may be polling for it, that an answer changed:
+// a mark was counted, the editor is ready.
+export function wakeProgram() {
+  if (typeof window.wakeProgram === 'function') window.wakeProgram();
 }
 
 export function startPage() {

@@ -28,6 +28,7 @@ window.chrome.webview.addEventListener('message', function (e) {
 });
 // Posted while the page loads, before the message channel is up.
 window.chrome.webview.postMessage('loading');
+window.wakeProgram();
 </script></body></html>
 )HTML";
 
@@ -399,6 +400,30 @@ TEST_F(BrowserBoxTest, ProgramPostsMessages)
     }));
     EXPECT_EQ(Box().ExecuteScriptSync(QStringLiteral("window.received"), PageAnswerLimitMs),
         QStringLiteral("[{\"echo\":\"你好\",\"n\":[1,2]},\"line\\r\\n\\\"quoted\\\"\"]"));
+}
+
+// The program's pause between two polls of the page ends when the page
+// wakes it, and does not begin when the page woke since the poll. The limits
+// are far apart so that a loaded machine cannot blur them.
+TEST_F(BrowserBoxTest, APageWakeEndsThePauseBeforeTheNextPoll)
+{
+    // The wake made while the page loaded arrives once the channel is up.
+    ASSERT_TRUE(WaitUntil([&] { return Box().PageWakes() >= 1; }));
+
+    const int64_t beforeWake = Box().PageWakes();
+    Box().ExecuteScriptSync(QStringLiteral("window.wakeProgram(); 1"), PageAnswerLimitMs);
+    ASSERT_TRUE(WaitUntil([&] { return Box().PageWakes() > beforeWake; }));
+    QElapsedTimer paused;
+    paused.start();
+    Box().WaitForPageWake(120000, beforeWake);
+    EXPECT_LT(paused.elapsed(), 60000);
+
+    const int64_t seen = Box().PageWakes();
+    Box().ExecuteScriptSync(QStringLiteral("setTimeout(() => window.wakeProgram(), 300); 1"), PageAnswerLimitMs);
+    paused.restart();
+    Box().WaitForPageWake(120000, seen);
+    EXPECT_LT(paused.elapsed(), 60000);
+    EXPECT_EQ(Box().PageWakes(), seen + 1);
 }
 
 TEST(BrowserBoxNavigation, EventsAddressAndCancel)

@@ -5,7 +5,9 @@
 // keep every core busy. Processes started meanwhile (a page loaded again in a
 // new process) join the processor within a few milliseconds. The X server
 // and the window manager a test started for itself stand for the desktop,
-// not the program: they keep their processors.
+// not the program: they keep their processors. Tests run side by side take
+// different processors while there are enough (a lock file each), so that
+// one test's load is what it asked for, not the sum of theirs.
 #include "platform/process_stat.h"
 
 #include <QByteArray>
@@ -14,8 +16,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <fcntl.h>
 #include <sched.h>
 #include <set>
+#include <sys/file.h>
 #include <sys/types.h>
 #include <thread>
 #include <unistd.h>
@@ -27,9 +31,7 @@ public:
     {
         if (sched_getaffinity(0, sizeof before_, &before_) != 0)
             return;
-        int cpu = 0;
-        while (cpu < CPU_SETSIZE && !CPU_ISSET(cpu, &before_))
-            ++cpu;
+        const int cpu = TakeProcessor(before_);
         CPU_ZERO(&one_);
         CPU_SET(cpu, &one_);
         PinAll(one_);
@@ -69,9 +71,36 @@ public:
         loops_.clear();
         PinAll(before_);
         busy_ = false;
+        if (lock_ >= 0)
+            close(lock_);
+        lock_ = -1;
     }
 
 private:
+    // The first allowed processor no other busy core holds, or the first
+    // allowed one when all are taken.
+    int TakeProcessor(const cpu_set_t& allowed)
+    {
+        int first = -1;
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (!CPU_ISSET(cpu, &allowed))
+                continue;
+            if (first < 0)
+                first = cpu;
+            const QByteArray path = QDir::tempPath().toLocal8Bit() + "/notes-test-busy-core-"
+                + QByteArray::number(cpu) + ".lock";
+            const int fd = open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+            if (fd < 0)
+                continue;
+            if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                lock_ = fd;
+                return cpu;
+            }
+            close(fd);
+        }
+        return first < 0 ? 0 : first;
+    }
+
     // This process and its descendants, every thread of each.
     static void PinAll(const cpu_set_t& cpus)
     {
@@ -112,4 +141,5 @@ private:
     std::atomic<bool> stop_ { false };
     std::vector<std::thread> loops_;
     std::thread pinner_;
+    int lock_ = -1; // the lock file that holds the processor, while busy
 };
