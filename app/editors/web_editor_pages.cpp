@@ -96,10 +96,12 @@ Text MarkGuarded(const Text& script, int64_t mark)
 
 // The page's value, a string with each lone surrogate (a note's file may
 // hold one) turned into one U+FFFD: the engine hands a string over as UTF-8,
-// where such a unit would come out as three.
+// where such a unit would come out as three. A document without surrogates
+// (nearly every one) is only scanned once, for a plain character class.
 Text WellFormedString(const Text& value)
 {
-    return QStringLiteral("((d)=>typeof d!=='string'?d:d.replace(/[\\uD800-\\uDBFF](?![\\uDC00-\\uDFFF])"
+    return QStringLiteral("((d)=>typeof d!=='string'||!/[\\uD800-\\uDFFF]/.test(d)?d:"
+                          "d.replace(/[\\uD800-\\uDBFF](?![\\uDC00-\\uDFFF])"
                           "|[\\uDC00-\\uDFFF](?<![\\uD800-\\uDBFF][\\uDC00-\\uDFFF])/g,'\\uFFFD'))(")
         + value + QLatin1Char(')');
 }
