@@ -415,6 +415,88 @@ TEST_F(NoteTransferInputTest, AClickOrACloseGivenWhileASaveWaitsForAStoppedPageI
     }
 }
 
+// Regression: the web engine may end a page's process that has stopped
+// answering. When it ended a stopped page holding an edit while the switch's
+// question waited, 重试保存 found the page gone, the switch went on, and a
+// close given during the wait then closed the window at once: the edit was
+// gone and only the title said so, for a moment. The crash notice stays
+// and the close asks first, as after a failed save.
+TEST_F(NoteTransferInputTest, AnEditLostWithAStoppedPageWhileTheQuestionWaitsIsToldOfAndACloseAsks)
+{
+    using namespace InfoBoxButton;
+    const NotePair& pair = Pairs[0];
+    for (const bool closeGiven : { false, true }) {
+        SCOPED_TRACE(closeGiven ? "close given during the wait" : "click alone");
+        auto window = OpenWindowWithTexts(PairTexts());
+        ASSERT_NO_FATAL_FAILURE(FindRows(*window, { pair.first, pair.second, Away }));
+        ASSERT_TRUE(ClickNote(*window, pair.first));
+        BrowserBox& page = window->WebEditorBrowser(pair.type);
+        ASSERT_TRUE(ClickPageElement(page, QStringLiteral("document.querySelector('%1')").arg(pair.area)));
+        ASSERT_TRUE(Eventually([&] { return PageFocusIsIn(page, pair.area); }));
+        ASSERT_TRUE(input.PressKey("Home", Qt::ControlModifier));
+        ASSERT_TRUE(input.TypeText(QStringLiteral("edit ")));
+        ASSERT_TRUE(input.WaitUntilReceived(*window));
+        ASSERT_TRUE(Eventually(
+            [&] { return window->GetWebEditorText(pair.type).contains(QStringLiteral("edit ")); }));
+
+        StoppedPage stopped(page);
+        ASSERT_TRUE(stopped.Stopped());
+        const auto later = std::make_shared<QStringList>();
+        const auto caseRuns = std::make_shared<bool>(true);
+        const auto closeCaseAtEnd = qScopeGuard([caseRuns] { *caseRuns = false; });
+        bool asked = false;
+        AnswerNextDialog<rg_TovrinXinXiKuangLei>([&](rg_TovrinXinXiKuangLei* shown) {
+            asked = true;
+            const QPointer<rg_TovrinXinXiKuangLei> box(shown);
+            // The stopped process is ended while the question waits.
+            EXPECT_TRUE(KillPageProcess(page));
+            EXPECT_TRUE(Eventually([&] { return page.RenderProcessEnded(); }));
+            if (box.isNull() || !box->isVisible())
+                return;
+            // Whatever comes next is kept and turned down: the window stays.
+            AnswerNextDialog<rg_TovrinXinXiKuangLei>(
+                [later, caseRuns](rg_TovrinXinXiKuangLei* next) {
+                    if (!*caseRuns)
+                        return;
+                    later->append(next->Message);
+                    next->close();
+                },
+                { box.data() });
+            QTest::mouseClick(box->ButtonById(Yes), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        });
+
+        const int32_t secondItem = ItemOfPath(window->NoteTreeBox, pair.second);
+        bool closeSent = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            const bool waiting
+                = window->NoteTreeBox.GetSelectedItem() == secondItem && window->OpenNodePath == pair.first;
+            if (!closeGiven || closeSent || !waiting)
+                return;
+            closeSent = true;
+            input.RequestClose(*window);
+        });
+        watch.start(5);
+        SendRowClick(*window, pair.second);
+        ASSERT_TRUE(Eventually([&] { return asked; }));
+        // The switch goes on to the selected note; the edit went with the page.
+        ASSERT_TRUE(OpensInTime(*window, pair.second));
+        watch.stop();
+        EXPECT_FALSE(NodeFileText(Root(), pair.first).contains(QStringLiteral("edit ")));
+        EXPECT_TRUE(window->windowTitle().contains(QStringLiteral("编辑页面意外退出")))
+            << window->windowTitle().toStdString();
+        if (closeGiven) {
+            ASSERT_TRUE(closeSent);
+            ASSERT_TRUE(Eventually([&] { return !later->isEmpty(); })) << "the close did not ask";
+            EXPECT_EQ(later->at(0), window->Texts.NoteNotSaved + window->Texts.CloseAnyway);
+            EXPECT_FALSE(WaitUntil([&] { return !window->isVisible(); }, 1000));
+        } else {
+            EXPECT_TRUE(later->isEmpty()) << later->join(u'|').toStdString();
+        }
+        *caseRuns = false;
+    }
+}
+
 // Regression: on a loaded machine the first load of a web note's page took
 // longer than the fixed ten seconds an open once waited for it: the open gave
 // up, the word typed meanwhile was dropped (the title said it was not taken)
