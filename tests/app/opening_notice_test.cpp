@@ -19,14 +19,16 @@ const Text Plain = QStringLiteral("Calvenor\\文本");
 class OpeningNoticeTest : public WindowWithPagesTest {
 protected:
     // What the notice showed while the window did the step and then opened
-    // the Markdown note: whether it showed, over the editors, naming the note.
+    // the note (the Markdown note unless told): whether it showed, over the
+    // editors, naming the note.
     struct Seen {
         bool shown = false;
         bool overTheEditors = false;
         bool namesTheNote = false;
     };
-    Seen WatchWhile(const std::function<bool()>& step)
+    Seen WatchWhile(const std::function<bool()>& step, const Text& opened = Markdown)
     {
+        const Text name = opened.section(QLatin1Char('\\'), -1);
         Seen seen;
         QTimer look;
         QObject::connect(&look, &QTimer::timeout, [&] {
@@ -37,11 +39,11 @@ protected:
             const QRect editors = window->MarkdownBrowser.geometry();
             seen.overTheEditors
                 = notice->geometry() == editors && window->childAt(editors.center()) == notice;
-            seen.namesTheNote = notice->text().endsWith(QStringLiteral("MD"));
+            seen.namesTheNote = notice->text().endsWith(name);
         });
         look.start(10);
         EXPECT_TRUE(step());
-        EXPECT_TRUE(OpensInTime(*window, Markdown));
+        EXPECT_TRUE(OpensInTime(*window, opened));
         return seen;
     }
 };
@@ -54,6 +56,21 @@ TEST_F(OpeningNoticeTest, ASlowOpenShowsWhichNoteIsBeingOpenedOverTheEditors)
     HoldBackPageCall(window->MarkdownBrowser, QStringLiteral("window.MarkdownEditor"),
         QStringLiteral("setMarkdown"), 2000);
     const Seen seen = WatchWhile([&] { return Click(Markdown); });
+    EXPECT_TRUE(seen.shown);
+    EXPECT_TRUE(seen.overTheEditors);
+    EXPECT_TRUE(seen.namesTheNote);
+    EXPECT_EQ(window->ShownOpeningNotice(), nullptr);
+}
+
+// Regression: leaving a note whose page takes its time to hand its document
+// over (a large note on a busy machine) showed the note left under the name
+// of the note selected, with nothing said, until the save was done.
+TEST_F(OpeningNoticeTest, ASlowSaveOnLeavingANoteShowsWhichNoteIsBeingOpened)
+{
+    ASSERT_TRUE(Open(Markdown));
+    HoldBackPageCall(window->MarkdownBrowser, QStringLiteral("window.MarkdownEditor"),
+        QStringLiteral("getMarkdown"), 2000);
+    const Seen seen = WatchWhile([&] { return Click(Plain); }, Plain);
     EXPECT_TRUE(seen.shown);
     EXPECT_TRUE(seen.overTheEditors);
     EXPECT_TRUE(seen.namesTheNote);
