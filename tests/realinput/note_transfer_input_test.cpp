@@ -2,6 +2,9 @@
 // reload after a page crash, an open whose document the page takes its time
 // over): they wait until the note is in and then reach it, where the user
 // aimed them; no note's text lands in another note.
+#include "tests/support/process_stand_ins.h"
+#include "notestore/store_prompts.h"
+#include "dialogs/message_box.h"
 #include "tests/app/dialog_answers.h"
 #include "tests/app/note_pairs.h"
 #include "tests/realinput/real_input_window.h"
@@ -9,6 +12,7 @@
 #include "tests/support/slow_page.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QScopeGuard>
@@ -413,6 +417,90 @@ TEST_F(NoteTransferInputTest, AClickOrACloseGivenWhileASaveWaitsForAStoppedPageI
         EXPECT_TRUE(later->isEmpty()) << later->join(u'|').toStdString();
         window->close();
     }
+}
+
+// Regression: only the switch's question dropped the input held before it.
+// A question shown inside another held wait took it: Return typed while a
+// close's save waited for a slow page could answer the store's notice of the
+// failed write and then the close's "close without saving?" (OK by default),
+// and the window went without the edit. Every question drops what was held
+// before it and waits for an answer given after it shows.
+TEST_F(NoteTransferInputTest, KeysTypedWhileACloseWaitsForASlowPageNeverAnswerTheQuestionsAfterIt)
+{
+    using namespace InfoBoxButton;
+    // The note store tells its failures in the drawn box, as in the program.
+    RegisterNoteStoreMessageBox([](const Text& text, uint32_t flags, const Text& caption, int32_t fontSize) {
+        return ShowInfoBoxEx(text, int32_t(flags), caption, Text(), nullptr, fontSize);
+    });
+    const auto unregister = qScopeGuard([] { RegisterNoteStoreMessageBox(nullptr); });
+    const NotePair& pair = Pairs[0];
+    auto window = OpenWindowWithTexts(PairTexts());
+    ASSERT_TRUE(ClickNote(*window, pair.first));
+    BrowserBox& page = window->WebEditorBrowser(pair.type);
+    ASSERT_TRUE(ClickPageElement(page, QStringLiteral("document.querySelector('%1')").arg(pair.area)));
+    ASSERT_TRUE(Eventually([&] { return PageFocusIsIn(page, pair.area); }));
+    ASSERT_TRUE(input.PressKey("Home", Qt::ControlModifier));
+    ASSERT_TRUE(input.TypeText(QStringLiteral("edit ")));
+    ASSERT_TRUE(input.WaitUntilReceived(*window));
+    ASSERT_TRUE(
+        Eventually([&] { return window->GetWebEditorText(pair.type).contains(QStringLiteral("edit ")); }));
+    const Text stored = NodeFileText(Root(), pair.first);
+
+    // Each box must still be there a while after it showed; the test then
+    // answers it: the store's notices with their one button, the close's
+    // question with Cancel. A box gone before that was answered by a held key.
+    QStringList seen;
+    bool answeredByHeldKey = false;
+    bool closeQuestionAnswered = false;
+    QHash<rg_TovrinXinXiKuangLei*, QElapsedTimer> shownSince;
+    QList<QPointer<rg_TovrinXinXiKuangLei>> tracked;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        for (const QPointer<rg_TovrinXinXiKuangLei>& box : tracked)
+            if (box.isNull() || !box->isVisible())
+                answeredByHeldKey = true;
+        tracked.removeIf([](const QPointer<rg_TovrinXinXiKuangLei>& box) { return box.isNull() || !box->isVisible(); });
+        for (rg_TovrinXinXiKuangLei* box : OpenDialogsOf<rg_TovrinXinXiKuangLei>()) {
+            if (!shownSince.contains(box)) {
+                shownSince[box].start();
+                seen.append(box->Message);
+                tracked.append(box);
+                continue;
+            }
+            if (shownSince[box].elapsed() < 1500 || box->Buttons.empty())
+                continue;
+            tracked.removeAll(QPointer<rg_TovrinXinXiKuangLei>(box));
+            const bool closeQuestion = box->Message.startsWith(window->Texts.NoteNotSaved);
+            rg_TovrinAnNiu1* button = closeQuestion ? box->ButtonById(Cancel) : box->Buttons.front().get();
+            closeQuestionAnswered = closeQuestionAnswered || closeQuestion;
+            QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+            return;
+        }
+    });
+    look.start(20);
+
+    FileSizeLimit full(16);
+    ASSERT_TRUE(full.IsActive());
+    // The close's save waits three seconds for the page; keys that would
+    // answer a question are typed meanwhile.
+    HoldBackPageCall(page, pair.object, pair.getter, 3000);
+    input.RequestClose(*window);
+    WaitUntil([] { return false; }, 700);
+    const bool keysBeforeQuestion = OpenDialogsOf<rg_TovrinXinXiKuangLei>().isEmpty();
+    input.PressKey("Return");
+    input.PressKey("space");
+    input.PressKey("Return");
+    ASSERT_TRUE(keysBeforeQuestion) << "the question came before the keys";
+    ASSERT_TRUE(Eventually([&] { return closeQuestionAnswered || answeredByHeldKey || !window->isVisible(); }))
+        << seen.join(u'|').toStdString();
+    EXPECT_FALSE(answeredByHeldKey) << "a box was answered by a held key: " << seen.join(u'|').toStdString();
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_TRUE(seen.at(0).contains(QStringLiteral("写入文件失败"))) << seen.at(0).toStdString();
+    EXPECT_TRUE(closeQuestionAnswered) << seen.join(u'|').toStdString();
+    // Cancel keeps the window, with the note and its edit.
+    EXPECT_FALSE(WaitUntil([&] { return !window->isVisible(); }, 1000));
+    EXPECT_TRUE(window->GetWebEditorText(pair.type).contains(QStringLiteral("edit ")));
+    EXPECT_EQ(NodeFileText(Root(), pair.first), stored);
 }
 
 // Regression: the web engine may end a page's process that has stopped
