@@ -18,6 +18,8 @@
 #include <QScopeGuard>
 #include <QTimer>
 
+#include <functional>
+
 namespace {
 
 // An HTML note of 1.3 million characters, a paragraph a line: one the HTML
@@ -63,6 +65,29 @@ protected:
     {
         TreeBoxControl& tree = window.NoteTreeBox;
         SendClickNow(tree.RowSurface, rowPoints_.at(path));
+    }
+    // One tick of a user's input into the HTML page while its note goes in,
+    // from a timer that fires inside the window's waits: a click into the
+    // page once its place shows and mayClick holds, the word a second later,
+    // as a user's keys (the window manager holds a click on a window for a
+    // moment, and keys sent at once would overtake it). False while the
+    // page's place does not show.
+    bool ClickThenTypeIntoHtmlPage(rg_ZhuChuangKouLei& window, const std::function<bool()>& mayClick,
+        const QString& word, QElapsedTimer& sinceClick, QElapsedTimer& sinceWord)
+    {
+        QWidget* view = window.HtmlBrowser.WebView() ? PageInput(window.HtmlBrowser) : nullptr;
+        if (!view || !view->isVisible() || !window.isActiveWindow())
+            return false;
+        if (!sinceClick.isValid()) {
+            if (mayClick()) {
+                SendClickNow(*view, view->rect().center());
+                sinceClick.start();
+            }
+        } else if (!sinceWord.isValid() && sinceClick.elapsed() >= 1000) {
+            input.TypeText(word);
+            sinceWord.start();
+        }
+        return true;
     }
     // Where each note's row is, found while nothing holds the window.
     void FindRows(rg_ZhuChuangKouLei& window, const std::vector<Text>& paths)
@@ -603,31 +628,28 @@ TEST_F(NoteTransferInputTest, AWordTypedWhileAPageLoadsSlowlyOnABusyCoreReachesT
         BusyCore busy(6);
         ASSERT_TRUE(busy.Busy());
         auto window = WindowWithASlowFirstHtmlLoad();
-        // The input is sent from a timer, which fires inside the window's
-        // waits: a click into the page once the page's place shows, and the
-        // word a second later, as a user's keys (the window manager holds a
-        // click on a window for a moment, and keys sent at once would
-        // overtake it).
+        // The click into the page and the word, from a timer inside the
+        // window's waits.
         QElapsedTimer sinceRowClick;
         QElapsedTimer sinceClick;
+        QElapsedTimer sinceWord;
         bool typed = false;
         bool inBeforeTheWord = false;
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            QWidget* view = window->HtmlBrowser.WebView() ? PageInput(window->HtmlBrowser) : nullptr;
-            if (typed || !view || !view->isVisible() || !window->isActiveWindow())
+            if (typed)
                 return;
-            if (!sinceClick.isValid()) {
-                const bool waiting = atStart ? !window->OpenNodeFilled
-                                             : sinceRowClick.isValid() && sinceRowClick.elapsed() >= 200;
-                if (!waiting)
-                    return;
-                SendClickNow(*view, view->rect().center());
-                sinceClick.start();
-            } else if (sinceClick.elapsed() >= 1000) {
+            const bool inBefore = window->OpenNodeFilled == 1 && window->OpenNodePath == note;
+            ClickThenTypeIntoHtmlPage(
+                *window,
+                [&] {
+                    return atStart ? !window->OpenNodeFilled
+                                   : sinceRowClick.isValid() && sinceRowClick.elapsed() >= 200;
+                },
+                QStringLiteral("SLOWLOAD"), sinceClick, sinceWord);
+            if (sinceWord.isValid()) {
                 typed = true;
-                inBeforeTheWord = window->OpenNodeFilled == 1 && window->OpenNodePath == note;
-                input.TypeText(QStringLiteral("SLOWLOAD"));
+                inBeforeTheWord = inBefore;
             }
         });
         watch.start(10);
@@ -667,27 +689,20 @@ TEST_F(NoteTransferInputTest, AWordTypedBeforeAnEndRequestDuringASlowFirstLoadIs
     BusyCore busy(6);
     ASSERT_TRUE(busy.Busy());
     auto window = WindowWithASlowFirstHtmlLoad();
-    // From a timer that fires inside the window's waits: a click into the
-    // page once it shows, the word a second later, and the end request two
-    // seconds after the word.
+    // From a timer inside the window's waits: the click into the page, the
+    // word, and the end request two seconds after the word.
     QElapsedTimer sinceClick;
     QElapsedTimer sinceWord;
     bool ended = false;
     bool inBeforeTheEnd = false;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        QWidget* view = window->HtmlBrowser.WebView() ? PageInput(window->HtmlBrowser) : nullptr;
-        if (ended || !view || !view->isVisible() || !window->isActiveWindow())
+        if (ended
+            || !ClickThenTypeIntoHtmlPage(
+                *window, [&] { return !window->OpenNodeFilled; }, QStringLiteral("ENDWORD"), sinceClick,
+                sinceWord))
             return;
-        if (!sinceClick.isValid()) {
-            if (window->OpenNodeFilled)
-                return;
-            SendClickNow(*view, view->rect().center());
-            sinceClick.start();
-        } else if (!sinceWord.isValid() && sinceClick.elapsed() >= 1000) {
-            input.TypeText(QStringLiteral("ENDWORD"));
-            sinceWord.start();
-        } else if (sinceWord.isValid() && sinceWord.elapsed() >= 2000) {
+        if (sinceWord.isValid() && sinceWord.elapsed() >= 2000) {
             ended = true;
             inBeforeTheEnd = window->OpenNodeFilled == 1;
             window->EndOnRequest();
