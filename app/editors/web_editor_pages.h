@@ -132,6 +132,8 @@ public:
     int InputMarkDelayMs = 50;
     // The mark is being sent: it is no input of the user's.
     bool SendingInputMark() const { return sendingMark_; }
+    // The marks sent to the page of the type since it loaded.
+    int64_t InputMarksSent(int32_t type) { return Page(type).inputMarks; }
 
     // The browser box of a type (HTML for 1, Markdown for any other).
     BrowserBox& Browser(int32_t type) { return *Page(type).browser; }

@@ -272,7 +272,10 @@ TEST_F(NoteTransferTest, AMarkFollowsTypingOnceItPausesButNotInTheMiddleOfACompo
         BrowserBox& page = window->WebEditorBrowser(pair.type);
         // Looked at past the window's calls, which would send marks of their own.
         const auto marks = [&] { return page.ExecuteScriptSync(QStringLiteral("window.inputMarks"), 10000); };
-        const int before = marks().toInt();
+        // Every mark sent so far is counted first: one still on its way (a
+        // loaded machine holds it back) would be taken for the next one.
+        const int before = int(window->WebEditors.InputMarksSent(pair.type));
+        ASSERT_TRUE(Eventually([&] { return marks().toInt() == before; })) << marks().toStdString();
         TypeText(PageInput(page), QStringLiteral("x"));
         ASSERT_TRUE(Eventually([&] { return marks().toInt() == before + 1; })) << marks().toStdString();
 
