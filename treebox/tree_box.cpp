@@ -378,6 +378,12 @@ void rg_TovrinShuXingKuang::BindEvents()
     }
     RowSurface.FocusLost.Bind(eventTarget_, [this](TreeRowSurface*) {
         CancelDrag();
+        // A click on the selected name renames it a moment later, unless the
+        // user went on elsewhere meanwhile: on a loaded machine the moment can
+        // come after a click into the editor, and the words typed there would
+        // become the note's name.
+        RenameArmed = 0;
+        RenameTimer.SetInterval(0);
         LostFocus.Fire(this);
         return 0;
     });

@@ -11,6 +11,7 @@
 
 #include "platform/files.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QScopeGuard>
 #include <QTimer>
@@ -290,6 +291,46 @@ TEST_F(NoteTransferTest, AMarkFollowsTypingOnceItPausesButNotInTheMiddleOfACompo
         EXPECT_TRUE(Eventually([&] { return marks().toInt() == before + 2; })) << marks().toStdString();
         ASSERT_TRUE(Open(Away));
         EXPECT_TRUE(FileText(pair.first).contains(QStringLiteral("one x你AAAA")))
+            << FileText(pair.first).toStdString();
+    }
+}
+
+// Regression: a click on the open note's name renames it a moment later. On
+// a loaded machine that moment came after the user had clicked into the
+// note's page, and the keys typed from then on went into the name, which
+// the next click made the note's. A click elsewhere before the moment now
+// leaves the name as it is, and the keys reach the note.
+TEST_F(NoteTransferTest, KeysTypedIntoThePageAfterAClickOnTheNotesNameStayInTheNote)
+{
+    TreeBoxControl& tree = Tree();
+    for (const NotePair& pair : Pairs) {
+        SCOPED_TRACE(pair.first.toStdString());
+        SetFileText(pair.first, FirstNoteText);
+        ASSERT_TRUE(Open(pair.first));
+        BrowserBox& page = window->WebEditorBrowser(pair.type);
+        const QRect area = PageElementRect(page, pair.area);
+        ASSERT_FALSE(area.isEmpty());
+        // Both clicks come before the moment, as on a loaded machine. The
+        // first is on the end of the name (a click on its start only
+        // selects), and no double click with the click that opened the note.
+        const int32_t item = ItemOfPath(tree, pair.first);
+        const QPoint row = TreeRowPoint(tree, item);
+        const int32_t slot = int32_t(tree.RowItems.indexOf(item));
+        ASSERT_GE(slot, 0);
+        QTest::qWait(QApplication::doubleClickInterval() + 100);
+        QTest::mouseClick(&tree.RowSurface, Qt::LeftButton, Qt::NoModifier,
+            QPoint(tree.SurfaceLeft + tree.RowHitRight[slot] - 3, row.y()));
+        ASSERT_TRUE(tree.RowSurface.hasFocus());
+        ASSERT_TRUE(tree.RenameTimer.IsRunning());
+        QTest::mouseClick(PageInput(page), Qt::LeftButton, Qt::NoModifier, area.center());
+        TypeText(PageInput(page), QStringLiteral("typed"));
+        ASSERT_TRUE(Eventually([&] { return !tree.RenameTimer.IsRunning(); }));
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        TypeText(focused, QStringLiteral("word"));
+        ASSERT_TRUE(Open(Away));
+        EXPECT_GE(ItemOfPath(tree, pair.first), 0);
+        EXPECT_TRUE(FileText(pair.first).contains(QStringLiteral("typedword")))
             << FileText(pair.first).toStdString();
     }
 }

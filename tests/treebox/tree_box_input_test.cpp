@@ -315,6 +315,20 @@ TEST_F(TreeBoxRenameTest, ClickOnTheSelectedTextRenamesAfterADelay)
     QTest::mouseDClick(&box->RowSurface, Qt::LeftButton, Qt::NoModifier, TextPoint(0));
     QTest::qWait(400);
     EXPECT_FALSE(box->RenameBox.isVisible());
+    // The user goes on to another control before the delay has run out (a
+    // loaded machine runs the timer late): nothing typed there becomes a name.
+    QLineEdit elsewhere(window.get());
+    elsewhere.show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 30000));
+    QTest::mouseClick(&box->RowSurface, Qt::LeftButton, Qt::NoModifier, TextPoint(0));
+    ASSERT_TRUE(box->RowSurface.hasFocus());
+    ASSERT_TRUE(box->RenameTimer.IsRunning());
+    QTest::mouseClick(&elsewhere, Qt::LeftButton);
+    QTest::keyClicks(&elsewhere, "abc");
+    QTest::qWait(400);
+    EXPECT_FALSE(box->RenameBox.isVisible());
+    EXPECT_EQ(elsewhere.text(), QStringLiteral("abc"));
     // Click and wait.
     QTest::mouseClick(&box->RowSurface, Qt::LeftButton, Qt::NoModifier, TextPoint(0));
     EXPECT_TRUE(box->RenameTimer.IsRunning());
