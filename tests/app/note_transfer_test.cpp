@@ -273,10 +273,19 @@ TEST_F(NoteTransferTest, AMarkFollowsTypingOnceItPausesButNotInTheMiddleOfACompo
         BrowserBox& page = window->WebEditorBrowser(pair.type);
         // Looked at past the window's calls, which would send marks of their own.
         const auto marks = [&] { return page.ExecuteScriptSync(QStringLiteral("window.inputMarks"), 10000); };
-        // Every mark sent so far is counted first: one still on its way (a
-        // loaded machine holds it back) would be taken for the next one.
-        const int before = int(window->WebEditors.InputMarksSent(pair.type));
-        ASSERT_TRUE(Eventually([&] { return marks().toInt() == before; })) << marks().toStdString();
+        // The marks settle first: every one sent is counted, and none is
+        // still to follow. One on its way (a loaded machine holds it back),
+        // or one whose pause has not run out, would be taken for the next.
+        const int delayMs = window->WebEditors.InputMarkDelayMs;
+        int before = -1;
+        ASSERT_TRUE(Eventually([&] {
+            const int sent = int(window->WebEditors.InputMarksSent(pair.type));
+            if (marks().toInt() != sent)
+                return false;
+            QTest::qWait(delayMs * 2);
+            before = sent;
+            return window->WebEditors.InputMarksSent(pair.type) == sent && marks().toInt() == sent;
+        })) << marks().toStdString() << " counted, " << window->WebEditors.InputMarksSent(pair.type) << " sent";
         TypeText(PageInput(page), QStringLiteral("x"));
         ASSERT_TRUE(Eventually([&] { return marks().toInt() == before + 1; })) << marks().toStdString();
 
