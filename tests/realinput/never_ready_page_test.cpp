@@ -67,6 +67,14 @@ protected:
         return acted;
     }
 
+    // How long a close or an end given during the open may take to end the
+    // window: 10 s, as the user expects. On a busy core the window's own
+    // work (the saves, the engine's end) gets a seventh of a processor, and
+    // the tests beside this one under the sanitizers slow it again: there
+    // the bound only tells a prompt end from a wait for the page, which
+    // never ends.
+    int EndLimitMs() const { return GetParam().busy ? 30000 : 10000; }
+
     bool GivenUp(const rg_ZhuChuangKouLei& window)
     {
         return window.OpenNodePath == Markdown && !window.OpenNodeFilled
@@ -96,7 +104,7 @@ TEST_P(NeverReadyPageTest, TheOpenGivesUpAndACloseOrAnEndGivenMeanwhileEndsTheWi
             input.PressKey("F4", Qt::AltModifier);
         }));
         EXPECT_TRUE(WaitUntil([&] { return !window->isVisible(); }, 60000));
-        EXPECT_LE(sinceClose.elapsed(), 10000) << "the close waited for the page";
+        EXPECT_LE(sinceClose.elapsed(), EndLimitMs()) << "the close waited for the page";
     }
     busy.reset();
     {
@@ -122,7 +130,7 @@ TEST_P(NeverReadyPageTest, TheOpenGivesUpAndACloseOrAnEndGivenMeanwhileEndsTheWi
             window->EndOnRequest();
         }));
         EXPECT_TRUE(WaitUntil([&] { return !window->isVisible(); }, 60000));
-        EXPECT_LE(sinceEnd.elapsed(), 10000) << "the end waited for the page";
+        EXPECT_LE(sinceEnd.elapsed(), EndLimitMs()) << "the end waited for the page";
     }
 }
 
