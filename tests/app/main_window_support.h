@@ -220,9 +220,10 @@ inline void TypeText(QWidget* widget, const QString& text)
     }
 }
 
-// A point in the middle of the text of the tree's item, on its row surface;
-// the item is scrolled into view first. A null point when it has no row.
-inline QPoint TreeRowPoint(TreeBoxControl& tree, int32_t item)
+// A point in the middle of the text of the tree's item (or at its end), on
+// its row surface; the item is scrolled into view first. A null point when
+// it has no row.
+inline QPoint TreeRowPoint(TreeBoxControl& tree, int32_t item, bool atTextEnd = false)
 {
     TreeItemLocator locator;
     tree.EnsureVisible(item, locator);
@@ -233,8 +234,9 @@ inline QPoint TreeRowPoint(TreeBoxControl& tree, int32_t item)
                 if (tree.RowItems[slot] != item)
                     continue;
                 const int32_t top = slot * (tree.RowGap + tree.RowHeight) + tree.Margin;
-                point = QPoint((tree.RowHitLeft[slot] + tree.RowHitRight[slot]) / 2 + tree.SurfaceLeft,
-                    top + tree.RowHeight / 2);
+                const int32_t x = atTextEnd ? tree.RowHitRight[slot] - 3
+                                            : (tree.RowHitLeft[slot] + tree.RowHitRight[slot]) / 2;
+                point = QPoint(x + tree.SurfaceLeft, top + tree.RowHeight / 2);
                 return true;
             }
             return false;

@@ -322,13 +322,10 @@ TEST_F(NoteTransferTest, KeysTypedIntoThePageAfterAClickOnTheNotesNameStayInTheN
         // Both clicks come before the moment, as on a loaded machine. The
         // first is on the end of the name (a click on its start only
         // selects), and no double click with the click that opened the note.
-        const int32_t item = ItemOfPath(tree, pair.first);
-        const QPoint row = TreeRowPoint(tree, item);
-        const int32_t slot = int32_t(tree.RowItems.indexOf(item));
-        ASSERT_GE(slot, 0);
+        const QPoint nameEnd = TreeRowPoint(tree, ItemOfPath(tree, pair.first), true);
+        ASSERT_FALSE(nameEnd.isNull());
         QTest::qWait(QApplication::doubleClickInterval() + 100);
-        QTest::mouseClick(&tree.RowSurface, Qt::LeftButton, Qt::NoModifier,
-            QPoint(tree.SurfaceLeft + tree.RowHitRight[slot] - 3, row.y()));
+        QTest::mouseClick(&tree.RowSurface, Qt::LeftButton, Qt::NoModifier, nameEnd);
         ASSERT_TRUE(tree.RowSurface.hasFocus());
         ASSERT_TRUE(tree.RenameTimer.IsRunning());
         QTest::mouseClick(PageInput(page), Qt::LeftButton, Qt::NoModifier, area.center());

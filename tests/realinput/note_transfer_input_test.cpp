@@ -59,6 +59,20 @@ protected:
         return OpenWindowOnScreen();
     }
 
+    // Clicks the pair's first note, then into its page, and types the words
+    // at the start as the user does; the page holds them once this returns.
+    bool TypeAtStartOfFirstNote(rg_ZhuChuangKouLei& window, const NotePair& pair, const QString& words)
+    {
+        if (!ClickNote(window, pair.first))
+            return false;
+        BrowserBox& page = window.WebEditorBrowser(pair.type);
+        return ClickPageElement(page, QStringLiteral("document.querySelector('%1')").arg(pair.area))
+            && Eventually([&] { return PageFocusIsIn(page, pair.area); })
+            && input.PressKey("Home", Qt::ControlModifier) && input.TypeText(words)
+            && input.WaitUntilReceived(window)
+            && Eventually([&] { return window.GetWebEditorText(pair.type).contains(words); });
+    }
+
     // A click on the note's row sent at once, without waiting for the
     // program to take it: the program may be inside a wait that holds it.
     void SendRowClick(rg_ZhuChuangKouLei& window, const Text& path)
@@ -340,15 +354,8 @@ TEST_F(NoteTransferInputTest, AClickOrACloseGivenWhileASaveWaitsForAStoppedPageI
         SCOPED_TRACE(std::string(step.close ? "close" : "click") + ", answer " + std::to_string(step.answer));
         auto window = OpenWindowWithTexts(PairTexts());
         ASSERT_NO_FATAL_FAILURE(FindRows(*window, { pair.first, pair.second, Away }));
-        ASSERT_TRUE(ClickNote(*window, pair.first));
+        ASSERT_TRUE(TypeAtStartOfFirstNote(*window, pair, QStringLiteral("edit ")));
         BrowserBox& page = window->WebEditorBrowser(pair.type);
-        ASSERT_TRUE(ClickPageElement(page, QStringLiteral("document.querySelector('%1')").arg(pair.area)));
-        ASSERT_TRUE(Eventually([&] { return PageFocusIsIn(page, pair.area); }));
-        ASSERT_TRUE(input.PressKey("Home", Qt::ControlModifier));
-        ASSERT_TRUE(input.TypeText(QStringLiteral("edit ")));
-        ASSERT_TRUE(input.WaitUntilReceived(*window));
-        ASSERT_TRUE(Eventually(
-            [&] { return window->GetWebEditorText(pair.type).contains(QStringLiteral("edit ")); }));
 
         BusyCore busy(6);
         auto stopped = std::make_unique<StoppedPage>(page);
@@ -460,15 +467,8 @@ TEST_F(NoteTransferInputTest, KeysTypedWhileACloseWaitsForASlowPageNeverAnswerTh
     const auto unregister = qScopeGuard([] { RegisterNoteStoreMessageBox(nullptr); });
     const NotePair& pair = Pairs[0];
     auto window = OpenWindowWithTexts(PairTexts());
-    ASSERT_TRUE(ClickNote(*window, pair.first));
+    ASSERT_TRUE(TypeAtStartOfFirstNote(*window, pair, QStringLiteral("edit ")));
     BrowserBox& page = window->WebEditorBrowser(pair.type);
-    ASSERT_TRUE(ClickPageElement(page, QStringLiteral("document.querySelector('%1')").arg(pair.area)));
-    ASSERT_TRUE(Eventually([&] { return PageFocusIsIn(page, pair.area); }));
-    ASSERT_TRUE(input.PressKey("Home", Qt::ControlModifier));
-    ASSERT_TRUE(input.TypeText(QStringLiteral("edit ")));
-    ASSERT_TRUE(input.WaitUntilReceived(*window));
-    ASSERT_TRUE(
-        Eventually([&] { return window->GetWebEditorText(pair.type).contains(QStringLiteral("edit ")); }));
     const Text stored = NodeFileText(Root(), pair.first);
 
     // Each box must still be there a while after it showed; the test then
@@ -542,15 +542,8 @@ TEST_F(NoteTransferInputTest, AnEditLostWithAStoppedPageWhileTheQuestionWaitsIsT
         SCOPED_TRACE(closeGiven ? "close given during the wait" : "click alone");
         auto window = OpenWindowWithTexts(PairTexts());
         ASSERT_NO_FATAL_FAILURE(FindRows(*window, { pair.first, pair.second, Away }));
-        ASSERT_TRUE(ClickNote(*window, pair.first));
+        ASSERT_TRUE(TypeAtStartOfFirstNote(*window, pair, QStringLiteral("edit ")));
         BrowserBox& page = window->WebEditorBrowser(pair.type);
-        ASSERT_TRUE(ClickPageElement(page, QStringLiteral("document.querySelector('%1')").arg(pair.area)));
-        ASSERT_TRUE(Eventually([&] { return PageFocusIsIn(page, pair.area); }));
-        ASSERT_TRUE(input.PressKey("Home", Qt::ControlModifier));
-        ASSERT_TRUE(input.TypeText(QStringLiteral("edit ")));
-        ASSERT_TRUE(input.WaitUntilReceived(*window));
-        ASSERT_TRUE(Eventually(
-            [&] { return window->GetWebEditorText(pair.type).contains(QStringLiteral("edit ")); }));
 
         StoppedPage stopped(page);
         ASSERT_TRUE(stopped.Stopped());
