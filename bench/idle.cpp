@@ -88,7 +88,12 @@ int RunChildIdle(int argc, char** argv, const QString& folder)
     auto window = std::make_unique<rg_ZhuChuangKouLei>(programFolder);
     RegisteredMainWindow = window.get();
     window->CreateAsMainWindow();
-    const auto opened = [&] { return window->OpenNodeFilled == 1 || window->OpenNodePath.isEmpty(); };
+    // A note whose page never got ready counts as opened once the title
+    // says that it did not open.
+    const auto opened = [&] {
+        return window->OpenNodeFilled == 1 || window->OpenNodePath.isEmpty()
+            || window->windowTitle().contains(QStringLiteral("编辑页面没有就绪"));
+    };
     if (!WaitFor([&] { return window->IsReady() && opened(); }, 120000))
         return 1;
 
@@ -258,13 +263,23 @@ void CopyProgramFolder(const QString& target)
     }
 }
 
-void IdleWindow(benchmark::State& state)
+// The idle window, and with it (brokenMarkdownPage) a Markdown page whose
+// script never makes the editor: the note's open gave up on it, and the
+// page stays watched until it gets ready, which it never does.
+void IdleWindow(benchmark::State& state, bool brokenMarkdownPage)
 {
     IdleFigures program;
     IdleFigures hello;
     for (auto _ : state) {
         QTemporaryDir folder;
         CopyProgramFolder(folder.path());
+        if (brokenMarkdownPage) {
+            QFile script(folder.path() + QStringLiteral("/editor/md.js"));
+            if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                state.SkipWithError("the Markdown page's script could not be replaced");
+                return;
+            }
+        }
         if (!MeasureIdle(QCoreApplication::applicationFilePath(),
                 { QStringLiteral("--child-idle"), folder.path() }, program)) {
             state.SkipWithError("the program did not become idle");
@@ -286,7 +301,11 @@ void IdleWindow(benchmark::State& state)
     state.counters["web_helpers_cpu_ms"] = program.helpers.cpuMs;
     state.counters["web_helpers_wakeups_per_s"] = program.helpers.wakeUps / seconds;
 }
-BENCHMARK(IdleWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(IdleWindow, ReadyPages, false)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(IdleWindow, AMarkdownPageThatNeverGetsReady, true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace
 

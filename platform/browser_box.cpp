@@ -484,7 +484,9 @@ void BrowserBox::WaitForPageWake(int limitMs, int64_t wakesSeen)
     PumpingWait wait;
     QPointer<BrowserBox> self(this);
     wakeWaits_.push_back(&wait);
+    ++waitsUnderWay_;
     wait.Wait(limitMs);
+    --waitsUnderWay_;
     if (self)
         std::erase(wakeWaits_, &wait);
 }
@@ -494,7 +496,10 @@ void BrowserBox::OnPageWake()
     ++pageWakes_;
     for (PumpingWait* wait : wakeWaits_)
         wait->Finish();
+    PageWoke.Fire();
 }
+
+int BrowserBox::waitsUnderWay_ = 0;
 
 void BrowserBox::CutWaits()
 {
@@ -541,7 +546,9 @@ Text BrowserBox::TakeAnswer(const std::shared_ptr<StartedScript>& started, Scrip
     ScriptAnswerForm form, const std::function<void(PumpingWait&)>& waitForAnswer)
 {
     QPointer<BrowserBox> self(this);
+    ++waitsUnderWay_;
     waitForAnswer(started->wait);
+    --waitsUnderWay_;
     if (!started->arrived || !self) {
         outcome = ScriptStatus::NoAnswer;
         return Text();

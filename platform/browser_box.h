@@ -155,6 +155,9 @@ public:
     // Ends every wait of ExecuteScriptWhileAlive and FinishScriptWhileAlive
     // under way now, with NoAnswer: the program no longer needs the answer.
     void CutWaits();
+    // Whether a wait for a page's answer or wake, of any box, is under way
+    // now: the caller runs inside it.
+    static bool AnyWaitUnderWay() { return waitsUnderWay_ > 0; }
     // The page's render process, 0 while none runs.
     qint64 RenderProcessId() const;
     // Whether the page's render process has ended, also before the engine
@@ -189,6 +192,8 @@ public:
     // The page's render process ended (crashed or was killed); the page shows
     // nothing and answers no script until it is loaded again.
     EventSlot<> RenderProcessGone;
+    // The page called window.wakeProgram() (see PageWakes).
+    EventSlot<> PageWoke;
 
     QWebEngineView* WebView() const { return view_; } // owned by the box's layout
 
@@ -220,4 +225,5 @@ private:
     std::vector<PumpingWait*> waits_; // WaitWhileAlive's waits under way, innermost last
     std::vector<PumpingWait*> wakeWaits_; // WaitForPageWake's waits under way
     int64_t pageWakes_ = 0;
+    static int waitsUnderWay_;
 };

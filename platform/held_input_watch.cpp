@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <optional>
 
 #ifdef NOTES_HAVE_XCB
 #include <dlfcn.h>
@@ -34,6 +35,16 @@ std::atomic<bool> modifierKeys[256];
 
 // Counted as the events arrive from the display.
 std::atomic<uint64_t> inputArrived { 0 };
+// The presses as they arrived, the last of them by their count: a slot is
+// filled after its count is taken, and tells which press it holds.
+struct ArrivedPress {
+    std::atomic<uint64_t> number { 0 }; // the press's count plus one, once filled
+    std::atomic<bool> key { true };
+    std::atomic<int32_t> x { 0 };
+    std::atomic<int32_t> y { 0 };
+};
+constexpr uint64_t PressesKept = 256;
+ArrivedPress arrivedPresses[PressesKept];
 std::atomic<uint64_t> closesArrived { 0 };
 // Counted on the user-interface thread as the program takes them.
 uint64_t inputTaken = 0;
@@ -80,12 +91,41 @@ bool IsWatchedClose(const xcb_generic_event_t* event)
         && message->data.data32[0] == deleteWindowAtom.load(std::memory_order_relaxed);
 }
 
+// Where a button press or a touch happened, on the screen; nothing for a key.
+std::optional<QPoint> PressPoint(const xcb_generic_event_t* event)
+{
+    const uint8_t type = event->response_type & 0x7f;
+    if (type == XCB_BUTTON_PRESS) {
+        const auto* press = reinterpret_cast<const xcb_button_press_event_t*>(event);
+        return QPoint(press->root_x, press->root_y);
+    }
+    if (type != XCB_GE_GENERIC)
+        return std::nullopt;
+    // The input extension's device events: the library puts the full
+    // sequence number at byte 32, so the root point (16.16 fixed point)
+    // follows at byte 36.
+    const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+    if (generic->event_type == 2) // a key
+        return std::nullopt;
+    int32_t x = 0;
+    int32_t y = 0;
+    std::memcpy(&x, reinterpret_cast<const char*>(event) + 36, 4);
+    std::memcpy(&y, reinterpret_cast<const char*>(event) + 40, 4);
+    return QPoint(x >> 16, y >> 16);
+}
+
 void NoteArrived(xcb_connection_t* connection, const xcb_generic_event_t* event)
 {
     if (event == nullptr || connection != watchedConnection.load(std::memory_order_acquire))
         return;
     if (IsInputPress(event)) {
-        inputArrived.fetch_add(1);
+        const uint64_t number = inputArrived.fetch_add(1);
+        ArrivedPress& slot = arrivedPresses[number % PressesKept];
+        const std::optional<QPoint> point = PressPoint(event);
+        slot.key = !point.has_value();
+        slot.x = point ? point->x() : 0;
+        slot.y = point ? point->y() : 0;
+        slot.number.store(number + 1, std::memory_order_release);
     } else if (IsWatchedClose(event)) {
         closesArrived.fetch_add(1);
         const char byte = 1;
@@ -254,6 +294,25 @@ bool InputWaiting()
     return watchedConnection.load() != nullptr && inputArrived.load() > inputTaken;
 }
 
+std::vector<WaitingPress> WaitingPresses()
+{
+    std::vector<WaitingPress> presses;
+    if (watchedConnection.load() == nullptr)
+        return presses;
+    const uint64_t arrived = inputArrived.load();
+    for (uint64_t number = qMax(inputTaken, arrived > PressesKept ? arrived - PressesKept : 0);
+         number < arrived; ++number) {
+        const ArrivedPress& slot = arrivedPresses[number % PressesKept];
+        // A press whose slot is not filled yet (or filled anew) counts as a key.
+        if (slot.number.load(std::memory_order_acquire) != number + 1) {
+            presses.push_back({});
+            continue;
+        }
+        presses.push_back({ slot.key.load(), QPoint(slot.x.load(), slot.y.load()) });
+    }
+    return presses;
+}
+
 void DeliverWaitingInput(int limitMs)
 {
     QElapsedTimer waited;
@@ -276,6 +335,10 @@ void StopWatching(const QWidget&) { }
 bool InputWaiting()
 {
     return false;
+}
+std::vector<WaitingPress> WaitingPresses()
+{
+    return {};
 }
 void DeliverWaitingInput(int) { }
 

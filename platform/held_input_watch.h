@@ -12,9 +12,11 @@
 //
 // On a display other than X (or without one) nothing is seen: no close is
 // told early and no input counts as waiting.
+#include <QPoint>
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 namespace HeldInputWatch {
 
@@ -32,6 +34,14 @@ void StopWatching(const QWidget& window);
 // Whether a key or a button press arrived from the display that the program
 // has not taken from its queue yet (it waits behind a hold).
 bool InputWaiting();
+
+// A key or a button press that arrived from the display and waits in the
+// queue, in the order the user gave them.
+struct WaitingPress {
+    bool key = true; // a key; else a button (or a touch) at point
+    QPoint point; // on the screen, in the display's pixels
+};
+std::vector<WaitingPress> WaitingPresses();
 
 // Takes the input waiting in the queue, as the user gave it, and lets the
 // program handle it; returns once none waits, or after limitMs.

@@ -10,3 +10,8 @@
 // 13th); empty when the file cannot be read. name, when given, receives the
 // name between the parentheses before them.
 QList<QByteArray> ProcStatFields(const QString& statPath, QByteArray* name = nullptr);
+
+// How long the main thread of the process has waited for a processor while
+// it was ready to run, in milliseconds, since it began; -1 when the system
+// does not tell.
+qint64 ProcessRunDelayMs(qint64 pid);

@@ -219,7 +219,8 @@ bool rg_ZhuChuangKouLei::SaveBeforeSwitch()
         if (answer != InfoBoxButton::Yes) {
             // Keeping the note open keeps the window open too, as a close's
             // own question does.
-            closePending_ = false;
+            if (ending_ == Ending::CloseWaits)
+                ending_ = Ending::None;
             return false;
         }
     }

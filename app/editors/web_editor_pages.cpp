@@ -184,6 +184,13 @@ WebEditorPages::WebEditorPages(
             OnPageLost(*state);
             return 0;
         });
+        page.watchPoll.setSingleShot(true);
+        QObject::connect(&page.watchPoll, &QTimer::timeout, [this, state] { PollWatchedPage(*state); });
+        page.browser->PageWoke.Bind(page.browser, [state] {
+            if (state->watched)
+                state->watchPoll.start(0);
+            return 0;
+        });
     }
 }
 
@@ -193,6 +200,7 @@ WebEditorPages::~WebEditorPages()
         page.browser->NavigationStarting.Unbind();
         page.browser->NavigationCompleted.Unbind();
         page.browser->RenderProcessGone.Unbind();
+        page.browser->PageWoke.Unbind();
     }
 }
 
@@ -385,12 +393,12 @@ Text WebEditorPages::TakeAnswer(PageState& page, const std::shared_ptr<BrowserBo
     // hung may have gone since, too.
     if (page.ready && !stopped_ && ProcessGone(page)) {
         OnPageLost(page);
-    } else if (!page.hung) {
+    } else if (!page.hung && !callsCut_) {
         // A hung page is not waited for again until it answers.
         const int64_t lifetime = page.lifetime;
         answer = page.browser->FinishScriptWhileAlive(started, PageWait, &outcome, form);
         // A wait that the program cut short says nothing of the page.
-        const bool cut = giveUpReadyWait_ && takingNote_ == &page;
+        const bool cut = (giveUpReadyWait_ && takingNote_ == &page) || callsCut_;
         if (outcome == ScriptStatus::NoAnswer && page.ready && page.lifetime == lifetime && !stopped_
             && !cut) {
             if (ProcessGone(page))
@@ -410,6 +418,7 @@ void WebEditorPages::MarkHung(PageState& page)
     if (page.hung || !view)
         return;
     page.hung = true;
+    WatchHungProcess(page);
     // The look waits behind whatever keeps the page: its answer says the
     // page works again.
     const std::weak_ptr<bool> alive = alive_;
@@ -428,6 +437,24 @@ void WebEditorPages::MarkHung(PageState& page)
                     PageAnswersAgain.Fire(type);
             },
             Qt::QueuedConnection);
+    });
+}
+
+void WebEditorPages::WatchHungProcess(PageState& page)
+{
+    // The end of a hung page is told when it happens, also when the engine
+    // tells of it late, as an ordinary exit, or not at all: the user may
+    // leave the page stopped and look at the title meanwhile.
+    const std::weak_ptr<bool> alive = alive_;
+    PageState* state = &page;
+    const int64_t lifetime = page.lifetime;
+    QTimer::singleShot(250, page.browser, [this, alive, state, lifetime] {
+        if (alive.expired() || stopped_ || state->lifetime != lifetime || !state->hung)
+            return;
+        if (ProcessGone(*state))
+            OnPageLost(*state);
+        else
+            WatchHungProcess(*state);
     });
 }
 
@@ -478,9 +505,10 @@ bool WebEditorPages::WaitUntilReady(PageState& page)
         // new process.
         QElapsedTimer told;
         told.start();
-        while (page.browser->RenderProcessEnded() && told.elapsed() < EndTellingLimitMs && !stopped_)
+        while (page.browser->RenderProcessEnded() && told.elapsed() < EndTellingLimitMs && !stopped_
+            && !giveUpReadyWait_)
             WaitPumpingMessages(10, nullptr);
-        if (stopped_)
+        if (stopped_ || giveUpReadyWait_)
             return false;
         if (page.browser->Address() == address)
             page.browser->Navigate(address);
@@ -557,40 +585,42 @@ void WebEditorPages::WatchUntilReady(PageState& page)
     if (page.watched)
         return;
     page.watched = true;
-    PollWatchedPage(page, 100);
+    page.watchDelayMs = 100;
+    page.watchPoll.start(page.watchDelayMs);
 }
 
-// The poll's answer comes back on its own, so the program goes on meanwhile;
-// polls grow apart up to one a second, for a page that may never get ready.
-void WebEditorPages::PollWatchedPage(PageState& page, int delayMs)
+// The poll's answer comes back on its own, so the program goes on meanwhile.
+// Polls grow apart up to one every ten seconds: a page that never gets
+// ready costs next to nothing, and one that does wakes the program.
+void WebEditorPages::PollWatchedPage(PageState& page)
 {
+    if (!page.watched)
+        return;
+    QWebEngineView* view = page.browser->WebView();
+    if (stopped_ || page.ready || !page.loading || !view) {
+        page.watched = false;
+        return;
+    }
     const std::weak_ptr<bool> alive = alive_;
     PageState* state = &page;
-    QTimer::singleShot(delayMs, page.browser, [this, alive, state, delayMs] {
-        if (alive.expired() || !state->watched)
+    view->page()->runJavaScript(ReadyPoll(state->object), [this, alive, state](const QVariant& answer) {
+        if (alive.expired() || !state->watched || answer.toInt() != 1)
             return;
-        QWebEngineView* view = state->browser->WebView();
-        if (stopped_ || state->ready || !state->loading || !view) {
-            state->watched = false;
-            return;
-        }
-        view->page()->runJavaScript(ReadyPoll(state->object), [this, alive, state](const QVariant& answer) {
-            if (alive.expired() || !state->watched || answer.toInt() != 1)
-                return;
-            state->watched = false;
-            // Deferred: the engine is still handing over the answer.
-            QMetaObject::invokeMethod(
-                state->browser,
-                [this, alive, state] {
-                    if (alive.expired() || stopped_ || state->ready || !state->loading)
-                        return;
-                    MarkReady(*state);
-                    PageReady.Fire(state->type);
-                },
-                Qt::QueuedConnection);
-        });
-        PollWatchedPage(*state, qMin(delayMs * 2, 1000));
+        state->watched = false;
+        state->watchPoll.stop();
+        // Deferred: the engine is still handing over the answer.
+        QMetaObject::invokeMethod(
+            state->browser,
+            [this, alive, state] {
+                if (alive.expired() || stopped_ || state->ready || !state->loading)
+                    return;
+                MarkReady(*state);
+                PageReady.Fire(state->type);
+            },
+            Qt::QueuedConnection);
     });
+    page.watchDelayMs = qMin(page.watchDelayMs * 2, 10000);
+    page.watchPoll.start(page.watchDelayMs);
 }
 
 void WebEditorPages::GiveUpReadyWait()
@@ -598,6 +628,13 @@ void WebEditorPages::GiveUpReadyWait()
     giveUpReadyWait_ = true;
     if (takingNote_)
         takingNote_->browser->CutWaits();
+}
+
+void WebEditorPages::CutCalls()
+{
+    callsCut_ = true;
+    for (PageState& page : pages_)
+        page.browser->CutWaits();
 }
 
 void WebEditorPages::StopWaiting()

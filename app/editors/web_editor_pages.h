@@ -163,6 +163,13 @@ public:
     // page that holds no edit yet.
     void GiveUpReadyWait();
     void ResumeReadyWaits() { giveUpReadyWait_ = false; }
+    // A close or an end given while a page call outside a note's transfer
+    // waits (a find, reading aloud, a selection): that wait ends now, with
+    // no answer (the page is not taken for hung), and every call fails at
+    // once until ResumeCalls, so that the request is made promptly and
+    // never inside the call.
+    void CutCalls();
+    void ResumeCalls() { callsCut_ = false; }
     // How long a page that is loading may answer the ready poll "not yet"
     // while it is free to answer at once, before the load gives up on it
     // (a broken page file, a script that never makes the editor). A page
@@ -199,6 +206,8 @@ private:
         int64_t inputMarks = 0; // marks sent to the page since it loaded
         int64_t marksCounted = 0; // the last mark the page is known to have counted
         QTimer inputPause; // the mark follows the input when this runs out
+        QTimer watchPoll; // the next poll of a watched page (see WatchUntilReady)
+        int watchDelayMs = 0; // and the pause before the one after it
         struct StartedRead {
             std::shared_ptr<BrowserBox::StartedScript> started;
             Text script; // the read, without the look at the mark
@@ -220,10 +229,11 @@ private:
     void MarkReady(PageState& page);
     // The mode setting kept for the page's type.
     int32_t StoredMode(const PageState& page) const;
-    // Polls a page that a load gave up on, each time a little later, until
-    // it reports ready (then PageReady fires), is lost or the waits stop.
+    // Polls a page that a load gave up on until it reports ready (then
+    // PageReady fires), is lost or the waits stop: at once when the page
+    // wakes the program (it does once its editor is ready), else seldom.
     void WatchUntilReady(PageState& page);
-    void PollWatchedPage(PageState& page, int delayMs);
+    void PollWatchedPage(PageState& page);
     // A call whose answer is used, read as text (quotes dropped unless kept).
     Text Read(PageState& page, const Text& call, int32_t keepQuotes = 0, ScriptStatus* status = nullptr);
     // The same for a whole script of the program's own.
@@ -249,6 +259,10 @@ private:
     // The page gave no answer while its process lived: calls fail at once
     // until it answers a look, which is sent now and waited for without a wait.
     void MarkHung(PageState& page);
+    // Looks at the process of a page taken for hung a few times a second
+    // until the page answers again or is lost: no call goes to such a page,
+    // so none would find its process gone.
+    void WatchHungProcess(PageState& page);
     // Waits (while the page works) until the input given to the page has
     // reached its scripts.
     void SettleInput(PageState& page);
@@ -278,6 +292,7 @@ private:
     int64_t lastNoteToken_ = 0; // the last token given to a note
     bool sendingMark_ = false;
     bool giveUpReadyWait_ = false; // see GiveUpReadyWait
+    bool callsCut_ = false; // see CutCalls
     PageState* takingNote_ = nullptr; // the page whose setter call LoadWebEditor waits for
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true); // watched by deferred calls
 };

@@ -78,6 +78,7 @@ void rg_ZhuChuangKouLei::InitMembers()
     });
     QObject::connect(&backupProgressTimer_, &QTimer::timeout, this, [this] { ShowBackupProgress(); });
     QObject::connect(&openingNoticeDelay_, &QTimer::timeout, this, [this] { ShowOpeningNotice(); });
+    QObject::connect(&openLeaveCheck_, &QTimer::timeout, this, [this] { LeaveOpenIfAsked(); });
     NoteStore.AfterNodeFilesChange.Bind(this, [this](NoteStoreObject*, const Text& path) {
         OpenNodePath = path;
         if (path.isEmpty())

@@ -259,6 +259,13 @@ public:
     const QLabel* ShownOpeningNotice() const;
     // How long a note goes into its editor before the notice shows.
     int OpeningNoticeDelayMs = 300;
+    // How long keys or clicks given for a note that is opening wait for its
+    // page once the user asked to leave the note (see LeaveOpenIfAsked).
+    // The time counts what the page could work (on a core shared with six
+    // busy loops, about eight times as long in real time), up to a limit
+    // of real time.
+    int OpenWaitAfterLeaveMs = 3000;
+    int OpenWaitAfterLeaveLimitMs = 60000;
     // A press on the note tree that opens another note saves the open web
     // note first: its page starts reading now, while the tree and the path
     // box take the press.
@@ -595,12 +602,60 @@ private:
     // could not be written and the user keeps it open.
     bool SaveBeforeSwitch();
     void WatchWebEditorInput();
-    // A close during a transfer: made once the transfer is over, after the
-    // input that waited for the note has reached it.
-    void CloseAfterTransfer();
-    // A close or an end during an open: the open gives up at once when
-    // nothing waits to go into the note (the page holds no edit yet).
-    void GiveUpOpenForClose();
+    // The window's ending, from a close or an end request to the end (see
+    // Ending): a request given while another is under way is the same
+    // request, and meets the state of the first.
+    enum class Ending {
+        None,
+        CloseWaits, // a close given during a transfer, made once it is over
+        EndWaits, // an end request given during a transfer or a page call, made once it is over
+        Saving, // the close's or the end's save, and its question
+        Ended, // the window goes, without saving again
+    };
+    Ending ending_ = Ending::None;
+    // A close or an end request waits for the transfer or page call under
+    // way: the open under way gives up (see LeaveOpenIfAsked), and the
+    // request is made once nothing goes in or out, after the input that
+    // waited for the note has reached it.
+    void MakeEndingAfterTransfer(Ending waiting);
+    void MakeWaitingEnding();
+    // The user refused the close or the end (the question's 取消): the
+    // window is as it would be without it, its selected note open.
+    void EndingRefused();
+    // While a note goes into its editor, the user may ask to leave it: a
+    // close, an end request, or a click outside its page (another note, a
+    // command). The open then gives up at once, when nothing the user
+    // typed or clicked waits to go into the note, and else once that input
+    // has waited OpenWaitAfterLeaveMs for the page. Looked at on a timer
+    // while an open waits.
+    void LeaveOpenIfAsked();
+    // Where the keys and clicks that wait in the queue aim, while a note
+    // opens: at the note (into its page, or keys while the page would have
+    // the focus), or elsewhere (a click outside the page).
+    struct InputForOpen {
+        bool forNote = false;
+        bool elsewhere = false;
+    };
+    InputForOpen WaitingInputForOpen();
+    QTimer openLeaveCheck_;
+    qint64 leaveAskedAt_ = -1; // when the user first asked to leave the open under way
+    // How long the page's thread and the window's own had waited for a
+    // processor, in all (-1 where the system does not tell).
+    struct KeptTimes {
+        qint64 page = -1;
+        qint64 window = -1;
+        // The longer of the two waits since earlier.
+        qint64 Since(const KeptTimes& earlier) const
+        {
+            const auto delta = [](qint64 now, qint64 then) { return now >= 0 && then >= 0 ? now - then : 0; };
+            return qMax<qint64>(0, qMax(delta(page, earlier.page), delta(window, earlier.window)));
+        }
+    };
+    KeptTimes keptAtLeave_; // when the user asked to leave
+    bool typingWaitedForOpen_ = false; // keys or clicks for the note waited when the open gave up
+    bool openLeft_ = false; // the open under way gave up for what the user asked
+    // The title's notice that a note did not open, its page not ready.
+    static const Text& PageNotReadyNotice();
     // The backup in progress (backup.cpp): its worker's state, the worker,
     // and the timer that shows its progress in the title.
     std::shared_ptr<BackupJob> backupJob_;
@@ -630,10 +685,6 @@ private:
     // for once, however often they come: they outlive the transfer and are
     // cleared when their work runs.
     bool reselectPending_ = false; // the selection changed during a transfer
-    bool closePending_ = false; // the window was closed during a transfer
-    // The system asked the program to end; the end is under way (its save
-    // may wait for a page and outlive any transfer).
-    bool endRequested_ = false;
     std::array<int, 4> transfersOfKind_ {}; // NoteTransfer objects alive, by kind
     QList<std::function<void()>> afterTransfer_; // AfterNoteTransfer's work
     // The open of the web note selected at start: it begins before the
@@ -648,10 +699,10 @@ private:
 
     bool ready_ = false;
     bool readyPosted_ = false;
-    bool closingForGood_ = false;
     bool previewPrepared_ = false;
     bool told_ = false; // the user was told of a failed save or load since the last success
     bool toldOfOpen_ = false; // what the user was told is about opening a note
+    Text toldText_; // what the title tells since told_
     // What the user was told is that the page went with what was typed into
     // it: a save that writes nothing (the note as its reopen gave it) leaves
     // that in the title.

@@ -454,73 +454,6 @@ int32_t rg_ZhuChuangKouLei::OnTrayNotify(int32_t kind)
     return 0;
 }
 
-void rg_ZhuChuangKouLei::EndOnRequest()
-{
-    // Requests that come again while one is under way (a second signal
-    // while the save waits for a page) are the same request.
-    if (endRequested_)
-        return;
-    endRequested_ = true;
-    // A note going in or out is finished first, as for a close; an open
-    // that nothing typed waits for ends at once.
-    GiveUpOpenForClose();
-    AfterNoteTransfer([this] {
-        // What was typed for the note while it went in reaches it first, so
-        // that the end's save takes it.
-        HeldInputWatch::DeliverWaitingInput();
-        SaveAllAndEnd();
-        endRequested_ = false;
-    });
-}
-
-void rg_ZhuChuangKouLei::GiveUpOpenForClose()
-{
-    // A page that is still loading, or still taking the note in, holds no
-    // edit: the open gives up, unless keys or clicks wait to go into the note.
-    if (InNoteTransfer(NoteTransfer::Kind::Open) && !HeldInputWatch::InputWaiting())
-        WebEditors.GiveUpReadyWait();
-}
-
-void rg_ZhuChuangKouLei::CloseAfterTransfer()
-{
-    GiveUpOpenForClose();
-    if (closePending_)
-        return;
-    closePending_ = true;
-    AfterNoteTransfer([this] {
-        // What was typed before the close reaches its note first; a switch
-        // whose question the user answered with 继续编辑 took the close back.
-        if (closePending_)
-            HeldInputWatch::DeliverWaitingInput();
-        if (std::exchange(closePending_, false))
-            close();
-    });
-}
-
-bool rg_ZhuChuangKouLei::TakeUpHeldClose()
-{
-    if (!InNoteTransfer() || closingForGood_)
-        return false;
-    CloseAfterTransfer();
-    return true;
-}
-
-void rg_ZhuChuangKouLei::SaveAllAndEnd()
-{
-    StopBackup();
-    if (!SaveAll(0) && !ConfirmCloseWithoutSave())
-        return;
-    EndProgram();
-}
-
-void rg_ZhuChuangKouLei::EndProgram()
-{
-    StopBackup();
-    closingForGood_ = true;
-    close();
-    QApplication::quit();
-}
-
 void rg_ZhuChuangKouLei::CheckWebEngine(
     const WebEngineFiles& files, const WebEngineQuestion& ask, const WebEngineOpener& open)
 {
@@ -537,55 +470,6 @@ bool rg_ZhuChuangKouLei::SaveAll(int32_t skipSettings)
         SyncSettings(1);
     NoteStore.SaveTreeViews(1);
     return LastSaveFailed == 0;
-}
-
-bool rg_ZhuChuangKouLei::ConfirmCloseWithoutSave()
-{
-    const Text question = Texts.NoteNotSaved + Texts.CloseAnyway;
-    return ShowInfoBox(
-               question, MessageBoxFlags::OkCancel | MessageBoxFlags::IconQuestion, QStringLiteral("信息:"))
-        == MessageBoxResult::Ok;
-}
-
-int32_t rg_ZhuChuangKouLei::OnClosing()
-{
-    // A backup still copying is given up when the window ends, so that the
-    // saves below need not wait for it; hidden to the tray, it goes on. The
-    // window hides only where a notification area shows its icon: without
-    // one it could not be brought back.
-    const bool toTray = TrayButton.Checked && IsTrayIconShown() && NotificationAreaAvailable();
-    if (!toTray)
-        StopBackup();
-    if (!SaveAll(0) && !ConfirmCloseWithoutSave())
-        return 1;
-    if (toTray) {
-        hide();
-        return 1;
-    }
-    return 0;
-}
-
-void rg_ZhuChuangKouLei::closeEvent(QCloseEvent* event)
-{
-    // A note going in or out waits for a busy page: the close is taken up
-    // once that is over (and asks when the save failed).
-    if (InNoteTransfer() && !closingForGood_) {
-        CloseAfterTransfer();
-        event->ignore();
-        return;
-    }
-    if (closingForGood_ || !OnClosing()) {
-        event->accept();
-        // A page still loading holds no note: a wait for one (the start's
-        // open of a web note) ends now instead of holding up the end.
-        WebEditors.StopWaiting();
-        // The program ends with its window, also when the close came while
-        // a page was loading in a nested wait, where the automatic end on
-        // the last window's close can be missed.
-        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-        return;
-    }
-    event->ignore();
 }
 
 // A save that went through again takes the earlier failure's notice away.
@@ -607,7 +491,10 @@ void rg_ZhuChuangKouLei::ClearOpenNotice()
 
 void rg_ZhuChuangKouLei::TellTypingNotTaken()
 {
-    // Over whatever the title told: the user must see that the keys went nowhere.
+    // Over whatever the title told: the user must see that the keys went
+    // nowhere. Told already as lasting (an open the user left), it lasts.
+    if (told_ && !toldOfOpen_ && toldText_ == Texts.TypingNotTaken)
+        return;
     TellUser(Texts.TypingNotTaken, true);
 }
 
@@ -623,5 +510,6 @@ void rg_ZhuChuangKouLei::TellUser(const Text& text, bool aboutOpen)
     told_ = true;
     toldOfOpen_ = aboutOpen;
     toldOfCrash_ = false;
+    toldText_ = text;
     ShowTitleCountdownTip(text, Text());
 }

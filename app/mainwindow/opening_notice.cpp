@@ -3,12 +3,13 @@
 
 #include <QLabel>
 
+#include <utility>
+
 void rg_ZhuChuangKouLei::OpeningBegins()
 {
     // A close or an end that came while the note before was saved need not
-    // wait for this note to go in.
-    if (closePending_ || endRequested_)
-        GiveUpOpenForClose();
+    // wait for this note to go in; nor need one given during the open.
+    LeaveOpenIfAsked();
     // The notice comes once the open has taken a moment: a quick open
     // shows the note at once, without a flash in between. (The start's open
     // begins before there is a note to name; the open inside it counts anew.)
@@ -21,11 +22,21 @@ void rg_ZhuChuangKouLei::OpeningBegins()
 void rg_ZhuChuangKouLei::OpeningEnds()
 {
     WebEditors.ResumeReadyWaits();
+    LeaveOpenIfAsked();
     openingNoticeDelay_.stop();
     // A web note that did not go in (its page not ready, or not answering)
     // opens once its page is: meanwhile the editors show no other note's
-    // document under its name.
-    if (OpenNodeType != 0 && !OpenNodeFilled && !OpenNodePath.isEmpty() && !closingForGood_)
+    // document under its name. What was typed for it went nowhere: the
+    // title says so.
+    const bool notIn = OpenNodeType != 0 && !OpenNodeFilled && !OpenNodePath.isEmpty();
+    const bool typed = std::exchange(typingWaitedForOpen_, false) || (notIn && WaitingInputForOpen().forNote);
+    // What was typed for a note that did not open went nowhere; and an
+    // open the user left for another note did not happen: the title keeps
+    // saying so over the note opened next, until a save goes through.
+    const bool left = std::exchange(openLeft_, false) && ending_ == Ending::None;
+    if (notIn && (typed || left))
+        TellUser(typed ? Texts.TypingNotTaken : PageNotReadyNotice(), false);
+    if (notIn && ending_ != Ending::Ended)
         ShowNoticeOverEditors(OpenNodePath);
     else
         openingNotice_.hide();

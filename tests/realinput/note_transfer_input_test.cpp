@@ -744,3 +744,196 @@ TEST_F(NoteTransferInputTest, AWordClickedIntoTheFirstLineOfALargeHtmlNoteIsSave
 }
 
 } // namespace
+
+// Regression: a second close given while the first close's save waited for a
+// stopped page was made inside that save: the window, already closing, took
+// it as accepted and the program ended without asking, with the word typed
+// lost. An end request given then put a second question over the first. A
+// close or an end given while a close is under way is the same request: one
+// question, and the word is kept.
+TEST_F(NoteTransferInputTest, ACloseOrAnEndGivenWhileACloseWaitsForAStoppedPageIsTheSameRequest)
+{
+    const NotePair& pair = Pairs[1];
+    for (const bool secondIsEnd : { false, true }) {
+        SCOPED_TRACE(secondIsEnd ? "Alt+F4, then SIGTERM" : "Alt+F4 twice");
+        auto window = OpenWindowWithTexts(PairTexts());
+        ASSERT_TRUE(TypeAtStartOfFirstNote(*window, pair, QStringLiteral("hello ")));
+        auto stopped = std::make_unique<StoppedPage>(window->WebEditorBrowser(pair.type));
+        ASSERT_TRUE(stopped->Stopped());
+        auto seen = std::make_shared<QStringList>();
+        bool more = false;
+        AnswerNextDialog<rg_TovrinXinXiKuangLei>([&, seen](rg_TovrinXinXiKuangLei* box) {
+            seen->append(box->Message);
+            const QPointer<rg_TovrinXinXiKuangLei> shown(box);
+            stopped.reset();
+            // A second question over it, or the window going, would show by now.
+            more = WaitUntil(
+                [&] { return OpenDialogsOf<rg_TovrinXinXiKuangLei>().size() > 1 || !window->isVisible(); },
+                3000);
+            if (!shown.isNull())
+                QTest::mouseClick(
+                    shown->ButtonById(InfoBoxButton::Cancel), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        });
+        input.PressKey("F4", Qt::AltModifier);
+        QTimer second;
+        second.setSingleShot(true);
+        QObject::connect(&second, &QTimer::timeout, [&] {
+            if (secondIsEnd)
+                SendEndRequestTo(window.get());
+            else
+                input.PressKey("F4", Qt::AltModifier);
+        });
+        second.start(1500);
+        ASSERT_TRUE(WaitUntil([&] { return !seen->isEmpty(); }, 60000));
+        EXPECT_FALSE(WaitUntil([&] { return !window->isVisible(); }, 3000)) << "the window went without the word";
+        EXPECT_FALSE(more) << "a second question, or the window went, while the first question showed";
+        ASSERT_EQ(seen->size(), 1);
+        EXPECT_TRUE(seen->at(0).startsWith(window->Texts.NoteNotSaved)) << seen->at(0).toStdString();
+        EXPECT_TRUE(window->GetWebEditorText(pair.type).contains(QStringLiteral("hello ")));
+        // The page goes on: a close now saves the word and ends the window.
+        ASSERT_TRUE(Eventually([&] { return !window->WebEditors.IsPageHung(pair.type); }));
+        input.PressKey("F4", Qt::AltModifier);
+        EXPECT_TRUE(WaitUntil([&] { return !window->isVisible(); }, 60000));
+        EXPECT_EQ(seen->size(), 1);
+        EXPECT_TRUE(NodeFileText(Root(), pair.first).contains(QStringLiteral("hello ")));
+        SendEndRequestTo(nullptr);
+    }
+}
+
+// Regression: a close given while a note went into its page gave the open
+// up; when the close then asked (the save before had failed) and the user
+// said 取消, nothing opened the note again, and the editors kept saying
+// that it was opening. The note opens as it would have without the close.
+TEST_F(NoteTransferInputTest, ACloseRefusedAfterItGaveUpAnOpenLeavesTheNoteOpen)
+{
+    const NotePair& pair = Pairs[0];
+    auto window = OpenWindowWithTexts(PairTexts());
+    ASSERT_TRUE(ClickNote(*window, pair.first));
+    BrowserBox& page = window->WebEditorBrowser(pair.type);
+    // Every page loaded from now on takes its next note 15 s late.
+    QWebEngineScript slowSetter;
+    slowSetter.setName(QStringLiteral("slow-setter"));
+    slowSetter.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    slowSetter.setWorldId(QWebEngineScript::MainWorld);
+    slowSetter.setSourceCode(QStringLiteral("(function wrap(){const o=%1;if(!o||!o.%2){setTimeout(wrap,2);return;}"
+                                            "const f=o.%2;o.%2=function(){const t=Date.now();"
+                                            "while(Date.now()-t<15000){}o.%2=f;return f.apply(o,arguments);};})();")
+                                 .arg(pair.object, pair.setter));
+    page.WebView()->page()->scripts().insert(slowSetter);
+    // The page's process ends unheard and a save finds it gone: the save
+    // failed, and the note opens again in a new page.
+    {
+        UnheardPageEnd end(page);
+        Text path;
+        window->SaveCurrentNode(path);
+    }
+    ASSERT_TRUE(window->LastSaveFailed);
+    // Two seconds into the new page's wait for the note, a close; the
+    // question whether to close without the save is refused.
+    auto seen = AnswerNextBox(InfoBoxButton::Cancel);
+    QElapsedTimer sinceTaking;
+    bool closed = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (closed || !window->WebEditors.IsPageReady(pair.type) || window->OpenNodeFilled)
+            return;
+        if (!sinceTaking.isValid())
+            sinceTaking.start();
+        if (sinceTaking.elapsed() >= 2000) {
+            closed = true;
+            input.PressKey("F4", Qt::AltModifier);
+        }
+    });
+    watch.start(10);
+    ASSERT_TRUE(WaitUntil([&] { return closed; }, 120000));
+    ASSERT_TRUE(WaitUntil([&] { return seen->Shown; }, 60000));
+    watch.stop();
+    EXPECT_TRUE(seen->Message.startsWith(window->Texts.NoteNotSaved)) << seen->Message.toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return window->OpenNodeFilled == 1; }, 90000))
+        << window->windowTitle().toStdString();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->OpenNodePath, pair.first);
+    EXPECT_FALSE(window->ShownOpeningNotice());
+    EXPECT_EQ(window->GetWebEditorText(pair.type), firstText);
+}
+
+// Regression: a word typed into a note that was still opening, whose page
+// then stopped, was dropped without a word said once the user clicked
+// another note: that note opened and the title said nothing. What was typed
+// is the user's edit: where it cannot reach the note, the title says so, and
+// keeps saying it over the note opened next.
+TEST_F(NoteTransferInputTest, AWordTypedForANoteWhosePageStopsWhileItOpensIsToldOfWhenLeft)
+{
+    const NotePair& pair = Pairs[1];
+    auto window = OpenWindowWithTexts(PairTexts());
+    ASSERT_NO_FATAL_FAILURE(FindRows(*window, { pair.first, Away }));
+    ASSERT_TRUE(ClickNote(*window, Away));
+    BrowserBox& page = window->WebEditorBrowser(pair.type);
+    // The page takes its next note 20 s late, as a slow one on a loaded machine.
+    HoldBackPageCall(page, pair.object, pair.setter, 20000);
+    std::unique_ptr<StoppedPage> stopped;
+    QElapsedTimer sinceRowClick;
+    QElapsedTimer sinceWord;
+    QElapsedTimer sinceStop;
+    QElapsedTimer sinceAway;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!sinceRowClick.isValid() || sinceAway.isValid())
+            return;
+        if (!sinceWord.isValid()) {
+            if (sinceRowClick.elapsed() >= 1500) {
+                QWidget& view = *PageInput(page);
+                SendClickNow(view, view.rect().center());
+                input.TypeText(QStringLiteral("HELDWORD"));
+                sinceWord.start();
+            }
+        } else if (!stopped) {
+            if (sinceWord.elapsed() >= 1000) {
+                stopped = std::make_unique<StoppedPage>(page);
+                sinceStop.start();
+            }
+        } else if (sinceStop.elapsed() >= 1000) {
+            SendRowClick(*window, Away);
+            sinceAway.start();
+        }
+    });
+    watch.start(10);
+    SendRowClick(*window, pair.first);
+    sinceRowClick.start();
+    ASSERT_TRUE(WaitUntil([&] { return sinceAway.isValid(); }, 60000));
+    ASSERT_FALSE(window->OpenNodeFilled && window->OpenNodePath == pair.first)
+        << "the note was in before the word: the test shows nothing";
+    EXPECT_TRUE(WaitUntil([&] { return window->OpenNodePath == Away && window->OpenNodeFilled == 1; }, 60000));
+    EXPECT_LE(sinceAway.elapsed(), 10000) << "the click waited for the stopped page";
+    const auto told = [&] { return window->windowTitle().contains(window->Texts.TypingNotTaken); };
+    EXPECT_TRUE(Eventually(told)) << window->windowTitle().toStdString();
+    EXPECT_FALSE(WaitUntil([&] { return !told(); }, 3000)) << window->windowTitle().toStdString();
+    stopped.reset();
+    EXPECT_EQ(NodeFileText(Root(), pair.first), firstText);
+    EXPECT_TRUE(window->close());
+}
+
+// Regression: an end request (SIGTERM) given while a find waited for a busy
+// page ran the end's save inside the find's wait, and the program ended
+// with the find still on its way. The find is cut short, and the end's save,
+// with the word typed, comes once the find has returned.
+TEST_F(NoteTransferInputTest, AnEndRequestGivenDuringAFindIsMadeOnceTheFindHasReturned)
+{
+    const NotePair& pair = Pairs[0];
+    auto window = OpenWindowWithTexts(PairTexts());
+    ASSERT_TRUE(TypeAtStartOfFirstNote(*window, pair, QStringLiteral("ENDWORD ")));
+    HoldBackPageCall(window->WebEditorBrowser(pair.type), pair.object, QStringLiteral("find"), 6000);
+    bool returned = false;
+    bool savedInside = false;
+    QTimer::singleShot(0, window.get(), [&] {
+        QTimer::singleShot(1000, window.get(), [&] { SendEndRequestTo(window.get()); });
+        window->FindInWebEditor(QStringLiteral("first"), 0, 0, 0, pair.type);
+        returned = true;
+        savedInside = NodeFileText(Root(), pair.first).contains(QStringLiteral("ENDWORD"));
+    });
+    EXPECT_TRUE(WaitUntil([&] { return !window->isVisible(); }, 60000)) << "the program did not end";
+    EXPECT_TRUE(returned);
+    EXPECT_FALSE(savedInside) << "the end's save ran inside the find";
+    EXPECT_TRUE(NodeFileText(Root(), pair.first).contains(QStringLiteral("ENDWORD")));
+    SendEndRequestTo(nullptr);
+}

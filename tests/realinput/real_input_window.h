@@ -7,10 +7,14 @@
 #include "tests/realinput/private_display.h"
 #include "tests/realinput/x_input.h"
 
+#include "platform/end_requests.h"
+
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
+#include <unistd.h>
 
 // A large note's text: numbered copies of a line ("%1" the number, six
 // digits), one a line, up to at least size characters.
@@ -26,6 +30,24 @@ inline Text NumberedLines(const QString& line, qsizetype size)
 inline QByteArray Utf16Bytes(const QString& text)
 {
     return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+// Sends the system's end request (SIGTERM) to this process, as a session
+// that ends does; it reaches the window given last (none: nothing ends).
+inline void SendEndRequestTo(rg_ZhuChuangKouLei* window)
+{
+    static rg_ZhuChuangKouLei* receiver = nullptr;
+    static const bool watching = [] {
+        WatchEndRequests([] {
+            if (receiver)
+                receiver->EndOnRequest();
+        });
+        return true;
+    }();
+    (void)watching;
+    receiver = window;
+    if (window)
+        ::kill(::getpid(), SIGTERM);
 }
 
 class RealInputTest : public ::testing::Test {

@@ -178,7 +178,7 @@ TEST_F(StoppedPageKeepEditingTest, KeepEditingLeavesTheStoppedPageAliveAndItsWor
 // machine, or when it takes the end for an ordinary exit): the window must
 // see it by itself and tell at once, and the note opens again from its file
 // once the engine knows.
-TEST_F(StoppedPageKeepEditingTest, DISABLED_TheEndOfAStoppedPageAfterKeepEditingIsToldAtOnce)
+TEST_F(StoppedPageKeepEditingTest, TheEndOfAStoppedPageAfterKeepEditingIsToldAtOnce)
 {
     auto window = OpenWindowOnScreen();
     ASSERT_TRUE(TypeAtStartOfNote(*window, Word));

@@ -1,0 +1,247 @@
+// The window's ending: a close (the window manager's, the title bar's), an
+// end request of the system's and the tray's exit, from the request to the
+// end; and what the user asks while a note is still opening.
+#include "app/mainwindow/main_window.h"
+
+#include "dialogs/message_box.h"
+#include "platform/held_input_watch.h"
+#include "platform/message_loop.h"
+#include "platform/process_stat.h"
+#include "platform/system_message_box.h"
+#include "platform/window_helpers.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QTimer>
+
+#include <utility>
+
+void rg_ZhuChuangKouLei::EndOnRequest()
+{
+    switch (ending_) {
+    case Ending::None:
+        MakeEndingAfterTransfer(Ending::EndWaits);
+        return;
+    case Ending::CloseWaits:
+        // The close that waits ends the program too, not only its window.
+        ending_ = Ending::EndWaits;
+        return;
+    default:
+        // A second signal, or one given during a close's save or question:
+        // the same request, which asks at most once.
+        return;
+    }
+}
+
+void rg_ZhuChuangKouLei::MakeEndingAfterTransfer(Ending waiting)
+{
+    ending_ = waiting;
+    LeaveOpenIfAsked();
+    // A page call outside a transfer (a find, reading aloud) is cut short:
+    // it reads nothing the request needs.
+    if (!InNoteTransfer() && BrowserBox::AnyWaitUnderWay())
+        WebEditors.CutCalls();
+    AfterNoteTransfer([this] { MakeWaitingEnding(); });
+}
+
+void rg_ZhuChuangKouLei::MakeWaitingEnding()
+{
+    // A switch whose question the user answered with 继续编辑 took a close back.
+    if (ending_ != Ending::CloseWaits && ending_ != Ending::EndWaits)
+        return;
+    // Never inside a page call: the cut one unwinds first.
+    if (!InNoteTransfer() && BrowserBox::AnyWaitUnderWay()) {
+        WebEditors.CutCalls();
+        QTimer::singleShot(10, this, [this] { MakeWaitingEnding(); });
+        return;
+    }
+    WebEditors.ResumeCalls();
+    // What was typed for the note before the request reaches it first, so
+    // that the save takes it.
+    HeldInputWatch::DeliverWaitingInput();
+    if (InNoteTransfer()) {
+        AfterNoteTransfer([this] { MakeWaitingEnding(); });
+        return;
+    }
+    if (std::exchange(ending_, Ending::None) == Ending::CloseWaits)
+        close();
+    else
+        SaveAllAndEnd();
+}
+
+void rg_ZhuChuangKouLei::EndingRefused()
+{
+    ending_ = Ending::None;
+    WebEditors.ResumeCalls();
+    // A close or an end gives up a note's open under way: once refused,
+    // the note opens as it would have without it (from the event loop, not
+    // inside the close's handler).
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            AfterNoteTransfer([this] {
+                if (ending_ == Ending::None && OpenNodeType != 0 && !OpenNodePath.isEmpty()
+                    && !OpenNodeFilled) {
+                    ReopenOpenNode();
+                    if (OpenNodeFilled)
+                        ClearOpenNotice();
+                }
+            });
+        },
+        Qt::QueuedConnection);
+}
+
+bool rg_ZhuChuangKouLei::TakeUpHeldClose()
+{
+    if (ending_ == Ending::Ended)
+        return false;
+    // A close or an end under way (its wait, its save, its question): this
+    // close is the same request, and goes no further.
+    if (ending_ != Ending::None)
+        return true;
+    if (!InNoteTransfer() && !BrowserBox::AnyWaitUnderWay())
+        return false;
+    MakeEndingAfterTransfer(Ending::CloseWaits);
+    return true;
+}
+
+void rg_ZhuChuangKouLei::SaveAllAndEnd()
+{
+    if (ending_ == Ending::Saving || ending_ == Ending::Ended)
+        return;
+    ending_ = Ending::Saving;
+    WebEditors.ResumeCalls();
+    StopBackup();
+    if (!SaveAll(0) && !ConfirmCloseWithoutSave()) {
+        EndingRefused();
+        return;
+    }
+    EndProgram();
+}
+
+void rg_ZhuChuangKouLei::EndProgram()
+{
+    StopBackup();
+    ending_ = Ending::Ended;
+    close();
+    QApplication::quit();
+}
+
+bool rg_ZhuChuangKouLei::ConfirmCloseWithoutSave()
+{
+    const Text question = Texts.NoteNotSaved + Texts.CloseAnyway;
+    return ShowInfoBox(
+               question, MessageBoxFlags::OkCancel | MessageBoxFlags::IconQuestion, QStringLiteral("信息:"))
+        == MessageBoxResult::Ok;
+}
+
+int32_t rg_ZhuChuangKouLei::OnClosing()
+{
+    // A backup still copying is given up when the window ends, so that the
+    // saves below need not wait for it; hidden to the tray, it goes on. The
+    // window hides only where a notification area shows its icon: without
+    // one it could not be brought back.
+    const bool toTray = TrayButton.Checked && IsTrayIconShown() && NotificationAreaAvailable();
+    if (!toTray)
+        StopBackup();
+    if (!SaveAll(0) && !ConfirmCloseWithoutSave())
+        return 1;
+    if (toTray) {
+        hide();
+        return 1;
+    }
+    return 0;
+}
+
+void rg_ZhuChuangKouLei::closeEvent(QCloseEvent* event)
+{
+    if (ending_ == Ending::None) {
+        // A note going in or out waits for a busy page: the close is made
+        // once that is over (and asks when the save failed).
+        if (InNoteTransfer() || BrowserBox::AnyWaitUnderWay()) {
+            MakeEndingAfterTransfer(Ending::CloseWaits);
+            event->ignore();
+            return;
+        }
+        WebEditors.ResumeCalls();
+        ending_ = Ending::Saving;
+        const bool refused = OnClosing();
+        // The window closes (the program ends with it) or stays, hidden to
+        // the tray or as the user chose: a later close is a new one.
+        ending_ = Ending::None;
+        if (refused) {
+            EndingRefused();
+            event->ignore();
+            return;
+        }
+    } else if (ending_ != Ending::Ended) {
+        // A close given while a close or an end is under way is the same request.
+        event->ignore();
+        return;
+    }
+    event->accept();
+    // A page still loading holds no note: a wait for one (the start's open
+    // of a web note) ends now instead of holding up the end.
+    WebEditors.StopWaiting();
+    // The program ends with its window, also when the close came while a
+    // page was loading in a nested wait, where the automatic end on the
+    // last window's close can be missed.
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+rg_ZhuChuangKouLei::InputForOpen rg_ZhuChuangKouLei::WaitingInputForOpen()
+{
+    InputForOpen aims;
+    BrowserBox* page = OpenNodeType != 0 ? &WebEditorBrowser(OpenNodeType) : nullptr;
+    if (!page)
+        return aims;
+    const QRect pageRect(page->mapToGlobal(QPoint(0, 0)), page->size());
+    const qreal ratio = devicePixelRatioF();
+    // Keys go where the keyboard focus is by then: a click moves it.
+    const QWidget* focus = QApplication::focusWidget();
+    bool focusInPage = focus && (focus == page || page->isAncestorOf(focus));
+    for (const HeldInputWatch::WaitingPress& press : HeldInputWatch::WaitingPresses()) {
+        if (press.key) {
+            aims.forNote = aims.forNote || focusInPage;
+            continue;
+        }
+        focusInPage = pageRect.contains(QPoint(qRound(press.point.x() / ratio), qRound(press.point.y() / ratio)));
+        (focusInPage ? aims.forNote : aims.elsewhere) = true;
+    }
+    return aims;
+}
+
+void rg_ZhuChuangKouLei::LeaveOpenIfAsked()
+{
+    if (!InNoteTransfer(NoteTransfer::Kind::Open)) {
+        openLeaveCheck_.stop();
+        leaveAskedAt_ = -1;
+        return;
+    }
+    if (!openLeaveCheck_.isActive())
+        openLeaveCheck_.start(100);
+    const InputForOpen waiting = WaitingInputForOpen();
+    if (ending_ == Ending::None && !waiting.elsewhere) {
+        leaveAskedAt_ = -1;
+        return;
+    }
+    // What was typed or clicked for the note reaches it if its page gets
+    // ready in time; past that, the user's request goes first. The time
+    // counts what the page could work: on a loaded machine, time that the
+    // page, or the window's own thread it waits for, spent waiting for a
+    // processor is not counted, up to a limit of real time.
+    const int64_t now = GetTickCount64Ms();
+    const KeptTimes kept { ProcessRunDelayMs(WebEditorBrowser(OpenNodeType).RenderProcessId()),
+        ProcessRunDelayMs(QCoreApplication::applicationPid()) };
+    if (leaveAskedAt_ < 0) {
+        leaveAskedAt_ = now;
+        keptAtLeave_ = kept;
+    }
+    const int64_t waited = now - leaveAskedAt_;
+    if (waiting.forNote && waited - kept.Since(keptAtLeave_) < OpenWaitAfterLeaveMs
+        && waited < OpenWaitAfterLeaveLimitMs)
+        return;
+    typingWaitedForOpen_ = typingWaitedForOpen_ || waiting.forNote;
+    openLeft_ = true;
+    WebEditors.GiveUpReadyWait();
+}

@@ -1,0 +1,269 @@
+// What the user asks while a note is still opening is taken within bounded
+// time, whatever its editor page does (nothing, a timer, long stretches of
+// work, an endless loop, "not yet" to every poll, a script that throws, no
+// page file): a click on another note shows that note and the title says
+// the first did not open, a close through the window manager or an end
+// request (SIGTERM) ends the program. A word typed for the opening note
+// first never holds that up; where it cannot reach the note, the title says
+// so. No note's file changes.
+#include "tests/app/note_pairs.h"
+#include "tests/realinput/real_input_window.h"
+#include "tests/support/busy_core.h"
+
+#include "platform/process_stat.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTest>
+#include <QTimer>
+
+#include <optional>
+
+namespace {
+
+const Text Markdown = QStringLiteral("Calvenor\\MD");
+const Text PageNotReadyNotice = QStringLiteral("编辑页面没有就绪，笔记没有打开，笔记文件保持原样。");
+
+struct PageForm {
+    const char* name;
+    const char* script; // what stands in the program folder's editor/md.js
+    bool noPageFile = false; // editor/md.html removed
+};
+
+const PageForm PageForms[] = {
+    { "NothingRuns", "" },
+    { "AShortTimer", "setInterval(() => { const t = Date.now(); while (Date.now() - t < 5) {} }, 100);" },
+    { "StretchesOf400ms", "setInterval(function(){var t=Date.now();while(Date.now()-t<400){}},100);" },
+    { "StretchesOf1500ms", "setInterval(function(){var t=Date.now();while(Date.now()-t<1500){}},100);" },
+    { "StretchesOf3s", "setInterval(function(){var t=Date.now();while(Date.now()-t<3000){}},100);" },
+    { "AnEndlessLoop", "for(;;){}" },
+    { "EveryPollAnsweredNotYet", "window.MarkdownEditor = { isReady() { return false; } };" },
+    { "AScriptThatThrows", "throw new Error('broken page');" },
+    { "NoPageFile", "", true },
+};
+
+struct Case {
+    PageForm page;
+    bool busy;
+};
+
+void PrintTo(const Case& step, std::ostream* out)
+{
+    *out << step.page.name << (step.busy ? " on a busy core" : "");
+}
+
+enum class Request { ClickOnAnotherNote, Close, End };
+
+class LeaveOpeningNoteTest : public RealInputTest, public ::testing::WithParamInterface<Case> {
+protected:
+    void SetUp() override
+    {
+        RealInputTest::SetUp();
+        if (GetParam().page.noPageFile)
+            QFile::remove(folder.NativePathOf(QStringLiteral("editor/md.html")));
+        else
+            WriteTestFile(folder.NativePathOf(QStringLiteral("editor/md.js")), GetParam().page.script);
+    }
+    // Whether the request was taken within its bound: 10 s on a quiet
+    // machine, 30 s on a core shared with six busy loops (where the page
+    // gets about an eighth of a processor, and so does the window's own
+    // work). A word typed for the note waits for its page for a time
+    // counted in what the page could work, so the load of others (tests
+    // beside this one) stretches the bound: the time the page waited for a
+    // processor is not the program's.
+    bool InBound(const QElapsedTimer& sinceRequest) const
+    {
+        const qint64 elapsed = sinceRequest.elapsed();
+        const qint64 free = elapsed - pageKeptMs_;
+        if (!GetParam().busy)
+            return free <= 10000;
+        const bool loadedBeyondTheBusyCore = free * 9 < elapsed;
+        return free <= 10000 && (loadedBeyondTheBusyCore || elapsed <= 30000);
+    }
+    // Follows how long the page, or the window's own thread, waits for a
+    // processor from now on (the longer of the two).
+    void WatchPageKept(rg_ZhuChuangKouLei& window)
+    {
+        const qint64 page = window.MarkdownBrowser.RenderProcessId();
+        const qint64 own = QCoreApplication::applicationPid();
+        const qint64 pageFirst = ProcessRunDelayMs(page);
+        const qint64 ownFirst = ProcessRunDelayMs(own);
+        pageKeptMs_ = 0;
+        keptWatch_.disconnect();
+        keptWatch_.callOnTimeout([this, page, own, pageFirst, ownFirst] {
+            const qint64 pageNow = ProcessRunDelayMs(page);
+            const qint64 ownNow = ProcessRunDelayMs(own);
+            if (pageFirst >= 0 && pageNow >= pageFirst)
+                pageKeptMs_ = qMax(pageKeptMs_, pageNow - pageFirst);
+            if (ownFirst >= 0 && ownNow >= ownFirst)
+                pageKeptMs_ = qMax(pageKeptMs_, ownNow - ownFirst);
+        });
+        keptWatch_.start(50);
+    }
+
+    // Clicks the Markdown note and, once its open has waited two seconds
+    // (selected, not in), clicks into the editors and types a word when
+    // asked, and a second later makes the request; sinceRequest starts with
+    // it. False when the moment never came.
+    bool RequestDuringTheOpen(
+        rg_ZhuChuangKouLei& window, Request request, bool word, QElapsedTimer& sinceRequest)
+    {
+        openFailedBefore_ = false;
+        const int32_t item = ItemOfPath(window.NoteTreeBox, Markdown);
+        const QPoint away = TreeRowPoint(window.NoteTreeBox, ItemOfPath(window.NoteTreeBox, AwayNote));
+        QElapsedTimer sinceSelected;
+        QElapsedTimer sinceWord;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (sinceRequest.isValid())
+                return;
+            if (!sinceSelected.isValid()) {
+                if (window.NoteTreeBox.GetSelectedItem() == item && !window.OpenNodeFilled)
+                    sinceSelected.start();
+                return;
+            }
+            if (sinceSelected.elapsed() < 2000)
+                return;
+            if (word && !sinceWord.isValid()) {
+                QWidget& editors = window.MarkdownBrowser;
+                SendClickNow(editors, editors.rect().center());
+                input.TypeText(QStringLiteral("abc"));
+                sinceWord.start();
+                return;
+            }
+            if (word && sinceWord.elapsed() < 1000)
+                return;
+            sinceRequest.start();
+            WatchPageKept(window);
+            // A page file that is not there fails the open at once.
+            openFailedBefore_ = window.windowTitle().contains(PageNotReadyNotice);
+            switch (request) {
+            case Request::ClickOnAnotherNote:
+                SendClickNow(window.NoteTreeBox.RowSurface, away);
+                break;
+            case Request::Close:
+                input.PressKey("F4", Qt::AltModifier);
+                break;
+            case Request::End:
+                SendEndRequestTo(&window);
+                break;
+            }
+        });
+        watch.start(10);
+        if (away.isNull() || !SendRowClickNow(window, Markdown))
+            return false;
+        return WaitUntil([&] { return sinceRequest.isValid(); }, 60000);
+    }
+
+    // Each note's file as it was before the test.
+    void ExpectFilesWhole()
+    {
+        EXPECT_EQ(NodeFileText(Root(), Markdown), markdownText_);
+        EXPECT_EQ(NodeFileText(Root(), AwayNote), awayText_);
+    }
+
+    // A window with the plain note open, and the load of the case. The note
+    // selected at the last close may be the Markdown one: a click on the
+    // plain note leaves the start's open of it, in bounded time too.
+    std::unique_ptr<rg_ZhuChuangKouLei> WindowAwayFromTheNote(std::optional<BusyCore>& busy)
+    {
+        busy.reset();
+        LoadProgramSettings(Root());
+        auto window = std::make_unique<rg_ZhuChuangKouLei>(Root());
+        window->CreateAsMainWindow();
+        window->BackupTimer.SetInterval(0);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), 60000));
+        QElapsedTimer sinceClick;
+        sinceClick.start();
+        if (window->NoteTreeBox.GetItemPath(-1) != AwayNote) {
+            EXPECT_TRUE(SendRowClickNow(*window, AwayNote));
+        }
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                return window->IsReady() && window->OpenNodePath == AwayNote && window->OpenNodeFilled == 1;
+            },
+            WindowReadyLimitMs));
+        EXPECT_LE(sinceClick.elapsed(), 10000) << "the click waited for the start's open";
+        if (markdownText_.isNull()) {
+            markdownText_ = NodeFileText(Root(), Markdown);
+            awayText_ = NodeFileText(Root(), AwayNote);
+        }
+        if (GetParam().busy)
+            busy.emplace(6);
+        return window;
+    }
+
+    Text markdownText_;
+    Text awayText_;
+    bool openFailedBefore_ = false; // the open had failed before the request
+    QTimer keptWatch_;
+    qint64 pageKeptMs_ = 0; // how long the page waited for a processor since the request
+};
+
+} // namespace
+
+// Regression: the open of a note whose page worked in long stretches, or ran
+// an endless loop, held the window: a click on another note was taken only
+// when the page was judged hung (a minute of its processor time, many
+// minutes on a loaded machine) or never, and a word typed for the note kept
+// a close and an end request waiting for the page for as long as it lived.
+TEST_P(LeaveOpeningNoteTest, AClickACloseOrAnEndGivenDuringTheOpenIsTakenInBoundedTime)
+{
+    std::optional<BusyCore> busy;
+    {
+        // A click on another note, without and with a word typed first;
+        // then a close.
+        auto window = WindowAwayFromTheNote(busy);
+        for (const bool word : { false, true }) {
+            SCOPED_TRACE(word ? "a word, then a click on another note" : "a click on another note");
+            QElapsedTimer sinceClick;
+            ASSERT_TRUE(RequestDuringTheOpen(*window, Request::ClickOnAnotherNote, word, sinceClick));
+            EXPECT_TRUE(WaitUntil(
+                [&] { return window->OpenNodePath == AwayNote && window->OpenNodeFilled == 1; }, 60000));
+            EXPECT_TRUE(InBound(sinceClick)) << sinceClick.elapsed() << " ms: the click waited for the page";
+            // The title says that the note did not open, or that the word
+            // went nowhere; once the other note opened, only for an open
+            // that the click left.
+            const Text told = word ? window->Texts.TypingNotTaken : PageNotReadyNotice;
+            if (!openFailedBefore_) {
+                EXPECT_TRUE(Eventually([&] { return window->windowTitle().contains(told); }))
+                    << window->windowTitle().toStdString();
+            }
+            EXPECT_FALSE(window->ShownOpeningNotice());
+        }
+        QElapsedTimer sinceClose;
+        ASSERT_TRUE(RequestDuringTheOpen(*window, Request::Close, false, sinceClose));
+        EXPECT_TRUE(WaitUntil([&] { return !window->isVisible(); }, 60000));
+        EXPECT_TRUE(InBound(sinceClose)) << sinceClose.elapsed() << " ms: the close waited for the page";
+    }
+    ExpectFilesWhole();
+    for (const auto& [request, word] : { std::pair(Request::End, false), std::pair(Request::Close, true),
+             std::pair(Request::End, true) }) {
+        SCOPED_TRACE(std::string(word ? "a word, then " : "") + (request == Request::End ? "an end" : "a close"));
+        auto window = WindowAwayFromTheNote(busy);
+        QElapsedTimer sinceRequest;
+        ASSERT_TRUE(RequestDuringTheOpen(*window, request, word, sinceRequest));
+        EXPECT_TRUE(WaitUntil([&] { return !window->isVisible(); }, 60000));
+        EXPECT_TRUE(InBound(sinceRequest)) << sinceRequest.elapsed() << " ms: the request waited for the page";
+        window.reset();
+        ExpectFilesWhole();
+    }
+}
+
+namespace {
+std::vector<Case> Cases()
+{
+    std::vector<Case> cases;
+    for (const PageForm& page : PageForms)
+        cases.push_back({ page, false });
+    // On a busy core: the forms that work, or answer, without end.
+    for (const PageForm& page : { PageForms[1], PageForms[3], PageForms[5], PageForms[6] })
+        cases.push_back({ page, true });
+    return cases;
+}
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(PageForms, LeaveOpeningNoteTest, ::testing::ValuesIn(Cases()),
+    [](const ::testing::TestParamInfo<Case>& info) {
+        return std::string(info.param.page.name) + (info.param.busy ? "OnABusyCore" : "");
+    });
