@@ -264,7 +264,7 @@ public:
     // The time counts what the page could work (on a core shared with six
     // busy loops, about eight times as long in real time), up to a limit
     // of real time.
-    int OpenWaitAfterLeaveMs = 3000;
+    int OpenWaitAfterLeaveMs = 5000;
     int OpenWaitAfterLeaveLimitMs = 60000;
     // A press on the note tree that opens another note saves the open web
     // note first: its page starts reading now, while the tree and the path

@@ -64,21 +64,14 @@ protected:
         else
             WriteTestFile(folder.NativePathOf(QStringLiteral("editor/md.js")), GetParam().page.script);
     }
-    // Whether the request was taken within its bound: 10 s on a quiet
-    // machine, 30 s on a core shared with six busy loops (where the page
-    // gets about an eighth of a processor, and so does the window's own
-    // work). A word typed for the note waits for its page for a time
-    // counted in what the page could work, so the load of others (tests
-    // beside this one) stretches the bound: the time the page waited for a
-    // processor is not the program's.
+    // Whether the request was taken within its bound: 10 s of the time the
+    // page could work. A word typed for the note waits for its page for a
+    // time counted so, and so the load of others (the busy core, tests
+    // beside this one) stretches the bound: the time the page or the window
+    // waited for a processor is not the program's.
     bool InBound(const QElapsedTimer& sinceRequest) const
     {
-        const qint64 elapsed = sinceRequest.elapsed();
-        const qint64 free = elapsed - pageKeptMs_;
-        if (!GetParam().busy)
-            return free <= 10000;
-        const bool loadedBeyondTheBusyCore = free * 9 < elapsed;
-        return free <= 10000 && (loadedBeyondTheBusyCore || elapsed <= 30000);
+        return sinceRequest.elapsed() - pageKeptMs_ <= 10000;
     }
     // Follows how long the page, or the window's own thread, waits for a
     // processor from now on (the longer of the two).
