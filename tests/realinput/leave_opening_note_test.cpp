@@ -249,8 +249,9 @@ std::vector<Case> Cases()
     std::vector<Case> cases;
     for (const PageForm& page : PageForms)
         cases.push_back({ page, false });
-    // On a busy core: the forms that work, or answer, without end.
-    for (const PageForm& page : { PageForms[1], PageForms[3], PageForms[5], PageForms[6] })
+    // On a busy core: a page that works without end, and one that answers
+    // without end (each case takes minutes there).
+    for (const PageForm& page : { PageForms[5], PageForms[6] })
         cases.push_back({ page, true });
     return cases;
 }
