@@ -5,7 +5,50 @@
 #include "app/tools/page_request.h"
 #include "fuzz/fuzz_check.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// An object's members as its iterator gives them, sorted by key (and by the
+// value's text where keys repeat). QJsonObject orders and looks up keys that
+// hold zero characters unevenly, so neither its order nor value() can tell
+// whether two objects hold the same members.
+using Members = std::vector<std::pair<Text, QJsonValue>>;
+
+QByteArray ValueText(const QJsonValue& value)
+{
+    return QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact);
+}
+
+Members MembersOf(const QJsonObject& object)
+{
+    Members members;
+    for (auto member = object.begin(); member != object.end(); ++member)
+        members.emplace_back(member.key(), member.value());
+    std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        return ValueText(a.second) < ValueText(b.second);
+    });
+    return members;
+}
+
+// Takes every member named key out of the list.
+Members TakeAll(Members& members, const Text& key)
+{
+    const auto named = std::stable_partition(
+        members.begin(), members.end(), [&key](const auto& member) { return member.first != key; });
+    Members taken(named, members.end());
+    members.erase(named, members.end());
+    return taken;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -31,15 +74,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         = QStringLiteral("filedata\\") + request.FolderKind + QStringLiteral("\\202001\\02\\5_a.png");
     const QJsonDocument reply = QJsonDocument::fromJson(PageReplyText(request, relative).toUtf8());
     FUZZ_CHECK(reply.isObject());
-    QJsonObject members = reply.object();
-    FUZZ_CHECK(members.take(QStringLiteral("action")).toString() == request.ReplyAction);
-    FUZZ_CHECK(members.take(QStringLiteral("path")).toString() == Text(relative).replace(u'\\', u'/'));
-    QJsonObject asked = request.Message;
-    asked.remove(QStringLiteral("action"));
-    asked.remove(QStringLiteral("path"));
-    // Member by member: Qt orders keys that hold a zero character unevenly.
-    FUZZ_CHECK(members.size() == asked.size());
-    for (auto member = asked.begin(); member != asked.end(); ++member)
-        FUZZ_CHECK(members.value(member.key()) == member.value());
+    Members members = MembersOf(reply.object());
+    FUZZ_CHECK(TakeAll(members, QStringLiteral("action"))
+        == Members({ { QStringLiteral("action"), request.ReplyAction } }));
+    const Text path = Text(relative).replace(u'\\', u'/');
+    FUZZ_CHECK(TakeAll(members, QStringLiteral("path")) == Members({ { QStringLiteral("path"), path } }));
+    Members asked = MembersOf(request.Message);
+    TakeAll(asked, QStringLiteral("action"));
+    TakeAll(asked, QStringLiteral("path"));
+    FUZZ_CHECK(members == asked);
     return 0;
 }
