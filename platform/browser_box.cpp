@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -277,6 +278,9 @@ Text BrowserBox::ExecuteScriptSync(
 
 namespace {
 
+// How long each thread has waited for a processor in all, by thread id.
+using RunDelays = QHash<qint64, qint64>;
+
 // What a page's main thread (its scripts run there) is seen doing: the
 // processor time it has used (in clock ticks, -1 when it cannot be read),
 // and whether it is ready to run or waits for the disk. A loaded machine
@@ -307,22 +311,41 @@ MainThreadLook LookAtMainThread(qint64 pid)
     return look;
 }
 
-// Whether a thread of the process is ready to run or waits for the disk,
-// leaving out the thread `except` and the threads named `skipName`.
-bool AnyThreadHeld(qint64 pid, qint64 except, const QByteArray& skipName = QByteArray())
+// How long a thread has waited for a processor while it was ready to run,
+// in milliseconds since it began; -1 when the system does not tell.
+qint64 ThreadRunDelayMs(const QString& taskPath)
 {
+    // "time on the processor, time waiting for one, time slices", in nanoseconds.
+    QFile file(taskPath + QStringLiteral("/schedstat"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = file.readAll().trimmed().split(' ');
+    bool ok = false;
+    const qint64 waited = fields.size() >= 2 ? fields[1].toLongLong(&ok) : 0;
+    return ok ? waited / 1000000 : -1;
+}
+
+// Whether a thread of the process is ready to run or waits for the disk,
+// leaving out the thread `except` and the threads named `skipName`. The run
+// delays of the threads looked at, and of `except`, go into `delays`.
+bool AnyThreadHeld(qint64 pid, qint64 except, const QByteArray& skipName, RunDelays& delays)
+{
+    bool held = false;
     const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
     for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (task.toLongLong() == except)
-            continue;
-        QByteArray name;
-        const QList<QByteArray> fields = ProcStatFields(tasks + u'/' + task + QStringLiteral("/stat"), &name);
-        if (fields.isEmpty() || (!skipName.isEmpty() && name == skipName))
-            continue;
-        if (fields[0] == "R" || fields[0] == "D")
-            return true;
+        const QString taskPath = tasks + u'/' + task;
+        const qint64 id = task.toLongLong();
+        if (id != except) {
+            QByteArray name;
+            const QList<QByteArray> fields = ProcStatFields(taskPath + QStringLiteral("/stat"), &name);
+            if (fields.isEmpty() || (!skipName.isEmpty() && name == skipName))
+                continue;
+            held = held || fields[0] == "R" || fields[0] == "D";
+        }
+        if (const qint64 delay = ThreadRunDelayMs(taskPath); delay >= 0)
+            delays.insert(id, delay);
     }
-    return false;
+    return held;
 }
 
 // Whether a page whose main thread neither worked nor waited to run since
@@ -335,7 +358,10 @@ bool AnyThreadHeld(qint64 pid, qint64 except, const QByteArray& skipName = QByte
 // own name are the program's (its thread pool, its backup) and work for no
 // page. (An engine thread busy with something else makes a page that waits
 // for nothing look at work too; such a page is still cut by the total limit.)
-bool PageWaitsForBusyThreads(qint64 pid)
+// The engine's main work runs on the program's main thread, the one that
+// looks: it is at work whenever it looks, so only its run delay goes into
+// `delays`, beside those of the others.
+bool PageWaitsForBusyThreads(qint64 pid, RunDelays& delays)
 {
     const qint64 self = QCoreApplication::applicationPid();
     static const QByteArray programName = [self] {
@@ -343,7 +369,8 @@ bool PageWaitsForBusyThreads(qint64 pid)
         ProcStatFields(QStringLiteral("/proc/%1/stat").arg(self), &name);
         return name;
     }();
-    return AnyThreadHeld(pid, pid) || AnyThreadHeld(self, qint64(::gettid()), programName);
+    const bool pageThreadsHeld = AnyThreadHeld(pid, pid, QByteArray(), delays);
+    return AnyThreadHeld(self, qint64(::gettid()), programName, delays) || pageThreadsHeld;
 }
 
 } // namespace
@@ -376,6 +403,8 @@ LivePageWatch::LivePageWatch(const BrowserBox& box, const LivePageLimits& limits
 {
     pid_ = box_.RenderProcessId();
     ticks_ = pid_ > 0 ? LookAtMainThread(pid_).ticks : -1;
+    if (pid_ > 0)
+        PageWaitsForBusyThreads(pid_, runDelays_);
     sinceLook_.start();
     Answered();
 }
@@ -394,23 +423,40 @@ LivePageWatch::State LivePageWatch::Look()
     if (pid > 0 && ProcessEnded(pid, now))
         return State::Gone;
     const qint64 sinceLook = sinceLook_.restart();
+    RunDelays delays;
+    const bool othersHeld = pid > 0 && PageWaitsForBusyThreads(pid, delays);
+    // The longest one of those threads waited for the processor since the
+    // last look: on a loaded machine the next look may come seconds later
+    // (the looking thread itself kept from the processor, or waiting for one
+    // of them), and a thread kept from it most of that time was waiting for
+    // it as one found ready to run at the look is.
+    qint64 keptMs = 0;
+    for (auto thread = delays.cbegin(); thread != delays.cend(); ++thread)
+        keptMs = qMax(keptMs, thread.value() - runDelays_.value(thread.key(), 0));
+    runDelays_ = delays;
     if (pid != pid_) {
         // A new process (a page loading) is at work.
         pid_ = pid;
         ticks_ = now.ticks;
         firstTicks_ = now.ticks;
+        seenIdle_ = false;
         return State::Alive;
     }
     const bool worked = now.ticks != ticks_ || now.held;
     ticks_ = now.ticks;
-    if (worked) {
-        idleMs_ = 0;
-    } else if (pid > 0 && !now.stopped && PageWaitsForBusyThreads(pid)) {
-        idleMs_ = 0;
-        waitingForOthersMs_ += sinceLook;
+    const bool othersAtWork = pid > 0 && !now.stopped && (othersHeld || 2 * keptMs > sinceLook);
+    const bool idle = !worked && !othersAtWork;
+    if (idle) {
+        // A look sees the page at one moment only: when it stopped working
+        // after the last look is not known, so idle counts from the first
+        // look that found it idle.
+        idleMs_ = seenIdle_ ? idleMs_ + sinceLook : 0;
     } else {
-        idleMs_ += sinceLook;
+        idleMs_ = 0;
+        if (!worked)
+            waitingForOthersMs_ += sinceLook;
     }
+    seenIdle_ = idle;
     // The processor time the page's thread spent since the last answer; the
     // time passed where it cannot be read.
     const long ticksPerSecond = sysconf(_SC_CLK_TCK);

@@ -14,6 +14,7 @@
 #include "platform/runtime_types.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QWidget>
 
 #include <functional>
@@ -81,10 +82,14 @@ private:
     qint64 pid_ = -1;
     qint64 ticks_ = -1; // the main thread's processor time at the last look
     qint64 firstTicks_ = -1; // and at the last answer
-    qint64 idleMs_ = 0; // idle since the last work
+    qint64 idleMs_ = 0; // idle since the first look that found no work
+    bool seenIdle_ = false; // the last look found no work
     // Since the last answer, how long the main thread did nothing itself
     // while the threads it waits for were at work.
     qint64 waitingForOthersMs_ = 0;
+    // How long each thread the page's work goes through had waited for a
+    // processor at the last look, by thread id.
+    QHash<qint64, qint64> runDelays_;
     QElapsedTimer sinceLook_;
     QElapsedTimer sinceAnswer_;
 };
