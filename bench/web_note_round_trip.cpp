@@ -30,6 +30,14 @@
 // "saved" is 1 when every save held every typed character, "met" 1 when
 // that holds and each ratio is within 1.5. "write_ms" is the write alone.
 //
+// The Leave rows time leaving a large Markdown note a moment after a key:
+// the note opened from the tree (its preview follows the caret there), one
+// key typed, lookMs later the click on the small plain note, until the note's
+// file holds the key (leave_ms); the anchor: the bare page's document read
+// back as long after the same key, plus the write of its bytes
+// (leave_ref_ms). A look of 150 ms leaves before the page renders its
+// preview again, one of 650 ms after.
+//
 // The Typing rows type into HTML notes long enough for the page's plain box
 // (paragraphs of markup, one a line, 107 characters each), beside the bare
 // page with the same document in the same box:
@@ -438,6 +446,17 @@ std::unique_ptr<rg_ZhuChuangKouLei> OpenWindow()
     return window;
 }
 
+// The window's web editor page of the note's type, once the note opened
+// from the tree has settled in it (the page exists once a note of its type
+// was open).
+QWebEngineView& OpenedPage(rg_ZhuChuangKouLei& window, const Text& name, int32_t type)
+{
+    ClickNote(window.NoteTreeBox, name);
+    QWebEngineView& page = *window.WebEditorBrowser(type).WebView();
+    Quiet(page);
+    return page;
+}
+
 struct Phase {
     std::vector<double> ms, ref;
 };
@@ -463,9 +482,7 @@ void RoundTrip(benchmark::State& state, int row)
     auto bare = std::make_unique<BarePages>(*window);
     TreeBoxControl& tree = window->NoteTreeBox;
     QWebEngineView* barePage = &bare->View(type);
-    ClickNote(tree, name); // the page exists once a note of its type was open
-    Quiet(*window->WebEditorBrowser(type).WebView());
-    QWebEngineView& page = *window->WebEditorBrowser(type).WebView();
+    QWebEngineView& page = OpenedPage(*window, name, type);
     Phase open, typing, switching, closing;
     std::vector<double> closingWindow; // the whole close, the window gone
     std::vector<double> writes; // the note's bytes written as the store writes a file
@@ -601,6 +618,80 @@ void RoundTrip(benchmark::State& state, int row)
     state.counters["met"] = met ? 1 : 0;
 }
 
+// Leaving a large Markdown note a moment after a key (see the top of this
+// file).
+void LeaveAfterKey(benchmark::State& state, int row, int lookMs)
+{
+    const NoteSize& size = kSizes[row];
+    const Text name = Text::fromUtf16(size.name);
+    const int32_t type = size.type;
+    const Text& text = Folder->NoteText(row);
+    auto window = OpenWindow();
+    BarePages bare(*window);
+    TreeBoxControl& tree = window->NoteTreeBox;
+    QWebEngineView& barePage = bare.View(type);
+    QWebEngineView& page = OpenedPage(*window, name, type);
+    const QString where = TextSelectors(type);
+    Phase leave;
+    std::vector<double> writes;
+    bool saved = true;
+    // The typed characters the bare page holds, counted along.
+    qsizetype bareTyped = TypedCount(text);
+    bare.Set(type, text, StoredCaret(text));
+    Quiet(barePage);
+
+    for (auto _ : state) {
+        // The note opened anew from the plain one, as the user comes back
+        // to it: the page holds another note first.
+        ClickNote(tree, kSmallNotes[type - 1]);
+        Quiet(page);
+        ClickNote(tree, kLandingNote);
+        Settle();
+        ClickNote(tree, name);
+        PageFrameMs(page, EpochMs(), kLongWaitMs);
+        Quiet(page);
+        const qsizetype before = TypedCount(Folder->FileText(name));
+        if (!ClickIntoText(page, where)) {
+            state.SkipWithError("the window's page could not be clicked into");
+            break;
+        }
+        const QPoint landingPoint = RowPoint(tree, kLandingNote);
+        TypeKey(page);
+        Settle(lookMs);
+        {
+            QElapsedTimer clock;
+            NoteFileWatch::Start(Folder->NoteFile(name), clock);
+            ClickAt(tree, landingPoint);
+            WaitFor([&] { return window->OpenNodePath == kLandingNote; }, kLongWaitMs);
+            leave.ms.push_back(NoteFileWatch::Stop());
+        }
+        state.SetIterationTime(qMax(0.0, leave.ms.back()) / 1000);
+        saved = CheckSaved("leave", TypedCount(Folder->FileText(name)), before + 1) && saved;
+
+        if (!ClickIntoText(barePage, where)) {
+            state.SkipWithError("the bare page could not be clicked into");
+            break;
+        }
+        TypeKey(barePage);
+        Settle(lookMs);
+        {
+            QElapsedTimer clock;
+            clock.start();
+            const Text read = bare.Read(type);
+            const double readMs = double(clock.nsecsElapsed()) / 1e6;
+            saved = CheckSaved("bare leave read", TypedCount(read), ++bareTyped) && saved;
+            writes.push_back(WriteMs(text));
+            leave.ref.push_back(readMs + writes.back());
+        }
+        Quiet(barePage);
+    }
+    bool met = saved;
+    ReportPhase(state, "leave", leave, met);
+    state.counters["write_ms"] = Median(writes);
+    state.counters["saved"] = saved ? 1 : 0;
+    state.counters["met"] = met ? 1 : 0;
+}
+
 // Counts the modal dialogs that open and closes each (the window's question
 // after a save that failed: closed, it keeps the note open for editing).
 class ModalCounter {
@@ -637,9 +728,7 @@ void TypingIntoLargeHtml(benchmark::State& state, int row)
     BarePages bare(*window);
     TreeBoxControl& tree = window->NoteTreeBox;
     QWebEngineView& barePage = bare.View(kHtml);
-    ClickNote(tree, name); // the page exists once a note of its type was open
-    Quiet(*window->WebEditorBrowser(kHtml).WebView());
-    QWebEngineView& page = *window->WebEditorBrowser(kHtml).WebView();
+    QWebEngineView& page = OpenedPage(*window, name, kHtml);
     const QString where = TextSelectors(kHtml);
     ModalCounter asked;
     Phase key, keys;
@@ -730,6 +819,16 @@ int main(int argc, char** argv)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
             ->Iterations(kSizes[row].rounds);
+    }
+    // The 1 MB Markdown note, left 150 and 650 ms after a key.
+    for (const int lookMs : { 150, 650 }) {
+        const int row = 1;
+        const std::string name = "MarkdownLeave1MB/look:" + std::to_string(lookMs);
+        benchmark::RegisterBenchmark(
+            name.c_str(), [row, lookMs](benchmark::State& state) { LeaveAfterKey(state, row, lookMs); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(9);
     }
     for (int row = 0; row < int(std::size(kTypingNotes)); ++row) {
         // 网页段落1.3MB: HtmlTyping1.3MB

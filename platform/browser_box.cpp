@@ -311,20 +311,6 @@ MainThreadLook LookAtMainThread(qint64 pid)
     return look;
 }
 
-// How long a thread has waited for a processor while it was ready to run,
-// in milliseconds since it began; -1 when the system does not tell.
-qint64 ThreadRunDelayMs(const QString& taskPath)
-{
-    // "time on the processor, time waiting for one, time slices", in nanoseconds.
-    QFile file(taskPath + QStringLiteral("/schedstat"));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> fields = file.readAll().trimmed().split(' ');
-    bool ok = false;
-    const qint64 waited = fields.size() >= 2 ? fields[1].toLongLong(&ok) : 0;
-    return ok ? waited / 1000000 : -1;
-}
-
 // Whether a thread of the process is ready to run or waits for the disk,
 // leaving out the thread `except` and the threads named `skipName`. The run
 // delays of the threads looked at, and of `except`, go into `delays`.
@@ -342,7 +328,7 @@ bool AnyThreadHeld(qint64 pid, qint64 except, const QByteArray& skipName, RunDel
                 continue;
             held = held || fields[0] == "R" || fields[0] == "D";
         }
-        if (const qint64 delay = ThreadRunDelayMs(taskPath); delay >= 0)
+        if (const qint64 delay = RunDelayMs(taskPath); delay >= 0)
             delays.insert(id, delay);
     }
     return held;
@@ -403,8 +389,9 @@ LivePageWatch::LivePageWatch(const BrowserBox& box, const LivePageLimits& limits
 {
     pid_ = box_.RenderProcessId();
     ticks_ = pid_ > 0 ? LookAtMainThread(pid_).ticks : -1;
-    if (pid_ > 0)
-        PageWaitsForBusyThreads(pid_, runDelays_);
+    // The threads' run delays are read at the first look, not here: reading
+    // every thread of the page and the program takes milliseconds, which a
+    // call answered before its first look (nearly every one) need not pay.
     sinceLook_.start();
     Answered();
 }
@@ -434,6 +421,10 @@ LivePageWatch::State LivePageWatch::Look()
     for (auto thread = delays.cbegin(); thread != delays.cend(); ++thread)
         keptMs = qMax(keptMs, thread.value() - runDelays_.value(thread.key(), 0));
     runDelays_ = delays;
+    // Without the delays of a look before, how long a thread was kept is not
+    // known: the first look finds the page at work.
+    const bool keptKnown = delaysRead_;
+    delaysRead_ = true;
     if (pid != pid_) {
         // A new process (a page loading) is at work.
         pid_ = pid;
@@ -444,7 +435,7 @@ LivePageWatch::State LivePageWatch::Look()
     }
     const bool worked = now.ticks != ticks_ || now.held;
     ticks_ = now.ticks;
-    const bool othersAtWork = pid > 0 && !now.stopped && (othersHeld || 2 * keptMs > sinceLook);
+    const bool othersAtWork = pid > 0 && !now.stopped && (othersHeld || !keptKnown || 2 * keptMs > sinceLook);
     const bool idle = !worked && !othersAtWork;
     if (idle) {
         // A look sees the page at one moment only: when it stopped working

@@ -90,6 +90,7 @@ private:
     // How long each thread the page's work goes through had waited for a
     // processor at the last look, by thread id.
     QHash<qint64, qint64> runDelays_;
+    bool delaysRead_ = false; // runDelays_ holds a look's delays
     QElapsedTimer sinceLook_;
     QElapsedTimer sinceAnswer_;
 };

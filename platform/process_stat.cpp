@@ -19,14 +19,19 @@ QList<QByteArray> ProcStatFields(const QString& statPath, QByteArray* name)
     return line.mid(nameEnd + 2).trimmed().split(' ');
 }
 
-qint64 ProcessRunDelayMs(qint64 pid)
+qint64 RunDelayMs(const QString& folder)
 {
     // "time on the processor, time waiting for one, time slices", in nanoseconds.
-    QFile file(QStringLiteral("/proc/%1/schedstat").arg(pid));
-    if (pid <= 0 || !file.open(QIODevice::ReadOnly))
+    QFile file(folder + QStringLiteral("/schedstat"));
+    if (!file.open(QIODevice::ReadOnly))
         return -1;
     const QList<QByteArray> fields = file.readAll().trimmed().split(' ');
     bool ok = false;
     const qint64 waited = fields.size() >= 2 ? fields[1].toLongLong(&ok) : 0;
     return ok ? waited / 1000000 : -1;
+}
+
+qint64 ProcessRunDelayMs(qint64 pid)
+{
+    return pid > 0 ? RunDelayMs(QStringLiteral("/proc/%1").arg(pid)) : -1;
 }

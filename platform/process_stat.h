@@ -11,7 +11,11 @@
 // name between the parentheses before them.
 QList<QByteArray> ProcStatFields(const QString& statPath, QByteArray* name = nullptr);
 
-// How long the main thread of the process has waited for a processor while
-// it was ready to run, in milliseconds, since it began; -1 when the system
-// does not tell.
+// How long a thread has waited for a processor while it was ready to run,
+// in milliseconds, since it began; -1 when the system does not tell. The
+// folder is the thread's (/proc/<pid>/task/<tid>) or a process's (/proc/<pid>,
+// its main thread).
+qint64 RunDelayMs(const QString& folder);
+
+// RunDelayMs of the main thread of the process.
 qint64 ProcessRunDelayMs(qint64 pid);

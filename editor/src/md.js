@@ -10,7 +10,7 @@ import DOMPurify from 'dompurify';
 import { renderParts, LINE_ATTRIBUTE } from './md-render.js';
 import './md.css';
 
-import { startPage, wakeProgram, documentReplaced, noteArrived, requestFromProgram, openOutside, findInText, clampRange, baseName } from './shared.js';
+import { startPage, wakeProgram, onInputMark, documentReplaced, noteArrived, requestFromProgram, openOutside, findInText, clampRange, baseName } from './shared.js';
 
 startPage();
 
@@ -68,11 +68,27 @@ function previewWorker() {
   return worker;
 }
 
-// The text the preview shows: the one set, while the document is unchanged.
-function previewText() {
+// The document as one string: the one set, while the document is unchanged.
+// The editor's own string of a changed document is a chain of a piece per
+// line, which the program's read has to join first (milliseconds in a note
+// of megabytes, while the user waits for the switch); joined once while
+// the user looks, it is ready for the read.
+let joined = { doc: null, text: '' };
+
+function documentText() {
   const doc = view.state.doc;
-  return doc === docAfterSet ? setText : doc.toString();
+  if (doc === docAfterSet) return setText;
+  if (joined.doc !== doc) joined = { doc, text: doc.toJSON().join('\n') };
+  return joined.text;
 }
+
+// The program sends its input mark when the typing pauses, and a save that
+// follows reads the document. A document the live preview takes is joined
+// at the mark (the preview uses the same string); a longer one is joined by
+// the read, not at every pause in the typing.
+onInputMark(() => {
+  if (view.state.doc.length <= PREVIEW_LIMIT) documentText();
+});
 
 function requestPreview() {
   previewTimer = 0;
@@ -90,9 +106,9 @@ function requestPreview() {
   previewId += 1;
   if (channel) {
     workerBusy = true;
-    channel.postMessage({ id: previewId, text: previewText() });
+    channel.postMessage({ id: previewId, text: documentText() });
   } else {
-    showParts(renderParts(previewText()));
+    showParts(renderParts(documentText()));
   }
 }
 
@@ -356,7 +372,7 @@ window.MarkdownEditor = {
     if (readOnly) return setText;
     const doc = view.state.doc;
     if (doc === docAfterSet || (docAfterSet && doc.eq(docAfterSet))) return setText;
-    return doc.toString();
+    return documentText();
   },
   // range, when given, is the note's selection ({start, end}): the new state
   // starts with it and it is scrolled into view, so that the text is laid out
@@ -377,6 +393,7 @@ window.MarkdownEditor = {
     // The state's own selection, scrolled into view as a selection is.
     if (clamped) view.dispatch({ scrollIntoView: true });
     docAfterSet = view.state.doc;
+    joined = { doc: null, text: '' };
     // The last note's preview goes at once, also one still being rendered;
     // this note's comes after the call returns, so that the program's wait
     // ends first.

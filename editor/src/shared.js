@@ -145,9 +145,16 @@ function countInputMarks() {
         if (type !== 'keydown') return;
         window.inputMarks += 1;
         wakeProgram();
+        if (markHandler) markHandler();
       },
       true
     );
+}
+
+// What a page does when an input mark is counted: the program's read follows.
+let markHandler = null;
+export function onInputMark(handler) {
+  markHandler = handler;
 }
 
 // Tells the program, which may be polling for it, that an answer changed:

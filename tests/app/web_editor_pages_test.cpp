@@ -264,11 +264,13 @@ TEST_F(WebEditorPagesTest, ABusyPageIsWaitedForAndOnlyAHungOrLostOneGivesNoText)
     EXPECT_EQ(Pages().GetWebEditorText(WebEditorType::Markdown, &status), Text())
         << "a page that took a note after the load gave up holds no note";
 
-    // A page at work on one call past totalMs counts as hung too.
-    Pages().PageWait.totalMs = 2000;
+    // A page at work on one call past totalMs counts as hung too. totalMs
+    // is processor time: the call works ten times as long in real time, so
+    // that a page given a tenth of a processor on a loaded machine passes it.
+    Pages().PageWait.totalMs = 1000;
     ASSERT_TRUE(Pages().LoadWebEditor(QStringLiteral("第四篇"), WebEditorType::Markdown));
     EXPECT_EQ(editable(), QStringLiteral("\"true\""));
-    HoldBackPageCall(*markdown_, object, QStringLiteral("getMarkdown"), 5000);
+    HoldBackPageCall(*markdown_, object, QStringLiteral("getMarkdown"), 10000);
     EXPECT_EQ(Pages().GetWebEditorText(WebEditorType::Markdown, &status), Text());
     EXPECT_EQ(status, ScriptStatus::NoAnswer);
     Pages().PageWait = LivePageLimits();
