@@ -26,8 +26,7 @@ void rg_ZhuChuangKouLei::OpeningEnds()
     openingNoticeDelay_.stop();
     // A web note that did not go in (its page not ready, or not answering)
     // opens once its page is: meanwhile the editors show no other note's
-    // document under its name. What was typed for it went nowhere: the
-    // title says so.
+    // document under its name.
     const bool notIn = OpenNodeType != 0 && !OpenNodeFilled && !OpenNodePath.isEmpty();
     const bool typed = std::exchange(typingWaitedForOpen_, false) || (notIn && WaitingInputForOpen().forNote);
     // What was typed for a note that did not open went nowhere; and an

@@ -37,10 +37,6 @@ void rg_ZhuChuangKouLei::MakeEndingAfterTransfer(Ending waiting)
 {
     ending_ = waiting;
     LeaveOpenIfAsked();
-    // A page call outside a transfer (a find, reading aloud) is cut short:
-    // it reads nothing the request needs.
-    if (!InNoteTransfer() && BrowserBox::AnyWaitUnderWay())
-        WebEditors.CutCalls();
     AfterNoteTransfer([this] { MakeWaitingEnding(); });
 }
 
@@ -49,7 +45,9 @@ void rg_ZhuChuangKouLei::MakeWaitingEnding()
     // A switch whose question the user answered with 继续编辑 took a close back.
     if (ending_ != Ending::CloseWaits && ending_ != Ending::EndWaits)
         return;
-    // Never inside a page call: the cut one unwinds first.
+    // Never inside a page call: a call outside a transfer (a find, reading
+    // aloud) reads nothing the request needs; it is cut short and unwinds
+    // first.
     if (!InNoteTransfer() && BrowserBox::AnyWaitUnderWay()) {
         WebEditors.CutCalls();
         QTimer::singleShot(10, this, [this] { MakeWaitingEnding(); });
@@ -205,7 +203,8 @@ rg_ZhuChuangKouLei::InputForOpen rg_ZhuChuangKouLei::WaitingInputForOpen()
             aims.forNote = aims.forNote || focusInPage;
             continue;
         }
-        focusInPage = pageRect.contains(QPoint(qRound(press.point.x() / ratio), qRound(press.point.y() / ratio)));
+        focusInPage
+            = pageRect.contains(QPoint(qRound(press.point.x() / ratio), qRound(press.point.y() / ratio)));
         (focusInPage ? aims.forNote : aims.elsewhere) = true;
     }
     return aims;

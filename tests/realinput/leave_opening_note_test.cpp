@@ -7,6 +7,7 @@
 // first never holds that up; where it cannot reach the note, the title says
 // so. No note's file changes.
 #include "tests/app/note_pairs.h"
+#include "tests/realinput/page_forms.h"
 #include "tests/realinput/real_input_window.h"
 #include "tests/support/busy_core.h"
 
@@ -21,15 +22,6 @@
 
 namespace {
 
-const Text Markdown = QStringLiteral("Calvenor\\MD");
-const Text PageNotReadyNotice = QStringLiteral("编辑页面没有就绪，笔记没有打开，笔记文件保持原样。");
-
-struct PageForm {
-    const char* name;
-    const char* script; // what stands in the program folder's editor/md.js
-    bool noPageFile = false; // editor/md.html removed
-};
-
 const PageForm PageForms[] = {
     { "NothingRuns", "" },
     { "AShortTimer", "setInterval(() => { const t = Date.now(); while (Date.now() - t < 5) {} }, 100);" },
@@ -42,19 +34,9 @@ const PageForm PageForms[] = {
     { "NoPageFile", "", true },
 };
 
-struct Case {
-    PageForm page;
-    bool busy;
-};
-
-void PrintTo(const Case& step, std::ostream* out)
-{
-    *out << step.page.name << (step.busy ? " on a busy core" : "");
-}
-
 enum class Request { ClickOnAnotherNote, Close, End };
 
-class LeaveOpeningNoteTest : public RealInputTest, public ::testing::WithParamInterface<Case> {
+class LeaveOpeningNoteTest : public RealInputTest, public ::testing::WithParamInterface<PageFormCase> {
 protected:
     void SetUp() override
     {
@@ -102,7 +84,7 @@ protected:
         rg_ZhuChuangKouLei& window, Request request, bool word, QElapsedTimer& sinceRequest)
     {
         openFailedBefore_ = false;
-        const int32_t item = ItemOfPath(window.NoteTreeBox, Markdown);
+        const int32_t item = ItemOfPath(window.NoteTreeBox, MarkdownNote);
         const QPoint away = TreeRowPoint(window.NoteTreeBox, ItemOfPath(window.NoteTreeBox, AwayNote));
         QElapsedTimer sinceSelected;
         QElapsedTimer sinceWord;
@@ -129,7 +111,7 @@ protected:
             sinceRequest.start();
             WatchPageKept(window);
             // A page file that is not there fails the open at once.
-            openFailedBefore_ = window.windowTitle().contains(PageNotReadyNotice);
+            openFailedBefore_ = window.windowTitle().contains(rg_ZhuChuangKouLei::PageNotReadyNotice());
             switch (request) {
             case Request::ClickOnAnotherNote:
                 SendClickNow(window.NoteTreeBox.RowSurface, away);
@@ -143,7 +125,7 @@ protected:
             }
         });
         watch.start(10);
-        if (away.isNull() || !SendRowClickNow(window, Markdown))
+        if (away.isNull() || !SendRowClickNow(window, MarkdownNote))
             return false;
         return WaitUntil([&] { return sinceRequest.isValid(); }, 60000);
     }
@@ -151,7 +133,7 @@ protected:
     // Each note's file as it was before the test.
     void ExpectFilesWhole()
     {
-        EXPECT_EQ(NodeFileText(Root(), Markdown), markdownText_);
+        EXPECT_EQ(NodeFileText(Root(), MarkdownNote), markdownText_);
         EXPECT_EQ(NodeFileText(Root(), AwayNote), awayText_);
     }
 
@@ -178,7 +160,7 @@ protected:
             WindowReadyLimitMs));
         EXPECT_LE(sinceClick.elapsed(), 10000) << "the click waited for the start's open";
         if (markdownText_.isNull()) {
-            markdownText_ = NodeFileText(Root(), Markdown);
+            markdownText_ = NodeFileText(Root(), MarkdownNote);
             awayText_ = NodeFileText(Root(), AwayNote);
         }
         if (GetParam().busy)
@@ -217,7 +199,7 @@ TEST_P(LeaveOpeningNoteTest, AClickACloseOrAnEndGivenDuringTheOpenIsTakenInBound
             // The title says that the note did not open, or that the word
             // went nowhere; once the other note opened, only for an open
             // that the click left.
-            const Text told = word ? window->Texts.TypingNotTaken : PageNotReadyNotice;
+            const Text told = word ? window->Texts.TypingNotTaken : rg_ZhuChuangKouLei::PageNotReadyNotice();
             if (!openFailedBefore_) {
                 EXPECT_TRUE(Eventually([&] { return window->windowTitle().contains(told); }))
                     << window->windowTitle().toStdString();
@@ -230,23 +212,25 @@ TEST_P(LeaveOpeningNoteTest, AClickACloseOrAnEndGivenDuringTheOpenIsTakenInBound
         EXPECT_TRUE(InBound(sinceClose)) << sinceClose.elapsed() << " ms: the close waited for the page";
     }
     ExpectFilesWhole();
-    for (const auto& [request, word] : { std::pair(Request::End, false), std::pair(Request::Close, true),
-             std::pair(Request::End, true) }) {
-        SCOPED_TRACE(std::string(word ? "a word, then " : "") + (request == Request::End ? "an end" : "a close"));
+    for (const auto& [request, word] :
+        { std::pair(Request::End, false), std::pair(Request::Close, true), std::pair(Request::End, true) }) {
+        SCOPED_TRACE(
+            std::string(word ? "a word, then " : "") + (request == Request::End ? "an end" : "a close"));
         auto window = WindowAwayFromTheNote(busy);
         QElapsedTimer sinceRequest;
         ASSERT_TRUE(RequestDuringTheOpen(*window, request, word, sinceRequest));
         EXPECT_TRUE(WaitUntil([&] { return !window->isVisible(); }, 60000));
-        EXPECT_TRUE(InBound(sinceRequest)) << sinceRequest.elapsed() << " ms: the request waited for the page";
+        EXPECT_TRUE(InBound(sinceRequest))
+            << sinceRequest.elapsed() << " ms: the request waited for the page";
         window.reset();
         ExpectFilesWhole();
     }
 }
 
 namespace {
-std::vector<Case> Cases()
+std::vector<PageFormCase> Cases()
 {
-    std::vector<Case> cases;
+    std::vector<PageFormCase> cases;
     for (const PageForm& page : PageForms)
         cases.push_back({ page, false });
     // On a busy core: a page that works without end, and one that answers
@@ -258,6 +242,6 @@ std::vector<Case> Cases()
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(PageForms, LeaveOpeningNoteTest, ::testing::ValuesIn(Cases()),
-    [](const ::testing::TestParamInfo<Case>& info) {
+    [](const ::testing::TestParamInfo<PageFormCase>& info) {
         return std::string(info.param.page.name) + (info.param.busy ? "OnABusyCore" : "");
     });

@@ -4,6 +4,7 @@
 // request given while the open waits ends the window at once, on a quiet
 // machine and on a loaded one.
 #include "tests/app/note_pairs.h"
+#include "tests/realinput/page_forms.h"
 #include "tests/realinput/real_input_window.h"
 #include "tests/support/busy_core.h"
 
@@ -14,39 +15,21 @@
 
 namespace {
 
-const Text Markdown = QStringLiteral("Calvenor\\MD");
-const Text PageNotReadyNotice = QStringLiteral("编辑页面没有就绪，笔记没有打开，笔记文件保持原样。");
-
-struct BrokenPage {
-    const char* name;
-    const char* script; // what stands in the program folder's editor/md.js
-};
-
-const BrokenPage BrokenPages[] = {
+const PageForm BrokenPages[] = {
     { "NothingRuns", "" },
     { "ATimerKeepsRunning",
         "setInterval(() => { const t = Date.now(); while (Date.now() - t < 5) {} }, 100);" },
     { "EveryPollAnsweredNotYet", "window.MarkdownEditor = { isReady() { return false; } };" },
 };
 
-struct Case {
-    BrokenPage page;
-    bool busy;
-};
-
-void PrintTo(const Case& step, std::ostream* out)
-{
-    *out << step.page.name << (step.busy ? " on a busy core" : "");
-}
-
-class NeverReadyPageTest : public RealInputTest, public ::testing::WithParamInterface<Case> {
+class NeverReadyPageTest : public RealInputTest, public ::testing::WithParamInterface<PageFormCase> {
 protected:
     // Clicks the Markdown note and, once its open has waited two seconds
     // (the tree shows it selected, the note is not in), does what was asked
     // from inside that wait; false when the open never got there.
     bool ClickAndActDuringTheOpen(rg_ZhuChuangKouLei& window, const std::function<void()>& act)
     {
-        const int32_t item = ItemOfPath(window.NoteTreeBox, Markdown);
+        const int32_t item = ItemOfPath(window.NoteTreeBox, MarkdownNote);
         QElapsedTimer sinceSelected;
         bool acted = false;
         QTimer watch;
@@ -61,7 +44,7 @@ protected:
             }
         });
         watch.start(10);
-        if (!SendRowClickNow(window, Markdown))
+        if (!SendRowClickNow(window, MarkdownNote))
             return false;
         WaitUntil([&] { return acted; }, 60000);
         return acted;
@@ -77,8 +60,8 @@ protected:
 
     bool GivenUp(const rg_ZhuChuangKouLei& window)
     {
-        return window.OpenNodePath == Markdown && !window.OpenNodeFilled
-            && window.windowTitle().contains(PageNotReadyNotice);
+        return window.OpenNodePath == MarkdownNote && !window.OpenNodeFilled
+            && window.windowTitle().contains(rg_ZhuChuangKouLei::PageNotReadyNotice());
     }
 };
 
@@ -118,7 +101,7 @@ TEST_P(NeverReadyPageTest, TheOpenGivesUpAndACloseOrAnEndGivenMeanwhileEndsTheWi
         ASSERT_TRUE(ClickNote(*window, AwayNote));
         QElapsedTimer sinceClick;
         sinceClick.start();
-        ASSERT_TRUE(SendRowClickNow(*window, Markdown));
+        ASSERT_TRUE(SendRowClickNow(*window, MarkdownNote));
         EXPECT_TRUE(WaitUntil([&] { return GivenUp(*window); }, 60000));
         EXPECT_LE(sinceClick.elapsed(), 30000);
         ASSERT_TRUE(ClickNote(*window, AwayNote));
@@ -135,9 +118,9 @@ TEST_P(NeverReadyPageTest, TheOpenGivesUpAndACloseOrAnEndGivenMeanwhileEndsTheWi
 }
 
 INSTANTIATE_TEST_SUITE_P(BrokenPages, NeverReadyPageTest,
-    ::testing::Values(Case { BrokenPages[0], false }, Case { BrokenPages[1], false },
-        Case { BrokenPages[2], false }, Case { BrokenPages[0], true }, Case { BrokenPages[1], true },
-        Case { BrokenPages[2], true }),
-    [](const ::testing::TestParamInfo<Case>& info) {
+    ::testing::Values(PageFormCase { BrokenPages[0], false }, PageFormCase { BrokenPages[1], false },
+        PageFormCase { BrokenPages[2], false }, PageFormCase { BrokenPages[0], true },
+        PageFormCase { BrokenPages[1], true }, PageFormCase { BrokenPages[2], true }),
+    [](const ::testing::TestParamInfo<PageFormCase>& info) {
         return std::string(info.param.page.name) + (info.param.busy ? "OnABusyCore" : "");
     });
