@@ -3,19 +3,13 @@
 // fails, and reopens the open node after a page crashed.
 #include "app/mainwindow/main_window.h"
 
-const Text& rg_ZhuChuangKouLei::PageNotReadyNotice()
-{
-    static const Text notice = QStringLiteral("编辑页面没有就绪，笔记没有打开，笔记文件保持原样。");
-    return notice;
-}
-
 bool rg_ZhuChuangKouLei::LoadWebEditor(const Text& text, int32_t type, const Text& selection, bool opensNote)
 {
     if (WebEditors.LoadWebEditor(text, type, selection, opensNote))
         return true;
     // A closing window gave up the wait itself.
     if (!WebEditors.WaitingStopped())
-        TellUserOnce(PageNotReadyNotice(), true);
+        TellUserOnce(Texts.PageNotReady, true);
     return false;
 }
 

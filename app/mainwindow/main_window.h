@@ -100,6 +100,8 @@ struct MainWindowTexts {
     // Keys or text given to an editor page that holds no open note (its open
     // failed): they were dropped.
     Text TypingNotTaken = QStringLiteral("笔记没有打开，刚才输入的内容没有被接收。");
+    // A note did not open: its page was not ready.
+    Text PageNotReady = QStringLiteral("编辑页面没有就绪，笔记没有打开，笔记文件保持原样。");
     // A save found another note in the open note's page: nothing was written.
     Text PageHoldsOtherNote
         = QStringLiteral("编辑页面里不是当前笔记，没有保存，笔记文件保持原样；笔记已从文件重新载入。");
@@ -654,8 +656,6 @@ private:
     KeptTimes keptAtLeave_; // when the user asked to leave
     bool typingWaitedForOpen_ = false; // keys or clicks for the note waited when the open gave up
     bool openLeft_ = false; // the open under way gave up for what the user asked
-    // The title's notice that a note did not open, its page not ready.
-    static const Text& PageNotReadyNotice();
     // The backup in progress (backup.cpp): its worker's state, the worker,
     // and the timer that shows its progress in the title.
     std::shared_ptr<BackupJob> backupJob_;

@@ -34,7 +34,7 @@ void rg_ZhuChuangKouLei::OpeningEnds()
     // saying so over the note opened next, until a save goes through.
     const bool left = std::exchange(openLeft_, false) && ending_ == Ending::None;
     if (notIn && (typed || left))
-        TellUser(typed ? Texts.TypingNotTaken : PageNotReadyNotice(), false);
+        TellUser(typed ? Texts.TypingNotTaken : Texts.PageNotReady, false);
     if (notIn && ending_ != Ending::Ended)
         ShowNoticeOverEditors(OpenNodePath);
     else

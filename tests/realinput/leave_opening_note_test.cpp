@@ -111,7 +111,7 @@ protected:
             sinceRequest.start();
             WatchPageKept(window);
             // A page file that is not there fails the open at once.
-            openFailedBefore_ = window.windowTitle().contains(rg_ZhuChuangKouLei::PageNotReadyNotice());
+            openFailedBefore_ = window.windowTitle().contains(window.Texts.PageNotReady);
             switch (request) {
             case Request::ClickOnAnotherNote:
                 SendClickNow(window.NoteTreeBox.RowSurface, away);
@@ -199,7 +199,7 @@ TEST_P(LeaveOpeningNoteTest, AClickACloseOrAnEndGivenDuringTheOpenIsTakenInBound
             // The title says that the note did not open, or that the word
             // went nowhere; once the other note opened, only for an open
             // that the click left.
-            const Text told = word ? window->Texts.TypingNotTaken : rg_ZhuChuangKouLei::PageNotReadyNotice();
+            const Text told = word ? window->Texts.TypingNotTaken : window->Texts.PageNotReady;
             if (!openFailedBefore_) {
                 EXPECT_TRUE(Eventually([&] { return window->windowTitle().contains(told); }))
                     << window->windowTitle().toStdString();

@@ -61,7 +61,7 @@ protected:
     bool GivenUp(const rg_ZhuChuangKouLei& window)
     {
         return window.OpenNodePath == MarkdownNote && !window.OpenNodeFilled
-            && window.windowTitle().contains(rg_ZhuChuangKouLei::PageNotReadyNotice());
+            && window.windowTitle().contains(window.Texts.PageNotReady);
     }
 };
 
