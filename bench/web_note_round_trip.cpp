@@ -423,6 +423,21 @@ double WriteMs(const Text& text)
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
+// The anchor of a save: the bare page's document read, plus the write of
+// the note's bytes (kept in writes too), in milliseconds. The read must hold
+// `typed` typed characters, or saved turns false.
+double BareSaveMs(BarePages& bare, int32_t type, const Text& text, const char* what, qsizetype typed, bool& saved,
+    std::vector<double>& writes)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const Text read = bare.Read(type);
+    const double readMs = double(clock.nsecsElapsed()) / 1e6;
+    saved = CheckSaved(what, TypedCount(read), typed) && saved;
+    writes.push_back(WriteMs(text));
+    return readMs + writes.back();
+}
+
 // Lets events flow until the file's last change is older than the store's
 // settled time: a save compares with the text the open read only when the
 // file was older than that then (else it reads the file again to compare).
@@ -543,15 +558,7 @@ void RoundTrip(benchmark::State& state, int row)
         TypeKey(*barePage);
         typing.ref.push_back(PageFrameMs(*barePage, start, kLongWaitMs));
         Settle(kLookMs);
-        {
-            QElapsedTimer clock;
-            clock.start();
-            const Text read = bare->Read(type);
-            const double readMs = double(clock.nsecsElapsed()) / 1e6;
-            saved = CheckSaved("bare read", TypedCount(read), TypedCount(text) + 1) && saved;
-            writes.push_back(WriteMs(text));
-            switching.ref.push_back(readMs + writes.back());
-        }
+        switching.ref.push_back(BareSaveMs(*bare, type, text, "bare read", TypedCount(text) + 1, saved, writes));
         Quiet(page);
         Quiet(*barePage);
     }
@@ -600,12 +607,7 @@ void RoundTrip(benchmark::State& state, int row)
         ClickIntoText(*barePage, TextSelectors(type));
         TypeKey(*barePage);
         Quiet(*barePage);
-        clock.start();
-        const Text read = bare->Read(type);
-        const double readMs = double(clock.nsecsElapsed()) / 1e6;
-        saved = CheckSaved("bare close read", TypedCount(read), ++bareTyped) && saved;
-        writes.push_back(WriteMs(text));
-        closing.ref.push_back(readMs + writes.back());
+        closing.ref.push_back(BareSaveMs(*bare, type, text, "bare close read", ++bareTyped, saved, writes));
     }
     bool met = saved;
     ReportPhase(state, "open", open, met);
@@ -674,15 +676,7 @@ void LeaveAfterKey(benchmark::State& state, int row, int lookMs)
         }
         TypeKey(barePage);
         Settle(lookMs);
-        {
-            QElapsedTimer clock;
-            clock.start();
-            const Text read = bare.Read(type);
-            const double readMs = double(clock.nsecsElapsed()) / 1e6;
-            saved = CheckSaved("bare leave read", TypedCount(read), ++bareTyped) && saved;
-            writes.push_back(WriteMs(text));
-            leave.ref.push_back(readMs + writes.back());
-        }
+        leave.ref.push_back(BareSaveMs(bare, type, text, "bare leave read", ++bareTyped, saved, writes));
         Quiet(barePage);
     }
     bool met = saved;

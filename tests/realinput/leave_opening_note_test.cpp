@@ -242,6 +242,4 @@ std::vector<PageFormCase> Cases()
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(PageForms, LeaveOpeningNoteTest, ::testing::ValuesIn(Cases()),
-    [](const ::testing::TestParamInfo<PageFormCase>& info) {
-        return std::string(info.param.page.name) + (info.param.busy ? "OnABusyCore" : "");
-    });
+    PageFormCaseName);

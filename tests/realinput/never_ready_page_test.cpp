@@ -121,6 +121,4 @@ INSTANTIATE_TEST_SUITE_P(BrokenPages, NeverReadyPageTest,
     ::testing::Values(PageFormCase { BrokenPages[0], false }, PageFormCase { BrokenPages[1], false },
         PageFormCase { BrokenPages[2], false }, PageFormCase { BrokenPages[0], true },
         PageFormCase { BrokenPages[1], true }, PageFormCase { BrokenPages[2], true }),
-    [](const ::testing::TestParamInfo<PageFormCase>& info) {
-        return std::string(info.param.page.name) + (info.param.busy ? "OnABusyCore" : "");
-    });
+    PageFormCaseName);

@@ -4,7 +4,10 @@
 // on a quiet machine or on a core shared with busy loops.
 #include "platform/runtime_types.h"
 
+#include <gtest/gtest.h>
+
 #include <ostream>
+#include <string>
 
 // The sample store's Markdown note, whose page the forms replace.
 inline const Text MarkdownNote = QStringLiteral("Calvenor\\MD");
@@ -23,4 +26,10 @@ struct PageFormCase {
 inline void PrintTo(const PageFormCase& step, std::ostream* out)
 {
     *out << step.page.name << (step.busy ? " on a busy core" : "");
+}
+
+// The case's name in the test's own: the form's, and "OnABusyCore".
+inline std::string PageFormCaseName(const ::testing::TestParamInfo<PageFormCase>& info)
+{
+    return std::string(info.param.page.name) + (info.param.busy ? "OnABusyCore" : "");
 }
