@@ -428,15 +428,17 @@ void WebEditorPages::MarkHung(PageState& page)
         if (alive.expired() || state->lifetime != lifetime || !state->hung || !answer.isValid())
             return;
         state->hung = false;
-        // Deferred: the engine is still handing over the answer.
+        // Deferred: the engine is still handing over the answer. What the
+        // window does then (a save) waits for the page's answers; run from
+        // among the posted events, such a wait was seen getting none until
+        // it gave up, the page idle meanwhile, when the page had just gone
+        // on after a stop on a loaded machine. A timer runs it outside them
+        // (a zero timer would be one more posted event).
         const int32_t type = state->type;
-        QMetaObject::invokeMethod(
-            state->browser,
-            [this, alive, type] {
-                if (!alive.expired())
-                    PageAnswersAgain.Fire(type);
-            },
-            Qt::QueuedConnection);
+        QTimer::singleShot(1, state->browser, [this, alive, type] {
+            if (!alive.expired())
+                PageAnswersAgain.Fire(type);
+        });
     });
 }
 

@@ -154,11 +154,31 @@ TEST_F(StoppedPageKeepEditingTest, KeepEditingLeavesTheStoppedPageAliveAndItsWor
     }
 
     // The page goes on: the word in it is the note's, and the switch saves it.
+    // A page that answers again is not taken for hung again (on a loaded
+    // machine, the save the window makes once the page answered waited in
+    // vain for its answer and took it for hung): each change of the mark
+    // after the resume is kept, to be shown.
     stopped.Resume();
+    QElapsedTimer sinceResume;
+    sinceResume.start();
+    QStringList hungChanges;
+    bool hung = true;
+    QTimer hungWatch;
+    QObject::connect(&hungWatch, &QTimer::timeout, [&] {
+        if (window->WebEditors.IsPageHung(note.type) != hung) {
+            hung = !hung;
+            hungChanges.append(
+                QStringLiteral("%1 ms: %2").arg(sinceResume.elapsed()).arg(hung ? "hung" : "answers"));
+        }
+    });
+    hungWatch.start(5);
     busy.Stop();
-    EXPECT_TRUE(Eventually([&] { return !window->WebEditors.IsPageHung(note.type); }));
+    EXPECT_TRUE(Eventually([&] { return !window->WebEditors.IsPageHung(note.type); }))
+        << "after the resume: " << hungChanges.join(QStringLiteral(", ")).toStdString();
     EXPECT_TRUE(Eventually([&] { return window->GetWebEditorText(note.type).contains(Word); }))
         << window->GetWebEditorText(note.type).toStdString();
+    hungWatch.stop();
+    EXPECT_EQ(hungChanges.size(), 1) << hungChanges.join(QStringLiteral(", ")).toStdString();
     ASSERT_TRUE(ClickNote(*window, AwayNote));
     EXPECT_TRUE(NodeFileText(Root(), note.first).contains(Word))
         << NodeFileText(Root(), note.first).toStdString();
