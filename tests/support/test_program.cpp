@@ -59,6 +59,13 @@ int RunTestProgram(int argc, char** argv)
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome.path()));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Nothing in the tests draws with OpenGL. Where a display is set, the
+    // offscreen platform would load the system's OpenGL driver through it
+    // (a software one without a graphics device), which leaks at its unload
+    // and so fails every test program's leak check, also a mere listing.
+    // The X platform is kept from it by the application's own set-up.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_OFFSCREEN_NO_GLX"))
+        qputenv("QT_QPA_OFFSCREEN_NO_GLX", "1");
     PrepareApplicationEnvironment();
     QApplication application(argc, argv);
     ConfigureApplication(application);
