@@ -492,12 +492,16 @@ void BrowserBox::WaitWhileAlive(PumpingWait& wait, const LivePageLimits& limits)
     // what is being read.
     UserInputHold hold;
     QPointer<BrowserBox> self(this);
+    QElapsedTimer waited;
+    waited.start();
     QTimer look;
     QObject::connect(&look, &QTimer::timeout, [&] {
         // The box went away meanwhile, the process ended, or another took
         // the page: the call's answer never comes.
         if (!self || RenderProcessId() != pid || watch.Look() != LivePageWatch::State::Alive)
             wait.Finish();
+        else
+            LiveWaitLooks().Fire(waited.elapsed());
     });
     const QMetaObject::Connection gone = QObject::connect(page_, &QWebEnginePage::renderProcessTerminated,
         [&wait](QWebEnginePage::RenderProcessTerminationStatus, int) { wait.Finish(); });
@@ -537,6 +541,12 @@ void BrowserBox::OnPageWake()
 }
 
 int BrowserBox::waitsUnderWay_ = 0;
+
+EventSlot<qint64>& BrowserBox::LiveWaitLooks()
+{
+    static EventSlot<qint64> looks;
+    return looks;
+}
 
 void BrowserBox::CutWaits()
 {

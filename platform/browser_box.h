@@ -164,6 +164,11 @@ public:
     // Whether a wait for a page's answer or wake, of any box, is under way
     // now: the caller runs inside it.
     static bool AnyWaitUnderWay() { return waitsUnderWay_ > 0; }
+    // Fired a few times a second while ExecuteScriptWhileAlive or
+    // FinishScriptWhileAlive waits for a page of any box, with how long that
+    // wait has lasted: the program tells of a page that keeps it waiting, and
+    // may cut the wait (CutWaits) when the user asks to go elsewhere.
+    static EventSlot<qint64>& LiveWaitLooks();
     // The page's render process, 0 while none runs.
     qint64 RenderProcessId() const;
     // Whether the page's render process has ended, also before the engine

@@ -35,3 +35,11 @@ qint64 ProcessRunDelayMs(qint64 pid)
 {
     return pid > 0 ? RunDelayMs(QStringLiteral("/proc/%1").arg(pid)) : -1;
 }
+
+bool ProcessStopped(qint64 pid)
+{
+    if (pid <= 0)
+        return false;
+    const QList<QByteArray> fields = ProcStatFields(QStringLiteral("/proc/%1/task/%1/stat").arg(pid));
+    return !fields.isEmpty() && (fields[0] == "T" || fields[0] == "t");
+}

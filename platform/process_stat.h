@@ -19,3 +19,7 @@ qint64 RunDelayMs(const QString& folder);
 
 // RunDelayMs of the main thread of the process.
 qint64 ProcessRunDelayMs(qint64 pid);
+
+// Whether the process's main thread is stopped (by a signal or a tracer):
+// it cannot run, whatever the processors do.
+bool ProcessStopped(qint64 pid);

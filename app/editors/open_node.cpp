@@ -208,6 +208,11 @@ bool rg_ZhuChuangKouLei::SaveBeforeSwitch()
             = ShowInfoBoxEx(Texts.NoteNotSaved + QStringLiteral("\r\n\r\n") + Texts.SwitchAfterFailedSave,
                 MessageBoxFlags::YesNoCancel | MessageBoxFlags::IconWarning, QStringLiteral("信息:"),
                 Texts.RetrySave + u'|' + Texts.DropChanges + u'|' + Texts.KeepEditing, this, 15);
+        // The user has answered what a click elsewhere brought: a save tried
+        // again waits for the page as any does. A close or an end still
+        // stands, and gives up what keeps it waiting.
+        if (ending_ == Ending::None)
+            leaveAskedDuringCall_ = false;
         if (answer == InfoBoxButton::No) {
             // The failed save is over with the changes it kept: so is its
             // notice, and nothing is left unsaved that a close would ask about.

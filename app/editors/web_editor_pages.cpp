@@ -396,9 +396,10 @@ Text WebEditorPages::TakeAnswer(PageState& page, const std::shared_ptr<BrowserBo
     } else if (!page.hung && !callsCut_) {
         // A hung page is not waited for again until it answers.
         const int64_t lifetime = page.lifetime;
+        const int64_t userCuts = userCuts_;
         answer = page.browser->FinishScriptWhileAlive(started, PageWait, &outcome, form);
         // A wait that the program cut short says nothing of the page.
-        const bool cut = (giveUpReadyWait_ && takingNote_ == &page) || callsCut_;
+        const bool cut = (giveUpReadyWait_ && takingNote_ == &page) || callsCut_ || userCuts_ != userCuts;
         if (outcome == ScriptStatus::NoAnswer && page.ready && page.lifetime == lifetime && !stopped_
             && !cut) {
             if (ProcessGone(page))
@@ -635,6 +636,13 @@ void WebEditorPages::GiveUpReadyWait()
 void WebEditorPages::CutCalls()
 {
     callsCut_ = true;
+    for (PageState& page : pages_)
+        page.browser->CutWaits();
+}
+
+void WebEditorPages::CutWaitsForUser()
+{
+    ++userCuts_;
     for (PageState& page : pages_)
         page.browser->CutWaits();
 }

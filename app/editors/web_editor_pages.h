@@ -170,6 +170,11 @@ public:
     // never inside the call.
     void CutCalls();
     void ResumeCalls() { callsCut_ = false; }
+    // The user asked to go elsewhere while a call waited for a page that
+    // keeps it waiting: the waits under way end now with no answer. The page
+    // is left as it is (not taken for hung), and the next call waits for it
+    // again.
+    void CutWaitsForUser();
     // How long a page that is loading may answer the ready poll "not yet"
     // while it is free to answer at once, before the load gives up on it
     // (a broken page file, a script that never makes the editor). A page
@@ -293,6 +298,7 @@ private:
     bool sendingMark_ = false;
     bool giveUpReadyWait_ = false; // see GiveUpReadyWait
     bool callsCut_ = false; // see CutCalls
+    int64_t userCuts_ = 0; // CutWaitsForUser calls so far
     PageState* takingNote_ = nullptr; // the page whose setter call LoadWebEditor waits for
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true); // watched by deferred calls
 };

@@ -79,6 +79,13 @@ void rg_ZhuChuangKouLei::InitMembers()
     QObject::connect(&backupProgressTimer_, &QTimer::timeout, this, [this] { ShowBackupProgress(); });
     QObject::connect(&openingNoticeDelay_, &QTimer::timeout, this, [this] { ShowOpeningNotice(); });
     QObject::connect(&openLeaveCheck_, &QTimer::timeout, this, [this] { LeaveOpenIfAsked(); });
+    BrowserBox::LiveWaitLooks().Bind(this, [this](qint64 waitedMs) {
+        OnPageCallWaits(waitedMs);
+        return 0;
+    });
+    callsAnswered_.setSingleShot(true);
+    callsAnswered_.setInterval(500);
+    QObject::connect(&callsAnswered_, &QTimer::timeout, this, [this] { PageCallsAnswered(); });
     NoteStore.AfterNodeFilesChange.Bind(this, [this](NoteStoreObject*, const Text& path) {
         OpenNodePath = path;
         if (path.isEmpty())

@@ -28,6 +28,7 @@
 #include "widgets/editing/code_edit_box.h"
 #include "widgets/pathbox/path_box.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QSet>
 #include <QTimer>
@@ -127,6 +128,10 @@ struct MainWindowTexts {
     // Over the editors while a note goes into its editor for longer than a
     // moment, before the note's name.
     Text OpeningNote = QStringLiteral("正在打开笔记：");
+    // The same while the note left for another is still being saved.
+    Text SavingNote = QStringLiteral("正在保存笔记：");
+    // A page call has waited for a while.
+    Text PageBusy = QStringLiteral("编辑页面正忙，还没有回应。关闭窗口或选择其他笔记，就不再等它。");
 };
 
 // Called by a backup's worker after each file it copied, with the flag that
@@ -268,6 +273,14 @@ public:
     // of real time.
     int OpenWaitAfterLeaveMs = 5000;
     int OpenWaitAfterLeaveLimitMs = 60000;
+    // Once a page call has waited this long, the window says that the page
+    // is busy; and a close, an end request or a press that goes elsewhere,
+    // given while a call waits, gives the call up once it has waited this
+    // long (counted as OpenWaitAfterLeaveMs is, up to the same limit).
+    int PageBusyAfterMs = 2000;
+    // The notice over the editors that the page keeps a call waiting; null
+    // while none shows.
+    const QLabel* ShownPageBusyNotice() const;
     // A press on the note tree that opens another note saves the open web
     // note first: its page starts reading now, while the tree and the path
     // box take the press.
@@ -550,8 +563,9 @@ private:
     void OpeningBegins();
     void OpeningEnds();
     void ShowOpeningNotice();
-    // The notice that names the note at path, over the editors.
-    void ShowNoticeOverEditors(const Text& path);
+    // The notice that names the note at path, over the editors, after lead
+    // (Texts.OpeningNote when empty).
+    void ShowNoticeOverEditors(const Text& path, const Text& lead = Text());
     // A note going into or coming out of an editor (an open, a reload, a
     // save, a switch, a close): while one lives, the user's input waits
     // (UserInputHold) and follows once it is over, and what would open, save
@@ -639,6 +653,21 @@ private:
         bool elsewhere = false;
     };
     InputForOpen WaitingInputForOpen();
+    // A page call has waited waitedMs (see BrowserBox::LiveWaitLooks): past
+    // PageBusyAfterMs the window says that the page is busy, and gives the
+    // call up when the user asked to go elsewhere meanwhile.
+    void OnPageCallWaits(qint64 waitedMs);
+    // The page calls have stopped waiting: the busy notice goes.
+    void PageCallsAnswered();
+    void ShowPageBusyNotice();
+    // A close, an end request or a press that goes elsewhere came while a
+    // page call or a note's transfer was under way; cleared once a question
+    // it brought is answered, or it is over.
+    bool leaveAskedDuringCall_ = false;
+    void LeaveAskedDuringCall();
+    QElapsedTimer callWaited_; // since the calls under way began to wait
+    QTimer callsAnswered_; // runs out once no call has waited for a while
+    QLabel pageBusyNotice_;
     QTimer openLeaveCheck_;
     qint64 leaveAskedAt_ = -1; // when the user first asked to leave the open under way
     // How long the page's thread and the window's own had waited for a
@@ -654,6 +683,12 @@ private:
         }
     };
     KeptTimes keptAtLeave_; // when the user asked to leave
+    KeptTimes keptAtCallWait_; // when the calls under way began to wait
+    // The page's thread and the window's own, now (OpenNodeType's page); the
+    // page's counts the time it was seen stopped too.
+    KeptTimes KeptNow();
+    qint64 pageStoppedMs_ = 0;
+    qint64 lastKeptLookAt_ = -1;
     bool typingWaitedForOpen_ = false; // keys or clicks for the note waited when the open gave up
     bool openLeft_ = false; // the open under way gave up for what the user asked
     // The backup in progress (backup.cpp): its worker's state, the worker,

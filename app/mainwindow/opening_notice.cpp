@@ -13,7 +13,10 @@ void rg_ZhuChuangKouLei::OpeningBegins()
     // The notice comes once the open has taken a moment: a quick open
     // shows the note at once, without a flash in between. (The start's open
     // begins before there is a note to name; the open inside it counts anew.)
-    if (!ShownOpeningNotice()) {
+    // A notice of the switch's save makes way for the open's.
+    if (ShownOpeningNotice()) {
+        ShowOpeningNotice();
+    } else {
         openingNoticeDelay_.setSingleShot(true);
         openingNoticeDelay_.start(OpeningNoticeDelayMs);
     }
@@ -43,16 +46,23 @@ void rg_ZhuChuangKouLei::OpeningEnds()
 
 void rg_ZhuChuangKouLei::ShowOpeningNotice()
 {
-    // A switch names the note selected: the editors may still show the
-    // note left while it is saved.
     const bool switching = InNoteTransfer(NoteTransfer::Kind::Switch);
+    const bool opening = InNoteTransfer(NoteTransfer::Kind::Open);
+    // A switch saves the note left first: until that is over, the notice
+    // names that note, the one selected has not begun to open.
+    if (switching && !opening && InNoteTransfer(NoteTransfer::Kind::Save) && !OpenNodePath.isEmpty()) {
+        ShowNoticeOverEditors(OpenNodePath, Texts.SavingNote);
+        return;
+    }
+    // A switch names the note selected: the editors may still show the
+    // note left.
     const Text path = switching ? PathBox.PathText : OpenNodePath;
-    if ((!switching && !InNoteTransfer(NoteTransfer::Kind::Open)) || path.isEmpty())
+    if ((!switching && !opening) || path.isEmpty())
         return;
     ShowNoticeOverEditors(path);
 }
 
-void rg_ZhuChuangKouLei::ShowNoticeOverEditors(const Text& path)
+void rg_ZhuChuangKouLei::ShowNoticeOverEditors(const Text& path, const Text& lead)
 {
     if (openingNotice_.parentWidget() != this) {
         openingNotice_.setParent(this);
@@ -65,7 +75,7 @@ void rg_ZhuChuangKouLei::ShowNoticeOverEditors(const Text& path)
         openingNotice_.setPalette(palette);
     }
     // The note's own name, the last segment of its path.
-    openingNotice_.setText(Texts.OpeningNote + path.section(QLatin1Char('\\'), -1));
+    openingNotice_.setText((lead.isEmpty() ? Texts.OpeningNote : lead) + path.section(QLatin1Char('\\'), -1));
     openingNotice_.setGeometry(PlainEditor.geometry());
     openingNotice_.show();
     openingNotice_.raise();

@@ -6,7 +6,6 @@
 #include "dialogs/message_box.h"
 #include "platform/held_input_watch.h"
 #include "platform/message_loop.h"
-#include "platform/process_stat.h"
 #include "platform/system_message_box.h"
 #include "platform/window_helpers.h"
 
@@ -18,6 +17,7 @@
 
 void rg_ZhuChuangKouLei::EndOnRequest()
 {
+    LeaveAskedDuringCall();
     switch (ending_) {
     case Ending::None:
         MakeEndingAfterTransfer(Ending::EndWaits);
@@ -70,6 +70,7 @@ void rg_ZhuChuangKouLei::MakeWaitingEnding()
 void rg_ZhuChuangKouLei::EndingRefused()
 {
     ending_ = Ending::None;
+    leaveAskedDuringCall_ = false;
     WebEditors.ResumeCalls();
     // A close or an end gives up a note's open under way: once refused,
     // the note opens as it would have without it (from the event loop, not
@@ -93,6 +94,7 @@ bool rg_ZhuChuangKouLei::TakeUpHeldClose()
 {
     if (ending_ == Ending::Ended)
         return false;
+    LeaveAskedDuringCall();
     // A close or an end under way (its wait, its save, its question): this
     // close is the same request, and goes no further.
     if (ending_ != Ending::None)
@@ -157,6 +159,7 @@ void rg_ZhuChuangKouLei::closeEvent(QCloseEvent* event)
         // A note going in or out waits for a busy page: the close is made
         // once that is over (and asks when the save failed).
         if (InNoteTransfer() || BrowserBox::AnyWaitUnderWay()) {
+            LeaveAskedDuringCall();
             MakeEndingAfterTransfer(Ending::CloseWaits);
             event->ignore();
             return;
@@ -173,7 +176,9 @@ void rg_ZhuChuangKouLei::closeEvent(QCloseEvent* event)
             return;
         }
     } else if (ending_ != Ending::Ended) {
-        // A close given while a close or an end is under way is the same request.
+        // A close given while a close or an end is under way is the same
+        // request; given while a page keeps it waiting, it gives the wait up.
+        LeaveAskedDuringCall();
         event->ignore();
         return;
     }
@@ -230,8 +235,7 @@ void rg_ZhuChuangKouLei::LeaveOpenIfAsked()
     // page, or the window's own thread it waits for, spent waiting for a
     // processor is not counted, up to a limit of real time.
     const int64_t now = GetTickCount64Ms();
-    const KeptTimes kept { ProcessRunDelayMs(WebEditorBrowser(OpenNodeType).RenderProcessId()),
-        ProcessRunDelayMs(QCoreApplication::applicationPid()) };
+    const KeptTimes kept = KeptNow();
     if (leaveAskedAt_ < 0) {
         leaveAskedAt_ = now;
         keptAtLeave_ = kept;

@@ -8,10 +8,9 @@
 // so. No note's file changes.
 #include "tests/app/note_pairs.h"
 #include "tests/realinput/page_forms.h"
+#include "tests/realinput/page_kept_watch.h"
 #include "tests/realinput/real_input_window.h"
 #include "tests/support/busy_core.h"
-
-#include "platform/process_stat.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -48,33 +47,8 @@ protected:
     }
     // Whether the request was taken within its bound: 10 s of the time the
     // page could work. A word typed for the note waits for its page for a
-    // time counted so, and so the load of others (the busy core, tests
-    // beside this one) stretches the bound: the time the page or the window
-    // waited for a processor is not the program's.
-    bool InBound(const QElapsedTimer& sinceRequest) const
-    {
-        return sinceRequest.elapsed() - pageKeptMs_ <= 10000;
-    }
-    // Follows how long the page, or the window's own thread, waits for a
-    // processor from now on (the longer of the two).
-    void WatchPageKept(rg_ZhuChuangKouLei& window)
-    {
-        const qint64 page = window.MarkdownBrowser.RenderProcessId();
-        const qint64 own = QCoreApplication::applicationPid();
-        const qint64 pageFirst = ProcessRunDelayMs(page);
-        const qint64 ownFirst = ProcessRunDelayMs(own);
-        pageKeptMs_ = 0;
-        keptWatch_.disconnect();
-        keptWatch_.callOnTimeout([this, page, own, pageFirst, ownFirst] {
-            const qint64 pageNow = ProcessRunDelayMs(page);
-            const qint64 ownNow = ProcessRunDelayMs(own);
-            if (pageFirst >= 0 && pageNow >= pageFirst)
-                pageKeptMs_ = qMax(pageKeptMs_, pageNow - pageFirst);
-            if (ownFirst >= 0 && ownNow >= ownFirst)
-                pageKeptMs_ = qMax(pageKeptMs_, ownNow - ownFirst);
-        });
-        keptWatch_.start(50);
-    }
+    // time counted so.
+    bool InBound(const QElapsedTimer& sinceRequest) const { return pageKept_.InBound(sinceRequest, 10000); }
 
     // Clicks the Markdown note and, once its open has waited two seconds
     // (selected, not in), clicks into the editors and types a word when
@@ -109,7 +83,7 @@ protected:
             if (word && sinceWord.elapsed() < 1000)
                 return;
             sinceRequest.start();
-            WatchPageKept(window);
+            pageKept_.Start(window.MarkdownBrowser.RenderProcessId());
             // A page file that is not there fails the open at once.
             openFailedBefore_ = window.windowTitle().contains(window.Texts.PageNotReady);
             switch (request) {
@@ -171,8 +145,7 @@ protected:
     Text markdownText_;
     Text awayText_;
     bool openFailedBefore_ = false; // the open had failed before the request
-    QTimer keptWatch_;
-    qint64 pageKeptMs_ = 0; // how long the page waited for a processor since the request
+    PageKeptWatch pageKept_; // since the request
 };
 
 } // namespace
@@ -241,5 +214,4 @@ std::vector<PageFormCase> Cases()
 }
 } // namespace
 
-INSTANTIATE_TEST_SUITE_P(PageForms, LeaveOpeningNoteTest, ::testing::ValuesIn(Cases()),
-    PageFormCaseName);
+INSTANTIATE_TEST_SUITE_P(PageForms, LeaveOpeningNoteTest, ::testing::ValuesIn(Cases()), PageFormCaseName);

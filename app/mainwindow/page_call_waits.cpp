@@ -1,0 +1,95 @@
+// A page call that keeps the window waiting: the window says so, and the
+// user's wish to go elsewhere (a close, an end request, a press on another
+// note or a command) gives the call up instead of waiting for the page.
+#include "app/mainwindow/main_window.h"
+
+#include "platform/browser_box.h"
+#include "platform/message_loop.h"
+#include "platform/process_stat.h"
+
+#include <QCoreApplication>
+
+rg_ZhuChuangKouLei::KeptTimes rg_ZhuChuangKouLei::KeptNow()
+{
+    const qint64 pid = OpenNodeType != 0 ? WebEditorBrowser(OpenNodeType).RenderProcessId() : 0;
+    // A page whose process is stopped cannot run either: the time since the
+    // last look, when this one finds it stopped, is kept time too (looks
+    // come a few times a second while a page keeps the window waiting; one
+    // long after the last begins anew).
+    const qint64 now = GetTickCount64Ms();
+    if (lastKeptLookAt_ >= 0 && now - lastKeptLookAt_ <= 1000 && ProcessStopped(pid))
+        pageStoppedMs_ += now - lastKeptLookAt_;
+    lastKeptLookAt_ = now;
+    const qint64 page = pid > 0 ? ProcessRunDelayMs(pid) : -1;
+    return { page >= 0 ? page + pageStoppedMs_ : -1, ProcessRunDelayMs(QCoreApplication::applicationPid()) };
+}
+
+void rg_ZhuChuangKouLei::LeaveAskedDuringCall()
+{
+    if (InNoteTransfer() || BrowserBox::AnyWaitUnderWay())
+        leaveAskedDuringCall_ = true;
+}
+
+void rg_ZhuChuangKouLei::OnPageCallWaits(qint64 waitedMs)
+{
+    // Calls that follow each other without a pause (a save's look at the
+    // input, then its read) keep the user waiting as one.
+    if (!callWaited_.isValid()) {
+        callWaited_.start();
+        keptAtCallWait_ = KeptNow();
+    }
+    callsAnswered_.start();
+    const qint64 waited = qMax(waitedMs, callWaited_.elapsed());
+    if (waited < PageBusyAfterMs)
+        return;
+    if (!pageBusyNotice_.isVisible())
+        ShowPageBusyNotice();
+    // An open has a rule of its own: what the user gave for the note waits
+    // for its page a little longer (LeaveOpenIfAsked).
+    if (InNoteTransfer(NoteTransfer::Kind::Open))
+        return;
+    if (WaitingInputForOpen().elsewhere)
+        leaveAskedDuringCall_ = true;
+    if (!leaveAskedDuringCall_)
+        return;
+    // A page that only gets little of a loaded processor is given the time
+    // it could work, as an open is, up to a limit of real time. The page is
+    // left as it is: a save tried again later reads it once it answers.
+    const qint64 couldWork = waited - KeptNow().Since(keptAtCallWait_);
+    if (couldWork >= PageBusyAfterMs || waited >= OpenWaitAfterLeaveLimitMs)
+        WebEditors.CutWaitsForUser();
+}
+
+void rg_ZhuChuangKouLei::PageCallsAnswered()
+{
+    callWaited_.invalidate();
+    pageBusyNotice_.hide();
+    if (ending_ == Ending::None && !InNoteTransfer() && !BrowserBox::AnyWaitUnderWay())
+        leaveAskedDuringCall_ = false;
+}
+
+void rg_ZhuChuangKouLei::ShowPageBusyNotice()
+{
+    if (pageBusyNotice_.parentWidget() != this) {
+        pageBusyNotice_.setParent(this);
+        pageBusyNotice_.setAlignment(Qt::AlignCenter);
+        pageBusyNotice_.setWordWrap(true);
+        pageBusyNotice_.setAutoFillBackground(true);
+        QPalette palette = pageBusyNotice_.palette();
+        palette.setColor(QPalette::Window, QColor(255, 248, 220));
+        palette.setColor(QPalette::WindowText, Qt::black);
+        pageBusyNotice_.setPalette(palette);
+    }
+    pageBusyNotice_.setText(Texts.PageBusy);
+    // A strip along the top of the editors, over whatever they show.
+    const QRect editors = PlainEditor.geometry();
+    const int height = qMin(editors.height(), pageBusyNotice_.fontMetrics().height() * 3);
+    pageBusyNotice_.setGeometry(editors.x(), editors.y(), editors.width(), height);
+    pageBusyNotice_.show();
+    pageBusyNotice_.raise();
+}
+
+const QLabel* rg_ZhuChuangKouLei::ShownPageBusyNotice() const
+{
+    return pageBusyNotice_.isVisible() ? &pageBusyNotice_ : nullptr;
+}
