@@ -15,6 +15,7 @@
 #include "widgets/dialog_hooks.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -34,6 +35,7 @@
 #include <atomic>
 #include <fcntl.h>
 #include <memory>
+#include <ostream>
 #include <sys/stat.h>
 #include <thread>
 #include <tuple>
@@ -848,6 +850,75 @@ TEST_F(NoteToolsTest, FindInTheOpenWebEditorAndInAPlainNote)
     EXPECT_EQ(LastTip(), QStringLiteral("64 已找到：alpha"));
     EXPECT_EQ(window->PlainEditor.GetSelectedText(), QStringLiteral("alpha"));
 }
+
+// A note that a find with a regular expression runs over, in one editor.
+struct CostlyFindCase {
+    const char* what;
+    int32_t type;
+    const char16_t* note;
+    const char16_t* edited;
+};
+
+void PrintTo(const CostlyFindCase& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+class CostlyFindTest : public NoteToolsTest, public ::testing::WithParamInterface<CostlyFindCase> { };
+
+// Regression: a find with a regular expression that backtracks without end
+// ("(a+)+$" over a run of "a" that ends in "!") held a web note's page, and
+// with it the window, for a minute of the page's processor time, and then
+// said "not found"; the plain editor refused the pattern as "not found" too.
+// In every editor the find ends within a few seconds and says that the
+// pattern is too costly; the editor goes on answering: the next find selects
+// its hit and an edit is saved.
+TEST_P(CostlyFindTest, ARegexFindThatBacktracksWithoutEndIsToldAsTooCostlyAndTheEditorGoesOn)
+{
+    const CostlyFindCase& c = GetParam();
+    auto window = OpenWindow();
+    const int32_t away = AddNote(*window, QStringLiteral("away"), 0, QStringLiteral("away"));
+    const Text path = window->NoteTreeBox.GetItemPath(
+        AddNote(*window, QStringLiteral("run"), c.type, Text::fromUtf16(c.note)));
+    Open(*window, ItemOf(*window, QStringLiteral("run")));
+    if (c.type != 0) {
+        ASSERT_TRUE(WaitUntil([&] { return window->WebPageReady(c.type) && window->OpenNodeFilled; }));
+    }
+
+    window->FindMenu.SetItemChecked(MenuCommand::IgnoreCase, false);
+    window->MatchModeCombo.SelectItem(2);
+    window->FindTextCombo.SelectByText(QStringLiteral("(a+)+$"));
+    QElapsedTimer took;
+    took.start();
+    window->FindInOpenEditorCommand(&window->FindInContentButton, 0);
+    ASSERT_LE(took.elapsed(), 20000) << "the find held the window";
+    EXPECT_EQ(LastTip(), QStringLiteral("48 ") + window->Texts.FindTooCostly + QStringLiteral("：(a+)+$"))
+        << LastTip().toStdString();
+    if (c.type != 0) {
+        EXPECT_FALSE(window->WebEditors.IsPageHung(c.type));
+    }
+
+    window->FindTextCombo.SelectByText(QStringLiteral("a{3}!"));
+    window->FindInOpenEditorCommand(&window->FindInContentButton, 0);
+    EXPECT_EQ(LastTip(), QStringLiteral("64 已找到：aaa!")) << LastTip().toStdString();
+    EXPECT_EQ(c.type == 0 ? window->PlainEditor.GetSelectedText() : window->GetWebSelectedText(c.type),
+        QStringLiteral("aaa!"));
+
+    const Text edited = Text::fromUtf16(c.edited);
+    if (c.type == 0) {
+        window->PlainEditor.ReplaceAllText(edited);
+    } else {
+        ASSERT_TRUE(window->WebEditors.ReplaceWebEditorText(edited, c.type));
+    }
+    Open(*window, away);
+    EXPECT_EQ(NodeFileText(folder.ProgramPath() + QStringLiteral("\\"), path), edited);
+}
+
+INSTANTIATE_TEST_SUITE_P(Editors, CostlyFindTest,
+    ::testing::Values(CostlyFindCase { "Plain", 0, u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!", u"edited" },
+        CostlyFindCase { "Markdown", 2, u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!", u"edited" },
+        CostlyFindCase { "Html", 1, u"<p>aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!</p>", u"<p>edited</p>" }),
+    [](const ::testing::TestParamInfo<CostlyFindCase>& info) { return std::string(info.param.what); });
 
 TEST_F(NoteToolsTest, ReadingAloudHighlightsEachWordAndRestoresTheSelection)
 {
