@@ -12,6 +12,7 @@
 #include "app/tools/reading_aloud.h"
 #include "dialogs/input_box.h"
 #include "platform/clipboard.h"
+#include "tests/support/busy_core.h"
 #include "widgets/dialog_hooks.h"
 
 #include <QDir>
@@ -35,6 +36,7 @@
 #include <atomic>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <sys/stat.h>
 #include <thread>
@@ -851,12 +853,14 @@ TEST_F(NoteToolsTest, FindInTheOpenWebEditorAndInAPlainNote)
     EXPECT_EQ(window->PlainEditor.GetSelectedText(), QStringLiteral("alpha"));
 }
 
-// A note that a find with a regular expression runs over, in one editor.
+// A note that a find with a regular expression runs over, in one editor, on
+// a quiet machine or with the program on a core shared with busy loops.
 struct CostlyFindCase {
     const char* what;
     int32_t type;
     const char16_t* note;
     const char16_t* edited;
+    bool busy;
 };
 
 void PrintTo(const CostlyFindCase& c, std::ostream* out)
@@ -888,6 +892,9 @@ TEST_P(CostlyFindTest, ARegexFindThatBacktracksWithoutEndIsToldAsTooCostlyAndThe
     window->FindMenu.SetItemChecked(MenuCommand::IgnoreCase, false);
     window->MatchModeCombo.SelectItem(2);
     window->FindTextCombo.SelectByText(QStringLiteral("(a+)+$"));
+    std::optional<BusyCore> busy;
+    if (c.busy)
+        busy.emplace(6);
     QElapsedTimer took;
     took.start();
     window->FindInOpenEditorCommand(&window->FindInContentButton, 0);
@@ -915,9 +922,12 @@ TEST_P(CostlyFindTest, ARegexFindThatBacktracksWithoutEndIsToldAsTooCostlyAndThe
 }
 
 INSTANTIATE_TEST_SUITE_P(Editors, CostlyFindTest,
-    ::testing::Values(CostlyFindCase { "Plain", 0, u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!", u"edited" },
-        CostlyFindCase { "Markdown", 2, u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!", u"edited" },
-        CostlyFindCase { "Html", 1, u"<p>aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!</p>", u"<p>edited</p>" }),
+    ::testing::Values(CostlyFindCase { "Plain", 0, u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!", u"edited", false },
+        CostlyFindCase { "Markdown", 2, u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!", u"edited", false },
+        CostlyFindCase { "Html", 1, u"<p>aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!</p>", u"<p>edited</p>", false },
+        CostlyFindCase { "MarkdownOnABusyCore", 2, u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!", u"edited", true },
+        CostlyFindCase {
+            "HtmlOnABusyCore", 1, u"<p>aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!</p>", u"<p>edited</p>", true }),
     [](const ::testing::TestParamInfo<CostlyFindCase>& info) { return std::string(info.param.what); });
 
 TEST_F(NoteToolsTest, ReadingAloudHighlightsEachWordAndRestoresTheSelection)
