@@ -930,6 +930,63 @@ INSTANTIATE_TEST_SUITE_P(Editors, CostlyFindTest,
             "HtmlOnABusyCore", 1, u"<p>aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!</p>", u"<p>edited</p>", true }),
     [](const ::testing::TestParamInfo<CostlyFindCase>& info) { return std::string(info.param.what); });
 
+// A find with a regular expression, which runs away from the page's thread,
+// selects its hit far down a long note and brings it into the editor's view,
+// in both pages, and goes on from there.
+TEST_F(NoteToolsTest, ARegexFindInALongWebNoteSelectsItsHitInView)
+{
+    Text lines;
+    Text paragraphs;
+    for (int i = 1; i <= 3000; ++i) {
+        lines += QStringLiteral("第%1行 of the note\n").arg(i);
+        paragraphs += QStringLiteral("<p>第%1行 of the note</p>").arg(i);
+    }
+    // Whether the page shows the hit inside its scrolled editor: the
+    // caret's line in the Markdown editor, the selection in the HTML one.
+    const QString markdownInView
+        = QStringLiteral("(() => { const s = document.querySelector('.cm-scroller');"
+                         " const line = document.querySelector('.cm-activeLine');"
+                         " if (!line || s.scrollTop <= 0) return false;"
+                         " const b = line.getBoundingClientRect(); const v = s.getBoundingClientRect();"
+                         " return b.top >= v.top && b.bottom <= v.bottom; })()");
+    const QString htmlInView
+        = QStringLiteral("(() => { const selection = window.getSelection();"
+                         " if (!selection.rangeCount) return false;"
+                         " const b = selection.getRangeAt(0).getBoundingClientRect();"
+                         " return b.height > 0 && b.top >= 0 && b.bottom <= innerHeight; })()");
+    const struct {
+        const char* what;
+        int32_t type;
+        const Text& note;
+        const QString& inView;
+    } cases[] = {
+        { "Markdown", 2, lines, markdownInView },
+        { "HTML", 1, paragraphs, htmlInView },
+    };
+    auto window = OpenWindow();
+    window->FindMenu.SetItemChecked(MenuCommand::IgnoreCase, false);
+    window->MatchModeCombo.SelectItem(2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Text name = QStringLiteral("long ") + QLatin1String(c.what);
+        Open(*window, AddNote(*window, name, c.type, c.note));
+        ASSERT_TRUE(WaitUntil([&] { return window->WebPageReady(c.type) && window->OpenNodeFilled; }));
+        window->SetWebSelectionRange(c.type, 0, 0, Text());
+
+        window->FindTextCombo.SelectByText(QStringLiteral("第29\\d\\d行"));
+        window->FindInOpenEditorCommand(&window->FindInContentButton, 0);
+        EXPECT_EQ(LastTip(), QStringLiteral("64 已找到：第2900行")) << LastTip().toStdString();
+        EXPECT_EQ(window->GetWebSelectedText(c.type), QStringLiteral("第2900行"));
+        BrowserBox& page = window->WebEditorBrowser(c.type);
+        EXPECT_TRUE(WaitUntil([&] {
+            return page.ExecuteScriptSync(c.inView, 10000) == QStringLiteral("true");
+        })) << "the hit is not in view";
+
+        window->FindInOpenEditorCommand(&window->FindInContentButton, 0);
+        EXPECT_EQ(window->GetWebSelectedText(c.type), QStringLiteral("第2901行"));
+    }
+}
+
 TEST_F(NoteToolsTest, ReadingAloudHighlightsEachWordAndRestoresTheSelection)
 {
     auto window = OpenWindow();
