@@ -33,7 +33,12 @@ if (bare) {
 
 const result = await build({
   ...options,
-  entryPoints: [path.join(here, 'src/md.js'), path.join(here, 'src/md-preview-worker.js'), path.join(here, 'src/html.js')],
+  entryPoints: [
+    path.join(here, 'src/md.js'),
+    path.join(here, 'src/md-preview-worker.js'),
+    path.join(here, 'src/html.js'),
+    path.join(here, 'src/find-worker.js'),
+  ],
 });
 
 for (const page of ['md.html', 'html.html', 'preview.html'])

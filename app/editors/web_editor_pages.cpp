@@ -909,13 +909,45 @@ bool WebEditorPages::SetReadOnly(int32_t type, bool readOnly)
     return true;
 }
 
-Text WebEditorPages::FindInWebEditor(
-    const Text& text, int32_t backwards, int32_t matchCase, int32_t regex, int32_t type)
+QJsonObject WebEditorPages::FindAnswer(PageState& page, const Text& call)
 {
+    ScriptStatus status = ScriptStatus::NoAnswer;
+    const Text answer = Call(page, page.object + QLatin1Char('.') + call, &status);
+    if (status != ScriptStatus::Answered)
+        return QJsonObject();
+    return QJsonDocument::fromJson(answer.toUtf8()).object();
+}
+
+Text WebEditorPages::FindInWebEditor(
+    const Text& text, int32_t backwards, int32_t matchCase, int32_t regex, int32_t type, bool* tooCostly)
+{
+    if (tooCostly)
+        *tooCostly = false;
     if (type != WebEditorType::Html && type != WebEditorType::Markdown)
         return Text();
-    return Read(Page(type),
+    PageState& page = Page(type);
+    // Given a limit, the page answers with the hit's text ("hit", null for
+    // none), "tooCostly", or the id of a find under way ("searching"), whose
+    // outcome it gives when asked once it is there; it wakes the program then.
+    QJsonObject answer = FindAnswer(page,
         QStringLiteral("find('") + EscapeForScriptString(text) + QStringLiteral("',") + Flag(backwards)
             + QStringLiteral(",") + Flag(matchCase) + QStringLiteral(",false,") + Flag(regex)
-            + QStringLiteral(");"));
+            + QStringLiteral(",") + QString::number(FindLimitMs) + QStringLiteral(");"));
+    const QJsonValue searching = answer.value(QStringLiteral("searching"));
+    if (!searching.isUndefined()) {
+        const Text poll
+            = QStringLiteral("findOutcome(") + QString::number(searching.toInteger()) + QStringLiteral(");");
+        const int64_t lifetime = page.lifetime;
+        PollPace pace(*page.browser, 5, QuickAnswerMs);
+        // A close or an end given meanwhile cuts the wait short: the find
+        // has found nothing then.
+        while (answer.contains(QStringLiteral("searching")) && !stopped_ && !callsCut_
+            && page.lifetime == lifetime) {
+            pace.WaitForNextPoll();
+            answer = FindAnswer(page, poll);
+        }
+    }
+    if (tooCostly)
+        *tooCostly = answer.value(QStringLiteral("tooCostly")).toBool();
+    return answer.value(QStringLiteral("hit")).toString();
 }

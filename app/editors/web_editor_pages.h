@@ -10,6 +10,7 @@
 #include "platform/event_slot.h"
 #include "platform/runtime_types.h"
 
+#include <QJsonObject>
 #include <QTimer>
 
 #include <memory>
@@ -118,8 +119,14 @@ public:
     // did not take it. A page that loads again can be edited.
     bool SetReadOnly(int32_t type, bool readOnly);
     // Selects the next hit from the page's selection and gives its text;
-    // empty when nothing was found or the type is neither 1 nor 2.
-    Text FindInWebEditor(const Text& text, int32_t backwards, int32_t matchCase, int32_t regex, int32_t type);
+    // empty when nothing was found or the type is neither 1 nor 2. A regular
+    // expression is matched away from the page's thread, which goes on
+    // answering meanwhile, and given up once it has taken FindLimitMs
+    // (nested repeats over a long run backtrack without end): tooCostly,
+    // when given, tells so.
+    Text FindInWebEditor(const Text& text, int32_t backwards, int32_t matchCase, int32_t regex, int32_t type,
+        bool* tooCostly = nullptr);
+    int FindLimitMs = 3000;
 
     // The user's input (a key, typed text, a click, a drop) was given to the
     // page of the type. It reaches the page's scripts on a way of its own,
@@ -290,6 +297,9 @@ private:
         ScriptStatus* status, ScriptAnswerForm form);
     // The read of a save (GetWebEditorTextAndSelection).
     Text SaveReadScript(const PageState& page) const;
+    // A call of the page's find that answers an object (see FindInWebEditor);
+    // an empty one when the page gave none.
+    QJsonObject FindAnswer(PageState& page, const Text& call);
 
     Text programFolder_;
     PageState pages_[2];

@@ -88,6 +88,9 @@ struct MainWindowTexts {
     Text EnterFindTextFirst = QStringLiteral("请先输入查找内容");
     // A wildcard or regular-expression find text that does not compile.
     Text BadFindPattern = QStringLiteral("查找内容不是有效的正则表达式");
+    // A find in the open note whose regular expression was given up on, or
+    // refused, as one that would take too long to match.
+    Text FindTooCostly = QStringLiteral("正则表达式太耗时，查找没有完成");
     Text ConfirmExit = QStringLiteral("确定要退出");
     // A save of the open note that failed: closing the window anyway, or
     // switching to another note (retry, drop the edits, keep editing).
@@ -312,7 +315,10 @@ public:
     int32_t FindIgnoreCase = 0;
     int32_t FindInNotes(
         int32_t first, int32_t last, int32_t backwards, int32_t contentsToo, rg_ZhaoDaoNeiRongLei& hit);
-    Text FindInWebEditor(const Text& text, int32_t backwards, int32_t matchCase, int32_t regex, int32_t type);
+    // tooCostly, when given, tells that a regular expression was given up on
+    // (see WebEditorPages::FindInWebEditor).
+    Text FindInWebEditor(const Text& text, int32_t backwards, int32_t matchCase, int32_t regex, int32_t type,
+        bool* tooCostly = nullptr);
     // The find buttons' commands, for their left (backwards 0) and right
     // click: find in the open editor, in node names, in names and contents.
     // Each reads the find settings and tells the outcome in a tip box at button.

@@ -273,10 +273,9 @@ int32_t rg_ZhuChuangKouLei::FindInNotes(
 }
 
 Text rg_ZhuChuangKouLei::FindInWebEditor(
-    const Text& text, int32_t backwards, int32_t matchCase, int32_t regex, int32_t type)
+    const Text& text, int32_t backwards, int32_t matchCase, int32_t regex, int32_t type, bool* tooCostly)
 {
-    // A page without a hit answers null, which gives no text.
-    return WebEditors.FindInWebEditor(text, backwards, matchCase, regex, type);
+    return WebEditors.FindInWebEditor(text, backwards, matchCase, regex, type, tooCostly);
 }
 
 void rg_ZhuChuangKouLei::FindInOpenEditorCommand(QWidget* button, int32_t backwards)
@@ -298,17 +297,23 @@ void rg_ZhuChuangKouLei::FindInOpenEditorCommand(QWidget* button, int32_t backwa
     const bool matchCase = FindIgnoreCase != 1;
     const bool regex = FindMatchMode != 0;
     Text hitText;
-    for (int32_t pass = 0; pass < 2 && hitText.isEmpty(); ++pass) {
+    // A pattern too costly one way is so the other way too.
+    bool tooCostly = false;
+    for (int32_t pass = 0; pass < 2 && hitText.isEmpty() && !tooCostly; ++pass) {
         const bool back = (backwards != 0) != (pass == 1);
         if (type == 0) {
             Text pattern = FindPattern;
             if (PlainEditor.FindText(pattern, back, matchCase, regex))
                 hitText = PlainEditor.GetSelectedText();
+            tooCostly = PlainEditor.FindWasTooCostly();
         } else {
-            hitText = FindInWebEditor(FindPattern, back, matchCase, regex, type);
+            hitText = FindInWebEditor(FindPattern, back, matchCase, regex, type, &tooCostly);
         }
     }
-    if (hitText.isEmpty())
+    if (tooCostly)
+        ShowTipBox(this, button, Texts.FindTooCostly + QStringLiteral("：") + FindTextCombo.GetText(),
+            TipWarning, TipUnderAnchor, 0, 1, 0);
+    else if (hitText.isEmpty())
         ShowTipBox(this, button, Texts.NotFound + QStringLiteral("：") + FindTextCombo.GetText(), TipWarning,
             TipUnderAnchor, 0, 1, 0);
     else

@@ -3,7 +3,7 @@ import * as JoditModule from 'jodit/es2021/jodit.js';
 import 'jodit/es2021/jodit.css';
 import './html-page.css';
 
-import { startPage, wakeProgram, documentReplaced, noteArrived, requestFromProgram, onProgramMessage, findInText, clampRange, baseName, escapeHtml } from './shared.js';
+import { startPage, wakeProgram, documentReplaced, noteArrived, requestFromProgram, onProgramMessage, boundedFind, findOutcome, clampRange, baseName, escapeHtml } from './shared.js';
 import { KEEP_MARKUP } from './jodit-keep-markup.js';
 import { PlainBox } from './plain-box.js';
 
@@ -278,6 +278,12 @@ function selectRange(start, end) {
   if (element && element.scrollIntoView) element.scrollIntoView({ block: 'nearest' });
 }
 
+// The text a find searches: the source, or the visible text in design mode.
+function findSubject() {
+  if (inSource()) return mirror() ? mirror().value : '';
+  return root().textContent;
+}
+
 function documentLength() {
   if (inSource()) {
     const area = mirror();
@@ -432,20 +438,25 @@ window.HtmlEditor = {
   },
   // Selects the next hit from the selection in the direction and gives its
   // text, or null when there is none; design mode searches the visible text.
-  find(text, backwards, matchCase, wholeWord, regex) {
-    const subject = inSource() ? (mirror() ? mirror().value : '') : root().textContent;
+  // With a limit, a find with a regular expression runs away from the
+  // page's thread (see boundedFind).
+  find(text, backwards, matchCase, wholeWord, regex, limitMs) {
+    const subject = findSubject();
     const range = currentRange();
-    const hit = findInText(
+    const request = {
       subject,
-      String(text ?? ''),
-      { backwards: !!backwards, matchCase: !!matchCase, wholeWord: !!wholeWord, regex: !!regex },
-      range.start,
-      range.end
-    );
-    if (!hit) return null;
-    selectRange(hit.from, hit.to);
-    return subject.slice(hit.from, hit.to);
+      text: String(text ?? ''),
+      options: { backwards: !!backwards, matchCase: !!matchCase, wholeWord: !!wholeWord, regex: !!regex },
+      from: range.start,
+      to: range.end,
+    };
+    const place = (hit) => {
+      selectRange(hit.from, hit.to);
+      return subject.slice(hit.from, hit.to);
+    };
+    return boundedFind(request, limitMs, place, () => findSubject() === subject);
   },
+  findOutcome,
 };
 
 // The program's clear and paste buttons: the whole document replaced by an

@@ -10,7 +10,7 @@ import DOMPurify from 'dompurify';
 import { renderParts, LINE_ATTRIBUTE } from './md-render.js';
 import './md.css';
 
-import { startPage, wakeProgram, onInputMark, documentReplaced, noteArrived, requestFromProgram, openOutside, findInText, clampRange, baseName } from './shared.js';
+import { startPage, wakeProgram, onInputMark, documentReplaced, noteArrived, requestFromProgram, openOutside, boundedFind, findOutcome, clampRange, baseName } from './shared.js';
 
 startPage();
 
@@ -432,20 +432,25 @@ window.MarkdownEditor = {
     selectAndShow(clamped.start, clamped.end);
   },
   // Selects the next hit from the selection in the direction and gives its
-  // text, or null when there is none.
-  find(text, backwards, matchCase, wholeWord, regex) {
+  // text, or null when there is none; with a limit, a find with a regular
+  // expression runs away from the page's thread (see boundedFind).
+  find(text, backwards, matchCase, wholeWord, regex, limitMs) {
     const range = view.state.selection.main;
-    const hit = findInText(
-      view.state.doc.toString(),
-      String(text ?? ''),
-      { backwards: !!backwards, matchCase: !!matchCase, wholeWord: !!wholeWord, regex: !!regex },
-      range.from,
-      range.to
-    );
-    if (!hit) return null;
-    selectAndShow(hit.from, hit.to);
-    return view.state.sliceDoc(hit.from, hit.to);
+    const doc = view.state.doc;
+    const request = {
+      subject: doc.toString(),
+      text: String(text ?? ''),
+      options: { backwards: !!backwards, matchCase: !!matchCase, wholeWord: !!wholeWord, regex: !!regex },
+      from: range.from,
+      to: range.to,
+    };
+    const place = (hit) => {
+      selectAndShow(hit.from, hit.to);
+      return view.state.sliceDoc(hit.from, hit.to);
+    };
+    return boundedFind(request, limitMs, place, () => view.state.doc === doc);
   },
+  findOutcome,
 };
 
 // The program's clear and paste buttons: the whole document replaced by one

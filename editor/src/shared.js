@@ -1,5 +1,6 @@
 // What both editor pages share: the channel to the program, the guards that
-// keep a page where it is, and text search over a plain string.
+// keep a page where it is, and the program's find.
+import { findInText } from './find-text.js';
 
 // The program's message interface (window.chrome.webview), injected before
 // the page's own scripts run. Absent when a page is opened outside the program.
@@ -170,55 +171,104 @@ export function startPage() {
   guardNavigation();
 }
 
-// The pattern of a find: the text itself, or a regular expression. Null
-// when the expression does not compile.
-function findPattern(text, matchCase, wholeWord, regex) {
-  let source = regex ? text : text.replace(/[.*+?^${}()|[\]\\\/-]/g, '\\$&');
-  if (wholeWord) source = '(?<![\\p{L}\\p{N}_])(?:' + source + ')(?![\\p{L}\\p{N}_])';
-  try {
-    return new RegExp(source, 'gmu' + (matchCase ? '' : 'i'));
-  } catch (e) {
-    try {
-      // An expression written without Unicode mode in mind (\-, lone braces).
-      if (wholeWord) return null;
-      return new RegExp(source, 'gm' + (matchCase ? '' : 'i'));
-    } catch (e2) {
-      return null;
-    }
-  }
+// A find of the program's. Plain text is found at once, on the page's
+// thread. A regular expression may backtrack without end ("(a+)+$" over a
+// long run of "a" that ends otherwise), which would hold the page's thread
+// and with it every call of the program: it runs in a worker, which the page
+// ends once the find has taken limitMs, and the find is then told as too
+// costly. The program asks for the outcome of a find under way with
+// findOutcome; the page wakes it once there is one.
+//
+// request: the subject, the find text, the options of findInText and the
+// selection (from, to) it goes on from. place(hit) selects the hit and gives
+// its text; unchanged() tells, for an outcome that comes later, whether the
+// document is still the one searched (else nothing is selected).
+//
+// Without a limit the find runs here whatever it is, and gives the hit's
+// text or null. With one it gives an outcome: {hit: text or null},
+// {tooCostly: true}, or {searching: id} for a find under way.
+let findWorker = null;
+let findWorkerFailed = false;
+let lastSearchId = 0;
+// The find under way, or done and not yet asked for: {id, request, place,
+// unchanged, timer, outcome}; outcome is {hit} or {tooCostly} once done.
+let search = null;
+
+function endFindWorker() {
+  if (findWorker) findWorker.terminate();
+  findWorker = null;
 }
 
-// Finds the next hit in the text after `to` (forwards) or the last one that
-// ends at or before `from` (backwards). Gives {from, to} or null; empty hits
-// count as none.
-export function findInText(subject, text, options, from, to) {
-  if (typeof text !== 'string' || text.length === 0) return null;
-  const pattern = findPattern(text, options.matchCase, options.wholeWord, options.regex);
-  if (!pattern) return null;
-  if (!options.backwards) {
-    pattern.lastIndex = to;
-    for (;;) {
-      const match = pattern.exec(subject);
-      if (!match) return null;
-      if (match[0].length > 0) return { from: match.index, to: match.index + match[0].length };
-      pattern.lastIndex = match.index + 1;
+function settleSearch(outcome) {
+  if (!search || search.outcome) return;
+  clearTimeout(search.timer);
+  search.outcome = outcome;
+  wakeProgram();
+}
+
+function searchHere(request) {
+  return findInText(request.subject, request.text, request.options, request.from, request.to);
+}
+
+function startFindWorker() {
+  if (!findWorker && !findWorkerFailed) {
+    try {
+      findWorker = new Worker('find-worker.js');
+      findWorker.onmessage = (event) => {
+        if (search && event.data.id === search.id) settleSearch({ hit: event.data.hit });
+      };
+      // A worker that cannot load (its file missing): the find runs here.
+      findWorker.onerror = (event) => {
+        event.preventDefault();
+        endFindWorker();
+        findWorkerFailed = true;
+        if (search && !search.outcome) settleSearch({ hit: searchHere(search.request) });
+      };
+    } catch (e) {
+      findWorkerFailed = true;
     }
   }
-  let found = null;
-  pattern.lastIndex = 0;
-  for (;;) {
-    const match = pattern.exec(subject);
-    if (!match || match.index >= from) break;
-    if (match[0].length === 0) {
-      pattern.lastIndex = match.index + 1;
-      continue;
-    }
-    const end = match.index + match[0].length;
-    if (end <= from) found = { from: match.index, to: end };
-    // Overlapping hits: the next try starts one character on.
-    pattern.lastIndex = match.index + 1;
+  return findWorker;
+}
+
+export function boundedFind(request, limitMs, place, unchanged) {
+  const bounded = typeof limitMs === 'number' && limitMs > 0;
+  if (!bounded || !request.options.regex) {
+    const hit = searchHere(request);
+    const text = hit ? place(hit) : null;
+    return bounded ? { hit: text } : text;
   }
-  return found;
+  // A find still under way is no longer wanted; its worker may be stuck.
+  if (search && !search.outcome) {
+    clearTimeout(search.timer);
+    endFindWorker();
+  }
+  const id = ++lastSearchId;
+  search = { id, request, place, unchanged, timer: 0, outcome: null };
+  const worker = startFindWorker();
+  if (!worker) {
+    search = null;
+    const hit = searchHere(request);
+    return { hit: hit ? place(hit) : null };
+  }
+  worker.postMessage({ id, ...request });
+  search.timer = setTimeout(() => {
+    if (!search || search.id !== id || search.outcome) return;
+    endFindWorker();
+    settleSearch({ tooCostly: true });
+  }, limitMs);
+  return { searching: id };
+}
+
+// The outcome of the find with the id: {searching: id} while it runs, then
+// once {hit: text or null} (the hit selected) or {tooCostly: true}.
+export function findOutcome(id) {
+  if (!search || search.id !== id) return { hit: null };
+  if (!search.outcome) return { searching: id };
+  const { outcome, place, unchanged } = search;
+  search = null;
+  if (outcome.tooCostly) return { tooCostly: true };
+  return { hit: outcome.hit && unchanged() ? place(outcome.hit) : null };
 }
 
 // A selection range from the program: {start, end} integers, clamped into

@@ -269,9 +269,9 @@ EditorPage* HtmlPageTest::page_ = nullptr;
 
 TEST(EditorPagesTest, PagesAreBuiltIntoTheProgramFolderWithTheirLicences)
 {
-    for (const char* name : { "md.html", "md.js", "md-preview-worker.js", "md.css", "html.html", "html.js",
-             "html.css", "preview.html", "licenses/jodit.txt", "licenses/dompurify.txt",
-             "licenses/markdown-it.txt", "licenses/@codemirror__view.txt" })
+    for (const char* name : { "md.html", "md.js", "md-preview-worker.js", "find-worker.js", "md.css",
+             "html.html", "html.js", "html.css", "preview.html", "licenses/jodit.txt",
+             "licenses/dompurify.txt", "licenses/markdown-it.txt", "licenses/@codemirror__view.txt" })
         EXPECT_TRUE(QFile::exists(EditorFile(QString::fromLatin1(name)))) << name;
 }
 

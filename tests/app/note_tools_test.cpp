@@ -12,9 +12,11 @@
 #include "app/tools/reading_aloud.h"
 #include "dialogs/input_box.h"
 #include "platform/clipboard.h"
+#include "tests/support/busy_core.h"
 #include "widgets/dialog_hooks.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -34,6 +36,8 @@
 #include <atomic>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <sys/stat.h>
 #include <thread>
 #include <tuple>
@@ -847,6 +851,140 @@ TEST_F(NoteToolsTest, FindInTheOpenWebEditorAndInAPlainNote)
     window->FindInOpenEditorCommand(&window->FindInContentButton, 0);
     EXPECT_EQ(LastTip(), QStringLiteral("64 已找到：alpha"));
     EXPECT_EQ(window->PlainEditor.GetSelectedText(), QStringLiteral("alpha"));
+}
+
+// A note that a find with a regular expression runs over, in one editor, on
+// a quiet machine or with the program on a core shared with busy loops.
+struct CostlyFindCase {
+    const char* what;
+    int32_t type;
+    const char16_t* note;
+    const char16_t* edited;
+    bool busy;
+};
+
+void PrintTo(const CostlyFindCase& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+class CostlyFindTest : public NoteToolsTest, public ::testing::WithParamInterface<CostlyFindCase> { };
+
+// Regression: a find with a regular expression that backtracks without end
+// ("(a+)+$" over a run of "a" that ends in "!") held a web note's page, and
+// with it the window, for a minute of the page's processor time, and then
+// said "not found"; the plain editor refused the pattern as "not found" too.
+// In every editor the find ends within a few seconds and says that the
+// pattern is too costly; the editor goes on answering: the next find selects
+// its hit and an edit is saved.
+TEST_P(CostlyFindTest, ARegexFindThatBacktracksWithoutEndIsToldAsTooCostlyAndTheEditorGoesOn)
+{
+    const CostlyFindCase& c = GetParam();
+    auto window = OpenWindow();
+    const int32_t away = AddNote(*window, QStringLiteral("away"), 0, QStringLiteral("away"));
+    const Text path = window->NoteTreeBox.GetItemPath(
+        AddNote(*window, QStringLiteral("run"), c.type, Text::fromUtf16(c.note)));
+    Open(*window, ItemOf(*window, QStringLiteral("run")));
+    if (c.type != 0) {
+        ASSERT_TRUE(WaitUntil([&] { return window->WebPageReady(c.type) && window->OpenNodeFilled; }));
+    }
+
+    window->FindMenu.SetItemChecked(MenuCommand::IgnoreCase, false);
+    window->MatchModeCombo.SelectItem(2);
+    window->FindTextCombo.SelectByText(QStringLiteral("(a+)+$"));
+    std::optional<BusyCore> busy;
+    if (c.busy)
+        busy.emplace(6);
+    QElapsedTimer took;
+    took.start();
+    window->FindInOpenEditorCommand(&window->FindInContentButton, 0);
+    ASSERT_LE(took.elapsed(), 20000) << "the find held the window";
+    EXPECT_EQ(LastTip(), QStringLiteral("48 ") + window->Texts.FindTooCostly + QStringLiteral("：(a+)+$"))
+        << LastTip().toStdString();
+    if (c.type != 0) {
+        EXPECT_FALSE(window->WebEditors.IsPageHung(c.type));
+    }
+
+    window->FindTextCombo.SelectByText(QStringLiteral("a{3}!"));
+    window->FindInOpenEditorCommand(&window->FindInContentButton, 0);
+    EXPECT_EQ(LastTip(), QStringLiteral("64 已找到：aaa!")) << LastTip().toStdString();
+    EXPECT_EQ(c.type == 0 ? window->PlainEditor.GetSelectedText() : window->GetWebSelectedText(c.type),
+        QStringLiteral("aaa!"));
+
+    const Text edited = Text::fromUtf16(c.edited);
+    if (c.type == 0) {
+        window->PlainEditor.ReplaceAllText(edited);
+    } else {
+        ASSERT_TRUE(window->WebEditors.ReplaceWebEditorText(edited, c.type));
+    }
+    Open(*window, away);
+    EXPECT_EQ(NodeFileText(folder.ProgramPath() + QStringLiteral("\\"), path), edited);
+}
+
+INSTANTIATE_TEST_SUITE_P(Editors, CostlyFindTest,
+    ::testing::Values(CostlyFindCase { "Plain", 0, u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!", u"edited", false },
+        CostlyFindCase { "Markdown", 2, u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!", u"edited", false },
+        CostlyFindCase { "Html", 1, u"<p>aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!</p>", u"<p>edited</p>", false },
+        CostlyFindCase { "MarkdownOnABusyCore", 2, u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!", u"edited", true },
+        CostlyFindCase {
+            "HtmlOnABusyCore", 1, u"<p>aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!</p>", u"<p>edited</p>", true }),
+    [](const ::testing::TestParamInfo<CostlyFindCase>& info) { return std::string(info.param.what); });
+
+// A find with a regular expression, which runs away from the page's thread,
+// selects its hit far down a long note and brings it into the editor's view,
+// in both pages, and goes on from there.
+TEST_F(NoteToolsTest, ARegexFindInALongWebNoteSelectsItsHitInView)
+{
+    Text lines;
+    Text paragraphs;
+    for (int i = 1; i <= 3000; ++i) {
+        lines += QStringLiteral("第%1行 of the note\n").arg(i);
+        paragraphs += QStringLiteral("<p>第%1行 of the note</p>").arg(i);
+    }
+    // Whether the page shows the hit inside its scrolled editor: the
+    // caret's line in the Markdown editor, the selection in the HTML one.
+    const QString markdownInView
+        = QStringLiteral("(() => { const s = document.querySelector('.cm-scroller');"
+                         " const line = document.querySelector('.cm-activeLine');"
+                         " if (!line || s.scrollTop <= 0) return false;"
+                         " const b = line.getBoundingClientRect(); const v = s.getBoundingClientRect();"
+                         " return b.top >= v.top && b.bottom <= v.bottom; })()");
+    const QString htmlInView
+        = QStringLiteral("(() => { const selection = window.getSelection();"
+                         " if (!selection.rangeCount) return false;"
+                         " const b = selection.getRangeAt(0).getBoundingClientRect();"
+                         " return b.height > 0 && b.top >= 0 && b.bottom <= innerHeight; })()");
+    const struct {
+        const char* what;
+        int32_t type;
+        const Text& note;
+        const QString& inView;
+    } cases[] = {
+        { "Markdown", 2, lines, markdownInView },
+        { "HTML", 1, paragraphs, htmlInView },
+    };
+    auto window = OpenWindow();
+    window->FindMenu.SetItemChecked(MenuCommand::IgnoreCase, false);
+    window->MatchModeCombo.SelectItem(2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Text name = QStringLiteral("long ") + QLatin1String(c.what);
+        Open(*window, AddNote(*window, name, c.type, c.note));
+        ASSERT_TRUE(WaitUntil([&] { return window->WebPageReady(c.type) && window->OpenNodeFilled; }));
+        window->SetWebSelectionRange(c.type, 0, 0, Text());
+
+        window->FindTextCombo.SelectByText(QStringLiteral("第29\\d\\d行"));
+        window->FindInOpenEditorCommand(&window->FindInContentButton, 0);
+        EXPECT_EQ(LastTip(), QStringLiteral("64 已找到：第2900行")) << LastTip().toStdString();
+        EXPECT_EQ(window->GetWebSelectedText(c.type), QStringLiteral("第2900行"));
+        BrowserBox& page = window->WebEditorBrowser(c.type);
+        EXPECT_TRUE(WaitUntil([&] {
+            return page.ExecuteScriptSync(c.inView, 10000) == QStringLiteral("true");
+        })) << "the hit is not in view";
+
+        window->FindInOpenEditorCommand(&window->FindInContentButton, 0);
+        EXPECT_EQ(window->GetWebSelectedText(c.type), QStringLiteral("第2901行"));
+    }
 }
 
 TEST_F(NoteToolsTest, ReadingAloudHighlightsEachWordAndRestoresTheSelection)

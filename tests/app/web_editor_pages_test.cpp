@@ -14,15 +14,40 @@
 
 #include <csignal>
 #include <cstdio>
+#include <map>
 #include <memory>
 
 #include "app/editors/web_editor_pages.h"
 #include "platform/files.h"
+#include "platform/process_stat.h"
 #include "tests/support/slow_page.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/web_page.h"
 
 namespace {
+
+// Whether a thread of the process was ready to run at each of many looks
+// over two seconds: one that keeps working on its own, as a find that was
+// not ended would. A loaded machine keeps such a thread ready to run too.
+bool AThreadKeepsRunning(qint64 pid)
+{
+    constexpr int Looks = 20;
+    std::map<QString, int> running;
+    for (int look = 0; look < Looks; ++look) {
+        for (const QString& task :
+            QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const QList<QByteArray> fields
+                = ProcStatFields(QStringLiteral("/proc/%1/task/%2/stat").arg(pid).arg(task));
+            if (!fields.isEmpty() && fields[0] == "R")
+                ++running[task];
+        }
+        QTest::qWait(100);
+    }
+    for (const auto& [task, count] : running)
+        if (count == Looks)
+            return true;
+    return false;
+}
 
 Text ProgramFolderOfBuild()
 {
@@ -193,6 +218,65 @@ TEST_F(WebEditorPagesTest, SelectionsAndFind)
     Pages().SetWebSelectionRange(WebEditorType::Html, 3, 7);
     EXPECT_EQ(Pages().GetWebSelectedText(WebEditorType::Html), QStringLiteral("零<b>"));
     Pages().SetWebEditorMode(WebEditorType::Html, 0);
+}
+
+// A find with a regular expression goes on from the page's selection either
+// way, with or without case, in both pages, and selects its hit. One that
+// backtracks without end is given up after the limit and told as too
+// costly; the page answers calls while it runs and after it.
+TEST_F(WebEditorPagesTest, RegexFindsGoOnFromTheSelectionAndACostlyOneIsGivenUpWhileThePageAnswers)
+{
+    const Text run = Text(34, u'a') + QStringLiteral("!");
+    const struct {
+        const char* what;
+        int32_t type;
+        Text note;
+        Text costly;
+    } cases[] = {
+        { "Markdown", WebEditorType::Markdown, QStringLiteral("abc ABC xyz abc"), run },
+        { "HTML", WebEditorType::Html, QStringLiteral("<p>abc ABC xyz abc</p>"),
+            QStringLiteral("<p>") + run + QStringLiteral("</p>") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Pages().LoadWebEditor(c.note, c.type));
+        Pages().SetWebSelectionRange(c.type, 0, 0);
+        bool tooCostly = true;
+        EXPECT_EQ(Pages().FindInWebEditor(QStringLiteral("a.c"), 0, 1, 1, c.type, &tooCostly),
+            QStringLiteral("abc"));
+        EXPECT_FALSE(tooCostly);
+        EXPECT_EQ(Pages().GetWebSelectionStart(c.type), 0);
+        EXPECT_EQ(Pages().FindInWebEditor(QStringLiteral("a.c"), 0, 1, 1, c.type), QStringLiteral("abc"));
+        EXPECT_EQ(Pages().GetWebSelectionStart(c.type), 12);
+        EXPECT_EQ(Pages().FindInWebEditor(QStringLiteral("a.c"), 1, 0, 1, c.type), QStringLiteral("ABC"));
+        EXPECT_EQ(Pages().GetWebSelectionStart(c.type), 4);
+        EXPECT_EQ(Pages().FindInWebEditor(QStringLiteral("a.c"), 1, 1, 1, c.type), QStringLiteral("abc"));
+        EXPECT_EQ(Pages().GetWebSelectionStart(c.type), 0);
+        EXPECT_EQ(Pages().FindInWebEditor(QStringLiteral("x.z"), 1, 1, 1, c.type, &tooCostly), Text());
+        EXPECT_FALSE(tooCostly);
+
+        ASSERT_TRUE(Pages().LoadWebEditor(c.costly, c.type));
+        Pages().SetWebSelectionRange(c.type, 0, 0);
+        // A call of the program's own, made while the find runs.
+        ScriptStatus during = ScriptStatus::NoAnswer;
+        QTimer::singleShot(1000, [&] { Pages().GetWebEditorText(c.type, &during); });
+        QElapsedTimer took;
+        took.start();
+        EXPECT_EQ(Pages().FindInWebEditor(QStringLiteral("(a+)+$"), 0, 1, 1, c.type, &tooCostly), Text());
+        EXPECT_TRUE(tooCostly);
+        EXPECT_LE(took.elapsed(), 20000) << "the find held the page";
+        EXPECT_EQ(during, ScriptStatus::Answered) << "the page did not answer while the find ran";
+        EXPECT_FALSE(Pages().IsPageHung(c.type));
+        EXPECT_FALSE(AThreadKeepsRunning(Pages().Browser(c.type).RenderProcessId()))
+            << "the find given up on still works";
+        ScriptStatus status = ScriptStatus::NoAnswer;
+        EXPECT_EQ(Pages().GetWebEditorText(c.type, &status), c.costly);
+        EXPECT_EQ(status, ScriptStatus::Answered);
+        // The next find with a pattern runs again.
+        EXPECT_EQ(Pages().FindInWebEditor(QStringLiteral("a{3}!"), 0, 1, 1, c.type, &tooCostly),
+            QStringLiteral("aaa!"));
+        EXPECT_FALSE(tooCostly);
+    }
 }
 
 TEST_F(WebEditorPagesTest, HugeNotesOpenAndComeBackWhole)

@@ -221,7 +221,9 @@ TEST_F(CodeEditBoxTest, FindAdaptsLineBreaksToTheDocument)
     EXPECT_EQ(kept, QStringLiteral("a\r\nb\nc"));
 }
 
-TEST_F(CodeEditBoxTest, RegularExpressionsThatCannotRunAreNotFound)
+// Patterns that would take too long are refused, and the editor tells why
+// (the find says so rather than "not found").
+TEST_F(CodeEditBoxTest, RegularExpressionsThatCannotRunAreNotFoundAndTheCostlyOnesSaySo)
 {
     box.SetText(QStringLiteral("note 12 and 345"));
     box.FindPosition = -1;
@@ -236,6 +238,7 @@ TEST_F(CodeEditBoxTest, RegularExpressionsThatCannotRunAreNotFound)
         Text pattern = broken;
         EXPECT_FALSE(box.FindText(pattern, false, true, true)) << broken.toStdString();
         EXPECT_EQ(box.FindPosition, -1);
+        EXPECT_FALSE(box.FindWasTooCostly()) << broken.toStdString();
     }
 
     // Repeated groups that hold a repeat would take exponential time.
@@ -244,6 +247,7 @@ TEST_F(CodeEditBoxTest, RegularExpressionsThatCannotRunAreNotFound)
              QStringLiteral("((a|b)+x)*b"), QStringLiteral("(?:a{1,})*b") }) {
         Text pattern = slow;
         EXPECT_FALSE(box.FindText(pattern, false, true, true)) << slow.toStdString();
+        EXPECT_TRUE(box.FindWasTooCostly()) << slow.toStdString();
     }
     // A repeat inside a group that is not repeated, or escaped, is fine.
     for (const Text& fine :
@@ -251,12 +255,14 @@ TEST_F(CodeEditBoxTest, RegularExpressionsThatCannotRunAreNotFound)
         Text pattern = fine;
         box.FindPosition = -1;
         EXPECT_TRUE(box.FindText(pattern, false, true, true)) << fine.toStdString();
+        EXPECT_FALSE(box.FindWasTooCostly()) << fine.toStdString();
     }
 
     // A line longer than the engine can walk is not searched with a pattern.
     box.SetText(Text(rg_TovrinHuoHuaBianJiKuang1::RegexLineLimit + 10, u'a') + QStringLiteral("b"));
     Text greedy = QStringLiteral("(a|b)*b");
     EXPECT_FALSE(box.FindText(greedy, false, true, true));
+    EXPECT_TRUE(box.FindWasTooCostly());
     // Just under the limit the engine runs without running out of stack.
     box.SetText(Text(rg_TovrinHuoHuaBianJiKuang1::RegexLineLimit - 2, u'a') + QStringLiteral("b"));
     box.FindPosition = -1;
@@ -266,6 +272,7 @@ TEST_F(CodeEditBoxTest, RegularExpressionsThatCannotRunAreNotFound)
     box.SetText(Text(rg_TovrinHuoHuaBianJiKuang1::RegexLineLimit + 10, u'a') + QStringLiteral("b"));
     Text plain = QStringLiteral("ab");
     EXPECT_TRUE(box.FindText(plain, false, true, false));
+    EXPECT_FALSE(box.FindWasTooCostly());
 }
 
 TEST_F(CodeEditBoxTest, InsertAppendSelectAndCaretLine)

@@ -429,7 +429,8 @@ bool HasNestedRepeat(const Text& pattern)
 
 } // namespace
 
-bool rg_TovrinHuoHuaBianJiKuang1::RegexSearchIsSafe(const Text& pattern, bool matchCase) const
+rg_TovrinHuoHuaBianJiKuang1::RegexSearch rg_TovrinHuoHuaBianJiKuang1::CheckRegexSearch(
+    const Text& pattern, bool matchCase) const
 {
     // The editor's engine is std::regex (ECMAScript); a pattern it cannot
     // compile is reported as not found rather than left to the editor.
@@ -439,18 +440,18 @@ bool rg_TovrinHuoHuaBianJiKuang1::RegexSearchIsSafe(const Text& pattern, bool ma
             flags |= std::regex_constants::icase;
         std::wregex compiled(pattern.toStdWString(), flags);
     } catch (...) {
-        return false;
+        return RegexSearch::DoesNotCompile;
     }
     if (HasNestedRepeat(pattern))
-        return false;
+        return RegexSearch::TooCostly;
     // The engine matches recursively, several levels per character of a
     // line: a long line would exhaust the stack.
     const long lines = Call(SCI_GETLINECOUNT);
     for (long line = 0; line < lines; ++line) {
         if (Call(SCI_LINELENGTH, line) > RegexLineLimit)
-            return false;
+            return RegexSearch::TooCostly;
     }
-    return true;
+    return RegexSearch::Runs;
 }
 
 bool rg_TovrinHuoHuaBianJiKuang1::FindPass(
@@ -466,9 +467,11 @@ bool rg_TovrinHuoHuaBianJiKuang1::FindPass(
     const long hit = SendScintilla(SCI_FINDTEXT, uintptr_t(flags), static_cast<void*>(&request));
     FindPosition = int32_t(hit);
     if (Call(SCI_GETSTATUS) != SC_STATUS_OK) {
-        // The engine gave up on the expression: not found.
+        // The engine gave up on the expression (the pattern compiled: it ran
+        // out of its limits): not found.
         Call(SCI_SETSTATUS, SC_STATUS_OK);
         FindPosition = -1;
+        findTooCostly_ = (flags & SCFIND_REGEXP) != 0;
         return false;
     }
     if (hit < 0)
@@ -480,6 +483,7 @@ bool rg_TovrinHuoHuaBianJiKuang1::FindPass(
 bool rg_TovrinHuoHuaBianJiKuang1::FindText(
     Text& content, bool backwards, bool matchCase, bool regularExpression)
 {
+    findTooCostly_ = false;
     int32_t flags = 0;
     if (matchCase)
         flags |= SCFIND_MATCHCASE;
@@ -495,12 +499,18 @@ bool rg_TovrinHuoHuaBianJiKuang1::FindText(
         else
             start = int32_t(Call(SCI_GETCURRENTPOS));
         AdaptLineBreaks(content);
-        if (regularExpression && !RegexSearchIsSafe(content, matchCase)) {
-            FindPosition = -1;
-            return false;
+        if (regularExpression) {
+            const RegexSearch search = CheckRegexSearch(content, matchCase);
+            if (search != RegexSearch::Runs) {
+                FindPosition = -1;
+                findTooCostly_ = search == RegexSearch::TooCostly;
+                return false;
+            }
         }
         if (FindPass(content.toUtf8(), start, backwards, flags))
             return true;
+        if (findTooCostly_)
+            return false;
     }
     return false;
 }

@@ -85,10 +85,13 @@ public:
 
     // Finds text (its line breaks adapted to the editor's, in place) from the
     // selection or caret, once more from the other end when nothing was
-    // found, and selects the hit. A regular expression that does not compile,
-    // that repeats a group holding a repeat (exponential time), or that would
-    // run over a line longer than RegexLineLimit counts as not found.
+    // found, and selects the hit. A regular expression that does not compile
+    // counts as not found. So does one too costly to match, and
+    // FindWasTooCostly then tells so until the next find: one that repeats a
+    // group holding a repeat (exponential time), that would run over a line
+    // longer than RegexLineLimit, or that the engine gives up on.
     bool FindText(Text& text, bool backwards, bool matchCase, bool regularExpression);
+    bool FindWasTooCostly() const { return findTooCostly_; }
     void AppendTextScrollToEnd(const Text& text);
     void InsertAtCaret(const Text& text);
     Text GetSelectedText() const;
@@ -138,9 +141,12 @@ private:
     // Gives the text and the line-number margin the font of FontSpec.
     void ApplyFontSpec();
     void StyleFont(int style, const Text& face);
-    bool RegexSearchIsSafe(const Text& pattern, bool matchCase) const;
+    // Whether the editor's engine can search with a regular expression.
+    enum class RegexSearch { Runs, DoesNotCompile, TooCostly };
+    RegexSearch CheckRegexSearch(const Text& pattern, bool matchCase) const;
     bool FindPass(const QByteArray& utf8, int32_t start, bool backwards, int32_t flags);
 
     bool windowCreated_ = false;
+    bool findTooCostly_ = false; // see FindWasTooCostly
     std::shared_ptr<int> eventTarget_ = std::make_shared<int>(0);
 };
