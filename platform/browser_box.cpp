@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -492,8 +493,11 @@ void BrowserBox::WaitWhileAlive(PumpingWait& wait, const LivePageLimits& limits)
     // what is being read.
     UserInputHold hold;
     QPointer<BrowserBox> self(this);
-    QElapsedTimer waited;
-    waited.start();
+    if (liveWaits_++ == 0) {
+        liveWaitSince_.start();
+        ++liveWaitNumber_;
+    }
+    const auto outermostEnds = qScopeGuard([] { --liveWaits_; });
     QTimer look;
     QObject::connect(&look, &QTimer::timeout, [&] {
         // The box went away meanwhile, the process ended, or another took
@@ -501,7 +505,7 @@ void BrowserBox::WaitWhileAlive(PumpingWait& wait, const LivePageLimits& limits)
         if (!self || RenderProcessId() != pid || watch.Look() != LivePageWatch::State::Alive)
             wait.Finish();
         else
-            LiveWaitLooks().Fire(waited.elapsed());
+            LiveWaitLooks().Fire(LiveWaitMs());
     });
     const QMetaObject::Connection gone = QObject::connect(page_, &QWebEnginePage::renderProcessTerminated,
         [&wait](QWebEnginePage::RenderProcessTerminationStatus, int) { wait.Finish(); });
@@ -541,6 +545,9 @@ void BrowserBox::OnPageWake()
 }
 
 int BrowserBox::waitsUnderWay_ = 0;
+int BrowserBox::liveWaits_ = 0;
+QElapsedTimer BrowserBox::liveWaitSince_;
+int64_t BrowserBox::liveWaitNumber_ = 0;
 
 EventSlot<qint64>& BrowserBox::LiveWaitLooks()
 {

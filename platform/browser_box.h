@@ -169,6 +169,10 @@ public:
     // wait has lasted: the program tells of a page that keeps it waiting, and
     // may cut the wait (CutWaits) when the user asks to go elsewhere.
     static EventSlot<qint64>& LiveWaitLooks();
+    // How long the outermost of those waits under way has lasted; -1 while
+    // none is. Each such wait has a number of its own.
+    static qint64 LiveWaitMs() { return liveWaits_ > 0 ? liveWaitSince_.elapsed() : -1; }
+    static int64_t LiveWaitNumber() { return liveWaitNumber_; }
     // The page's render process, 0 while none runs.
     qint64 RenderProcessId() const;
     // Whether the page's render process has ended, also before the engine
@@ -237,4 +241,7 @@ private:
     std::vector<PumpingWait*> wakeWaits_; // WaitForPageWake's waits under way
     int64_t pageWakes_ = 0;
     static int waitsUnderWay_;
+    static int liveWaits_;
+    static QElapsedTimer liveWaitSince_;
+    static int64_t liveWaitNumber_;
 };

@@ -273,13 +273,15 @@ public:
     // page once the user asked to leave the note (see LeaveOpenIfAsked).
     // The time counts what the page could work (on a core shared with six
     // busy loops, about eight times as long in real time), up to a limit
-    // of real time.
+    // of real time (which leaves out the time the page's process was
+    // stopped).
     int OpenWaitAfterLeaveMs = 5000;
     int OpenWaitAfterLeaveLimitMs = 60000;
     // Once a page call has waited this long, the window says that the page
     // is busy; and a close, an end request or a press that goes elsewhere,
-    // given while a call waits, gives the call up once it has waited this
-    // long (counted as OpenWaitAfterLeaveMs is, up to the same limit).
+    // given once a call has waited this long, gives the call up once it has
+    // waited this long (counted as OpenWaitAfterLeaveMs is, up to the same
+    // limit).
     int PageBusyAfterMs = 2000;
     // The notice over the editors that the page keeps a call waiting; null
     // while none shows.
@@ -572,6 +574,8 @@ private:
     // The notice that names the note at path, over the editors, after lead
     // (Texts.OpeningNote when empty).
     void ShowNoticeOverEditors(const Text& path, const Text& lead = Text());
+    // Makes the label a notice over the editors, once.
+    void PrepareNoticeOverEditors(QLabel& notice, const QColor& background, const QColor& text);
     // A note going into or coming out of an editor (an open, a reload, a
     // save, a switch, a close): while one lives, the user's input waits
     // (UserInputHold) and follows once it is over, and what would open, save
@@ -659,19 +663,19 @@ private:
         bool elsewhere = false;
     };
     InputForOpen WaitingInputForOpen();
-    // A page call has waited waitedMs (see BrowserBox::LiveWaitLooks): past
+    // The page call under way has waited waitedMs (see
+    // BrowserBox::LiveWaitLooks): past
     // PageBusyAfterMs the window says that the page is busy, and gives the
     // call up when the user asked to go elsewhere meanwhile.
     void OnPageCallWaits(qint64 waitedMs);
     // The page calls have stopped waiting: the busy notice goes.
     void PageCallsAnswered();
     void ShowPageBusyNotice();
-    // A close, an end request or a press that goes elsewhere came while a
-    // page call or a note's transfer was under way; cleared once a question
-    // it brought is answered, or it is over.
+    // A close, an end request or a press that goes elsewhere came once a
+    // page call had waited PageBusyAfterMs; cleared once a question it
+    // brought is answered (a close or an end stands on), or it is over.
     bool leaveAskedDuringCall_ = false;
     void LeaveAskedDuringCall();
-    QElapsedTimer callWaited_; // since the calls under way began to wait
     QTimer callsAnswered_; // runs out once no call has waited for a while
     QLabel pageBusyNotice_;
     QTimer openLeaveCheck_;
@@ -681,15 +685,24 @@ private:
     struct KeptTimes {
         qint64 page = -1;
         qint64 window = -1;
+        qint64 pageStopped = 0; // of page, the time the page's process was seen stopped
         // The longer of the two waits since earlier.
         qint64 Since(const KeptTimes& earlier) const
         {
             const auto delta = [](qint64 now, qint64 then) { return now >= 0 && then >= 0 ? now - then : 0; };
             return qMax<qint64>(0, qMax(delta(page, earlier.page), delta(window, earlier.window)));
         }
+        // How long the page's process was stopped since earlier: something
+        // else than a loaded machine holds it back (a debugger, job control),
+        // and no limit of real time counts that time.
+        qint64 StoppedSince(const KeptTimes& earlier) const
+        {
+            return qMax<qint64>(0, pageStopped - earlier.pageStopped);
+        }
     };
     KeptTimes keptAtLeave_; // when the user asked to leave
-    KeptTimes keptAtCallWait_; // when the calls under way began to wait
+    KeptTimes keptAtCallWait_; // at the first look of the page call's wait under way
+    int64_t keptWaitNumber_ = 0; // that wait's (BrowserBox::LiveWaitNumber)
     // The page's thread and the window's own, now (OpenNodeType's page); the
     // page's counts the time it was seen stopped too.
     KeptTimes KeptNow();

@@ -62,18 +62,24 @@ void rg_ZhuChuangKouLei::ShowOpeningNotice()
     ShowNoticeOverEditors(path);
 }
 
+void rg_ZhuChuangKouLei::PrepareNoticeOverEditors(
+    QLabel& notice, const QColor& background, const QColor& text)
+{
+    if (notice.parentWidget() == this)
+        return;
+    notice.setParent(this);
+    notice.setAlignment(Qt::AlignCenter);
+    notice.setWordWrap(true);
+    notice.setAutoFillBackground(true);
+    QPalette palette = notice.palette();
+    palette.setColor(QPalette::Window, background);
+    palette.setColor(QPalette::WindowText, text);
+    notice.setPalette(palette);
+}
+
 void rg_ZhuChuangKouLei::ShowNoticeOverEditors(const Text& path, const Text& lead)
 {
-    if (openingNotice_.parentWidget() != this) {
-        openingNotice_.setParent(this);
-        openingNotice_.setAlignment(Qt::AlignCenter);
-        openingNotice_.setWordWrap(true);
-        openingNotice_.setAutoFillBackground(true);
-        QPalette palette = openingNotice_.palette();
-        palette.setColor(QPalette::Window, Qt::white);
-        palette.setColor(QPalette::WindowText, Qt::darkGray);
-        openingNotice_.setPalette(palette);
-    }
+    PrepareNoticeOverEditors(openingNotice_, Qt::white, Qt::darkGray);
     // The note's own name, the last segment of its path.
     openingNotice_.setText((lead.isEmpty() ? Texts.OpeningNote : lead) + path.section(QLatin1Char('\\'), -1));
     openingNotice_.setGeometry(PlainEditor.geometry());

@@ -21,26 +21,28 @@ rg_ZhuChuangKouLei::KeptTimes rg_ZhuChuangKouLei::KeptNow()
         pageStoppedMs_ += now - lastKeptLookAt_;
     lastKeptLookAt_ = now;
     const qint64 page = pid > 0 ? ProcessRunDelayMs(pid) : -1;
-    return { page >= 0 ? page + pageStoppedMs_ : -1, ProcessRunDelayMs(QCoreApplication::applicationPid()) };
+    return { page >= 0 ? page + pageStoppedMs_ : -1, ProcessRunDelayMs(QCoreApplication::applicationPid()),
+        pageStoppedMs_ };
 }
 
 void rg_ZhuChuangKouLei::LeaveAskedDuringCall()
 {
-    if (InNoteTransfer() || BrowserBox::AnyWaitUnderWay())
+    // Only a request given once the page has kept the window waiting a
+    // while: one given earlier meets the call (and what follows it, as the
+    // end's save) as it would otherwise.
+    if (BrowserBox::LiveWaitMs() >= PageBusyAfterMs)
         leaveAskedDuringCall_ = true;
 }
 
 void rg_ZhuChuangKouLei::OnPageCallWaits(qint64 waitedMs)
 {
-    // Calls that follow each other without a pause (a save's look at the
-    // input, then its read) keep the user waiting as one.
-    if (!callWaited_.isValid()) {
-        callWaited_.start();
+    // What kept the page from working is counted from the wait's first look.
+    if (BrowserBox::LiveWaitNumber() != keptWaitNumber_) {
+        keptWaitNumber_ = BrowserBox::LiveWaitNumber();
         keptAtCallWait_ = KeptNow();
     }
     callsAnswered_.start();
-    const qint64 waited = qMax(waitedMs, callWaited_.elapsed());
-    if (waited < PageBusyAfterMs)
+    if (waitedMs < PageBusyAfterMs)
         return;
     if (!pageBusyNotice_.isVisible())
         ShowPageBusyNotice();
@@ -55,14 +57,15 @@ void rg_ZhuChuangKouLei::OnPageCallWaits(qint64 waitedMs)
     // A page that only gets little of a loaded processor is given the time
     // it could work, as an open is, up to a limit of real time. The page is
     // left as it is: a save tried again later reads it once it answers.
-    const qint64 couldWork = waited - KeptNow().Since(keptAtCallWait_);
-    if (couldWork >= PageBusyAfterMs || waited >= OpenWaitAfterLeaveLimitMs)
+    const KeptTimes kept = KeptNow();
+    const qint64 couldWork = waitedMs - kept.Since(keptAtCallWait_);
+    if (couldWork >= PageBusyAfterMs
+        || waitedMs - kept.StoppedSince(keptAtCallWait_) >= OpenWaitAfterLeaveLimitMs)
         WebEditors.CutWaitsForUser();
 }
 
 void rg_ZhuChuangKouLei::PageCallsAnswered()
 {
-    callWaited_.invalidate();
     pageBusyNotice_.hide();
     if (ending_ == Ending::None && !InNoteTransfer() && !BrowserBox::AnyWaitUnderWay())
         leaveAskedDuringCall_ = false;
@@ -70,16 +73,9 @@ void rg_ZhuChuangKouLei::PageCallsAnswered()
 
 void rg_ZhuChuangKouLei::ShowPageBusyNotice()
 {
-    if (pageBusyNotice_.parentWidget() != this) {
-        pageBusyNotice_.setParent(this);
-        pageBusyNotice_.setAlignment(Qt::AlignCenter);
-        pageBusyNotice_.setWordWrap(true);
-        pageBusyNotice_.setAutoFillBackground(true);
-        QPalette palette = pageBusyNotice_.palette();
-        palette.setColor(QPalette::Window, QColor(255, 248, 220));
-        palette.setColor(QPalette::WindowText, Qt::black);
-        pageBusyNotice_.setPalette(palette);
-    }
+    PrepareNoticeOverEditors(pageBusyNotice_, QColor(255, 248, 220), Qt::black);
+    // A click on what it covers (the first lines of a note) goes through.
+    pageBusyNotice_.setAttribute(Qt::WA_TransparentForMouseEvents);
     pageBusyNotice_.setText(Texts.PageBusy);
     // A strip along the top of the editors, over whatever they show.
     const QRect editors = PlainEditor.geometry();

@@ -242,7 +242,7 @@ void rg_ZhuChuangKouLei::LeaveOpenIfAsked()
     }
     const int64_t waited = now - leaveAskedAt_;
     if (waiting.forNote && waited - kept.Since(keptAtLeave_) < OpenWaitAfterLeaveMs
-        && waited < OpenWaitAfterLeaveLimitMs)
+        && waited - kept.StoppedSince(keptAtLeave_) < OpenWaitAfterLeaveLimitMs)
         return;
     typingWaitedForOpen_ = typingWaitedForOpen_ || waiting.forNote;
     openLeft_ = true;
