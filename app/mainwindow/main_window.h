@@ -704,8 +704,9 @@ private:
     KeptTimes keptAtCallWait_; // at the first look of the page call's wait under way
     int64_t keptWaitNumber_ = 0; // that wait's (BrowserBox::LiveWaitNumber)
     // The page's thread and the window's own, now (OpenNodeType's page); the
-    // page's counts the time it was seen stopped too.
-    KeptTimes KeptNow();
+    // page's counts the time it was seen stopped too. startsCount: the first
+    // look of a count (of a wait, of a leave).
+    KeptTimes KeptNow(bool startsCount = false);
     qint64 pageStoppedMs_ = 0;
     qint64 lastKeptLookAt_ = -1;
     bool typingWaitedForOpen_ = false; // keys or clicks for the note waited when the open gave up

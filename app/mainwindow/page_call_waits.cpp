@@ -9,15 +9,15 @@
 
 #include <QCoreApplication>
 
-rg_ZhuChuangKouLei::KeptTimes rg_ZhuChuangKouLei::KeptNow()
+rg_ZhuChuangKouLei::KeptTimes rg_ZhuChuangKouLei::KeptNow(bool startsCount)
 {
     const qint64 pid = OpenNodeType != 0 ? WebEditorBrowser(OpenNodeType).RenderProcessId() : 0;
     // A page whose process is stopped cannot run either: the time since the
-    // last look, when this one finds it stopped, is kept time too (looks
-    // come a few times a second while a page keeps the window waiting; one
-    // long after the last begins anew).
+    // last look, when this one finds it stopped, is kept time too. Looks come
+    // a few times a second while a page keeps the window waiting, later on a
+    // loaded machine; a count that starts takes nothing from before.
     const qint64 now = GetTickCount64Ms();
-    if (lastKeptLookAt_ >= 0 && now - lastKeptLookAt_ <= 1000 && ProcessStopped(pid))
+    if (!startsCount && lastKeptLookAt_ >= 0 && ProcessStopped(pid))
         pageStoppedMs_ += now - lastKeptLookAt_;
     lastKeptLookAt_ = now;
     const qint64 page = pid > 0 ? ProcessRunDelayMs(pid) : -1;
@@ -39,7 +39,7 @@ void rg_ZhuChuangKouLei::OnPageCallWaits(qint64 waitedMs)
     // What kept the page from working is counted from the wait's first look.
     if (BrowserBox::LiveWaitNumber() != keptWaitNumber_) {
         keptWaitNumber_ = BrowserBox::LiveWaitNumber();
-        keptAtCallWait_ = KeptNow();
+        keptAtCallWait_ = KeptNow(true);
     }
     callsAnswered_.start();
     if (waitedMs < PageBusyAfterMs)

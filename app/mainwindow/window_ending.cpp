@@ -235,7 +235,7 @@ void rg_ZhuChuangKouLei::LeaveOpenIfAsked()
     // page, or the window's own thread it waits for, spent waiting for a
     // processor is not counted, up to a limit of real time.
     const int64_t now = GetTickCount64Ms();
-    const KeptTimes kept = KeptNow();
+    const KeptTimes kept = KeptNow(leaveAskedAt_ < 0);
     if (leaveAskedAt_ < 0) {
         leaveAskedAt_ = now;
         keptAtLeave_ = kept;

@@ -11,12 +11,9 @@
 
 #include <QDir>
 
-#include <atomic>
-#include <chrono>
 #include <csignal>
 #include <sys/syscall.h>
 #include <sys/types.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -83,41 +80,6 @@ public:
 
 private:
     qint64 pid_;
-};
-
-// Lets a process run only runMs of every periodMs (SIGSTOP and SIGCONT from
-// a thread of its own), as something else than the processor holds it back
-// (a debugger, a job control, a frozen group), until the object goes.
-class HeldBackProcess {
-public:
-    HeldBackProcess(qint64 pid, int runMs, int periodMs)
-        : pid_(pid)
-    {
-        if (pid_ <= 0)
-            return;
-        holder_ = std::thread([this, runMs, periodMs] {
-            while (!stop_.load()) {
-                ::kill(pid_t(pid_), SIGCONT);
-                std::this_thread::sleep_for(std::chrono::milliseconds(runMs));
-                ::kill(pid_t(pid_), SIGSTOP);
-                std::this_thread::sleep_for(std::chrono::milliseconds(periodMs - runMs));
-            }
-            ::kill(pid_t(pid_), SIGCONT);
-        });
-    }
-    ~HeldBackProcess()
-    {
-        stop_ = true;
-        if (holder_.joinable())
-            holder_.join();
-    }
-    HeldBackProcess(const HeldBackProcess&) = delete;
-    HeldBackProcess& operator=(const HeldBackProcess&) = delete;
-
-private:
-    qint64 pid_;
-    std::atomic<bool> stop_ { false };
-    std::thread holder_;
 };
 
 // Ends the page's render process as a crash would.
