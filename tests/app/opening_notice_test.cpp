@@ -1,11 +1,13 @@
 // The notice over the editors while a note takes its time to go into its
 // page: the editors may still show the note left behind (or an empty page
-// after a crash), so the window says which note is being opened.
+// after a crash), so the window says which note is being opened, or, while
+// the note left is still being saved, which one that is.
 #include "tests/app/main_window_support.h"
 #include "tests/app/window_input.h"
 #include "tests/support/slow_page.h"
 
 #include <QLabel>
+#include <QStringList>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -25,6 +27,7 @@ protected:
         bool shown = false;
         bool overTheEditors = false;
         bool namesTheNote = false;
+        QStringList texts; // each text it showed, once
     };
     Seen WatchWhile(const std::function<bool()>& step, const Text& opened = Markdown)
     {
@@ -40,6 +43,8 @@ protected:
             seen.overTheEditors
                 = notice->geometry() == editors && window->childAt(editors.center()) == notice;
             seen.namesTheNote = notice->text().endsWith(name);
+            if (!seen.texts.contains(notice->text()))
+                seen.texts.append(notice->text());
         });
         look.start(10);
         EXPECT_TRUE(step());
@@ -64,8 +69,10 @@ TEST_F(OpeningNoticeTest, ASlowOpenShowsWhichNoteIsBeingOpenedOverTheEditors)
 
 // Regression: leaving a note whose page takes its time to hand its document
 // over (a large note on a busy machine) showed the note left under the name
-// of the note selected, with nothing said, until the save was done.
-TEST_F(OpeningNoticeTest, ASlowSaveOnLeavingANoteShowsWhichNoteIsBeingOpened)
+// of the note selected, with nothing said, until the save was done; and then
+// said that the note selected was opening while the one left was still being
+// saved. The notice names the note being saved.
+TEST_F(OpeningNoticeTest, ASlowSaveOnLeavingANoteShowsWhichNoteIsBeingSaved)
 {
     ASSERT_TRUE(Open(Markdown));
     HoldBackPageCall(window->MarkdownBrowser, QStringLiteral("window.MarkdownEditor"),
@@ -73,7 +80,8 @@ TEST_F(OpeningNoticeTest, ASlowSaveOnLeavingANoteShowsWhichNoteIsBeingOpened)
     const Seen seen = WatchWhile([&] { return Click(Plain); }, Plain);
     EXPECT_TRUE(seen.shown);
     EXPECT_TRUE(seen.overTheEditors);
-    EXPECT_TRUE(seen.namesTheNote);
+    EXPECT_EQ(seen.texts, QStringList { window->Texts.SavingNote + QStringLiteral("MD") })
+        << seen.texts.join(u'|').toStdString();
     EXPECT_EQ(window->ShownOpeningNotice(), nullptr);
 }
 
