@@ -27,6 +27,7 @@
 #include <QWebEngineView>
 
 #include <memory>
+#include <utility>
 
 #include <unistd.h>
 
@@ -242,6 +243,27 @@ void BrowserBox::CreateWebView()
         });
     connect(page_, &QWebEnginePage::newWindowRequested, this,
         [this](QWebEngineNewWindowRequest& request) { OnNewWindowRequested(request); });
+    // A view made anew after DropWebView keeps the box's settings.
+    if (!scriptsEnabled_)
+        page_->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    if (fileFilter_)
+        page_->setUrlRequestInterceptor(fileFilter_);
+}
+
+void BrowserBox::DropWebView()
+{
+    if (!view_)
+        return;
+    QWebEngineView* view = std::exchange(view_, nullptr);
+    BrowserPage* page = std::exchange(page_, nullptr);
+    CutWaits();
+    // Nothing the page tells as it goes reaches the box. The view goes at
+    // once, with its page: one set aside to go later, while a new one
+    // loaded in the box, was seen taking the engine down.
+    page->disconnect(this);
+    delete view;
+    address_.clear();
+    previousAddress_.clear();
 }
 
 void BrowserBox::SetAddress(const Text& address)
@@ -613,6 +635,7 @@ Text BrowserBox::TakeAnswer(const std::shared_ptr<StartedScript>& started, Scrip
 void BrowserBox::SetScriptsEnabled(bool enabled)
 {
     CreateWebView();
+    scriptsEnabled_ = enabled;
     page_->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, enabled);
 }
 

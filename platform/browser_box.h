@@ -119,6 +119,13 @@ public:
     // Creates the web view once; before that no page loads and no script runs.
     void CreateWebView();
     bool HasWebView() const { return view_ != nullptr; }
+    // Ends the page: the web view goes, and with it the page's render
+    // process (unless another page shares it), whatever its scripts are
+    // doing; nothing of the old page is told any more (no RenderProcessGone,
+    // no NavigationCompleted), and waits for its answers end at once. The
+    // next load makes a new web view, with the box's settings. Not to be
+    // called from inside one of the page's own signals.
+    void DropWebView();
 
     // The address the box was last told to show: a URL ("file:///...",
     // "about:blank") or a file path in the program's "\"-separated form.
@@ -232,6 +239,7 @@ private:
 
     Text address_;
     Text previousAddress_; // taken back when a handler cancels the navigation to address_
+    bool scriptsEnabled_ = true; // see SetScriptsEnabled
     QWebEngineView* view_ = nullptr; // child widget
     BrowserPage* page_ = nullptr; // owned by view_
     WebMessageBridge* bridge_ = nullptr; // child object

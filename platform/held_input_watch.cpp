@@ -42,6 +42,7 @@ struct ArrivedPress {
     std::atomic<bool> key { true };
     std::atomic<int32_t> x { 0 };
     std::atomic<int32_t> y { 0 };
+    std::atomic<int32_t> button { 0 };
 };
 constexpr uint64_t PressesKept = 256;
 ArrivedPress arrivedPresses[PressesKept];
@@ -91,6 +92,27 @@ bool IsWatchedClose(const xcb_generic_event_t* event)
         && message->data.data32[0] == deleteWindowAtom.load(std::memory_order_relaxed);
 }
 
+// The button of a press (a touch counts as the left one); 0 for a key.
+int PressButton(const xcb_generic_event_t* event)
+{
+    const uint8_t type = event->response_type & 0x7f;
+    if (type == XCB_BUTTON_PRESS)
+        return reinterpret_cast<const xcb_button_press_event_t*>(event)->detail;
+    if (type != XCB_GE_GENERIC)
+        return 0;
+    // The input extension's device events give the button at byte 16.
+    const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+    constexpr uint16_t ButtonPress = 4;
+    constexpr uint16_t TouchBegin = 18;
+    if (generic->event_type == TouchBegin)
+        return 1;
+    if (generic->event_type != ButtonPress)
+        return 0;
+    uint32_t button = 0;
+    std::memcpy(&button, reinterpret_cast<const char*>(event) + 16, 4);
+    return int(button);
+}
+
 // Where a button press or a touch happened, on the screen; nothing for a key.
 std::optional<QPoint> PressPoint(const xcb_generic_event_t* event)
 {
@@ -125,6 +147,7 @@ void NoteArrived(xcb_connection_t* connection, const xcb_generic_event_t* event)
         slot.key = !point.has_value();
         slot.x = point ? point->x() : 0;
         slot.y = point ? point->y() : 0;
+        slot.button = PressButton(event);
         slot.number.store(number + 1, std::memory_order_release);
     } else if (IsWatchedClose(event)) {
         closesArrived.fetch_add(1);
@@ -308,7 +331,7 @@ std::vector<WaitingPress> WaitingPresses()
             presses.push_back({});
             continue;
         }
-        presses.push_back({ slot.key.load(), QPoint(slot.x.load(), slot.y.load()) });
+        presses.push_back({ slot.key.load(), QPoint(slot.x.load(), slot.y.load()), slot.button.load() });
     }
     return presses;
 }

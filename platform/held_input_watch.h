@@ -40,6 +40,13 @@ bool InputWaiting();
 struct WaitingPress {
     bool key = true; // a key; else a button (or a touch) at point
     QPoint point; // on the screen, in the display's pixels
+    // The button: 1 left, 2 middle, 3 right, 4 to 7 a turn of the wheel (up,
+    // down, left, right), more for the extra buttons; a touch counts as 1.
+    // 0 for a key.
+    int button = 0;
+    // A turn of the wheel, which the display sends as a press: it scrolls
+    // what lies under the pointer and moves nothing else.
+    bool WheelTurn() const { return button >= 4 && button <= 7; }
 };
 std::vector<WaitingPress> WaitingPresses();
 

@@ -278,9 +278,13 @@ public:
     // What a left press at x in a drawn row's slot takes: its expand box,
     // its check box, the item (which it selects), or nothing (Elsewhere).
     int32_t PressedPart(int32_t x, int32_t slot) const;
-    // The item that a left press at the row surface's point (the surface
-    // widget's own pixels) would select first of all; -1 when it would
-    // select none.
+    // The item whose row shows its icon or text at the row surface's point
+    // (the surface widget's own pixels), where a press selects it; -1 for
+    // an empty place, an expand box or a check box.
+    int32_t ItemAt(const QPoint& point) const;
+    // The item that a left press at the row surface's point would select
+    // first of all; -1 when it would select none (also while a press is
+    // being handled).
     int32_t ItemSelectedByPressAt(const QPoint& point) const;
     void HandleKeyDown(int32_t key, int32_t keyFlags);
     void HandleMouseDown(int32_t button, int32_t x, int32_t y); // button 0 left, -1 right

@@ -56,13 +56,17 @@ int32_t rg_TovrinShuXingKuang::PressedPart(int32_t x, int32_t slot) const
     return RowHitLeft[slot] < x && x < RowHitRight[slot] ? RowPart::Item : RowPart::Elsewhere;
 }
 
-int32_t rg_TovrinShuXingKuang::ItemSelectedByPressAt(const QPoint& point) const
+int32_t rg_TovrinShuXingKuang::ItemAt(const QPoint& point) const
 {
     const int32_t slot = RowSlotAt(point.y());
-    if (MouseDownBusy != 0 || !IsDrawnRow(slot)
-        || PressedPart(point.x() - SurfaceLeft, slot) != RowPart::Item)
+    if (!IsDrawnRow(slot) || PressedPart(point.x() - SurfaceLeft, slot) != RowPart::Item)
         return -1;
     return RowItems[slot];
+}
+
+int32_t rg_TovrinShuXingKuang::ItemSelectedByPressAt(const QPoint& point) const
+{
+    return MouseDownBusy != 0 ? -1 : ItemAt(point);
 }
 
 void rg_TovrinShuXingKuang::SpliceRowsAfterFlip(int32_t item, bool expanded)

@@ -329,6 +329,8 @@ int32_t rg_ZhuChuangKouLei::SaveOpenNodeTo(Text& path)
 
 void rg_ZhuChuangKouLei::LoadSelectedNode()
 {
+    // The note whose page was given up on is left: the page goes.
+    WebEditors.EndGivenUpPages();
     OpenNodeType = PendingNodeType;
     OpenNodePath = PathBox.PathText;
     OpenNodeFilled = 0;

@@ -13,16 +13,17 @@ bool rg_ZhuChuangKouLei::LoadWebEditor(const Text& text, int32_t type, const Tex
     return false;
 }
 
-// A page that was not ready in time for the open node is ready now: the node
-// opens, and the notice that it did not goes. A change of selection under
-// way fills the editors itself.
+// A page that was not ready in time for the open node, or whose open was
+// given up, can take it now: the node opens, and the notice that it did not
+// goes. A change of selection under way fills the editors itself; a close
+// or an end under way does so when it is refused (EndingRefused).
 void rg_ZhuChuangKouLei::OnPageReady(int32_t type)
 {
     if (InNoteTransfer()) {
         AfterNoteTransfer([this, type] { OnPageReady(type); });
         return;
     }
-    if (OpenNodeType != type || OpenNodePath.isEmpty() || OpenNodeFilled)
+    if (OpenNodeType != type || OpenNodePath.isEmpty() || OpenNodeFilled || ending_ != Ending::None)
         return;
     ReopenOpenNode();
     if (OpenNodeFilled)

@@ -443,6 +443,27 @@ void WebEditorPages::MarkHung(PageState& page)
     });
 }
 
+void WebEditorPages::LookWhenFree(PageState& page)
+{
+    QWebEngineView* view = page.browser->WebView();
+    if (stopped_ || page.hung || !page.ready || !view)
+        return;
+    const std::weak_ptr<bool> alive = alive_;
+    PageState* state = &page;
+    const int64_t lifetime = page.lifetime;
+    view->page()->runJavaScript(QStringLiteral("1"), [this, alive, state, lifetime](const QVariant& answer) {
+        if (alive.expired() || state->lifetime != lifetime || !answer.isValid())
+            return;
+        // From a timer, as PageAnswersAgain: the window's open that follows
+        // waits for the page's answers.
+        const int32_t type = state->type;
+        QTimer::singleShot(1, state->browser, [this, alive, type] {
+            if (!alive.expired() && !stopped_)
+                PageReady.Fire(type);
+        });
+    });
+}
+
 void WebEditorPages::WatchHungProcess(PageState& page)
 {
     // The end of a hung page is told when it happens, also when the engine
@@ -511,7 +532,9 @@ bool WebEditorPages::WaitUntilReady(PageState& page)
         while (page.browser->RenderProcessEnded() && told.elapsed() < EndTellingLimitMs && !stopped_
             && !giveUpReadyWait_)
             WaitPumpingMessages(10, nullptr);
-        if (stopped_ || giveUpReadyWait_)
+        // Given up meanwhile: a page whose end is still to be told loads at
+        // the reopen that the telling brings; any other loads and is watched.
+        if (stopped_ || (giveUpReadyWait_ && page.browser->RenderProcessEnded()))
             return false;
         if (page.browser->Address() == address)
             page.browser->Navigate(address);
@@ -633,6 +656,21 @@ void WebEditorPages::GiveUpReadyWait()
         takingNote_->browser->CutWaits();
 }
 
+void WebEditorPages::EndGivenUpPages()
+{
+    for (PageState& page : pages_) {
+        if (page.ready || !page.loading || !page.watched)
+            continue;
+        // Late answers of the page ended are not its successor's.
+        ++page.lifetime;
+        page.loading = false;
+        page.watched = false;
+        page.watchPoll.stop();
+        ForgetInputMarks(page);
+        page.browser->DropWebView();
+    }
+}
+
 void WebEditorPages::CutCalls()
 {
     callsCut_ = true;
@@ -662,8 +700,12 @@ bool WebEditorPages::LoadWebEditor(const Text& text, int32_t type, const Text& s
     const int64_t token = opensNote ? ++lastNoteToken_ : page.noteToken;
     page.holdsNote = false;
     page.noteToken = 0;
-    if (!WaitUntilReady(page) || giveUpReadyWait_)
+    if (!WaitUntilReady(page))
         return false;
+    if (giveUpReadyWait_) {
+        LookWhenFree(page);
+        return false;
+    }
     // The open note's text goes in through DocumentAsOpened: while the page
     // holds it unchanged, its getter gives back that very string.
     ScriptStatus status;
@@ -675,9 +717,11 @@ bool WebEditorPages::LoadWebEditor(const Text& text, int32_t type, const Text& s
     page.holdsNote = status == ScriptStatus::Answered || status == ScriptStatus::NoValue;
     if (page.holdsNote)
         page.noteToken = token;
-    if (!page.holdsNote && page.ready)
+    if (!page.holdsNote && page.ready) {
         MakeReadOnlyLater(page);
-    else if (page.holdsNote && page.lockedAfterFailedLoad && SetReadOnly(type, false))
+        // The wait was given up (a hung page has a look of its own).
+        LookWhenFree(page);
+    } else if (page.holdsNote && page.lockedAfterFailedLoad && SetReadOnly(type, false))
         page.lockedAfterFailedLoad = false;
     return page.holdsNote;
 }

@@ -150,9 +150,11 @@ public:
     // no note any more and loads again when next used; the handler reopens
     // the open node.
     EventSlot<int32_t> PageCrashed;
-    // A page that a load gave up on (hung or idle and not ready by the
-    // PageWait rule) reported ready later (it is watched meanwhile, without
-    // a wait): it holds no note yet.
+    // A page that a load gave up on can take a note now: one not ready
+    // (hung or idle by the PageWait rule, or given up by GiveUpReadyWait)
+    // reported ready later (it is watched meanwhile, without a wait); one
+    // that was ready answered once it was done with what the load had given
+    // it. It holds no note yet.
     EventSlot<int32_t> PageReady;
     // A page taken for hung has answered again: calls into it are made again.
     EventSlot<int32_t> PageAnswersAgain;
@@ -166,10 +168,15 @@ public:
     // loading ends now (the load fails and the page is watched, as after a
     // page hung), and so does the wait for a page taking a note in (the
     // note is not counted as in; should the page take it later, it shows it
-    // read-only). A close or an end that comes meanwhile need not wait for a
+    // read-only). Either way PageReady tells once the page can take a note. A close or an end that comes meanwhile need not wait for a
     // page that holds no edit yet.
     void GiveUpReadyWait();
     void ResumeReadyWaits() { giveUpReadyWait_ = false; }
+    // The user has gone to another note: a page that a load gave up on
+    // before it got ready (and is watched) is ended, its process with it,
+    // so that a page whose scripts work without end costs nothing from now
+    // on. It loads anew at the next load of its type.
+    void EndGivenUpPages();
     // A close or an end given while a page call outside a note's transfer
     // waits (a find, reading aloud, a selection): that wait ends now, with
     // no answer (the page is not taken for hung), and every call fails at
@@ -268,6 +275,10 @@ private:
     bool ShowsOwnPage(const PageState& page) const;
     void OnNavigationCompleted(PageState& page, bool loaded);
     void OnPageLost(PageState& page);
+    // A load gave up its wait for a ready page (GiveUpReadyWait): a look is
+    // sent behind what the page was given, and its answer, once the page is
+    // free, fires PageReady. Without a wait.
+    void LookWhenFree(PageState& page);
     // The page gave no answer while its process lived: calls fail at once
     // until it answers a look, which is sent now and waited for without a wait.
     void MarkHung(PageState& page);

@@ -649,18 +649,20 @@ private:
     // window is as it would be without it, its selected note open.
     void EndingRefused();
     // While a note goes into its editor, the user may ask to leave it: a
-    // close, an end request, or a click outside its page (another note, a
-    // command). The open then gives up at once, when nothing the user
+    // close, an end request, or a press that goes elsewhere (another note, a
+    // command: see PressLeavesOpen). The open then gives up at once, when nothing the user
     // typed or clicked waits to go into the note, and else once that input
     // has waited OpenWaitAfterLeaveMs for the page. Looked at on a timer
     // while an open waits.
     void LeaveOpenIfAsked();
     // Where the keys and clicks that wait in the queue aim, while a note
     // opens: at the note (into its page, or keys while the page would have
-    // the focus), or elsewhere (a click outside the page).
+    // the focus), or elsewhere (a press that leaves the open; among them one
+    // on another note's row). A turn of the wheel aims at neither.
     struct InputForOpen {
         bool forNote = false;
         bool elsewhere = false;
+        bool anotherNote = false;
     };
     InputForOpen WaitingInputForOpen();
     // The page call under way has waited waitedMs (see
@@ -678,6 +680,15 @@ private:
     void LeaveAskedDuringCall();
     QTimer callsAnswered_; // runs out once no call has waited for a while
     QLabel pageBusyNotice_;
+    // Where a press outside the page of the note that is opening goes: a
+    // press that stays (on the note's own row, a scroll bar, an empty part
+    // of the window; a button other than the left or the right one), or one
+    // that leaves the open, for another note's row or for a command (a
+    // button, a box, a menu).
+    enum class PressAim { Stays, AnotherNote, Command };
+    // The aim of a press of the button (HeldInputWatch::WaitingPress::button)
+    // at the screen point, in the toolkit's pixels.
+    PressAim AimOfPress(const QPoint& point, int button);
     QTimer openLeaveCheck_;
     qint64 leaveAskedAt_ = -1; // when the user first asked to leave the open under way
     // How long the page's thread and the window's own had waited for a
@@ -710,7 +721,10 @@ private:
     qint64 pageStoppedMs_ = 0;
     qint64 lastKeptLookAt_ = -1;
     bool typingWaitedForOpen_ = false; // keys or clicks for the note waited when the open gave up
-    bool openLeft_ = false; // the open under way gave up for what the user asked
+    // The open under way gave up for what the user asked: for another note,
+    // or for something else (a command, a close, an end request).
+    enum class OpenLeft { No, ForAnotherNote, Otherwise };
+    OpenLeft openLeft_ = OpenLeft::No;
     // The backup in progress (backup.cpp): its worker's state, the worker,
     // and the timer that shows its progress in the title.
     std::shared_ptr<BackupJob> backupJob_;

@@ -34,10 +34,12 @@ void rg_ZhuChuangKouLei::OpeningEnds()
     const bool typed = std::exchange(typingWaitedForOpen_, false) || (notIn && WaitingInputForOpen().forNote);
     // What was typed for a note that did not open went nowhere; and an
     // open the user left for another note did not happen: the title keeps
-    // saying so over the note opened next, until a save goes through.
-    const bool left = std::exchange(openLeft_, false) && ending_ == Ending::None;
-    if (notIn && (typed || left))
-        TellUser(typed ? Texts.TypingNotTaken : Texts.PageNotReady, false);
+    // saying so over the note opened next, until a save goes through. An
+    // open left for a command is told until a note opens: the note, still
+    // selected, opens once its page answers.
+    const OpenLeft left = std::exchange(openLeft_, OpenLeft::No);
+    if (notIn && (typed || (left != OpenLeft::No && ending_ == Ending::None)))
+        TellUser(typed ? Texts.TypingNotTaken : Texts.PageNotReady, !typed && left == OpenLeft::Otherwise);
     if (notIn && ending_ != Ending::Ended)
         ShowNoticeOverEditors(OpenNodePath);
     else

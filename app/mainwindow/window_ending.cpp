@@ -11,8 +11,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QScrollBar>
 #include <QTimer>
 
+#include <typeinfo>
 #include <utility>
 
 void rg_ZhuChuangKouLei::EndOnRequest()
@@ -208,11 +210,50 @@ rg_ZhuChuangKouLei::InputForOpen rg_ZhuChuangKouLei::WaitingInputForOpen()
             aims.forNote = aims.forNote || focusInPage;
             continue;
         }
-        focusInPage
-            = pageRect.contains(QPoint(qRound(press.point.x() / ratio), qRound(press.point.y() / ratio)));
-        (focusInPage ? aims.forNote : aims.elsewhere) = true;
+        // A turn of the wheel only scrolls, wherever it is given.
+        if (press.WheelTurn())
+            continue;
+        const QPoint point(qRound(press.point.x() / ratio), qRound(press.point.y() / ratio));
+        focusInPage = pageRect.contains(point);
+        if (focusInPage) {
+            aims.forNote = true;
+        } else if (const PressAim aim = AimOfPress(point, press.button); aim != PressAim::Stays) {
+            aims.elsewhere = true;
+            aims.anotherNote = aims.anotherNote || aim == PressAim::AnotherNote;
+        }
     }
     return aims;
+}
+
+rg_ZhuChuangKouLei::PressAim rg_ZhuChuangKouLei::AimOfPress(const QPoint& point, int button)
+{
+    // Only the left and the right button choose a note or a command.
+    if (button != 1 && button != 3)
+        return PressAim::Stays;
+    QWidget* target = QApplication::widgetAt(point);
+    if (!target || target == this)
+        return PressAim::Stays;
+    // In the note tree only another note's row goes elsewhere (the recycle
+    // tree's rows are commands); the note's own row, the empty place below
+    // the rows, an expand box, the scroll bars or the rename box do not.
+    for (TreeBoxControl* tree : { &NoteTreeBox, &RecycleTreeBox }) {
+        if (target != tree && !tree->isAncestorOf(target))
+            continue;
+        const int32_t item
+            = target == &tree->RowSurface ? tree->ItemAt(target->mapFromGlobal(point)) : -1;
+        if (item < 0 || (tree == &NoteTreeBox && tree->GetItemPath(item) == OpenNodePath))
+            return PressAim::Stays;
+        return tree == &NoteTreeBox ? PressAim::AnotherNote : PressAim::Command;
+    }
+    for (const QWidget* widget = target; widget && widget != this; widget = widget->parentWidget())
+        if (dynamic_cast<const rg_TovrinGunDongTiao1*>(widget) || qobject_cast<const QScrollBar*>(widget))
+            return PressAim::Stays;
+    // The empty parts of the window: a panel's background, a rule; and the
+    // splitter, which only lays the window out anew. Everything else there
+    // is a command: a button, a box, a menu, the path box.
+    const bool emptyPart = typeid(*target) == typeid(LayoutManager) || dynamic_cast<ShapeBox*>(target)
+        || dynamic_cast<RuleLabel*>(target) || dynamic_cast<SplitterBar*>(target);
+    return emptyPart ? PressAim::Stays : PressAim::Command;
 }
 
 void rg_ZhuChuangKouLei::LeaveOpenIfAsked()
@@ -245,6 +286,6 @@ void rg_ZhuChuangKouLei::LeaveOpenIfAsked()
         && waited - kept.StoppedSince(keptAtLeave_) < OpenWaitAfterLeaveLimitMs)
         return;
     typingWaitedForOpen_ = typingWaitedForOpen_ || waiting.forNote;
-    openLeft_ = true;
+    openLeft_ = waiting.anotherNote ? OpenLeft::ForAnotherNote : OpenLeft::Otherwise;
     WebEditors.GiveUpReadyWait();
 }
