@@ -301,9 +301,6 @@ Text BrowserBox::ExecuteScriptSync(
 
 namespace {
 
-// How long each thread has waited for a processor in all, by thread id.
-using RunDelays = QHash<qint64, qint64>;
-
 // What a page's main thread (its scripts run there) is seen doing: the
 // processor time it has used (in clock ticks, -1 when it cannot be read),
 // and whether it is ready to run or waits for the disk. A loaded machine
@@ -351,8 +348,7 @@ bool AnyThreadHeld(qint64 pid, qint64 except, const QByteArray& skipName, RunDel
                 continue;
             held = held || fields[0] == "R" || fields[0] == "D";
         }
-        if (const qint64 delay = RunDelayMs(taskPath); delay >= 0)
-            delays.insert(id, delay);
+        delays.Set(id, RunDelayMs(taskPath));
     }
     return held;
 }
@@ -440,9 +436,7 @@ LivePageWatch::State LivePageWatch::Look()
     // (the looking thread itself kept from the processor, or waiting for one
     // of them), and a thread kept from it most of that time was waiting for
     // it as one found ready to run at the look is.
-    qint64 keptMs = 0;
-    for (auto thread = delays.cbegin(); thread != delays.cend(); ++thread)
-        keptMs = qMax(keptMs, thread.value() - runDelays_.value(thread.key(), 0));
+    const qint64 keptMs = delays.LongestSince(runDelays_);
     runDelays_ = delays;
     // Without the delays of a look before, how long a thread was kept is not
     // known: the first look finds the page at work.

@@ -11,6 +11,7 @@
 // carried over a web channel.
 
 #include "platform/event_slot.h"
+#include "platform/process_stat.h"
 #include "platform/runtime_types.h"
 
 #include <QElapsedTimer>
@@ -89,7 +90,7 @@ private:
     qint64 waitingForOthersMs_ = 0;
     // How long each thread the page's work goes through had waited for a
     // processor at the last look, by thread id.
-    QHash<qint64, qint64> runDelays_;
+    RunDelays runDelays_;
     bool delaysRead_ = false; // runDelays_ holds a look's delays
     QElapsedTimer sinceLook_;
     QElapsedTimer sinceAnswer_;

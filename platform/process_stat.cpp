@@ -36,6 +36,22 @@ qint64 ProcessRunDelayMs(qint64 pid)
     return pid > 0 ? RunDelayMs(QStringLiteral("/proc/%1").arg(pid)) : -1;
 }
 
+RunDelays RunDelays::OfMainThreads(std::initializer_list<qint64> pids)
+{
+    RunDelays delays;
+    for (const qint64 pid : pids)
+        delays.Set(pid, ProcessRunDelayMs(pid));
+    return delays;
+}
+
+qint64 RunDelays::LongestSince(const RunDelays& earlier) const
+{
+    qint64 longest = 0;
+    for (auto thread = delays_.cbegin(); thread != delays_.cend(); ++thread)
+        longest = qMax(longest, thread.value() - earlier.delays_.value(thread.key(), 0));
+    return longest;
+}
+
 bool ProcessStopped(qint64 pid)
 {
     if (pid <= 0)

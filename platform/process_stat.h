@@ -2,6 +2,7 @@
 // What the system tells of a running process or thread in its "stat" line.
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -19,6 +20,34 @@ qint64 RunDelayMs(const QString& folder);
 
 // RunDelayMs of the main thread of the process.
 qint64 ProcessRunDelayMs(qint64 pid);
+
+// How long each of some threads has waited for a processor in all, by
+// thread id (a process's main thread has the process's id). Only threads
+// whose delay the system tells are held.
+class RunDelays {
+public:
+    void Set(qint64 thread, qint64 delayMs)
+    {
+        if (thread > 0 && delayMs >= 0)
+            delays_.insert(thread, delayMs);
+    }
+    // The main threads of the processes, now.
+    static RunDelays OfMainThreads(std::initializer_list<qint64> pids);
+    // How long the thread that waited most since earlier waited then: the
+    // time none of these threads could have run. A thread that earlier did
+    // not hold began since, and all its waiting counts.
+    qint64 LongestSince(const RunDelays& earlier) const;
+    // Adds to every delay of the thread (time it could not run for another
+    // reason than a busy processor).
+    void Add(qint64 thread, qint64 ms)
+    {
+        if (delays_.contains(thread))
+            delays_[thread] += ms;
+    }
+
+private:
+    QHash<qint64, qint64> delays_;
+};
 
 // Whether the process's main thread is stopped (by a signal or a tracer):
 // it cannot run, whatever the processors do.

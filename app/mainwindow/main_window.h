@@ -16,6 +16,7 @@
 #include "platform/main_thread_dispatcher.h"
 #include "platform/message_loop.h"
 #include "platform/platform_timer.h"
+#include "platform/process_stat.h"
 #include "platform/program_folder.h"
 #include "platform/regex_library.h"
 #include "platform/speech_voice.h"
@@ -691,17 +692,20 @@ private:
     PressAim AimOfPress(const QPoint& point, int button);
     QTimer openLeaveCheck_;
     qint64 leaveAskedAt_ = -1; // when the user first asked to leave the open under way
-    // How long the page's thread and the window's own had waited for a
-    // processor, in all (-1 where the system does not tell).
+    // How long the page's main thread and the window's own had waited for a
+    // processor, in all, and how long the page's process was seen stopped.
     struct KeptTimes {
-        qint64 page = -1;
-        qint64 window = -1;
-        qint64 pageStopped = 0; // of page, the time the page's process was seen stopped
-        // The longer of the two waits since earlier.
+        qint64 pagePid = 0;
+        RunDelays delays;
+        qint64 pageStopped = 0;
+        // The time since earlier that the page could not work, or the window
+        // could not look: the longer of the two waits, the page's stopped
+        // time counted as waiting.
         qint64 Since(const KeptTimes& earlier) const
         {
-            const auto delta = [](qint64 now, qint64 then) { return now >= 0 && then >= 0 ? now - then : 0; };
-            return qMax<qint64>(0, qMax(delta(page, earlier.page), delta(window, earlier.window)));
+            RunDelays now = delays;
+            now.Add(pagePid, StoppedSince(earlier));
+            return now.LongestSince(earlier.delays);
         }
         // How long the page's process was stopped since earlier: something
         // else than a loaded machine holds it back (a debugger, job control),

@@ -20,9 +20,7 @@ rg_ZhuChuangKouLei::KeptTimes rg_ZhuChuangKouLei::KeptNow(bool startsCount)
     if (!startsCount && lastKeptLookAt_ >= 0 && ProcessStopped(pid))
         pageStoppedMs_ += now - lastKeptLookAt_;
     lastKeptLookAt_ = now;
-    const qint64 page = pid > 0 ? ProcessRunDelayMs(pid) : -1;
-    return { page >= 0 ? page + pageStoppedMs_ : -1, ProcessRunDelayMs(QCoreApplication::applicationPid()),
-        pageStoppedMs_ };
+    return { pid, RunDelays::OfMainThreads({ pid, QCoreApplication::applicationPid() }), pageStoppedMs_ };
 }
 
 void rg_ZhuChuangKouLei::LeaveAskedDuringCall()

@@ -3,7 +3,7 @@ import * as JoditModule from 'jodit/es2021/jodit.js';
 import 'jodit/es2021/jodit.css';
 import './html-page.css';
 
-import { startPage, wakeProgram, documentReplaced, noteArrived, requestFromProgram, onProgramMessage, boundedFind, findOutcome, clampRange, baseName, escapeHtml } from './shared.js';
+import { startPage, wakeProgram, documentReplaced, noteArrived, requestFromProgram, onProgramMessage, boundedFind, findRequest, findOutcome, clampRange, baseName, escapeHtml } from './shared.js';
 import { KEEP_MARKUP } from './jodit-keep-markup.js';
 import { PlainBox } from './plain-box.js';
 
@@ -443,13 +443,7 @@ window.HtmlEditor = {
   find(text, backwards, matchCase, wholeWord, regex, limitMs) {
     const subject = findSubject();
     const range = currentRange();
-    const request = {
-      subject,
-      text: String(text ?? ''),
-      options: { backwards: !!backwards, matchCase: !!matchCase, wholeWord: !!wholeWord, regex: !!regex },
-      from: range.start,
-      to: range.end,
-    };
+    const request = findRequest(subject, range.start, range.end, text, backwards, matchCase, wholeWord, regex);
     const place = (hit) => {
       selectRange(hit.from, hit.to);
       return subject.slice(hit.from, hit.to);

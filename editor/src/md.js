@@ -10,7 +10,7 @@ import DOMPurify from 'dompurify';
 import { renderParts, LINE_ATTRIBUTE } from './md-render.js';
 import './md.css';
 
-import { startPage, wakeProgram, onInputMark, documentReplaced, noteArrived, requestFromProgram, openOutside, boundedFind, findOutcome, clampRange, baseName } from './shared.js';
+import { startPage, wakeProgram, onInputMark, documentReplaced, noteArrived, requestFromProgram, openOutside, boundedFind, findRequest, findOutcome, clampRange, baseName } from './shared.js';
 
 startPage();
 
@@ -437,13 +437,7 @@ window.MarkdownEditor = {
   find(text, backwards, matchCase, wholeWord, regex, limitMs) {
     const range = view.state.selection.main;
     const doc = view.state.doc;
-    const request = {
-      subject: doc.toString(),
-      text: String(text ?? ''),
-      options: { backwards: !!backwards, matchCase: !!matchCase, wholeWord: !!wholeWord, regex: !!regex },
-      from: range.from,
-      to: range.to,
-    };
+    const request = findRequest(doc.toString(), range.from, range.to, text, backwards, matchCase, wholeWord, regex);
     const place = (hit) => {
       selectAndShow(hit.from, hit.to);
       return view.state.sliceDoc(hit.from, hit.to);

@@ -231,6 +231,18 @@ function startFindWorker() {
   return findWorker;
 }
 
+// What a page's find asks for: the text or pattern in the subject, from
+// the selection [from, to) on in the direction the options give.
+export function findRequest(subject, from, to, text, backwards, matchCase, wholeWord, regex) {
+  return {
+    subject,
+    text: String(text ?? ''),
+    options: { backwards: !!backwards, matchCase: !!matchCase, wholeWord: !!wholeWord, regex: !!regex },
+    from,
+    to,
+  };
+}
+
 export function boundedFind(request, limitMs, place, unchanged) {
   const bounded = typeof limitMs === 'number' && limitMs > 0;
   if (!bounded || !request.options.regex) {

@@ -5,6 +5,7 @@
 // machine and on a loaded one.
 #include "tests/app/note_pairs.h"
 #include "tests/realinput/page_forms.h"
+#include "tests/realinput/page_kept_watch.h"
 #include "tests/realinput/real_input_window.h"
 #include "tests/support/busy_core.h"
 
@@ -50,19 +51,27 @@ protected:
         return acted;
     }
 
-    // How long a close or an end given during the open may take to end the
-    // window: 10 s, as the user expects. On a busy core the window's own
-    // work (the saves, the engine's end) gets a seventh of a processor, and
-    // the tests beside this one under the sanitizers slow it again: there
-    // the bound only tells a prompt end from a wait for the page, which
-    // never ends.
-    int EndLimitMs() const { return GetParam().busy ? 30000 : 10000; }
+    // Whether a close or an end given during the open ended the window in
+    // time: 10 s, as the user expects. On a busy core the window's own work
+    // (the saves, the engine's end) gets a seventh of a processor, and the
+    // tests beside this one under the sanitizers slow it again: there the
+    // bound only tells a prompt end from a wait for the page, which never
+    // ends. The time the window or the page waited for a processor (the load
+    // of others) is left out.
+    bool EndedInTime(const QElapsedTimer& sinceRequest) const
+    {
+        return kept_.InBound(sinceRequest, GetParam().busy ? 30000 : 10000);
+    }
+    // Follows that time from the request on.
+    void WatchKept(rg_ZhuChuangKouLei& window) { kept_.Start(window.MarkdownBrowser.RenderProcessId()); }
 
     bool GivenUp(const rg_ZhuChuangKouLei& window)
     {
         return window.OpenNodePath == MarkdownNote && !window.OpenNodeFilled
             && window.windowTitle().contains(window.Texts.PageNotReady);
     }
+
+    PageKeptWatch kept_;
 };
 
 } // namespace
@@ -84,10 +93,12 @@ TEST_P(NeverReadyPageTest, TheOpenGivesUpAndACloseOrAnEndGivenMeanwhileEndsTheWi
         QElapsedTimer sinceClose;
         ASSERT_TRUE(ClickAndActDuringTheOpen(*window, [&] {
             sinceClose.start();
+            WatchKept(*window);
             input.PressKey("F4", Qt::AltModifier);
         }));
         EXPECT_TRUE(WaitUntil([&] { return !window->isVisible(); }, 60000));
-        EXPECT_LE(sinceClose.elapsed(), EndLimitMs()) << "the close waited for the page";
+        EXPECT_TRUE(EndedInTime(sinceClose)) << "the close waited for the page: " << sinceClose.elapsed() << " ms, "
+                                             << kept_.KeptMs() << " ms of it kept from a processor";
     }
     busy.reset();
     {
@@ -101,19 +112,22 @@ TEST_P(NeverReadyPageTest, TheOpenGivesUpAndACloseOrAnEndGivenMeanwhileEndsTheWi
         ASSERT_TRUE(ClickNote(*window, AwayNote));
         QElapsedTimer sinceClick;
         sinceClick.start();
+        WatchKept(*window);
         ASSERT_TRUE(SendRowClickNow(*window, MarkdownNote));
         EXPECT_TRUE(WaitUntil([&] { return GivenUp(*window); }, 60000));
-        EXPECT_LE(sinceClick.elapsed(), 30000);
+        EXPECT_TRUE(kept_.InBound(sinceClick, 30000)) << sinceClick.elapsed() << " ms, " << kept_.KeptMs() << " ms kept";
         ASSERT_TRUE(ClickNote(*window, AwayNote));
 
         // The system asks the program to end, two seconds into the open.
         QElapsedTimer sinceEnd;
         ASSERT_TRUE(ClickAndActDuringTheOpen(*window, [&] {
             sinceEnd.start();
+            WatchKept(*window);
             window->EndOnRequest();
         }));
         EXPECT_TRUE(WaitUntil([&] { return !window->isVisible(); }, 60000));
-        EXPECT_LE(sinceEnd.elapsed(), EndLimitMs()) << "the end waited for the page";
+        EXPECT_TRUE(EndedInTime(sinceEnd)) << "the end waited for the page: " << sinceEnd.elapsed() << " ms, "
+                                           << kept_.KeptMs() << " ms of it kept from a processor";
     }
 }
 

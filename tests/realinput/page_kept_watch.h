@@ -14,18 +14,12 @@ class PageKeptWatch {
 public:
     void Start(qint64 pagePid)
     {
-        const qint64 own = QCoreApplication::applicationPid();
-        const qint64 pageFirst = ProcessRunDelayMs(pagePid);
-        const qint64 ownFirst = ProcessRunDelayMs(own);
+        const RunDelays first = RunDelays::OfMainThreads({ pagePid, QCoreApplication::applicationPid() });
         keptMs_ = 0;
         look_.disconnect();
-        look_.callOnTimeout([this, pagePid, own, pageFirst, ownFirst] {
-            const qint64 pageNow = ProcessRunDelayMs(pagePid);
-            const qint64 ownNow = ProcessRunDelayMs(own);
-            if (pageFirst >= 0 && pageNow >= pageFirst)
-                keptMs_ = qMax(keptMs_, pageNow - pageFirst);
-            if (ownFirst >= 0 && ownNow >= ownFirst)
-                keptMs_ = qMax(keptMs_, ownNow - ownFirst);
+        look_.callOnTimeout([this, pagePid, first] {
+            const RunDelays now = RunDelays::OfMainThreads({ pagePid, QCoreApplication::applicationPid() });
+            keptMs_ = qMax(keptMs_, now.LongestSince(first));
         });
         look_.start(50);
     }
