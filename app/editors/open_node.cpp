@@ -272,7 +272,7 @@ int32_t rg_ZhuChuangKouLei::SaveOpenNodeTo(Text& path)
             // and the note is read again from its file into the page.
             LastSaveFailed = 1;
             OpenNodeFilled = 0;
-            TellUserOnce(Texts.PageHoldsOtherNote);
+            TellUserOnce(TitleNotice::Case::SaveFailed, Texts.PageHoldsOtherNote);
             AfterNoteTransfer([this, type = OpenNodeType] {
                 if (OpenNodeType == type && !OpenNodePath.isEmpty() && !OpenNodeFilled)
                     ReopenOpenNode();
@@ -288,7 +288,8 @@ int32_t rg_ZhuChuangKouLei::SaveOpenNodeTo(Text& path)
             // again from its file.
             lastWriteFailed_ = WebEditors.IsPageReady(OpenNodeType);
             if (lastWriteFailed_)
-                TellUserOnce(QStringLiteral("编辑页面没有响应，笔记没有保存，笔记文件保持原样。"));
+                TellUserOnce(TitleNotice::Case::SaveFailed,
+                    QStringLiteral("编辑页面没有响应，笔记没有保存，笔记文件保持原样。"));
             else
                 TellPageCrashed();
             return 0;
@@ -322,7 +323,7 @@ int32_t rg_ZhuChuangKouLei::SaveOpenNodeTo(Text& path)
         PlainTextAsLoaded = text;
     AutoSaveTimer.SetInterval(wrote == 1 ? AutoSavePeriodMs : AutoSaveIdlePeriodMs);
     LastSaveFailed = 0;
-    if (wrote == 1 || !toldOfCrash_)
+    if (told_.GoesWithSave(wrote == 1))
         ClearToldState();
     return wrote;
 }
@@ -398,7 +399,7 @@ void rg_ZhuChuangKouLei::SetOpenNodeReadOnly(const Text& reason)
     // (or a save goes through).
     if (readOnly) {
         // The title holds this reason now, no notice about an open.
-        TellUser(reason);
+        TellUser(TitleNotice::Case::ReadOnly, reason);
     } else if (wasReadOnly) {
         ClearToldState();
     }

@@ -38,8 +38,12 @@ void rg_ZhuChuangKouLei::OpeningEnds()
     // open left for a command is told until a note opens: the note, still
     // selected, opens once its page answers.
     const OpenLeft left = std::exchange(openLeft_, OpenLeft::No);
-    if (notIn && (typed || (left != OpenLeft::No && ending_ == Ending::None)))
-        TellUser(typed ? Texts.TypingNotTaken : Texts.PageNotReady, !typed && left == OpenLeft::Otherwise);
+    if (notIn && typed)
+        TellUser(TitleNotice::Case::TypingLostWithOpen, Texts.TypingNotTaken);
+    else if (notIn && left != OpenLeft::No && ending_ == Ending::None)
+        TellUser(left == OpenLeft::Otherwise ? TitleNotice::Case::NoteNotOpened
+                                             : TitleNotice::Case::OpenLeftForAnotherNote,
+            Texts.PageNotReady);
     if (notIn && ending_ != Ending::Ended)
         ShowNoticeOverEditors(OpenNodePath);
     else
