@@ -41,6 +41,13 @@ protected:
         }
         if (window_->WebEditors.SendingInputMark())
             return false;
+        // Keys typed over the notice that covers a note not in yet reach no
+        // note either.
+        if (event->type() == QEvent::KeyPress && window_->TypingOverOpeningNotice(watched)
+            && !static_cast<QKeyEvent*>(event)->text().isEmpty()) {
+            window_->TellTypingNotTaken();
+            return true;
+        }
         if (event->type() == QEvent::MouseButtonPress) {
             if (watched == &window_->NoteTreeBox.RowSurface)
                 window_->StartSaveReadForPressOnTree(*static_cast<QMouseEvent*>(event));
@@ -400,7 +407,7 @@ void rg_ZhuChuangKouLei::SetOpenNodeReadOnly(const Text& reason)
     if (readOnly) {
         // The title holds this reason now, no notice about an open.
         TellUser(TitleNotice::Case::ReadOnly, reason);
-    } else if (wasReadOnly) {
+    } else if (wasReadOnly && told_.Tells(TitleNotice::Case::ReadOnly)) {
         ClearToldState();
     }
 }

@@ -268,6 +268,9 @@ public:
     // The notice over the editors while a note is being opened (see
     // OpeningBegins); null while none shows.
     const QLabel* ShownOpeningNotice() const;
+    // The receiver of a key is the notice over the editors of a web note
+    // that is not in: the user clicked there to type into the note.
+    bool TypingOverOpeningNotice(const QObject* receiver) const;
     // How long a note goes into its editor before the notice shows.
     int OpeningNoticeDelayMs = 300;
     // How long keys or clicks given for a note that is opening wait for its
@@ -571,6 +574,7 @@ private:
     void OpeningBegins();
     void OpeningEnds();
     void ShowOpeningNotice();
+    void HideOpeningNotice();
     // The notice that names the note at path, over the editors, after lead
     // (Texts.OpeningNote when empty).
     void ShowNoticeOverEditors(const Text& path, const Text& lead = Text());

@@ -490,8 +490,8 @@ void rg_ZhuChuangKouLei::ClearOpenNotice()
 void rg_ZhuChuangKouLei::TellTypingNotTaken()
 {
     // Over whatever the title told: the user must see that the keys went
-    // nowhere. Told already as lasting (an open the user left), it lasts.
-    if (told_.Tells(TitleNotice::Case::TypingLostWithOpen))
+    // nowhere.
+    if (told_.Tells(TitleNotice::Case::TypingNotTaken))
         return;
     TellUser(TitleNotice::Case::TypingNotTaken, Texts.TypingNotTaken);
 }

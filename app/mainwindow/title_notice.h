@@ -18,11 +18,10 @@ public:
         SaveFailed,
         // Why the open note is read-only.
         ReadOnly,
-        // Keys given to a page that holds no open note were dropped: the
-        // next note to open puts it out of date.
+        // What was typed for a note went nowhere: keys given to a page that
+        // holds no open note, or typed over the notice of a note that did
+        // not open, or for a note whose open was given up.
         TypingNotTaken,
-        // What was typed for a note whose open was given up went nowhere.
-        TypingLostWithOpen,
         // The page's process ended under the open note, with what was typed
         // into it since the last save.
         PageCrashed,
@@ -35,10 +34,14 @@ public:
 
     // Whether the next note to open puts the notice out of date.
     bool GoesWhenANoteOpens() const { return GoesWhenANoteOpens(case_); }
+    // What the user typed was lost: the notice lasts over the notes opened
+    // next, whatever the user does, until the user has edited a note since
+    // (a save wrote a change).
+    bool TellsOfALostEdit() const { return case_ == Case::TypingNotTaken || case_ == Case::PageCrashed; }
     // Whether a save that went through takes the notice away; wroteChange:
-    // it wrote the note's text. A notice of an edit that was lost stays
-    // over a save that only found the note as it was.
-    bool GoesWithSave(bool wroteChange) const { return wroteChange || case_ != Case::PageCrashed; }
+    // it wrote the note's text. A notice of a lost edit stays over a save
+    // that only found the note as it was.
+    bool GoesWithSave(bool wroteChange) const { return wroteChange || !TellsOfALostEdit(); }
     // Whether a notice of the case, told only where nothing else is told,
     // takes this one's place: one that lasts beyond the next open takes the
     // place of one that does not.
@@ -57,7 +60,7 @@ public:
 private:
     static bool GoesWhenANoteOpens(Case what)
     {
-        return what == Case::NoteNotOpened || what == Case::TypingNotTaken;
+        return what == Case::NoteNotOpened;
     }
 
     Case case_ = Case::None;
