@@ -262,8 +262,9 @@ public:
     int32_t AutoSaveIdlePeriodMs = 1800000;
     // A change in the open node: the next auto-save comes within one period.
     void ArmAutoSave();
-    // Input aimed at a page that holds no open note was dropped: the title
-    // says so, until a note opens.
+    // Input aimed at a page that holds no open note, or typed over the
+    // notice of a note that is not in, was dropped: the title says so over
+    // the notes opened next, until a save writes a change.
     void TellTypingNotTaken();
     // The notice over the editors while a note is being opened (see
     // OpeningBegins); null while none shows.

@@ -58,10 +58,7 @@ public:
     void Clear() { Tell(Case::None, Text()); }
 
 private:
-    static bool GoesWhenANoteOpens(Case what)
-    {
-        return what == Case::NoteNotOpened;
-    }
+    static bool GoesWhenANoteOpens(Case what) { return what == Case::NoteNotOpened; }
 
     Case case_ = Case::None;
     Text text_;

@@ -205,7 +205,8 @@ rg_ZhuChuangKouLei::InputForOpen rg_ZhuChuangKouLei::WaitingInputForOpen()
     // Keys go where the keyboard focus is by then: a click moves it.
     // Keys typed over the notice that covers the page are for the note too.
     const QWidget* focus = QApplication::focusWidget();
-    bool focusInPage = focus && (focus == page || page->isAncestorOf(focus) || TypingOverOpeningNotice(focus));
+    bool focusInPage
+        = focus && (focus == page || page->isAncestorOf(focus) || TypingOverOpeningNotice(focus));
     for (const HeldInputWatch::WaitingPress& press : HeldInputWatch::WaitingPresses()) {
         if (press.key) {
             aims.forNote = aims.forNote || focusInPage;

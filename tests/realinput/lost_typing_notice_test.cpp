@@ -161,7 +161,8 @@ TEST_P(TypingForANoteThatDoesNotOpenTest, IsToldOverTheNotesOpenedNext)
     // A page that answers, however broken, keeps the note opening until the
     // keys have waited for it; a missing page file fails the open at once.
     if (!step.form.page.noPageFile) {
-        EXPECT_TRUE(noticeAtTheSecondLeave) << "the open was over before the second leave: the test shows nothing";
+        EXPECT_TRUE(noticeAtTheSecondLeave)
+            << "the open was over before the second leave: the test shows nothing";
     }
 
     EXPECT_TRUE(WaitUntil(
@@ -237,14 +238,16 @@ TEST_P(EditLostWithACrashedPageTest, IsToldAsACrashWhenAClickComesAtOnce)
         ASSERT_TRUE(ClickPageElement(page, QStringLiteral("document.querySelector('.cm-content')")));
         ASSERT_TRUE(input.TypeText(QStringLiteral("LOSTWORD")));
         ASSERT_TRUE(input.WaitUntilReceived(*window));
-        ASSERT_TRUE(Eventually([&] { return window->GetWebEditorText(2).contains(QStringLiteral("LOSTWORD")); }));
+        ASSERT_TRUE(
+            Eventually([&] { return window->GetWebEditorText(2).contains(QStringLiteral("LOSTWORD")); }));
         ASSERT_FALSE(Tells(*window, CrashNotice)) << window->windowTitle().toStdString();
 
-        ASSERT_TRUE(ClickDuringReloadAfterCrash(
-            *window, 2, moment, [&] { SendRowClickNow(*window, step.clicked); }));
+        ASSERT_TRUE(
+            ClickDuringReloadAfterCrash(*window, 2, moment, [&] { SendRowClickNow(*window, step.clicked); }));
         EXPECT_TRUE(WaitUntil(
             [&] { return window->OpenNodePath == step.clicked && window->OpenNodeFilled == 1; }, 120000));
-        EXPECT_TRUE(Eventually([&] { return Tells(*window, CrashNotice); })) << window->windowTitle().toStdString();
+        EXPECT_TRUE(Eventually([&] { return Tells(*window, CrashNotice); }))
+            << window->windowTitle().toStdString();
         EXPECT_FALSE(Tells(*window, window->Texts.PageNotReady)) << window->windowTitle().toStdString();
         busy.reset();
         EXPECT_TRUE(window->close());
