@@ -41,6 +41,13 @@ protected:
         }
         if (window_->WebEditors.SendingInputMark())
             return false;
+        // Keys typed over the notice that covers a note not in yet reach no
+        // note either.
+        if (event->type() == QEvent::KeyPress && window_->TypingOverOpeningNotice(watched)
+            && !static_cast<QKeyEvent*>(event)->text().isEmpty()) {
+            window_->TellTypingNotTaken();
+            return true;
+        }
         if (event->type() == QEvent::MouseButtonPress) {
             if (watched == &window_->NoteTreeBox.RowSurface)
                 window_->StartSaveReadForPressOnTree(*static_cast<QMouseEvent*>(event));
@@ -272,7 +279,7 @@ int32_t rg_ZhuChuangKouLei::SaveOpenNodeTo(Text& path)
             // and the note is read again from its file into the page.
             LastSaveFailed = 1;
             OpenNodeFilled = 0;
-            TellUserOnce(Texts.PageHoldsOtherNote);
+            TellUserOnce(TitleNotice::Case::SaveFailed, Texts.PageHoldsOtherNote);
             AfterNoteTransfer([this, type = OpenNodeType] {
                 if (OpenNodeType == type && !OpenNodePath.isEmpty() && !OpenNodeFilled)
                     ReopenOpenNode();
@@ -288,7 +295,8 @@ int32_t rg_ZhuChuangKouLei::SaveOpenNodeTo(Text& path)
             // again from its file.
             lastWriteFailed_ = WebEditors.IsPageReady(OpenNodeType);
             if (lastWriteFailed_)
-                TellUserOnce(QStringLiteral("编辑页面没有响应，笔记没有保存，笔记文件保持原样。"));
+                TellUserOnce(TitleNotice::Case::SaveFailed,
+                    QStringLiteral("编辑页面没有响应，笔记没有保存，笔记文件保持原样。"));
             else
                 TellPageCrashed();
             return 0;
@@ -322,7 +330,7 @@ int32_t rg_ZhuChuangKouLei::SaveOpenNodeTo(Text& path)
         PlainTextAsLoaded = text;
     AutoSaveTimer.SetInterval(wrote == 1 ? AutoSavePeriodMs : AutoSaveIdlePeriodMs);
     LastSaveFailed = 0;
-    if (wrote == 1 || !toldOfCrash_)
+    if (told_.GoesWithSave(wrote == 1))
         ClearToldState();
     return wrote;
 }
@@ -398,8 +406,8 @@ void rg_ZhuChuangKouLei::SetOpenNodeReadOnly(const Text& reason)
     // (or a save goes through).
     if (readOnly) {
         // The title holds this reason now, no notice about an open.
-        TellUser(reason);
-    } else if (wasReadOnly) {
+        TellUser(TitleNotice::Case::ReadOnly, reason);
+    } else if (wasReadOnly && told_.Tells(TitleNotice::Case::ReadOnly)) {
         ClearToldState();
     }
 }

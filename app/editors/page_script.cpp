@@ -9,7 +9,7 @@ bool rg_ZhuChuangKouLei::LoadWebEditor(const Text& text, int32_t type, const Tex
         return true;
     // A closing window gave up the wait itself.
     if (!WebEditors.WaitingStopped())
-        TellUserOnce(Texts.PageNotReady, true);
+        TellUserOnce(TitleNotice::Case::NoteNotOpened, Texts.PageNotReady);
     return false;
 }
 
@@ -98,8 +98,8 @@ void rg_ZhuChuangKouLei::TellPageCrashed()
     // Over whatever the title told (a page that hung and then went took its
     // edit with it), and past the next note's open: what was typed into the
     // page since the last save is gone, which only this notice says.
-    TellUser(QStringLiteral("编辑页面意外退出，已重新载入，笔记文件保持原样。"));
-    toldOfCrash_ = true;
+    TellUser(
+        TitleNotice::Case::PageCrashed, QStringLiteral("编辑页面意外退出，已重新载入，笔记文件保持原样。"));
 }
 
 // A lost page (crashed, or gone to another address) forgets its document:

@@ -7,6 +7,7 @@
 #include "app/editors/web_editor_pages.h"
 #include "app/languages/language_pack.h"
 #include "app/mainwindow/frame_controls.h"
+#include "app/mainwindow/title_notice.h"
 #include "app/menus/popup_menus.h"
 #include "app/startup/web_engine_check.h"
 #include "app/tools/find_hit.h"
@@ -262,12 +263,16 @@ public:
     int32_t AutoSaveIdlePeriodMs = 1800000;
     // A change in the open node: the next auto-save comes within one period.
     void ArmAutoSave();
-    // Input aimed at a page that holds no open note was dropped: the title
-    // says so, until a note opens.
+    // Input aimed at a page that holds no open note, or typed over the
+    // notice of a note that is not in, was dropped: the title says so over
+    // the notes opened next, until a save writes a change.
     void TellTypingNotTaken();
     // The notice over the editors while a note is being opened (see
     // OpeningBegins); null while none shows.
     const QLabel* ShownOpeningNotice() const;
+    // The receiver of a key is the notice over the editors of a web note
+    // that is not in: the user clicked there to type into the note.
+    bool TypingOverOpeningNotice(const QObject* receiver) const;
     // How long a note goes into its editor before the notice shows.
     int OpeningNoticeDelayMs = 300;
     // How long keys or clicks given for a note that is opening wait for its
@@ -550,13 +555,12 @@ private:
     // Saves everything and ends the program; an edit that could not be
     // saved is dropped only when the user says so.
     void SaveAllAndEnd();
-    // Tells the user of a failed save or load in the title, once until the
-    // next save that goes through. aboutOpen: the notice is of a note that
-    // did not open (or was opened again), which the next note to open puts
-    // out of date; a failed save is told over it.
-    void TellUserOnce(const Text& text, bool aboutOpen = false);
+    // Tells the user of a failed save or load in the title, where nothing
+    // is told yet, or over a notice that the next note to open puts out of
+    // date when this one lasts longer (see TitleNotice::GivesWayTo).
+    void TellUserOnce(TitleNotice::Case what, const Text& text);
     // The same over whatever the title told before.
-    void TellUser(const Text& text, bool aboutOpen = false);
+    void TellUser(TitleNotice::Case what, const Text& text);
 
     void ClearToldState();
     // A note has opened: a notice about opening goes from the title.
@@ -572,6 +576,7 @@ private:
     void OpeningBegins();
     void OpeningEnds();
     void ShowOpeningNotice();
+    void HideOpeningNotice();
     // The notice that names the note at path, over the editors, after lead
     // (Texts.OpeningNote when empty).
     void ShowNoticeOverEditors(const Text& path, const Text& lead = Text());
@@ -773,13 +778,8 @@ private:
     bool ready_ = false;
     bool readyPosted_ = false;
     bool previewPrepared_ = false;
-    bool told_ = false; // the user was told of a failed save or load since the last success
-    bool toldOfOpen_ = false; // what the user was told is about opening a note
-    Text toldText_; // what the title tells since told_
-    // What the user was told is that the page went with what was typed into
-    // it: a save that writes nothing (the note as its reopen gave it) leaves
-    // that in the title.
-    bool toldOfCrash_ = false;
+    // What the title tells of a failed save or load since the last success.
+    TitleNotice told_;
     QSystemTrayIcon* trayIcon_ = nullptr; // child object, when shown
     std::array<rg_TovrinAnNiu1*, 7> toggles_ {};
 };

@@ -475,41 +475,36 @@ bool rg_ZhuChuangKouLei::SaveAll(int32_t skipSettings)
 // A save that went through again takes the earlier failure's notice away.
 void rg_ZhuChuangKouLei::ClearToldState()
 {
-    if (!told_)
+    if (!told_.TellsAnything())
         return;
-    told_ = false;
-    toldOfOpen_ = false;
-    toldOfCrash_ = false;
+    told_.Clear();
     ShowTitleCountdownTip(Text(), Text());
 }
 
 void rg_ZhuChuangKouLei::ClearOpenNotice()
 {
-    if (toldOfOpen_)
+    if (told_.GoesWhenANoteOpens())
         ClearToldState();
 }
 
 void rg_ZhuChuangKouLei::TellTypingNotTaken()
 {
     // Over whatever the title told: the user must see that the keys went
-    // nowhere. Told already as lasting (an open the user left), it lasts.
-    if (told_ && !toldOfOpen_ && toldText_ == Texts.TypingNotTaken)
+    // nowhere.
+    if (told_.Tells(TitleNotice::Case::TypingNotTaken))
         return;
-    TellUser(Texts.TypingNotTaken, true);
+    TellUser(TitleNotice::Case::TypingNotTaken, Texts.TypingNotTaken);
 }
 
-void rg_ZhuChuangKouLei::TellUserOnce(const Text& text, bool aboutOpen)
+void rg_ZhuChuangKouLei::TellUserOnce(TitleNotice::Case what, const Text& text)
 {
-    if (told_ && (aboutOpen || !toldOfOpen_))
+    if (!told_.GivesWayTo(what))
         return;
-    TellUser(text, aboutOpen);
+    TellUser(what, text);
 }
 
-void rg_ZhuChuangKouLei::TellUser(const Text& text, bool aboutOpen)
+void rg_ZhuChuangKouLei::TellUser(TitleNotice::Case what, const Text& text)
 {
-    told_ = true;
-    toldOfOpen_ = aboutOpen;
-    toldOfCrash_ = false;
-    toldText_ = text;
+    told_.Tell(what, text);
     ShowTitleCountdownTip(text, Text());
 }

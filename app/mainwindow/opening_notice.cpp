@@ -32,18 +32,36 @@ void rg_ZhuChuangKouLei::OpeningEnds()
     // document under its name.
     const bool notIn = OpenNodeType != 0 && !OpenNodeFilled && !OpenNodePath.isEmpty();
     const bool typed = std::exchange(typingWaitedForOpen_, false) || (notIn && WaitingInputForOpen().forNote);
-    // What was typed for a note that did not open went nowhere; and an
-    // open the user left for another note did not happen: the title keeps
-    // saying so over the note opened next, until a save goes through. An
+    // What was typed for a note that did not open went nowhere: the title
+    // keeps saying so over the notes opened next, until the user has edited
+    // one. An open the user left for another note did not happen: the title
+    // says so over the note opened next, until a save goes through. An
     // open left for a command is told until a note opens: the note, still
-    // selected, opens once its page answers.
+    // selected, opens once its page answers. Neither is told over a lost edit.
     const OpenLeft left = std::exchange(openLeft_, OpenLeft::No);
-    if (notIn && (typed || (left != OpenLeft::No && ending_ == Ending::None)))
-        TellUser(typed ? Texts.TypingNotTaken : Texts.PageNotReady, !typed && left == OpenLeft::Otherwise);
+    if (notIn && typed)
+        TellTypingNotTaken();
+    else if (notIn && left != OpenLeft::No && ending_ == Ending::None && !told_.TellsOfALostEdit())
+        TellUser(left == OpenLeft::Otherwise ? TitleNotice::Case::NoteNotOpened
+                                             : TitleNotice::Case::OpenLeftForAnotherNote,
+            Texts.PageNotReady);
     if (notIn && ending_ != Ending::Ended)
         ShowNoticeOverEditors(OpenNodePath);
     else
-        openingNotice_.hide();
+        HideOpeningNotice();
+}
+
+void rg_ZhuChuangKouLei::HideOpeningNotice()
+{
+    // Keys typed over the notice were meant for the note under it: once it
+    // goes, the editor of the note open now takes them.
+    if (openingNotice_.hasFocus() && ending_ != Ending::Ended) {
+        if (OpenNodeType == 0)
+            PlainEditor.setFocus();
+        else
+            WebEditorBrowser(OpenNodeType).setFocus();
+    }
+    openingNotice_.hide();
 }
 
 void rg_ZhuChuangKouLei::ShowOpeningNotice()
@@ -82,6 +100,9 @@ void rg_ZhuChuangKouLei::PrepareNoticeOverEditors(
 void rg_ZhuChuangKouLei::ShowNoticeOverEditors(const Text& path, const Text& lead)
 {
     PrepareNoticeOverEditors(openingNotice_, Qt::white, Qt::darkGray);
+    // A click on it, over the editors, is one into the note it names: the
+    // keys typed then are for that note (see TypingOverOpeningNotice).
+    openingNotice_.setFocusPolicy(Qt::ClickFocus);
     // The note's own name, the last segment of its path.
     openingNotice_.setText((lead.isEmpty() ? Texts.OpeningNote : lead) + path.section(QLatin1Char('\\'), -1));
     openingNotice_.setGeometry(PlainEditor.geometry());
@@ -92,4 +113,9 @@ void rg_ZhuChuangKouLei::ShowNoticeOverEditors(const Text& path, const Text& lea
 const QLabel* rg_ZhuChuangKouLei::ShownOpeningNotice() const
 {
     return openingNotice_.isVisible() ? &openingNotice_ : nullptr;
+}
+
+bool rg_ZhuChuangKouLei::TypingOverOpeningNotice(const QObject* receiver) const
+{
+    return receiver == &openingNotice_ && openingNotice_.isVisible() && OpenNodeType != 0 && !OpenNodeFilled;
 }

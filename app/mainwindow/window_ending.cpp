@@ -203,8 +203,10 @@ rg_ZhuChuangKouLei::InputForOpen rg_ZhuChuangKouLei::WaitingInputForOpen()
     const QRect pageRect(page->mapToGlobal(QPoint(0, 0)), page->size());
     const qreal ratio = devicePixelRatioF();
     // Keys go where the keyboard focus is by then: a click moves it.
+    // Keys typed over the notice that covers the page are for the note too.
     const QWidget* focus = QApplication::focusWidget();
-    bool focusInPage = focus && (focus == page || page->isAncestorOf(focus));
+    bool focusInPage
+        = focus && (focus == page || page->isAncestorOf(focus) || TypingOverOpeningNotice(focus));
     for (const HeldInputWatch::WaitingPress& press : HeldInputWatch::WaitingPresses()) {
         if (press.key) {
             aims.forNote = aims.forNote || focusInPage;
