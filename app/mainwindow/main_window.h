@@ -7,6 +7,7 @@
 #include "app/editors/web_editor_pages.h"
 #include "app/languages/language_pack.h"
 #include "app/mainwindow/frame_controls.h"
+#include "app/mainwindow/open_leave.h"
 #include "app/mainwindow/title_notice.h"
 #include "app/menus/popup_menus.h"
 #include "app/startup/web_engine_check.h"
@@ -696,31 +697,7 @@ private:
     // at the screen point, in the toolkit's pixels.
     PressAim AimOfPress(const QPoint& point, int button);
     QTimer openLeaveCheck_;
-    qint64 leaveAskedAt_ = -1; // when the user first asked to leave the open under way
-    // How long the page's main thread and the window's own had waited for a
-    // processor, in all, and how long the page's process was seen stopped.
-    struct KeptTimes {
-        qint64 pagePid = 0;
-        RunDelays delays;
-        qint64 pageStopped = 0;
-        // The time since earlier that the page could not work, or the window
-        // could not look: the longer of the two waits, the page's stopped
-        // time counted as waiting.
-        qint64 Since(const KeptTimes& earlier) const
-        {
-            RunDelays now = delays;
-            now.Add(pagePid, StoppedSince(earlier));
-            return now.LongestSince(earlier.delays);
-        }
-        // How long the page's process was stopped since earlier: something
-        // else than a loaded machine holds it back (a debugger, job control),
-        // and no limit of real time counts that time.
-        qint64 StoppedSince(const KeptTimes& earlier) const
-        {
-            return qMax<qint64>(0, pageStopped - earlier.pageStopped);
-        }
-    };
-    KeptTimes keptAtLeave_; // when the user asked to leave
+    OpenLeave openLeave_; // of the open under way
     KeptTimes keptAtCallWait_; // at the first look of the page call's wait under way
     int64_t keptWaitNumber_ = 0; // that wait's (BrowserBox::LiveWaitNumber)
     // The page's thread and the window's own, now (OpenNodeType's page); the
@@ -729,11 +706,6 @@ private:
     KeptTimes KeptNow(bool startsCount = false);
     qint64 pageStoppedMs_ = 0;
     qint64 lastKeptLookAt_ = -1;
-    bool typingWaitedForOpen_ = false; // keys or clicks for the note waited when the open gave up
-    // The open under way gave up for what the user asked: for another note,
-    // or for something else (a command, a close, an end request).
-    enum class OpenLeft { No, ForAnotherNote, Otherwise };
-    OpenLeft openLeft_ = OpenLeft::No;
     // The backup in progress (backup.cpp): its worker's state, the worker,
     // and the timer that shows its progress in the title.
     std::shared_ptr<BackupJob> backupJob_;

@@ -31,19 +31,20 @@ void rg_ZhuChuangKouLei::OpeningEnds()
     // opens once its page is: meanwhile the editors show no other note's
     // document under its name.
     const bool notIn = OpenNodeType != 0 && !OpenNodeFilled && !OpenNodePath.isEmpty();
-    const bool typed = std::exchange(typingWaitedForOpen_, false) || (notIn && WaitingInputForOpen().forNote);
+    const OpenLeave::Outcome leave = openLeave_.TakeOutcome();
+    const bool typed = leave.typingWaited || (notIn && WaitingInputForOpen().forNote);
     // What was typed for a note that did not open went nowhere: the title
     // keeps saying so over the notes opened next, until the user has edited
     // one. An open the user left for another note did not happen: the title
     // says so over the note opened next, until a save goes through. An
     // open left for a command is told until a note opens: the note, still
     // selected, opens once its page answers. Neither is told over a lost edit.
-    const OpenLeft left = std::exchange(openLeft_, OpenLeft::No);
     if (notIn && typed)
         TellTypingNotTaken();
-    else if (notIn && left != OpenLeft::No && ending_ == Ending::None && !told_.TellsOfALostEdit())
-        TellUser(left == OpenLeft::Otherwise ? TitleNotice::Case::NoteNotOpened
-                                             : TitleNotice::Case::OpenLeftForAnotherNote,
+    else if (notIn && leave.left != OpenLeave::Left::No && ending_ == Ending::None
+        && !told_.TellsOfALostEdit())
+        TellUser(leave.left == OpenLeave::Left::Otherwise ? TitleNotice::Case::NoteNotOpened
+                                                          : TitleNotice::Case::OpenLeftForAnotherNote,
             Texts.PageNotReady);
     if (notIn && ending_ != Ending::Ended)
         ShowNoticeOverEditors(OpenNodePath);

@@ -9,7 +9,7 @@
 
 #include <QCoreApplication>
 
-rg_ZhuChuangKouLei::KeptTimes rg_ZhuChuangKouLei::KeptNow(bool startsCount)
+KeptTimes rg_ZhuChuangKouLei::KeptNow(bool startsCount)
 {
     const qint64 pid = OpenNodeType != 0 ? WebEditorBrowser(OpenNodeType).RenderProcessId() : 0;
     // A page whose process is stopped cannot run either: the time since the

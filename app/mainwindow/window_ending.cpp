@@ -241,8 +241,7 @@ rg_ZhuChuangKouLei::PressAim rg_ZhuChuangKouLei::AimOfPress(const QPoint& point,
     for (TreeBoxControl* tree : { &NoteTreeBox, &RecycleTreeBox }) {
         if (target != tree && !tree->isAncestorOf(target))
             continue;
-        const int32_t item
-            = target == &tree->RowSurface ? tree->ItemAt(target->mapFromGlobal(point)) : -1;
+        const int32_t item = target == &tree->RowSurface ? tree->ItemAt(target->mapFromGlobal(point)) : -1;
         if (item < 0 || (tree == &NoteTreeBox && tree->GetItemPath(item) == OpenNodePath))
             return PressAim::Stays;
         return tree == &NoteTreeBox ? PressAim::AnotherNote : PressAim::Command;
@@ -262,14 +261,14 @@ void rg_ZhuChuangKouLei::LeaveOpenIfAsked()
 {
     if (!InNoteTransfer(NoteTransfer::Kind::Open)) {
         openLeaveCheck_.stop();
-        leaveAskedAt_ = -1;
+        openLeave_.Drop();
         return;
     }
     if (!openLeaveCheck_.isActive())
         openLeaveCheck_.start(100);
     const InputForOpen waiting = WaitingInputForOpen();
     if (ending_ == Ending::None && !waiting.elsewhere) {
-        leaveAskedAt_ = -1;
+        openLeave_.Drop();
         return;
     }
     // What was typed or clicked for the note reaches it if its page gets
@@ -278,16 +277,12 @@ void rg_ZhuChuangKouLei::LeaveOpenIfAsked()
     // page, or the window's own thread it waits for, spent waiting for a
     // processor is not counted, up to a limit of real time.
     const int64_t now = GetTickCount64Ms();
-    const KeptTimes kept = KeptNow(leaveAskedAt_ < 0);
-    if (leaveAskedAt_ < 0) {
-        leaveAskedAt_ = now;
-        keptAtLeave_ = kept;
-    }
-    const int64_t waited = now - leaveAskedAt_;
-    if (waiting.forNote && waited - kept.Since(keptAtLeave_) < OpenWaitAfterLeaveMs
-        && waited - kept.StoppedSince(keptAtLeave_) < OpenWaitAfterLeaveLimitMs)
+    const KeptTimes kept = KeptNow(!openLeave_.Asked());
+    openLeave_.Ask(now, kept);
+    if (waiting.forNote && openLeave_.CouldWorkMs(now, kept) < OpenWaitAfterLeaveMs
+        && openLeave_.NotStoppedMs(now, kept) < OpenWaitAfterLeaveLimitMs)
         return;
-    typingWaitedForOpen_ = typingWaitedForOpen_ || waiting.forNote;
-    openLeft_ = waiting.anotherNote ? OpenLeft::ForAnotherNote : OpenLeft::Otherwise;
+    openLeave_.Leave(
+        waiting.anotherNote ? OpenLeave::Left::ForAnotherNote : OpenLeave::Left::Otherwise, waiting.forNote);
     WebEditors.GiveUpReadyWait();
 }

@@ -97,8 +97,9 @@ TEST_P(NeverReadyPageTest, TheOpenGivesUpAndACloseOrAnEndGivenMeanwhileEndsTheWi
             input.PressKey("F4", Qt::AltModifier);
         }));
         EXPECT_TRUE(WaitUntil([&] { return !window->isVisible(); }, 60000));
-        EXPECT_TRUE(EndedInTime(sinceClose)) << "the close waited for the page: " << sinceClose.elapsed() << " ms, "
-                                             << kept_.KeptMs() << " ms of it kept from a processor";
+        EXPECT_TRUE(EndedInTime(sinceClose))
+            << "the close waited for the page: " << sinceClose.elapsed() << " ms, " << kept_.KeptMs()
+            << " ms of it kept from a processor";
     }
     busy.reset();
     {
@@ -115,7 +116,8 @@ TEST_P(NeverReadyPageTest, TheOpenGivesUpAndACloseOrAnEndGivenMeanwhileEndsTheWi
         WatchKept(*window);
         ASSERT_TRUE(SendRowClickNow(*window, MarkdownNote));
         EXPECT_TRUE(WaitUntil([&] { return GivenUp(*window); }, 60000));
-        EXPECT_TRUE(kept_.InBound(sinceClick, 30000)) << sinceClick.elapsed() << " ms, " << kept_.KeptMs() << " ms kept";
+        EXPECT_TRUE(kept_.InBound(sinceClick, 30000))
+            << sinceClick.elapsed() << " ms, " << kept_.KeptMs() << " ms kept";
         ASSERT_TRUE(ClickNote(*window, AwayNote));
 
         // The system asks the program to end, two seconds into the open.
