@@ -48,9 +48,8 @@ protected:
             window_->TellTypingNotTaken();
             return true;
         }
-        if (event->type() == QEvent::MouseButtonPress) {
-            if (watched == &window_->NoteTreeBox.RowSurface)
-                window_->StartSaveReadForPressOnTree(*static_cast<QMouseEvent*>(event));
+        if (event->type() == QEvent::MouseButtonPress && watched == &window_->NoteTreeBox.RowSurface) {
+            window_->StartSaveReadForPressOnTree(*static_cast<QMouseEvent*>(event));
             return false;
         }
         // Input reaches a page through its widgets and then through the
@@ -60,6 +59,12 @@ protected:
         if (window_->OpenNodeType == 0
             || !IsPageWidget(watched, window_->WebEditorBrowser(window_->OpenNodeType)))
             return false;
+        if (event->type() == QEvent::MouseButtonPress) {
+            // A press places the caret before its release comes.
+            if (window_->OpenNodeFilled)
+                window_->WebNoteInputSinceOpen = true;
+            return false;
+        }
         // A page that does not hold the open note (its open failed, or a
         // page that gave up on it took it later) takes no typing: nothing
         // typed there would ever be saved, and the user is told. (While a
@@ -73,6 +78,7 @@ protected:
                 window_->TellTypingNotTaken();
             return true;
         }
+        window_->WebNoteInputSinceOpen = true;
         window_->WebEditors.InputGiven(window_->OpenNodeType, *event);
         window_->ArmAutoSave();
         return false;
@@ -365,6 +371,7 @@ void rg_ZhuChuangKouLei::ReopenOpenNode()
         const bool filled = LoadWebEditor(text, OpenNodeType, selection, true);
         if (filled && path == OpenNodePath) {
             OpenNodeFilled = 1;
+            WebNoteInputSinceOpen = false;
             OpenNodeToken = WebEditors.NoteToken(OpenNodeType);
             WebNoteFileAsOpened = 1;
         }
@@ -416,8 +423,12 @@ void rg_ZhuChuangKouLei::RestoreOpenWebSelection()
 {
     if (PendingNodeType != 1 && PendingNodeType != 2)
         return;
-    // Only a page that holds the open node is given its selection.
-    if (OpenNodeType != PendingNodeType || !OpenNodeFilled || !WebPageReady(PendingNodeType))
+    // Only a page that holds the open node is given its selection, and only
+    // while the user has not put the caret elsewhere: the selection went in
+    // with the note's text, before any key or click of the user's, and a
+    // restore among the keys would scatter the word typed.
+    if (OpenNodeType != PendingNodeType || !OpenNodeFilled || !WebPageReady(PendingNodeType)
+        || WebNoteInputSinceOpen)
         return;
     Text path = OpenNodePath;
     WebEditors.SetWebSelectionRange(PendingNodeType, 0, 0, StoredWebSelection(NoteStore, path));

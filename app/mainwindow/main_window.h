@@ -258,6 +258,10 @@ public:
     // opened: while its page still holds the document it was opened with,
     // a save leaves the file as it is.
     int32_t WebNoteFileAsOpened = 0;
+    // The user has clicked or typed into the open web note's page since the
+    // note went in: its selection went in with its text, and the caret is
+    // the user's now.
+    bool WebNoteInputSinceOpen = false;
     // The auto-save periods: while the open node changes, and while nothing
     // has changed since the last save (tests shorten them).
     int32_t AutoSavePeriodMs = 60000;
