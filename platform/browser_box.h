@@ -72,6 +72,9 @@ public:
         Gone, // the process ended, told or not
     };
     State Look();
+    // How often a wait looks: a look at a page that does nothing reads every
+    // thread of the page and of the program.
+    static constexpr int LookIntervalMs = 100;
     // The page answered a call: the total limit counts its next call from
     // now (a page that answers while it does nothing stays idle).
     void Answered();
@@ -90,7 +93,7 @@ private:
     // How long each thread the page's work goes through had waited for a
     // processor at the last look, by thread id.
     QHash<qint64, qint64> runDelays_;
-    bool delaysRead_ = false; // runDelays_ holds a look's delays
+    bool delaysRead_ = false; // runDelays_ holds the last look's delays
     QElapsedTimer sinceLook_;
     QElapsedTimer sinceAnswer_;
 };

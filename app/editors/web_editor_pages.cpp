@@ -340,8 +340,11 @@ void WebEditorPages::WaitForInputMark(PageState& page, int64_t mark)
     // the way) is read as it is once it has done nothing for the idle
     // limit; one that is still at the input (a loaded machine holds it back)
     // is waited for. The polls grow apart, so that they are no work that
-    // keeps an idle page from being seen as idle.
+    // keeps an idle page from being seen as idle. The page is looked at as
+    // a call's wait looks at it, a few times a second, not at each poll.
     LivePageWatch watch(*page.browser, PageWait);
+    QElapsedTimer sinceLook;
+    sinceLook.start();
     PollPace pace(*page.browser, 5, QuickAnswerMs);
     UserInputHold hold;
     const int64_t lifetime = page.lifetime;
@@ -351,7 +354,11 @@ void WebEditorPages::WaitForInputMark(PageState& page, int64_t mark)
         if (page.lifetime != lifetime)
             return;
         const bool counted = answer == QStringLiteral("1");
-        const bool lost = !counted && watch.Look() != LivePageWatch::State::Alive;
+        bool lost = false;
+        if (!counted && sinceLook.elapsed() >= LivePageWatch::LookIntervalMs) {
+            sinceLook.restart();
+            lost = watch.Look() != LivePageWatch::State::Alive;
+        }
         // A mark the page lost on the way is not waited for again.
         if (counted || lost)
             page.marksCounted = qMax(page.marksCounted, mark);
