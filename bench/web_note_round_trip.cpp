@@ -503,8 +503,9 @@ struct CloseRun {
 // window and bare: the window of the rounds and its bare page, whose
 // document holds bareTyped typed characters; when null, a new window and a
 // new bare page holding the note's text as its file gives it.
-void TimeClose(benchmark::State& state, int row, int64_t settledMs, std::unique_ptr<rg_ZhuChuangKouLei> window,
-    std::unique_ptr<BarePages> bare, qsizetype bareTyped, CloseRun& run)
+void TimeClose(benchmark::State& state, int row, int64_t settledMs,
+    std::unique_ptr<rg_ZhuChuangKouLei> window, std::unique_ptr<BarePages> bare, qsizetype bareTyped,
+    CloseRun& run)
 {
     const Text name = Text::fromUtf16(kSizes[row].name);
     const int32_t type = kSizes[row].type;
@@ -547,7 +548,8 @@ void TimeClose(benchmark::State& state, int row, int64_t settledMs, std::unique_
     ClickIntoText(barePage, TextSelectors(type));
     TypeKey(barePage);
     Quiet(barePage);
-    run.closing.ref.push_back(BareSaveMs(*bare, type, text, "bare close read", ++bareTyped, run.saved, run.writes));
+    run.closing.ref.push_back(
+        BareSaveMs(*bare, type, text, "bare close read", ++bareTyped, run.saved, run.writes));
 }
 
 void RoundTrip(benchmark::State& state, int row)
@@ -879,10 +881,11 @@ int main(int argc, char** argv)
         int lookMs;
         int rounds;
     };
-    for (const Leave& leave : { Leave { "MarkdownLeave1MB/look:150", 1, 150, 9 },
-             Leave { "MarkdownLeave1MB/look:650", 1, 650, 9 }, Leave { "HtmlLeave100KB/look:150", 3, 150, 21 } }) {
-        benchmark::RegisterBenchmark(leave.name,
-            [leave](benchmark::State& state) { LeaveAfterKey(state, leave.row, leave.lookMs); })
+    for (const Leave& leave :
+        { Leave { "MarkdownLeave1MB/look:150", 1, 150, 9 }, Leave { "MarkdownLeave1MB/look:650", 1, 650, 9 },
+            Leave { "HtmlLeave100KB/look:150", 3, 150, 21 } }) {
+        benchmark::RegisterBenchmark(
+            leave.name, [leave](benchmark::State& state) { LeaveAfterKey(state, leave.row, leave.lookMs); })
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
             ->Iterations(leave.rounds);
