@@ -30,13 +30,16 @@
 // "saved" is 1 when every save held every typed character, "met" 1 when
 // that holds and each ratio is within 1.5. "write_ms" is the write alone.
 //
-// The Leave rows time leaving a large Markdown note a moment after a key:
-// the note opened from the tree (its preview follows the caret there), one
-// key typed, lookMs later the click on the small plain note, until the note's
+// The Leave rows time leaving a note a moment after a key: the note opened
+// from the tree (a Markdown note's preview follows the caret there), one key
+// typed, lookMs later the click on the small plain note, until the note's
 // file holds the key (leave_ms); the anchor: the bare page's document read
 // back as long after the same key, plus the write of its bytes
-// (leave_ref_ms). A look of 150 ms leaves before the page renders its
-// preview again, one of 650 ms after.
+// (leave_ref_ms). A look of 150 ms leaves the Markdown note before its page
+// renders the preview again, one of 650 ms after.
+//
+// The Close row times the close with an edit alone (as in the rows above),
+// each close in a new window beside a new bare page.
 //
 // The Typing rows type into HTML notes long enough for the page's plain box
 // (paragraphs of markup, one a line, 107 characters each), beside the bare
@@ -487,6 +490,68 @@ void ReportPhase(benchmark::State& state, const char* name, const Phase& phase, 
     met = met && ratio <= 1.5;
 }
 
+// What the closes of a row measured (see the top of this file).
+struct CloseRun {
+    Phase& closing;
+    std::vector<double>& closingWindow; // the whole close, the window gone
+    std::vector<double>& writes; // the note's bytes written as the store writes a file
+    bool& saved;
+};
+
+// One close of the window with the edited note open, once the note's file
+// has settled, beside the bare page's read of the same edit plus the write.
+// window and bare: the window of the rounds and its bare page, whose
+// document holds bareTyped typed characters; when null, a new window and a
+// new bare page holding the note's text as its file gives it.
+void TimeClose(benchmark::State& state, int row, int64_t settledMs,
+    std::unique_ptr<rg_ZhuChuangKouLei> window, std::unique_ptr<BarePages> bare, qsizetype bareTyped,
+    CloseRun& run)
+{
+    const Text name = Text::fromUtf16(kSizes[row].name);
+    const int32_t type = kSizes[row].type;
+    const Text& text = Folder->NoteText(row);
+    WaitUntilSettled(Folder->NoteFile(name), settledMs);
+    if (!window) {
+        window = OpenWindow();
+        // The anchor's page is as new as the window's, and holds the note's
+        // text as the window's page does: neither is read before its close,
+        // for a page's first read of a document costs more than the next.
+        bare = std::make_unique<BarePages>(*window);
+        const Text onDisk = Folder->FileText(name);
+        bare->Set(type, onDisk, StoredCaret(text));
+        bareTyped = TypedCount(onDisk);
+        Quiet(bare->View(type));
+    }
+    QWebEngineView& barePage = bare->View(type);
+    // The page exists once a note of its type was open.
+    if (window->OpenNodePath != name) {
+        ClickNote(window->NoteTreeBox, name);
+        PageFrameMs(*window->WebEditorBrowser(type).WebView(), EpochMs(), kLongWaitMs);
+    }
+    QWebEngineView& shown = *window->WebEditorBrowser(type).WebView();
+    Quiet(shown);
+    const qsizetype before = TypedCount(Folder->FileText(name));
+    if (!ClickIntoText(shown, TextSelectors(type))) {
+        state.SkipWithError("the text could not be clicked into");
+        return;
+    }
+    TypeKey(shown);
+    Quiet(shown);
+    QElapsedTimer clock;
+    NoteFileWatch::Start(Folder->NoteFile(name), clock);
+    window->close();
+    run.closingWindow.push_back(double(clock.nsecsElapsed()) / 1e6);
+    run.closing.ms.push_back(NoteFileWatch::Stop());
+    run.saved = CheckSaved("close", TypedCount(Folder->FileText(name)), before + 1) && run.saved;
+    window.reset();
+
+    ClickIntoText(barePage, TextSelectors(type));
+    TypeKey(barePage);
+    Quiet(barePage);
+    run.closing.ref.push_back(
+        BareSaveMs(*bare, type, text, "bare close read", ++bareTyped, run.saved, run.writes));
+}
+
 void RoundTrip(benchmark::State& state, int row)
 {
     const NoteSize& size = kSizes[row];
@@ -563,52 +628,15 @@ void RoundTrip(benchmark::State& state, int row)
         Quiet(*barePage);
     }
 
-    // Close: the window goes with the edited large note open; a new one
-    // opens for each close, once the note's file has settled.
+    // Close: the window goes with the edited large note open; the first
+    // close in the window of the rounds, each other in a new one.
+    CloseRun closes { closing, closingWindow, writes, saved };
     const int64_t settledMs = window->NoteStore.SettledFileMs;
     // The typed characters the bare page holds: counted along, not read out
-    // of it, for a page's first read of a document costs more than the next
-    // (in a new window the note's page has not been read before its close).
-    qsizetype bareTyped = TypedCount(text) + 1;
-    for (int i = 0; i < size.closes && !state.error_occurred(); ++i) {
-        WaitUntilSettled(Folder->NoteFile(name), settledMs);
-        if (i > 0) {
-            window = OpenWindow();
-            // The anchor's page is as new as the window's, and holds the
-            // note's text as the window's page does.
-            bare = std::make_unique<BarePages>(*window);
-            barePage = &bare->View(type);
-            const Text onDisk = Folder->FileText(name);
-            bare->Set(type, onDisk, StoredCaret(text));
-            bareTyped = TypedCount(onDisk);
-            Quiet(*barePage);
-        }
-        QWebEngineView& shown = *window->WebEditorBrowser(type).WebView();
-        if (window->OpenNodePath != name) {
-            ClickNote(window->NoteTreeBox, name);
-            PageFrameMs(shown, EpochMs(), kLongWaitMs);
-        }
-        Quiet(shown);
-        const qsizetype before = TypedCount(Folder->FileText(name));
-        if (!ClickIntoText(shown, TextSelectors(type))) {
-            state.SkipWithError("the text could not be clicked into");
-            break;
-        }
-        TypeKey(shown);
-        Quiet(shown);
-        QElapsedTimer clock;
-        NoteFileWatch::Start(Folder->NoteFile(name), clock);
-        window->close();
-        closingWindow.push_back(double(clock.nsecsElapsed()) / 1e6);
-        closing.ms.push_back(NoteFileWatch::Stop());
-        saved = CheckSaved("close", TypedCount(Folder->FileText(name)), before + 1) && saved;
-        window.reset();
-
-        ClickIntoText(*barePage, TextSelectors(type));
-        TypeKey(*barePage);
-        Quiet(*barePage);
-        closing.ref.push_back(BareSaveMs(*bare, type, text, "bare close read", ++bareTyped, saved, writes));
-    }
+    // of it (see TimeClose).
+    TimeClose(state, row, settledMs, std::move(window), std::move(bare), TypedCount(text) + 1, closes);
+    for (int i = 1; i < size.closes && !state.error_occurred(); ++i)
+        TimeClose(state, row, settledMs, nullptr, nullptr, 0, closes);
     bool met = saved;
     ReportPhase(state, "open", open, met);
     ReportPhase(state, "type", typing, met);
@@ -620,8 +648,39 @@ void RoundTrip(benchmark::State& state, int row)
     state.counters["met"] = met ? 1 : 0;
 }
 
-// Leaving a large Markdown note a moment after a key (see the top of this
-// file).
+// Closes with an edit alone, each in a new window beside a new bare page
+// (see the top of this file).
+void ClosesAlone(benchmark::State& state, int row)
+{
+    int64_t settledMs = 0;
+    {
+        // A window only to learn the store's settled time, left with the
+        // small plain note open and nothing edited.
+        auto window = OpenWindow();
+        settledMs = window->NoteStore.SettledFileMs;
+        ClickNote(window->NoteTreeBox, kLandingNote);
+        window->close();
+    }
+    Phase closing;
+    std::vector<double> closingWindow;
+    std::vector<double> writes;
+    bool saved = true;
+    CloseRun closes { closing, closingWindow, writes, saved };
+    for (auto _ : state) {
+        TimeClose(state, row, settledMs, nullptr, nullptr, 0, closes);
+        if (state.error_occurred())
+            break;
+        state.SetIterationTime(qMax(0.0, closing.ms.back()) / 1000);
+    }
+    bool met = saved;
+    ReportPhase(state, "close", closing, met);
+    state.counters["close_window_ms"] = Median(closingWindow);
+    state.counters["write_ms"] = Median(writes);
+    state.counters["saved"] = saved ? 1 : 0;
+    state.counters["met"] = met ? 1 : 0;
+}
+
+// Leaving a large note a moment after a key (see the top of this file).
 void LeaveAfterKey(benchmark::State& state, int row, int lookMs)
 {
     const NoteSize& size = kSizes[row];
@@ -814,16 +873,29 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(kSizes[row].rounds);
     }
-    // The 1 MB Markdown note, left 150 and 650 ms after a key.
-    for (const int lookMs : { 150, 650 }) {
-        const int row = 1;
-        const std::string name = "MarkdownLeave1MB/look:" + std::to_string(lookMs);
+    // The 1 MB Markdown note, left 150 and 650 ms after a key; the 100 KB
+    // HTML note 150 ms after one, in more rounds for its few milliseconds.
+    struct Leave {
+        const char* name;
+        int row;
+        int lookMs;
+        int rounds;
+    };
+    for (const Leave& leave :
+        { Leave { "MarkdownLeave1MB/look:150", 1, 150, 9 }, Leave { "MarkdownLeave1MB/look:650", 1, 650, 9 },
+            Leave { "HtmlLeave100KB/look:150", 3, 150, 21 } }) {
         benchmark::RegisterBenchmark(
-            name.c_str(), [row, lookMs](benchmark::State& state) { LeaveAfterKey(state, row, lookMs); })
+            leave.name, [leave](benchmark::State& state) { LeaveAfterKey(state, leave.row, leave.lookMs); })
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(9);
+            ->Iterations(leave.rounds);
     }
+    // The 5 MB HTML note's close with an edit alone, in more windows than
+    // its row's.
+    benchmark::RegisterBenchmark("HtmlClose5MB", [](benchmark::State& state) { ClosesAlone(state, 5); })
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(9);
     for (int row = 0; row < int(std::size(kTypingNotes)); ++row) {
         // 网页段落1.3MB: HtmlTyping1.3MB
         const QString name = QStringLiteral("HtmlTyping") + QString::fromUtf16(kTypingNotes[row].name).mid(4);

@@ -429,30 +429,41 @@ LivePageWatch::State LivePageWatch::Look()
     if (pid > 0 && ProcessEnded(pid, now))
         return State::Gone;
     const qint64 sinceLook = sinceLook_.restart();
-    RunDelays delays;
-    const bool othersHeld = pid > 0 && PageWaitsForBusyThreads(pid, delays);
-    // The longest one of those threads waited for the processor since the
-    // last look: on a loaded machine the next look may come seconds later
-    // (the looking thread itself kept from the processor, or waiting for one
-    // of them), and a thread kept from it most of that time was waiting for
-    // it as one found ready to run at the look is.
-    const qint64 keptMs = delays.LongestSince(runDelays_);
-    runDelays_ = delays;
-    // Without the delays of a look before, how long a thread was kept is not
-    // known: the first look finds the page at work.
-    const bool keptKnown = delaysRead_;
-    delaysRead_ = true;
     if (pid != pid_) {
         // A new process (a page loading) is at work.
         pid_ = pid;
         ticks_ = now.ticks;
         firstTicks_ = now.ticks;
         seenIdle_ = false;
+        delaysRead_ = false;
         return State::Alive;
     }
     const bool worked = now.ticks != ticks_ || now.held;
     ticks_ = now.ticks;
-    const bool othersAtWork = pid > 0 && !now.stopped && (othersHeld || !keptKnown || 2 * keptMs > sinceLook);
+    // The threads the page waits for matter only when its own thread did
+    // nothing since the last look. Reading every thread of the page and of
+    // the program takes milliseconds of the looking thread, which a page at
+    // work (a long read, say) need not cost it; the delays read at an
+    // earlier look are then no longer those of the last one.
+    bool othersAtWork = false;
+    if (!worked && pid > 0 && !now.stopped) {
+        RunDelays delays;
+        const bool othersHeld = PageWaitsForBusyThreads(pid, delays);
+        // The longest one of those threads waited for the processor since
+        // the last look: on a loaded machine the next look may come seconds
+        // later (the looking thread itself kept from the processor, or
+        // waiting for one of them), and a thread kept from it most of that
+        // time was waiting for it as one found ready to run at the look is.
+        const qint64 keptMs = delays.LongestSince(runDelays_);
+        // Without the delays of the look before, how long a thread was kept
+        // is not known: such a look finds the page at work.
+        const bool keptKnown = delaysRead_;
+        runDelays_ = delays;
+        delaysRead_ = true;
+        othersAtWork = othersHeld || !keptKnown || 2 * keptMs > sinceLook;
+    } else {
+        delaysRead_ = false;
+    }
     const bool idle = !worked && !othersAtWork;
     if (idle) {
         // A look sees the page at one moment only: when it stopped working
@@ -525,7 +536,7 @@ void BrowserBox::WaitWhileAlive(PumpingWait& wait, const LivePageLimits& limits)
     });
     const QMetaObject::Connection gone = QObject::connect(page_, &QWebEnginePage::renderProcessTerminated,
         [&wait](QWebEnginePage::RenderProcessTerminationStatus, int) { wait.Finish(); });
-    look.start(100);
+    look.start(LivePageWatch::LookIntervalMs);
     waits_.push_back(&wait);
     wait.Wait(-1);
     if (self)

@@ -73,6 +73,9 @@ public:
         Gone, // the process ended, told or not
     };
     State Look();
+    // How often a wait looks: a look at a page that does nothing reads every
+    // thread of the page and of the program.
+    static constexpr int LookIntervalMs = 100;
     // The page answered a call: the total limit counts its next call from
     // now (a page that answers while it does nothing stays idle).
     void Answered();
@@ -91,7 +94,7 @@ private:
     // How long each thread the page's work goes through had waited for a
     // processor at the last look, by thread id.
     RunDelays runDelays_;
-    bool delaysRead_ = false; // runDelays_ holds a look's delays
+    bool delaysRead_ = false; // runDelays_ holds the last look's delays
     QElapsedTimer sinceLook_;
     QElapsedTimer sinceAnswer_;
 };

@@ -98,12 +98,28 @@ Text MarkGuarded(const Text& script, int64_t mark)
 // hold one) turned into one U+FFFD: the engine hands a string over as UTF-8,
 // where such a unit would come out as three. A document without surrogates
 // (nearly every one) is only scanned once, for a plain character class.
+// Reads take the document as it is and ask for this only when what came
+// over may hold such a unit (MayHoldLoneSurrogate): the page's scan of a
+// document of megabytes takes milliseconds, the program's look far less.
 Text WellFormedString(const Text& value)
 {
     return QStringLiteral("((d)=>typeof d!=='string'||!/[\\uD800-\\uDFFF]/.test(d)?d:"
                           "d.replace(/[\\uD800-\\uDBFF](?![\\uDC00-\\uDFFF])"
                           "|[\\uDC00-\\uDFFF](?<![\\uD800-\\uDBFF][\\uDC00-\\uDFFF])/g,'\\uFFFD'))(")
         + value + QLatin1Char(')');
+}
+
+// Whether a string the page handed over may have held a lone surrogate:
+// three replacement characters in a row, as the engine gives for one.
+bool MayHoldLoneSurrogate(const Text& text)
+{
+    const QChar replacement = QChar::ReplacementCharacter;
+    for (qsizetype at = text.indexOf(replacement); at >= 0 && at + 2 < text.size();
+         at = text.indexOf(replacement, at + 1)) {
+        if (text[at + 1] == replacement && text[at + 2] == replacement)
+            return true;
+    }
+    return false;
 }
 
 // The pause between two polls of a page that has not yet given the answer
@@ -340,8 +356,11 @@ void WebEditorPages::WaitForInputMark(PageState& page, int64_t mark)
     // the way) is read as it is once it has done nothing for the idle
     // limit; one that is still at the input (a loaded machine holds it back)
     // is waited for. The polls grow apart, so that they are no work that
-    // keeps an idle page from being seen as idle.
+    // keeps an idle page from being seen as idle. The page is looked at as
+    // a call's wait looks at it, a few times a second, not at each poll.
     LivePageWatch watch(*page.browser, PageWait);
+    QElapsedTimer sinceLook;
+    sinceLook.start();
     PollPace pace(*page.browser, 5, QuickAnswerMs);
     UserInputHold hold;
     const int64_t lifetime = page.lifetime;
@@ -351,7 +370,11 @@ void WebEditorPages::WaitForInputMark(PageState& page, int64_t mark)
         if (page.lifetime != lifetime)
             return;
         const bool counted = answer == QStringLiteral("1");
-        const bool lost = !counted && watch.Look() != LivePageWatch::State::Alive;
+        bool lost = false;
+        if (!counted && sinceLook.elapsed() >= LivePageWatch::LookIntervalMs) {
+            sinceLook.restart();
+            lost = watch.Look() != LivePageWatch::State::Alive;
+        }
         // A mark the page lost on the way is not waited for again.
         if (counted || lost)
             page.marksCounted = qMax(page.marksCounted, mark);
@@ -743,7 +766,8 @@ bool WebEditorPages::ReplaceWebEditorText(const Text& text, int32_t type, Script
     return outcome == ScriptStatus::Answered && answer == QStringLiteral("1");
 }
 
-Text WebEditorPages::ReadDocument(PageState& page, const Text& script, ScriptStatus* status)
+Text WebEditorPages::ReadDocument(
+    PageState& page, const Text& script, const Text& wellFormedScript, ScriptStatus* status)
 {
     ScriptStatus outcome = ScriptStatus::NoWebView;
     Text text;
@@ -768,6 +792,8 @@ Text WebEditorPages::ReadDocument(PageState& page, const Text& script, ScriptSta
             WaitForInputMark(page, mark);
             text = CallNow(page, script, &outcome, ScriptAnswerForm::StringAsIs);
         }
+        if (outcome == ScriptStatus::Answered && page.lifetime == lifetime && MayHoldLoneSurrogate(text))
+            text = CallNow(page, wellFormedScript, &outcome, ScriptAnswerForm::StringAsIs);
     }
     // A page that does not hold the open note gives no note's text.
     if (!page.holdsNote && outcome == ScriptStatus::Answered)
@@ -780,15 +806,13 @@ Text WebEditorPages::ReadDocument(PageState& page, const Text& script, ScriptSta
 Text WebEditorPages::GetWebEditorText(int32_t type, ScriptStatus* status)
 {
     PageState& page = Page(type);
+    const Text getter = page.object + QLatin1Char('.') + page.getter + QStringLiteral("()");
     return TakeWithCrLfLineEnds(
-        ReadDocument(page,
-            WellFormedString(page.object + QLatin1Char('.') + page.getter + QStringLiteral("()"))
-                + QLatin1Char(';'),
-            status),
+        ReadDocument(page, getter + QLatin1Char(';'), WellFormedString(getter) + QLatin1Char(';'), status),
         0);
 }
 
-Text WebEditorPages::SaveReadScript(const PageState& page) const
+Text WebEditorPages::SaveReadScript(const PageState& page, bool wellFormed) const
 {
     // One string: the token of the note the page holds, the selection's
     // JSON, 1 when the document is the one the open note went in as (else
@@ -798,7 +822,9 @@ Text WebEditorPages::SaveReadScript(const PageState& page) const
         + QStringLiteral("();if(t===null||t===undefined)return t;let r=null;"
                          "try{r=p.getSelectionRange();}catch(e){}return String(")
         + NoteTokenName + QStringLiteral(")+'\\n'+JSON.stringify(r)+'\\n'+(t===") + DocumentAsOpened
-        + QStringLiteral("?1:0)+'\\n'+") + WellFormedString(QStringLiteral("t")) + QStringLiteral(";})();");
+        + QStringLiteral("?1:0)+'\\n'+")
+        + (wellFormed ? WellFormedString(QStringLiteral("t")) : QStringLiteral("t"))
+        + QStringLiteral(";})();");
 }
 
 void WebEditorPages::StartSaveRead(int32_t type)
@@ -806,7 +832,7 @@ void WebEditorPages::StartSaveRead(int32_t type)
     PageState& page = Page(type);
     if (!page.ready || page.hung || !page.holdsNote)
         return;
-    const Text script = SaveReadScript(page);
+    const Text script = SaveReadScript(page, false);
     const int64_t mark = PendingInputMark(page);
     std::shared_ptr<BrowserBox::StartedScript> started = page.browser->StartScript(MarkGuarded(script, mark));
     if (!started)
@@ -831,7 +857,7 @@ Text WebEditorPages::GetWebEditorTextAndSelection(
         *otherNote = false;
     PageState& page = Page(type);
     ScriptStatus outcome = ScriptStatus::NoWebView;
-    Text answer = ReadDocument(page, SaveReadScript(page), &outcome);
+    Text answer = ReadDocument(page, SaveReadScript(page, false), SaveReadScript(page, true), &outcome);
     const auto takeLine = [&answer](qsizetype& from) {
         const qsizetype lineEnd = answer.indexOf(QLatin1Char('\n'), from);
         const Text line = answer.mid(from, lineEnd < 0 ? -1 : lineEnd - from);

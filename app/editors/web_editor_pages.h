@@ -262,8 +262,11 @@ private:
     Text Call(PageState& page, const Text& script, ScriptStatus* status,
         ScriptAnswerForm form = ScriptAnswerForm::Json);
     // A script that reads the open note's document: nothing (and NoValue)
-    // when the page does not hold the note.
-    Text ReadDocument(PageState& page, const Text& script, ScriptStatus* status);
+    // when the page does not hold the note. What came over that may have
+    // held a lone surrogate is read again by wellFormedScript, the same
+    // read with each such unit replaced in the page (WellFormedString).
+    Text ReadDocument(
+        PageState& page, const Text& script, const Text& wellFormedScript, ScriptStatus* status);
     ScriptStatus Run(PageState& page, const Text& call);
     // A page that did not take a note in time may still take it later: what
     // it shows then must not take typing. Queued behind the setter, without
@@ -306,8 +309,9 @@ private:
     // none while it lives is taken for hung.
     Text TakeAnswer(PageState& page, const std::shared_ptr<BrowserBox::StartedScript>& started,
         ScriptStatus* status, ScriptAnswerForm form);
-    // The read of a save (GetWebEditorTextAndSelection).
-    Text SaveReadScript(const PageState& page) const;
+    // The read of a save (GetWebEditorTextAndSelection); wellFormed: with
+    // each lone surrogate of the document replaced.
+    Text SaveReadScript(const PageState& page, bool wellFormed) const;
     // A call of the page's find that answers an object (see FindInWebEditor);
     // an empty one when the page gave none.
     QJsonObject FindAnswer(PageState& page, const Text& call);

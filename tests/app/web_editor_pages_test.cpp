@@ -162,6 +162,10 @@ TEST_F(WebEditorPagesTest, ALoneSurrogateComesBackAsOneReplacementCharacter)
         { "a lone high before a pair", "a" + high + pair + "b", "a" + one + pair + "b" },
         { "a lone low after a pair", "a" + pair + low + "b", "a" + pair + one + "b" },
         { "a low before a high", "a" + low + high + "b", "a" + one + one + "b" },
+        // The note's own replacement characters come back as they are.
+        { "a replacement character", "a" + one + "b", "a" + one + "b" },
+        { "three replacement characters in a row", "a" + one + one + one + "b", "a" + one + one + one + "b" },
+        { "a lone high after replacement characters", one + one + high + "b", one + one + one + "b" },
     };
     for (int32_t type : { WebEditorType::Html, WebEditorType::Markdown }) {
         const bool html = type == WebEditorType::Html;
