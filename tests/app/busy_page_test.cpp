@@ -205,33 +205,6 @@ TEST_F(BusyPageTest, CommandsOnTheWholeNoteWaitForABusyPageAndAHungOneCostsNoTex
         << window->windowTitle().toStdString();
 }
 
-// Answers every message box shown while it lives with the button, keeping
-// each box's text.
-class BoxAnswers {
-public:
-    explicit BoxAnswers(int32_t button)
-    {
-        QObject::connect(&look_, &QTimer::timeout, [this, button] {
-            for (rg_TovrinXinXiKuangLei* box : OpenDialogsOf<rg_TovrinXinXiKuangLei>()) {
-                if (answered_.contains(box))
-                    continue;
-                answered_.append(box);
-                seen.append(box->Message);
-                if (rg_TovrinAnNiu1* b = box->ButtonById(button))
-                    QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
-                else
-                    box->close();
-            }
-        });
-        look_.start(5);
-    }
-    QStringList seen;
-
-private:
-    QTimer look_;
-    QList<rg_TovrinXinXiKuangLei*> answered_;
-};
-
 // The ways a page's render process ends.
 enum class ProcessEnd {
     Killed, // while it runs

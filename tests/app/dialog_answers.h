@@ -38,6 +38,34 @@ inline std::shared_ptr<SeenBox> AnswerNextBox(int32_t button = InfoBoxButton::Ok
     return seen;
 }
 
+// Answers every message box shown while it lives with the button (closed
+// when it has none), keeping each box's text: a question that must not
+// come never holds the test.
+class BoxAnswers {
+public:
+    explicit BoxAnswers(int32_t button)
+    {
+        QObject::connect(&look_, &QTimer::timeout, [this, button] {
+            for (rg_TovrinXinXiKuangLei* box : OpenDialogsOf<rg_TovrinXinXiKuangLei>()) {
+                if (answered_.contains(box))
+                    continue;
+                answered_.append(box);
+                seen.append(box->Message);
+                if (rg_TovrinAnNiu1* b = box->ButtonById(button))
+                    QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+                else
+                    box->close();
+            }
+        });
+        look_.start(5);
+    }
+    QStringList seen;
+
+private:
+    QTimer look_;
+    QList<rg_TovrinXinXiKuangLei*> answered_;
+};
+
 // Chooses the file (a native path) in the next open or save dialog; title
 // receives the dialog's title, and chosen runs once the dialog has taken
 // the file. A dialog that does not take the file fails the test and is

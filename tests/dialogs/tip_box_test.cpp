@@ -272,6 +272,12 @@ TEST(TipBoxPicture, ScreenshotOnTheXServer)
         // for its picture.
         ASSERT_NE(Tip::Current(), nullptr);
         Tip::Current()->PollTimer.SetInterval(0);
+        // A loaded machine shows and paints it late: the picture is taken
+        // once it is shown, and its painting has had time to reach the X
+        // server.
+        ASSERT_TRUE(QTest::qWaitFor([] { return Tip::Current() && Tip::Current()->isVisible(); }, 30000));
+        QTest::qWait(300);
+        window.repaint();
         QTest::qWait(300);
         const QPixmap shot = window.screen()->grabWindow(window.winId());
         if (Tip* tip = Tip::Current())

@@ -128,8 +128,8 @@ protected:
                 return;
             }
             if (keysSent == 0) {
-                const bool inLongEnough
-                    = round.typeAfterInMs < 0 || (sinceIn.isValid() && sinceIn.elapsed() >= round.typeAfterInMs);
+                const bool inLongEnough = round.typeAfterInMs < 0
+                    || (sinceIn.isValid() && sinceIn.elapsed() >= round.typeAfterInMs);
                 if (sinceClick.elapsed() < KeysAfterClickMs || !inLongEnough)
                     return;
                 input.PressKey("Home", Qt::ControlModifier);
@@ -158,22 +158,13 @@ protected:
         watch.start(5);
         // A question, which must not come (the end's save writes the
         // note), is answered so that the window goes; what it asked is kept.
-        QTimer answer;
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            for (rg_TovrinXinXiKuangLei* box : OpenDialogsOf<rg_TovrinXinXiKuangLei>()) {
-                asked_.append(box->Message);
-                if (rg_TovrinAnNiu1* ok = box->ButtonById(InfoBoxButton::Ok))
-                    QTest::mouseClick(ok, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
-                else
-                    box->close();
-            }
-        });
-        answer.start(50);
+        BoxAnswers answer(InfoBoxButton::Ok);
         window->CreateAsMainWindow();
         window->BackupTimer.SetInterval(0);
         const bool endGiven = WaitUntil([&] { return ended; }, WindowReadyLimitMs);
         watch.stop();
         const bool gone = endGiven && WaitUntil([&] { return !window->isVisible(); }, WindowReadyLimitMs);
+        asked_ += answer.seen;
         SendEndRequestTo(nullptr);
         EXPECT_EQ(busy.has_value() && busy->Busy(), GetParam().busy) << "whether the core was busy";
         busy.reset();

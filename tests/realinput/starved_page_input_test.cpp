@@ -40,18 +40,8 @@ TEST_F(RealInputTest, AWordTypedIntoALargeMarkdownNoteOnABusyProcessorIsSavedWit
 
     // A question, which must not come, is answered with a retry, however
     // late it comes.
-    QStringList asked;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        for (rg_TovrinXinXiKuangLei* box : OpenDialogsOf<rg_TovrinXinXiKuangLei>()) {
-            asked.append(box->Message);
-            if (rg_TovrinAnNiu1* retry = box->ButtonById(InfoBoxButton::Yes))
-                QTest::mouseClick(retry, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
-            else
-                box->close();
-        }
-    });
-    answer.start(50);
+    BoxAnswers answer(InfoBoxButton::Yes);
+    QStringList& asked = answer.seen;
     BusyCore busy(6);
     ASSERT_TRUE(busy.Busy());
     ASSERT_TRUE(input.Click(window->NoteTreeBox.RowSurface, markdownRow));
