@@ -661,21 +661,21 @@ private:
     void EndingRefused();
     // While a note goes into its editor, the user may ask to leave it: a
     // close, an end request, or a press that goes elsewhere (another note, a
-    // command: see PressLeavesOpen). The open then gives up at once, when nothing the user
+    // command: see AimOfPress). The open then gives up at once, when nothing the user
     // typed or clicked waits to go into the note, and else once that input
     // has waited OpenWaitAfterLeaveMs for the page. Looked at on a timer
     // while an open waits.
     void LeaveOpenIfAsked();
     // Where the keys and clicks that wait in the queue aim, while a note
-    // opens: at the note (into its page, or keys while the page would have
-    // the focus), or elsewhere (a press that leaves the open; among them one
+    // opens or a page call waits: at the open note (into its page, or keys
+    // while the page would have the focus), or elsewhere (a press that leaves the open; among them one
     // on another note's row). A turn of the wheel aims at neither.
-    struct InputForOpen {
+    struct WaitingInput {
         bool forNote = false;
         bool elsewhere = false;
         bool anotherNote = false;
     };
-    InputForOpen WaitingInputForOpen();
+    WaitingInput WaitingInputAims();
     // The page call under way has waited waitedMs (see
     // BrowserBox::LiveWaitLooks): past
     // PageBusyAfterMs the window says that the page is busy, and gives the

@@ -32,7 +32,7 @@ void rg_ZhuChuangKouLei::OpeningEnds()
     // document under its name.
     const bool notIn = OpenNodeType != 0 && !OpenNodeFilled && !OpenNodePath.isEmpty();
     const OpenLeave::Outcome leave = openLeave_.TakeOutcome();
-    const bool typed = leave.typingWaited || (notIn && WaitingInputForOpen().forNote);
+    const bool typed = leave.typingWaited || (notIn && WaitingInputAims().forNote);
     // What was typed for a note that did not open went nowhere: the title
     // keeps saying so over the notes opened next, until the user has edited
     // one. An open the user left for another note did not happen: the title

@@ -48,7 +48,7 @@ void rg_ZhuChuangKouLei::OnPageCallWaits(qint64 waitedMs)
     // for its page a little longer (LeaveOpenIfAsked).
     if (InNoteTransfer(NoteTransfer::Kind::Open))
         return;
-    if (WaitingInputForOpen().elsewhere)
+    if (WaitingInputAims().elsewhere)
         leaveAskedDuringCall_ = true;
     if (!leaveAskedDuringCall_)
         return;

@@ -194,9 +194,9 @@ void rg_ZhuChuangKouLei::closeEvent(QCloseEvent* event)
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
-rg_ZhuChuangKouLei::InputForOpen rg_ZhuChuangKouLei::WaitingInputForOpen()
+rg_ZhuChuangKouLei::WaitingInput rg_ZhuChuangKouLei::WaitingInputAims()
 {
-    InputForOpen aims;
+    WaitingInput aims;
     BrowserBox* page = OpenNodeType != 0 ? &WebEditorBrowser(OpenNodeType) : nullptr;
     if (!page)
         return aims;
@@ -266,7 +266,7 @@ void rg_ZhuChuangKouLei::LeaveOpenIfAsked()
     }
     if (!openLeaveCheck_.isActive())
         openLeaveCheck_.start(100);
-    const InputForOpen waiting = WaitingInputForOpen();
+    const WaitingInput waiting = WaitingInputAims();
     if (ending_ == Ending::None && !waiting.elsewhere) {
         openLeave_.Drop();
         return;
