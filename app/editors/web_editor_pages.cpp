@@ -121,16 +121,13 @@ void WebEditorPages::OnNavigationCompleted(PageState& page, bool loaded)
 
 void WebEditorPages::OnPageLost(PageState& page)
 {
-    ++page.lifetime;
+    ForgetLoad(page);
     page.hung = false;
     page.noteToken = 0;
     page.ready = false;
     page.holdsNote = false;
-    page.loading = false;
-    page.watched = false;
     page.readOnly = false;
     page.lockedAfterFailedLoad = false;
-    ForgetInputMarks(page);
     // Deferred: the engine is still reporting the crash or the navigation.
     const std::weak_ptr<bool> alive = alive_;
     const int32_t type = page.type;

@@ -168,8 +168,8 @@ public:
     // loading ends now (the load fails and the page is watched, as after a
     // page hung), and so does the wait for a page taking a note in (the
     // note is not counted as in; should the page take it later, it shows it
-    // read-only). Either way PageReady tells once the page can take a note. A close or an end that comes meanwhile need not wait for a
-    // page that holds no edit yet.
+    // read-only). Either way PageReady tells once the page can take a note. A close or an end that comes
+    // meanwhile need not wait for a page that holds no edit yet.
     void GiveUpReadyWait();
     void ResumeReadyWaits() { giveUpReadyWait_ = false; }
     // The user has gone to another note: a page that a load gave up on
@@ -303,6 +303,9 @@ private:
     void WaitForInputMark(PageState& page, int64_t mark);
     // A page that loads anew counts marks from nought.
     static void ForgetInputMarks(PageState& page);
+    // The page's document goes, or the page itself: late answers are no
+    // longer its, no load or watch of it goes on, and marks count anew.
+    static void ForgetLoad(PageState& page);
     // The call itself, for a caller that has seen to the input marks.
     Text CallNow(PageState& page, const Text& script, ScriptStatus* status, ScriptAnswerForm form);
     // Waits for the answer of a script sent to a ready page; one that gives

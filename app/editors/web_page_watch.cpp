@@ -264,17 +264,22 @@ void WebEditorPages::GiveUpReadyWait()
         takingNote_->browser->CutWaits();
 }
 
+void WebEditorPages::ForgetLoad(PageState& page)
+{
+    ++page.lifetime;
+    page.loading = false;
+    page.watched = false;
+    ForgetInputMarks(page);
+}
+
 void WebEditorPages::EndGivenUpPages()
 {
     for (PageState& page : pages_) {
         if (page.ready || !page.loading || !page.watched)
             continue;
         // Late answers of the page ended are not its successor's.
-        ++page.lifetime;
-        page.loading = false;
-        page.watched = false;
+        ForgetLoad(page);
         page.watchPoll.stop();
-        ForgetInputMarks(page);
         page.browser->DropWebView();
     }
 }
