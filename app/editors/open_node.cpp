@@ -224,8 +224,7 @@ bool rg_ZhuChuangKouLei::SaveBeforeSwitch()
         // The user has answered what a click elsewhere brought: a save tried
         // again waits for the page as any does. A close or an end still
         // stands, and gives up what keeps it waiting.
-        if (ending_ == Ending::None)
-            leaveAskedDuringCall_ = false;
+        LeaveAskedDuringCallOver();
         if (answer == InfoBoxButton::No) {
             // The failed save is over with the changes it kept: so is its
             // notice, and nothing is left unsaved that a close would ask about.

@@ -689,6 +689,10 @@ private:
     // brought is answered (a close or an end stands on), or it is over.
     bool leaveAskedDuringCall_ = false;
     void LeaveAskedDuringCall();
+    // The request is over (its question answered, the calls it was given
+    // during answered), unless it was a close or an end, which stands until
+    // the window ends or the user turns it down.
+    void LeaveAskedDuringCallOver();
     QTimer callsAnswered_; // runs out once no call has waited for a while
     QLabel pageBusyNotice_;
     // Where a press outside the page of the note that is opening goes: a

@@ -65,7 +65,13 @@ void rg_ZhuChuangKouLei::OnPageCallWaits(qint64 waitedMs)
 void rg_ZhuChuangKouLei::PageCallsAnswered()
 {
     pageBusyNotice_.hide();
-    if (ending_ == Ending::None && !InNoteTransfer() && !BrowserBox::AnyWaitUnderWay())
+    if (!InNoteTransfer() && !BrowserBox::AnyWaitUnderWay())
+        LeaveAskedDuringCallOver();
+}
+
+void rg_ZhuChuangKouLei::LeaveAskedDuringCallOver()
+{
+    if (ending_ == Ending::None)
         leaveAskedDuringCall_ = false;
 }
 

@@ -72,7 +72,7 @@ void rg_ZhuChuangKouLei::MakeWaitingEnding()
 void rg_ZhuChuangKouLei::EndingRefused()
 {
     ending_ = Ending::None;
-    leaveAskedDuringCall_ = false;
+    LeaveAskedDuringCallOver();
     WebEditors.ResumeCalls();
     // A close or an end gives up a note's open under way: once refused,
     // the note opens as it would have without it (from the event loop, not
