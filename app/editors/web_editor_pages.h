@@ -220,6 +220,9 @@ private:
         bool readOnly = false;
         bool lockedAfterFailedLoad = false; // readOnly by MakeReadOnlyLater
         bool hung = false; // gave no answer while alive; see IsPageHung
+        // A call of the page was given up for the user (CutWaitsForUser) and
+        // the page has answered none since: it is busy, not hung.
+        bool leftBusy = false;
         bool inputGiven = false; // input given since the last mark; see InputGiven
         bool composing = false; // the input method shows a composition
         int64_t inputMarks = 0; // marks sent to the page since it loaded

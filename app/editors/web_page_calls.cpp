@@ -162,6 +162,10 @@ Text WebEditorPages::TakeAnswer(PageState& page, const std::shared_ptr<BrowserBo
         answer = page.browser->FinishScriptWhileAlive(started, PageWait, &outcome, form);
         // A wait that the program cut short says nothing of the page.
         const bool cut = (giveUpReadyWait_ && takingNote_ == &page) || callsCut_ || userCuts_ != userCuts;
+        if (outcome == ScriptStatus::NoAnswer && userCuts_ != userCuts)
+            page.leftBusy = true;
+        else if (outcome != ScriptStatus::NoAnswer)
+            page.leftBusy = false;
         if (outcome == ScriptStatus::NoAnswer && page.ready && page.lifetime == lifetime && !stopped_
             && !cut) {
             if (ProcessGone(page))
@@ -303,9 +307,11 @@ int32_t WebEditorPages::IsWebEditorAltMode(int32_t type)
         return 0;
     PageState& page = Page(type);
     // A page that never loaded has no mode: the stored setting stays as it
-    // is. One that is loading is not asked: the answer would wait for it.
+    // is. One that is loading is not asked: the answer would wait for it. Nor
+    // is one left busy for the user: a close would wait for it to keep a
+    // setting.
     const int32_t setting = StoredMode(page);
-    if (!page.ready)
+    if (!page.ready || page.leftBusy)
         return setting;
     ScriptStatus status;
     const Text mode = Read(page, QStringLiteral("getMode();"), 0, &status);

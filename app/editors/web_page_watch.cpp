@@ -205,6 +205,7 @@ void WebEditorPages::MarkReady(PageState& page)
     page.ready = true;
     page.loading = false;
     page.watched = false;
+    page.leftBusy = false;
     if (const int32_t mode = StoredMode(page); mode != 0)
         SetWebEditorMode(page.type, mode);
 }
@@ -269,6 +270,7 @@ void WebEditorPages::ForgetLoad(PageState& page)
     ++page.lifetime;
     page.loading = false;
     page.watched = false;
+    page.leftBusy = false;
     ForgetInputMarks(page);
 }
 

@@ -5,7 +5,8 @@
 // through the window manager or an end request, given seconds into that
 // wait, gives it up in bounded time: the switch asks (重试保存 / 放弃修改 /
 // 继续编辑) with the page left as it is, and 放弃修改 goes where the user
-// asked. No note's file changes.
+// asked; a close after it does not wait for the page. No note's file
+// changes.
 #include "dialogs/message_box.h"
 #include "tests/app/dialog_answers.h"
 #include "tests/app/note_pairs.h"
@@ -172,6 +173,16 @@ TEST_P(BusyPageCallTest, ARequestGivenWhileTheSwitchsSaveWaitsIsAnsweredInBounde
     if (GetParam().request == Request::ClickOnAnotherNote) {
         EXPECT_TRUE(WaitUntil(
             [&] { return window->OpenNodePath == AwayNote && window->OpenNodeFilled == 1; }, 60000));
+        // The page still loops: a close now has nothing to wait for it for.
+        QElapsedTimer sinceClose;
+        PageKeptWatch keptSinceClose;
+        keptSinceClose.Start(window->WebEditorBrowser(Markdown.type).RenderProcessId());
+        sinceClose.start();
+        input.PressKey("F4", Qt::AltModifier);
+        EXPECT_TRUE(WaitUntil([&] { return !window->isVisible(); }, 120000));
+        EXPECT_TRUE(keptSinceClose.InBound(sinceClose, 10000))
+            << "the window went " << sinceClose.elapsed() << " ms after the close, the page kept "
+            << keptSinceClose.KeptMs() << " ms from a processor";
     } else {
         // The request stands once the switch is over: what it makes (the
         // close's save) does not wait for the page either.
