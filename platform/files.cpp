@@ -228,6 +228,11 @@ public:
                 continue;
             if (wrote < 0)
                 return false;
+            // A write that takes nothing without a reason found the disk full.
+            if (wrote == 0) {
+                errno = ENOSPC;
+                return false;
+            }
             done += wrote;
         }
         return true;
