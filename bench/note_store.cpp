@@ -68,7 +68,8 @@ struct LoadedStore {
     std::unique_ptr<TreeItemStore> notes = std::make_unique<TreeItemStore>();
     std::unique_ptr<TreeItemStore> recycle = std::make_unique<TreeItemStore>();
 
-    explicit LoadedStore(int count)
+    // The store of the program folder at folder (native, ending in "/").
+    explicit LoadedStore(const QString& folder)
     {
         for (TreeItemStore* tree : { notes.get(), recycle.get() }) {
             tree->PerItemColours = 1;
@@ -76,9 +77,13 @@ struct LoadedStore {
             tree->HeaderSize = TreeItemStore::GetItemHeaderSize(true, true);
             tree->IndexTasksOff = 1;
         }
-        store->InitStorePaths(ToProgramPath(StoreFolder(count)));
+        store->InitStorePaths(ToProgramPath(folder));
         store->NoteTree.Set(notes.get());
         store->RecycleTree.Set(recycle.get());
+    }
+    explicit LoadedStore(int count)
+        : LoadedStore(StoreFolder(count))
+    {
     }
 };
 
@@ -201,18 +206,8 @@ void SaveTextAndSelection(benchmark::State& state)
         text += text.size() / 300 % 2 ? kChinese + QStringLiteral("\r\n") : kEnglish + QStringLiteral("\r\n");
     WriteBytes(native + QStringLiteral("元库/笔记.txt"), Utf16(text));
     WriteBytes(native + QStringLiteral("元库/笔记.json"), Utf16(QStringLiteral("{\"类型\":2}")));
-    rg_ShuBiJiLei store;
-    TreeItemStore notes;
-    TreeItemStore recycle;
-    for (TreeItemStore* tree : { &notes, &recycle }) {
-        tree->PerItemColours = 1;
-        tree->ExtraValueField = 1;
-        tree->HeaderSize = TreeItemStore::GetItemHeaderSize(true, true);
-        tree->IndexTasksOff = 1;
-    }
-    store.InitStorePaths(ToProgramPath(native));
-    store.NoteTree.Set(&notes);
-    store.RecycleTree.Set(&recycle);
+    LoadedStore loaded(native);
+    rg_ShuBiJiLei& store = *loaded.store;
     store.LoadNoteTree();
     // A switch comes long after the note's last save, as a rule: its file is
     // known by its stamp and not read again to compare.
