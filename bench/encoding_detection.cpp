@@ -6,6 +6,7 @@
 
 #include "core/files/encodings.h"
 #include "platform/codepage.h"
+#include "tests/support/utf16_bytes.h"
 
 #include <unicode/ucnv.h>
 
@@ -13,11 +14,6 @@
 #include <memory>
 
 namespace {
-
-ByteBuffer Utf16(const Text& text)
-{
-    return ByteBuffer(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-}
 
 // About 10 MB of text: paragraphs of Chinese prose with ASCII words, digits
 // and line breaks, as notes hold them.
@@ -47,11 +43,11 @@ ByteBuffer BytesOf(Form form)
     case Form::Gbk:
         return TextToCharsetBytes(Prose(), QStringLiteral("GBK"));
     case Form::Utf16Le:
-        return Utf16(Prose());
+        return Utf16Bytes(Prose());
     case Form::Utf16Be:
         break;
     }
-    ByteBuffer bytes = Utf16(Prose());
+    ByteBuffer bytes = Utf16Bytes(Prose());
     SwapUtf16ByteOrder(bytes);
     return bytes;
 }
@@ -136,7 +132,7 @@ BENCHMARK(DetectUtf8);
 
 void DetectCjkUtf16(benchmark::State& state)
 {
-    const ByteBuffer bytes = Utf16(QStringLiteral("中文笔记，“引号”…").repeated(50000));
+    const ByteBuffer bytes = Utf16Bytes(QStringLiteral("中文笔记，“引号”…").repeated(50000));
     for (auto _ : state) {
         int32_t bomLength = 0;
         benchmark::DoNotOptimize(DetectTextEncoding(bytes, false, bomLength, Text()));
@@ -147,8 +143,8 @@ BENCHMARK(DetectCjkUtf16);
 
 void TrimBlankEnds(benchmark::State& state)
 {
-    const ByteBuffer bytes
-        = Utf16(QStringLiteral("   ") + QStringLiteral("值").repeated(100000) + QStringLiteral("\u3000 "));
+    const ByteBuffer bytes = Utf16Bytes(
+        QStringLiteral("   ") + QStringLiteral("值").repeated(100000) + QStringLiteral("\u3000 "));
     for (auto _ : state)
         benchmark::DoNotOptimize(TrimTextBytes(bytes));
     state.SetBytesProcessed(state.iterations() * bytes.size());

@@ -2,9 +2,10 @@
 // folder: the real main window with the program's editor pages, driven by
 // mouse clicks and typed keys on its controls and pages, and the store it
 // leaves on disk, read again by a second start.
-#include "tests/app/main_window_support.h"
 #include "tests/app/dialog_answers.h"
+#include "tests/app/main_window_support.h"
 #include "tests/app/window_input.h"
+#include "tests/support/utf16_bytes.h"
 
 #include "core/texts/text_utils.h"
 #include "notestore/store_prompts.h"
@@ -362,7 +363,7 @@ TEST_F(EndToEndTest, AUserWritesNotesOfEveryKindFindsMovesDeletesRestoresQuitsAn
     EXPECT_EQ(FilesBelow(store, true), wantFolders);
     // The plain note as the store writes it: UTF-16LE without a mark.
     EXPECT_EQ(ReadWholeFile(Root() + QStringLiteral("元库\\") + plainNote + QStringLiteral(".txt")),
-        ByteBuffer(reinterpret_cast<const char*>(plainText.utf16()), plainText.size() * 2));
+        Utf16Bytes(plainText));
     EXPECT_EQ(NodeFileText(Root(), movedNote), markdownText);
     EXPECT_EQ(NodeFileText(Root(), htmlNote), htmlText);
     // Each note's metadata keeps its kind.
@@ -651,20 +652,19 @@ TEST_F(EndToEndTest, ANoteWhoseTextIsALinkOpensReadOnly)
         QByteArray bytes;
         bool leadsOut;
     };
-    const auto utf16 = [](const QString& text) {
-        return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-    };
     const QList<LinkedNote> linked = {
         { QStringLiteral("Calvenor\\文本"), folder.NativePathOf(QStringLiteral("元库/Calvenor/文本.txt")),
-            folder.NativePathOf(QStringLiteral("别处/文本.txt")), utf16(QStringLiteral("链接到的文字")),
+            folder.NativePathOf(QStringLiteral("别处/文本.txt")), Utf16Bytes(QStringLiteral("链接到的文字")),
             false },
         { QStringLiteral("Calvenor\\MD2\\子文本"),
             folder.NativePathOf(QStringLiteral("元库/Calvenor/MD2/子文本.txt")),
-            outside.NativePathOf(QStringLiteral("plain.txt")), utf16(QStringLiteral("外面的文字")), true },
+            outside.NativePathOf(QStringLiteral("plain.txt")), Utf16Bytes(QStringLiteral("外面的文字")),
+            true },
         { QStringLiteral("Calvenor\\MD"), folder.NativePathOf(QStringLiteral("元库/Calvenor/MD.txt")),
-            outside.NativePathOf(QStringLiteral("md.txt")), utf16(QStringLiteral("# 外面的笔记")), true },
+            outside.NativePathOf(QStringLiteral("md.txt")), Utf16Bytes(QStringLiteral("# 外面的笔记")),
+            true },
         { QStringLiteral("Calvenor\\网页"), folder.NativePathOf(QStringLiteral("元库/Calvenor/网页.txt")),
-            outside.NativePathOf(QStringLiteral("html.txt")), utf16(QStringLiteral("<p>外面的网页</p>")),
+            outside.NativePathOf(QStringLiteral("html.txt")), Utf16Bytes(QStringLiteral("<p>外面的网页</p>")),
             true },
     };
     for (const LinkedNote& note : linked) {

@@ -2,6 +2,7 @@
 // folder, the three editors, saving across switches, auto-save and restart,
 // the selection, pages that do not answer or crash, layout, and screenshots.
 #include "tests/app/main_window_support.h"
+#include "tests/support/utf16_bytes.h"
 
 #include "core/globals/info_box_hook.h"
 #include "dialogs/message_box.h"
@@ -356,10 +357,8 @@ TEST_F(MainWindowTest, ASelectionRecordIsWrittenOnlyWhenTheSelectionMoved)
         const Text meta
             = QStringLiteral("{ \"类型\": %1, \"选择起始位置\": 2, \"选择结束位置\": 5 }\r\n").arg(type);
         const Text text = QStringLiteral("abcdefghij");
-        WriteTestFile(ToNativePath(metaFile(type)),
-            QByteArray(reinterpret_cast<const char*>(meta.utf16()), meta.size() * 2));
-        WriteTestFile(ToNativePath(storeRoot + paths[type] + QStringLiteral(".txt")),
-            QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2));
+        WriteTestFile(ToNativePath(metaFile(type)), Utf16Bytes(meta));
+        WriteTestFile(ToNativePath(storeRoot + paths[type] + QStringLiteral(".txt")), Utf16Bytes(text));
     }
     auto window = OpenWindow();
     for (const int32_t type : { 0, 2 }) {
@@ -400,8 +399,7 @@ TEST_F(MainWindowTest, ASwitchWritesTheTextAndTheSelectionBeforeTheNextNoteOpens
         auto window = OpenWindow();
         const Text plain = storeRoot + window->NoteTreeBox.GetItemPath(FirstNodeOfType(*window, 0));
         const Text text = QStringLiteral("plain");
-        WriteTestFile(ToNativePath(plain + QStringLiteral(".txt")),
-            QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2));
+        WriteTestFile(ToNativePath(plain + QStringLiteral(".txt")), Utf16Bytes(text));
     }
     auto window = OpenWindow();
     const int32_t markdown = FirstNodeOfType(*window, 2);
@@ -464,7 +462,7 @@ TEST_F(MainWindowTest, AWebNoteWhosePageIsSlowAtStartOpensOnceThePageIsReady)
 {
     // Lone line feeds: a text written back from the page would have CR LF.
     const Text text = QStringLiteral("第一行\n\"第二行\" \\\n");
-    const ByteBuffer bytes(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    const ByteBuffer bytes = Utf16Bytes(text);
     for (const int32_t type : { 2, 1 }) {
         SCOPED_TRACE(type);
         const Text nodePath = NoteSelectedAtStart(type);
@@ -969,9 +967,6 @@ TEST_F(MainWindowRealPagesTest, ADamagedOrMissingSelectionRecordCostsTheCaretsPl
             paths[type] = window->NoteTreeBox.GetItemPath(NodeOfType(*window, type));
     }
     const auto metaFile = [&](int32_t type) { return storeRoot + paths[type] + QStringLiteral(".json"); };
-    const auto utf16 = [](const Text& text) {
-        return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-    };
     const Text text = QStringLiteral("abcdefghij");
     const struct {
         const char* name;
@@ -989,11 +984,11 @@ TEST_F(MainWindowRealPagesTest, ADamagedOrMissingSelectionRecordCostsTheCaretsPl
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         for (const int32_t type : { 0, 2 }) {
-            WriteTestFile(ToNativePath(storeRoot + paths[type] + QStringLiteral(".txt")), utf16(text));
+            WriteTestFile(ToNativePath(storeRoot + paths[type] + QStringLiteral(".txt")), Utf16Bytes(text));
             QFile::remove(ToNativePath(metaFile(type)));
             if (c.record != nullptr) {
-                const QByteArray bytes
-                    = utf16(QString::fromUtf8(c.record).replace(QStringLiteral("%1"), QString::number(type)));
+                const QByteArray bytes = Utf16Bytes(
+                    QString::fromUtf8(c.record).replace(QStringLiteral("%1"), QString::number(type)));
                 WriteTestFile(
                     ToNativePath(metaFile(type)), bytes.left(c.keptBytes < 0 ? bytes.size() : c.keptBytes));
             }

@@ -2,6 +2,7 @@
 // the settings file is in the wrong form: each is named once the window is
 // on screen, and left exactly as it was.
 #include "tests/app/main_window_support.h"
+#include "tests/support/utf16_bytes.h"
 
 #include "notestore/store_prompts.h"
 
@@ -9,12 +10,6 @@
 #include <QScopeGuard>
 
 namespace {
-
-QByteArray Utf16WithMark(const QString& text)
-{
-    return QByteArray("\xFF\xFE", 2)
-        + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-}
 
 class StartNoticesTest : public ::testing::Test {
 protected:
@@ -70,7 +65,7 @@ TEST_F(StartNoticesTest, AStoreOrSettingsFileInTheWrongFormIsNamedOnceTheWindowS
             [this] {
                 WriteTestFile(outside.NativePathOf(QStringLiteral("store/A.json")), "{}");
                 WriteTestFile(outside.NativePathOf(QStringLiteral("settings.ini")),
-                    Utf16WithMark(QStringLiteral("[主界面]\r\n字体库名称=外面\r\n")));
+                    Utf16BytesWithMark(QStringLiteral("[主界面]\r\n字体库名称=外面\r\n")));
                 ASSERT_TRUE(QFile::link(
                     outside.NativePathOf(QStringLiteral("store")), Native(QStringLiteral("元库"))));
                 ASSERT_TRUE(QFile::link(outside.NativePathOf(QStringLiteral("settings.ini")),

@@ -1,6 +1,7 @@
 // The real main window's popup menus, language packs, settings and backups
 // on a temporary program folder.
 #include "tests/app/main_window_support.h"
+#include "tests/support/utf16_bytes.h"
 
 #include "app/startup/product_texts.h"
 #include "core/globals/info_box_hook.h"
@@ -50,13 +51,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The settings file is UTF-16LE with a byte-order mark.
-QByteArray Utf16File(const QString& text)
-{
-    return QByteArray("\xFF\xFE", 2)
-        + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-}
 
 QString FromUtf16File(const QByteArray& bytes)
 {
@@ -232,9 +226,9 @@ TEST_F(WindowOptionsTest, TreeMenusShowTheirItemsWithPasteStatesAndCaptions)
 TEST_F(WindowOptionsTest, SettingsSurviveARestartByteExact)
 {
     WriteTestFile(SettingsFile(),
-        Utf16File(QStringLiteral("[主界面]\r\n菜单显示路径框=假\r\n滑块条字号=14\r\n滑块条音量="
-                                 "65\r\n组合框语速=5\r\n树宽度占比=250\r\n"
-                                 "Tovrin按钮查找.选中=真\r\n")));
+        Utf16BytesWithMark(QStringLiteral("[主界面]\r\n菜单显示路径框=假\r\n滑块条字号=14\r\n滑块条音量="
+                                          "65\r\n组合框语速=5\r\n树宽度占比=250\r\n"
+                                          "Tovrin按钮查找.选中=真\r\n")));
     {
         auto window = OpenWindow();
         EXPECT_FALSE(window->TreeMenu.IsItemChecked(MenuCommand::ShowPathBox));

@@ -6,13 +6,10 @@
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/utf16_bytes.h"
 
 namespace {
 
-ByteBuffer Utf16(const Text& text)
-{
-    return ByteBuffer(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-}
 ByteBuffer Hex(const char* hex)
 {
     return QByteArray::fromHex(hex);
@@ -36,12 +33,14 @@ TEST(Encodings, SampleFilesAreDetectedAndRead)
         { "gbk.txt", Hex("D6D0CEC4"), "GBK", false, u"中文"_qs },
         { "gbk-mixed.txt", Hex("6162D6D0CEC40D0A"), "GBK", false, u"ab中文\r\n"_qs },
         { "ascii.txt", QByteArray("password"), "GBK", false, u"password"_qs },
-        { "utf16le-mark.txt", Hex("FFFE") + Utf16(u"中"_qs), "UTF-16", true, u"中"_qs },
-        { "utf16le-ascii.txt", Utf16(u"a中\r\n"_qs), "UTF-16", false, u"a中\r\n"_qs },
+        { "utf16le-mark.txt", Hex("FFFE") + Utf16Bytes(u"中"_qs), "UTF-16", true, u"中"_qs },
+        { "utf16le-ascii.txt", Utf16Bytes(u"a中\r\n"_qs), "UTF-16", false, u"a中\r\n"_qs },
         // Node texts: UTF-16LE without mark whose first character is not Latin-1.
-        { "utf16le-chinese.txt", Utf16(u"中文\r\n第二行 2"_qs), "UTF-16", false, u"中文\r\n第二行 2"_qs },
-        { "utf16le-cjk-only.txt", Utf16(u"中文笔记，“引号”…"_qs), "UTF-16", false, u"中文笔记，“引号”…"_qs },
-        { "utf16le-emoji.txt", Utf16(u"🎉中"_qs), "UTF-16", false, u"🎉中"_qs },
+        { "utf16le-chinese.txt", Utf16Bytes(u"中文\r\n第二行 2"_qs), "UTF-16", false,
+            u"中文\r\n第二行 2"_qs },
+        { "utf16le-cjk-only.txt", Utf16Bytes(u"中文笔记，“引号”…"_qs), "UTF-16", false,
+            u"中文笔记，“引号”…"_qs },
+        { "utf16le-emoji.txt", Utf16Bytes(u"🎉中"_qs), "UTF-16", false, u"🎉中"_qs },
         { "utf16be-mark.txt", Hex("FEFF4E2D0041"), "UTF-16BE", true, u"中A"_qs },
         { "utf16be.txt", Hex("4E2D0041000D000A"), "UTF-16BE", false, u"中A\r\n"_qs },
         { "one-byte.txt", QByteArray("A"), "GBK", false, u"A"_qs },
@@ -159,7 +158,7 @@ TEST(Encodings, ConvertTextBytes)
     Text source = u"utf8"_qs, target = u"UTF-16"_qs;
     ConvertTextBytes(bytes, source, target, 0, Text());
     EXPECT_EQ(source, u"UTF-8"_qs);
-    EXPECT_EQ(bytes, Utf16(u"中a"_qs));
+    EXPECT_EQ(bytes, Utf16Bytes(u"中a"_qs));
 
     bytes = Hex("FFFE2D4E");
     source = u"UTF-16"_qs;
@@ -171,7 +170,7 @@ TEST(Encodings, ConvertTextBytes)
     source = u"big5"_qs;
     target = u"UTF-16"_qs;
     ConvertTextBytes(bytes, source, target, 0, Text());
-    EXPECT_EQ(bytes, Utf16(u"中文"_qs));
+    EXPECT_EQ(bytes, Utf16Bytes(u"中文"_qs));
 
     bytes = Hex("D6D0");
     source = u"ANSI"_qs;
@@ -188,7 +187,7 @@ TEST(Encodings, ConvertTextBytes)
     EXPECT_EQ(target, u"UTF-8"_qs);
     EXPECT_EQ(bytes, u"中"_qs.toUtf8());
 
-    bytes = Utf16(u"中"_qs);
+    bytes = Utf16Bytes(u"中"_qs);
     source = u"UTF-16"_qs;
     target = u"no-such-charset"_qs;
     ConvertTextBytes(bytes, source, target, 0, Text());
@@ -201,10 +200,10 @@ TEST(Encodings, ConvertTextBytes)
     } directs[] = {
         { &AnsiBytesToUtf8, Hex("D6D0"), u"中"_qs.toUtf8() },
         { &Utf8BytesToAnsi, u"中"_qs.toUtf8(), Hex("D6D0") },
-        { &AnsiBytesToUtf16, Hex("D6D0"), Utf16(u"中"_qs) },
-        { &Utf16BytesToAnsi, Utf16(u"中"_qs), Hex("D6D0") },
-        { &Utf8BytesToUtf16, u"中"_qs.toUtf8(), Utf16(u"中"_qs) },
-        { &Utf16BytesToUtf8, Utf16(u"中"_qs), u"中"_qs.toUtf8() },
+        { &AnsiBytesToUtf16, Hex("D6D0"), Utf16Bytes(u"中"_qs) },
+        { &Utf16BytesToAnsi, Utf16Bytes(u"中"_qs), Hex("D6D0") },
+        { &Utf8BytesToUtf16, u"中"_qs.toUtf8(), Utf16Bytes(u"中"_qs) },
+        { &Utf16BytesToUtf8, Utf16Bytes(u"中"_qs), u"中"_qs.toUtf8() },
         { &Utf8BytesToUtf16, ByteBuffer(), ByteBuffer() },
     };
     for (const Direct& d : directs)
@@ -214,7 +213,7 @@ TEST(Encodings, ConvertTextBytes)
 TEST(Encodings, ConvertTextBytesDirectRows)
 {
     // 中a in each encoding; GBK is the system code page.
-    const ByteBuffer gbk = Hex("D6D061"), utf8 = u"中a"_qs.toUtf8(), le = Utf16(u"中a"_qs);
+    const ByteBuffer gbk = Hex("D6D061"), utf8 = u"中a"_qs.toUtf8(), le = Utf16Bytes(u"中a"_qs);
     const ByteBuffer be = Hex("4E2D0061");
     struct Case {
         const char* source;
@@ -259,7 +258,7 @@ TEST(Encodings, LoadTextFileAsUtf16)
     Text override = u"默认"_qs;
     bool bom = false;
     LoadTextFileAsUtf16(bytes, path, encoding, bom, &raw, override);
-    EXPECT_EQ(bytes, Utf16(u"中"_qs));
+    EXPECT_EQ(bytes, Utf16Bytes(u"中"_qs));
     EXPECT_TRUE(bom);
     EXPECT_EQ(raw, Hex("FEFF4E2D"));
     EXPECT_TRUE(override.isEmpty());
@@ -271,7 +270,7 @@ TEST(Encodings, LoadTextFileAsUtf16)
     LoadTextFileAsUtf16(bytes, Text(), encoding, bom, nullptr, override);
     EXPECT_EQ(encoding, u"GBK"_qs);
     EXPECT_FALSE(bom);
-    EXPECT_EQ(bytes, Utf16(u"中"_qs));
+    EXPECT_EQ(bytes, Utf16Bytes(u"中"_qs));
 }
 
 TEST(Encodings, TrimTextBytes)
@@ -280,12 +279,12 @@ TEST(Encodings, TrimTextBytes)
         ByteBuffer input;
         ByteBuffer expected;
     } cases[] = {
-        { Utf16(u"\u3000 \ta b\u00A0\r\n"_qs), Utf16(u"a b"_qs) },
-        { Utf16(u"\u3000 \u00A0"_qs), ByteBuffer() },
-        { Utf16(QString::fromUtf16(u"\0x\0", 3)),
-            Utf16(QString::fromUtf16(u"\0x\0", 3)) }, // U+0000 is not blank
-        { Utf16(u"中"_qs), Utf16(u"中"_qs) },
-        { Utf16(u"\u2000x"_qs), Utf16(u"\u2000x"_qs) },
+        { Utf16Bytes(u"\u3000 \ta b\u00A0\r\n"_qs), Utf16Bytes(u"a b"_qs) },
+        { Utf16Bytes(u"\u3000 \u00A0"_qs), ByteBuffer() },
+        { Utf16Bytes(QString::fromUtf16(u"\0x\0", 3)),
+            Utf16Bytes(QString::fromUtf16(u"\0x\0", 3)) }, // U+0000 is not blank
+        { Utf16Bytes(u"中"_qs), Utf16Bytes(u"中"_qs) },
+        { Utf16Bytes(u"\u2000x"_qs), Utf16Bytes(u"\u2000x"_qs) },
         { ByteBuffer(), ByteBuffer() },
         { ByteBuffer("x", 1), ByteBuffer() },
     };
@@ -331,8 +330,8 @@ TEST(Encodings, ChineseAndEnglishProseInEveryForm)
             const char* encoding;
         };
         const Form forms[] = {
-            { "UTF-16LE", Utf16(text), "UTF-16" },
-            { "UTF-16BE", Swapped(Utf16(text)), "UTF-16BE" },
+            { "UTF-16LE", Utf16Bytes(text), "UTF-16" },
+            { "UTF-16BE", Swapped(Utf16Bytes(text)), "UTF-16BE" },
             // Bytes that are all ASCII stay ANSI text, also when written as UTF-8.
             { "GBK", TextToCharsetBytes(text, u"GBK"_qs), "GBK" },
             { "UTF-8", text.toUtf8(), ascii ? "GBK" : "UTF-8" },
@@ -347,7 +346,7 @@ TEST(Encodings, ChineseAndEnglishProseInEveryForm)
             ByteBuffer bytes = form.bytes;
             Text none;
             LoadTextFileAsUtf16(bytes, Text(), encoding, bom, nullptr, none);
-            EXPECT_EQ(bytes, Utf16(text)) << form.what;
+            EXPECT_EQ(bytes, Utf16Bytes(text)) << form.what;
             EXPECT_FALSE(bom) << form.what;
         }
     }
@@ -373,8 +372,8 @@ TEST(Encodings, DirectDecodingMatchesTheCharsetConversions)
         QByteArray("plain"),
     };
     for (const ByteBuffer& bytes : inputs) {
-        EXPECT_EQ(Utf8BytesToUtf16(bytes), Utf16(CharsetBytesToText(bytes, u"UTF-8"_qs)))
+        EXPECT_EQ(Utf8BytesToUtf16(bytes), Utf16Bytes(CharsetBytesToText(bytes, u"UTF-8"_qs)))
             << bytes.toHex().constData();
-        EXPECT_EQ(AnsiBytesToUtf16(bytes), Utf16(AnsiBytesToText(bytes))) << bytes.toHex().constData();
+        EXPECT_EQ(AnsiBytesToUtf16(bytes), Utf16Bytes(AnsiBytesToText(bytes))) << bytes.toHex().constData();
     }
 }

@@ -8,16 +8,13 @@
 #include "core/settings/config.h"
 #include "platform/files.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/utf16_bytes.h"
 
 namespace {
 
-ByteBuffer Utf16(const Text& text)
-{
-    return ByteBuffer(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-}
 ByteBuffer SettingsBytes(const Text& text)
 {
-    return QByteArray::fromHex("FFFE") + Utf16(text);
+    return QByteArray::fromHex("FFFE") + Utf16Bytes(text);
 }
 
 class SettingsFile : public ::testing::Test {
@@ -56,7 +53,7 @@ TEST_F(SettingsFile, WritesTheExactForm)
           u"[主界面]\r\nZ=-3\r\n宽度=1024.5\r\n托盘=真\r\n置顶=假\r\n说明=第一行\u001E第二行\r\n"_qs;
     EXPECT_EQ(ReadWholeFile(path), SettingsBytes(expected));
     EXPECT_EQ(config.WriteText(), expected);
-    EXPECT_EQ(config.ContentDigest, Sha1HexText(Utf16(expected)));
+    EXPECT_EQ(config.ContentDigest, Sha1HexText(Utf16Bytes(expected)));
     EXPECT_TRUE(config.FilePath.isEmpty()); // SaveFile never changes it
 
     // Read back, every value is what was stored.
@@ -216,7 +213,7 @@ TEST_F(SettingsFile, DetectedEncodings)
     config.LoadFile(path, true);
     config.CurrentSection = u"界面"_qs;
     EXPECT_EQ(config.GetText(u"字体"_qs, Text()), u"微软雅黑, 11, 0, 0, 0, 0, 0"_qs);
-    EXPECT_EQ(config.ContentDigest, Sha1HexText(Utf16(QString::fromUtf8(utf8))));
+    EXPECT_EQ(config.ContentDigest, Sha1HexText(Utf16Bytes(QString::fromUtf8(utf8))));
     EXPECT_TRUE(config.SaveFile(Text()));
     EXPECT_EQ(ReadWholeFile(path), utf8); // unchanged contents: the UTF-8 file stays
     config.SetInt(u"大小"_qs, 12);
@@ -225,7 +222,7 @@ TEST_F(SettingsFile, DetectedEncodings)
         SettingsBytes(QString::fromUtf8(utf8).replace(u"[界面]\r\n"_qs, u"[界面]\r\n大小=12\r\n"_qs)));
 
     // Without detection the bytes are taken as UTF-16LE, mark or not.
-    ASSERT_TRUE(WriteFileAtomic(path, Utf16(u"[s]\r\nk=v\r\n"_qs)));
+    ASSERT_TRUE(WriteFileAtomic(path, Utf16Bytes(u"[s]\r\nk=v\r\n"_qs)));
     rg_TovrinNeiCunPeiZhiJiLei plain;
     plain.LoadFile(path, false);
     EXPECT_EQ(plain.GetValue(u"s"_qs, u"k"_qs, Text()), u"v"_qs);

@@ -38,7 +38,7 @@ TEST_F(AddRename, DefaultNamesAndIcons)
     EXPECT_EQ(notes_->GetItemImage(grandchild), 3);
     EXPECT_EQ(notes_->GetItemImage(child), 6);
     EXPECT_EQ(Bytes(QStringLiteral("元库/Calvenor一十二/笔记12/笔记13.json")),
-        Utf16(QStringLiteral("{\"类型\":1}")));
+        Utf16Bytes(QStringLiteral("{\"类型\":1}")));
 }
 
 TEST_F(AddRename, DefaultNamesAreUniqueAmongSiblings)
@@ -59,10 +59,10 @@ TEST_F(AddRename, DefaultNamesAreUniqueAmongSiblings)
     notes_->SelectItem(0);
     EXPECT_EQ(notes_->GetItemText(store_->AddNodeAtSelection(0, 0)), QStringLiteral("笔记9"));
     // Files on disk that no node owns keep their name from a new node.
-    Put(QStringLiteral("元库/Calvenor二.txt"), Utf16(QStringLiteral("遗留")));
+    Put(QStringLiteral("元库/Calvenor二.txt"), Utf16Bytes(QStringLiteral("遗留")));
     notes_->SelectItem(-1);
     EXPECT_EQ(notes_->GetItemText(store_->AddNodeAtSelection(0, 0)), QStringLiteral("Calvenor三"));
-    EXPECT_EQ(Bytes(QStringLiteral("元库/Calvenor二.txt")), Utf16(QStringLiteral("遗留")));
+    EXPECT_EQ(Bytes(QStringLiteral("元库/Calvenor二.txt")), Utf16Bytes(QStringLiteral("遗留")));
 }
 
 TEST_F(AddRename, HostileNamesAreRefusedAtEveryEntry)
@@ -132,10 +132,10 @@ TEST_F(AddRename, RenameNeverWritesOverFilesAndRollsBackAHalfMove)
     Text path = QStringLiteral("甲");
     store_->SaveNodeText(QStringLiteral("甲的正文"), path);
     // Files under the new name that no node owns are never written over.
-    Put(QStringLiteral("元库/乙.txt"), Utf16(QStringLiteral("失落的笔记")));
+    Put(QStringLiteral("元库/乙.txt"), Utf16Bytes(QStringLiteral("失落的笔记")));
     Text newPath;
     EXPECT_EQ(store_->RenameNode(QStringLiteral("甲"), QStringLiteral("乙"), 0, newPath), 0);
-    EXPECT_EQ(Bytes(QStringLiteral("元库/乙.txt")), Utf16(QStringLiteral("失落的笔记")));
+    EXPECT_EQ(Bytes(QStringLiteral("元库/乙.txt")), Utf16Bytes(QStringLiteral("失落的笔记")));
     EXPECT_EQ(notes_->GetItemText(0), QStringLiteral("甲"));
 
     // The text file cannot move (its name would be too long for the file
@@ -144,7 +144,7 @@ TEST_F(AddRename, RenameNeverWritesOverFilesAndRollsBackAHalfMove)
     const Text longBase = store_->StoreRoot + QString(252, u'a');
     EXPECT_EQ(store_->RenameNodeFiles(store_->StoreRoot + QStringLiteral("甲"), longBase), 0);
     EXPECT_TRUE(Exists(QStringLiteral("元库/甲/子.json")));
-    EXPECT_EQ(Bytes(QStringLiteral("元库/甲.txt")), Utf16(QStringLiteral("甲的正文")));
+    EXPECT_EQ(Bytes(QStringLiteral("元库/甲.txt")), Utf16Bytes(QStringLiteral("甲的正文")));
     EXPECT_TRUE(Exists(QStringLiteral("元库/甲.json")));
     EXPECT_FALSE(Exists(QStringLiteral("元库/") + QString(252, u'a')));
 }
@@ -170,7 +170,7 @@ TEST_F(AddRename, NamesThatAreNotWellFormedUtf16AreRefused)
     }
     EXPECT_EQ(Shape(*notes_), QStringList({ QStringLiteral("0:p\uFFFD:0"), "0:好:0" }));
     EXPECT_EQ(FilesBelow(QString()), files);
-    EXPECT_EQ(Bytes(QStringLiteral("元库/p\uFFFD.txt")), Utf16(QStringLiteral("第一篇")));
+    EXPECT_EQ(Bytes(QStringLiteral("元库/p\uFFFD.txt")), Utf16Bytes(QStringLiteral("第一篇")));
 
     // A surrogate pair is one well-formed character.
     EXPECT_GE(store_->AddNode(Units({ u'p', 0xD83D, 0xDE00 }), 0, -1, 0), 0);
@@ -208,7 +208,7 @@ TEST_F(AddRename, AFailedRenameBlamesTheNameOnlyWhenTheNameIsTheReason)
         { "a name no file may have", QStringLiteral("丁?"), none, none, renameFailed + QStringLiteral("丁?"),
             QString() },
         { "files of no note under the name", QStringLiteral("丁"),
-            [this] { Put(QStringLiteral("元库/根/丁.txt"), Utf16(QStringLiteral("失落的笔记"))); },
+            [this] { Put(QStringLiteral("元库/根/丁.txt"), Utf16Bytes(QStringLiteral("失落的笔记"))); },
             [this] { QFile::remove(Native(QStringLiteral("元库/根/丁.txt"))); },
             renameFailed + QStringLiteral("丁"), QString() },
         { "a sibling of the name", QStringLiteral("乙"), none, none,

@@ -47,8 +47,8 @@ TEST_F(DeleteRecycle, LeafGoesToTheRecycleStoreWithoutAQuestion)
     EXPECT_EQ(recycle_->GetItemImage(0), 1);
     const Text stamp = store_->GetRecycleEntryStamp(0);
     EXPECT_GT(stamp.toLongLong(), 1600000000000LL);
-    EXPECT_EQ(
-        Bytes(QStringLiteral("回收库/") + stamp + QStringLiteral("/乙.txt")), Utf16(QStringLiteral("乙文")));
+    EXPECT_EQ(Bytes(QStringLiteral("回收库/") + stamp + QStringLiteral("/乙.txt")),
+        Utf16Bytes(QStringLiteral("乙文")));
     EXPECT_TRUE(Exists(QStringLiteral("回收库/") + stamp + QStringLiteral("/乙.json")));
     EXPECT_TRUE(Exists(QStringLiteral("回收库/树视图.tree")));
 }
@@ -174,7 +174,7 @@ TEST_F(DeleteRecycle, FailedCopyIntoTheRecycleStoreAsksAndKeepsTheNode)
         QStringLiteral("删除前备份本地文件失败，是否继续删除？继续删除将无法恢复。\r\n原因：")
             + qt_error_string(ENOTDIR));
     EXPECT_EQ(notes_->ItemCount, 6);
-    EXPECT_EQ(Bytes(QStringLiteral("元库/项目/乙.txt")), Utf16(QStringLiteral("乙文")));
+    EXPECT_EQ(Bytes(QStringLiteral("元库/项目/乙.txt")), Utf16Bytes(QStringLiteral("乙文")));
 }
 
 // Regression: the purge wrote the recycle view while nothing was selected and

@@ -348,8 +348,8 @@ TEST_F(InterruptedOperations, RenameWhoseViewCannotBeWrittenIsUndone)
         EXPECT_EQ(result, 0);
         EXPECT_FALSE(prompts_->questions.isEmpty()); // the failed write was reported
         EXPECT_EQ(notes_->GetItemText(item), QStringLiteral("甲"));
-        EXPECT_EQ(Bytes(QStringLiteral("元库/根/甲/二/三.txt")), Utf16(TextOf(QStringLiteral("三"))));
-        EXPECT_EQ(Bytes(QStringLiteral("元库/根/甲.txt")), Utf16(TextOf(QStringLiteral("甲"))));
+        EXPECT_EQ(Bytes(QStringLiteral("元库/根/甲/二/三.txt")), Utf16Bytes(TextOf(QStringLiteral("三"))));
+        EXPECT_EQ(Bytes(QStringLiteral("元库/根/甲.txt")), Utf16Bytes(TextOf(QStringLiteral("甲"))));
         EXPECT_FALSE(Exists(QStringLiteral("元库/根/丁")));
         EXPECT_FALSE(Exists(QStringLiteral("元库/根/丁.txt")));
         EXPECT_FALSE(Exists(QStringLiteral("元库/根/丁.json")));
@@ -368,8 +368,8 @@ TEST_F(InterruptedOperations, RenameWhoseViewCannotBeWrittenIsUndone)
 TEST_F(InterruptedOperations, UnlistedRecycleFoldersAreListedAgain)
 {
     BuildTree(*store_);
-    Put(QStringLiteral("回收库/1700000000000/旧.txt"), Utf16(QStringLiteral("回收库里的旧笔记")));
-    Put(QStringLiteral("回收库/1700000000000/旧.json"), Utf16(QStringLiteral("{\"类型\":0}")));
+    Put(QStringLiteral("回收库/1700000000000/旧.txt"), Utf16Bytes(QStringLiteral("回收库里的旧笔记")));
+    Put(QStringLiteral("回收库/1700000000000/旧.json"), Utf16Bytes(QStringLiteral("{\"类型\":0}")));
     QDir().mkpath(Native(QStringLiteral("回收库/1700000000001")));
     Restart();
     ASSERT_EQ(recycle_->ItemCount, 1);
@@ -380,7 +380,7 @@ TEST_F(InterruptedOperations, UnlistedRecycleFoldersAreListedAgain)
     recycle_->SelectItem(0);
     store_->MarkRecycleNodeForPaste(0);
     store_->PasteNode(0, FindPath(*notes_, QStringLiteral("别处")));
-    EXPECT_EQ(Bytes(QStringLiteral("元库/别处/旧.txt")), Utf16(QStringLiteral("回收库里的旧笔记")));
+    EXPECT_EQ(Bytes(QStringLiteral("元库/别处/旧.txt")), Utf16Bytes(QStringLiteral("回收库里的旧笔记")));
     EXPECT_FALSE(Exists(QStringLiteral("回收库/1700000000000")));
 }
 
@@ -441,11 +441,6 @@ QMap<QString, QByteArray> TextFilesBelow(const QString& root)
     return files;
 }
 
-QByteArray Utf16Of(const QString& text)
-{
-    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-}
-
 } // namespace
 
 // A file step that fails while the store's folders refuse every change (a
@@ -474,7 +469,7 @@ TEST_F(InterruptedOperations, AStepThatCannotBeUndoneIsFinishedAtTheNextStart)
     std::optional<FileSizeLimit> fullDisk;
     QSet<QByteArray> wholeTexts;
     for (const QString& path : kPaths)
-        wholeTexts.insert(Utf16Of(TextOf(path)));
+        wholeTexts.insert(Utf16Bytes(TextOf(path)));
     int recordsKept = 0;
     const QString base = programNative_;
     for (const Scenario& scenario : Scenarios()) {
@@ -687,7 +682,7 @@ TEST_F(InterruptedOperations, AWaitingChangeIsFinishedByTheNextNoteOrTreeOperati
         liftFaults();
         trigger.run(*store_, *notes_);
         EXPECT_FALSE(Exists(QStringLiteral("临时数据")));
-        EXPECT_EQ(Bytes(QStringLiteral("元库/根/丁.txt")), Utf16Of(TextOf(QStringLiteral("根\\甲"))));
+        EXPECT_EQ(Bytes(QStringLiteral("元库/根/丁.txt")), Utf16Bytes(TextOf(QStringLiteral("根\\甲"))));
         EXPECT_TRUE(Exists(QStringLiteral("元库/根/丁.json")));
         for (const char* gone : { "元库/根/甲", "元库/根/甲.txt", "元库/根/甲.json" })
             EXPECT_FALSE(Exists(QString::fromUtf8(gone))) << gone;
@@ -695,7 +690,7 @@ TEST_F(InterruptedOperations, AWaitingChangeIsFinishedByTheNextNoteOrTreeOperati
         // moved file; one read since is.
         path = renamed;
         EXPECT_EQ(store_->SaveNodeText(read + QStringLiteral("打的字"), path), -1);
-        EXPECT_EQ(Bytes(QStringLiteral("元库/根/丁.txt")), Utf16Of(TextOf(QStringLiteral("根\\甲"))));
+        EXPECT_EQ(Bytes(QStringLiteral("元库/根/丁.txt")), Utf16Bytes(TextOf(QStringLiteral("根\\甲"))));
         path = renamed;
         EXPECT_EQ(store_->ReadNodeText(path, 0), TextOf(QStringLiteral("根\\甲")));
         EXPECT_EQ(store_->SaveNodeText(read + QStringLiteral("打的字"), path), 1);
@@ -873,7 +868,7 @@ TEST_F(InterruptedOperations, ADamagedRecordIsKeptAsideWithItsFoldersAndNamed)
                 for (int32_t i = 0; i < recycle_->ItemCount; ++i)
                     take(store_->RecycleRoot + store_->GetRecycleItemPath(i));
                 for (const QString& path : kPaths) {
-                    const QByteArray text = Utf16Of(TextOf(path));
+                    const QByteArray text = Utf16Bytes(TextOf(path));
                     bool named = false;
                     for (const QString& file : where.values(text)) {
                         for (const QString& folder : namedFolders)
@@ -1015,9 +1010,9 @@ TEST_F(InterruptedOperations, AStoreFolderOnAnotherFileSystemIsNamedAndNothingMo
                     // An entry's folder that no view lists yet is listed at
                     // the start.
                     Put(QStringLiteral("回收库/1700000000000/甲.txt"),
-                        Utf16Of(TextOf(QStringLiteral("根\\甲"))));
+                        Utf16Bytes(TextOf(QStringLiteral("根\\甲"))));
                     Put(QStringLiteral("回收库/1700000000000/甲.json"),
-                        Utf16Of(QStringLiteral("{\"类型\":2}")));
+                        Utf16Bytes(QStringLiteral("{\"类型\":2}")));
                 }
                 return true;
             };

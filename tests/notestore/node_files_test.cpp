@@ -48,7 +48,7 @@ TEST_F(NodeFiles, SaveSkipsUnchangedTextAndComparesTextsOfEqualHash)
     EXPECT_FALSE(Exists(QStringLiteral("元库/笔记甲.txt")));
 
     EXPECT_EQ(store_->SaveNodeText(QStringLiteral("第一版 text"), path), 1);
-    EXPECT_EQ(Bytes(QStringLiteral("元库/笔记甲.txt")), Utf16(QStringLiteral("第一版 text")));
+    EXPECT_EQ(Bytes(QStringLiteral("元库/笔记甲.txt")), Utf16Bytes(QStringLiteral("第一版 text")));
     const QDateTime written = QFileInfo(Native(QStringLiteral("元库/笔记甲.txt"))).lastModified();
     QThread::msleep(20);
     EXPECT_EQ(store_->SaveNodeText(QStringLiteral("第一版 text"), path), 0);
@@ -57,7 +57,7 @@ TEST_F(NodeFiles, SaveSkipsUnchangedTextAndComparesTextsOfEqualHash)
     // "x5" and "y0" hash alike; the second is still saved.
     EXPECT_EQ(store_->SaveNodeText(QStringLiteral("x5"), path), 1);
     EXPECT_EQ(store_->SaveNodeText(QStringLiteral("y0"), path), 1);
-    EXPECT_EQ(Bytes(QStringLiteral("元库/笔记甲.txt")), Utf16(QStringLiteral("y0")));
+    EXPECT_EQ(Bytes(QStringLiteral("元库/笔记甲.txt")), Utf16Bytes(QStringLiteral("y0")));
 
     // A fresh store reads the file, not a cache.
     MakeStore();
@@ -80,7 +80,7 @@ TEST_F(NodeFiles, ASaveWritesBackAFileDeletedOutsideTheProgram)
         ASSERT_EQ(store_->SaveNodeText(text, path), 1);
         ASSERT_TRUE(QFile::remove(Native(QStringLiteral("元库/丢.txt"))));
         EXPECT_EQ(store_->SaveNodeText(text, path), 1);
-        EXPECT_EQ(Bytes(QStringLiteral("元库/丢.txt")), Utf16(text));
+        EXPECT_EQ(Bytes(QStringLiteral("元库/丢.txt")), Utf16Bytes(text));
         EXPECT_EQ(store_->SaveNodeText(text, path), 0);
     }
     // The empty text has no file; its missing file is no reason to write.
@@ -129,7 +129,7 @@ TEST_F(NodeFiles, ASaveReadsTheNoteFileAtMostOnceAndNotWhileTheStoreKnowsIt)
         { "large, written by the last save", large, 0, false, true, {}, false, 0 },
         { "small, read at its open", 5000, 0, true, false, {}, false, 0 },
         { "large, read at its open, then changed outside", large, 0, true, false,
-            Utf16(Text(large + 7, u'外')) + QByteArray("\x41", 1), false, 1 },
+            Utf16Bytes(Text(large + 7, u'外')) + QByteArray("\x41", 1), false, 1 },
         { "large, read before another large note", large, 0, true, false, {}, true, 1 },
         { "large, read a moment after it was changed", large, 60000, true, false, {}, false, 1 },
         { "large, not read before", large, 0, false, false, {}, false, 1 },
@@ -141,7 +141,7 @@ TEST_F(NodeFiles, ASaveReadsTheNoteFileAtMostOnceAndNotWhileTheStoreKnowsIt)
         const QString name = QString::fromLatin1(c.name).replace(u',', u'_');
         ASSERT_GE(store_->AddNode(name, 0, -1, 0), 0);
         const QString file = QStringLiteral("元库/") + name + QStringLiteral(".txt");
-        Put(file, Utf16(text0.left(c.size)));
+        Put(file, Utf16Bytes(text0.left(c.size)));
         Text path = name;
         if (c.readBefore) {
             ASSERT_EQ(store_->ReadNodeText(path, 0), text0.left(c.size));
@@ -153,7 +153,7 @@ TEST_F(NodeFiles, ASaveReadsTheNoteFileAtMostOnceAndNotWhileTheStoreKnowsIt)
             Put(file, c.changedOutside);
         if (c.otherLargeNoteRead) {
             ASSERT_GE(store_->AddNode(name + QStringLiteral("_别"), 0, -1, 0), 0);
-            Put(QStringLiteral("元库/") + name + QStringLiteral("_别.txt"), Utf16(other));
+            Put(QStringLiteral("元库/") + name + QStringLiteral("_别.txt"), Utf16Bytes(other));
             Text otherPath = name + QStringLiteral("_别");
             ASSERT_EQ(store_->ReadNodeText(otherPath, 0), other);
         }
@@ -164,7 +164,7 @@ TEST_F(NodeFiles, ASaveReadsTheNoteFileAtMostOnceAndNotWhileTheStoreKnowsIt)
         const qint64 read = BytesReadByThisThread() - before;
         EXPECT_GE(read, c.reads * fileBytes.size());
         EXPECT_LT(read, c.reads * fileBytes.size() + fileBytes.size() / 2);
-        EXPECT_EQ(Bytes(file), Utf16(edited));
+        EXPECT_EQ(Bytes(file), Utf16Bytes(edited));
         // Bytes that were no clean UTF-16 stay beside, however they came.
         EXPECT_EQ(Bytes(file + QStringLiteral(".orig")), c.changedOutside);
         // Saving the same text again writes nothing.
@@ -190,14 +190,14 @@ TEST_F(NodeFiles, ATextAndItsMetadataAreSavedTogether)
     const Text first = meta(1);
     EXPECT_EQ(store_->SaveNodeTextAndMeta(&text, &first, path, &metaResult), 1);
     EXPECT_EQ(metaResult, 1);
-    EXPECT_EQ(Bytes(textFile), Utf16(text));
-    EXPECT_EQ(Bytes(metaFile), Utf16(first));
+    EXPECT_EQ(Bytes(textFile), Utf16Bytes(text));
+    EXPECT_EQ(Bytes(metaFile), Utf16Bytes(first));
     EXPECT_EQ(store_->SaveNodeTextAndMeta(&text, &first, path, &metaResult), 0);
     EXPECT_EQ(metaResult, 0);
     const Text second = meta(2);
     EXPECT_EQ(store_->SaveNodeTextAndMeta(nullptr, &second, path, &metaResult), 0);
     EXPECT_EQ(metaResult, 1);
-    EXPECT_EQ(Bytes(metaFile), Utf16(second));
+    EXPECT_EQ(Bytes(metaFile), Utf16Bytes(second));
 
     const struct {
         const char* name;
@@ -220,8 +220,8 @@ TEST_F(NodeFiles, ATextAndItsMetadataAreSavedTogether)
         EXPECT_EQ(metaResult, c.metaResult);
         ASSERT_EQ(prompts_->questions.size(), 1);
         EXPECT_TRUE(prompts_->questions[0].contains(QStringLiteral("同存.txt")));
-        EXPECT_EQ(Bytes(textFile), Utf16(text));
-        EXPECT_EQ(Bytes(metaFile), Utf16(c.metaResult == 1 ? moved : second));
+        EXPECT_EQ(Bytes(textFile), Utf16Bytes(text));
+        EXPECT_EQ(Bytes(metaFile), Utf16Bytes(c.metaResult == 1 ? moved : second));
     }
     EXPECT_EQ(FilesBelow(QStringLiteral("元库")),
         QStringList({ QStringLiteral("同存.json"), QStringLiteral("同存.txt") }));
@@ -274,8 +274,8 @@ TEST_F(NodeFiles, ASaveFlushesTheDiskOnceAndTheTextItself)
         EXPECT_EQ(recordResult, c.record ? 1 : 0);
         EXPECT_EQ(requests, c.expected);
     }
-    EXPECT_EQ(Bytes(QStringLiteral("元库/一次.txt")), Utf16(edited));
-    EXPECT_EQ(Bytes(QStringLiteral("元库/一次.json")), Utf16(record(3)));
+    EXPECT_EQ(Bytes(QStringLiteral("元库/一次.txt")), Utf16Bytes(edited));
+    EXPECT_EQ(Bytes(QStringLiteral("元库/一次.json")), Utf16Bytes(record(3)));
 }
 
 TEST_F(NodeFiles, CacheHoldsTextsUpToTheLimit)
@@ -309,8 +309,8 @@ TEST_F(NodeFiles, EmptyPathIsTheSelectedNode)
     notes_->SelectItem(1);
     EXPECT_EQ(store_->SaveNodeText(QStringLiteral("内容"), path), 1);
     EXPECT_EQ(path, QStringLiteral("上\\下"));
-    EXPECT_EQ(Bytes(QStringLiteral("元库/上/下.txt")), Utf16(QStringLiteral("内容")));
-    EXPECT_EQ(Bytes(QStringLiteral("元库/上/下.json")), Utf16(QStringLiteral("{\"类型\":2}")));
+    EXPECT_EQ(Bytes(QStringLiteral("元库/上/下.txt")), Utf16Bytes(QStringLiteral("内容")));
+    EXPECT_EQ(Bytes(QStringLiteral("元库/上/下.json")), Utf16Bytes(QStringLiteral("{\"类型\":2}")));
 }
 
 TEST_F(NodeFiles, PurgeRemovesEntriesContainingTheText)
@@ -356,7 +356,7 @@ TEST_F(NodeFiles, FailedWritesAreReportedAndKeepTheOldFile)
     EXPECT_EQ(result, -1);
     ASSERT_EQ(prompts_->questions.size(), 1);
     EXPECT_TRUE(prompts_->questions[0].contains(QStringLiteral("满.txt")));
-    EXPECT_EQ(Bytes(QStringLiteral("元库/满.txt")), Utf16(QStringLiteral("旧的内容")));
+    EXPECT_EQ(Bytes(QStringLiteral("元库/满.txt")), Utf16Bytes(QStringLiteral("旧的内容")));
     EXPECT_EQ(store_->ReadNodeText(path, 0), QStringLiteral("旧的内容"));
     EXPECT_EQ(FilesBelow(QStringLiteral("元库")),
         QStringList({ QStringLiteral("满.json"), QStringLiteral("满.txt") }));
@@ -400,9 +400,9 @@ TEST_F(NodeFiles, TextThatDidNotDecodeIsKeptBesideBeforeItIsWrittenOver)
         QByteArray bytes;
         bool kept;
     } cases[] = {
-        { "odd_length", Utf16(QStringLiteral("一半")) + QByteArray("\x41", 1), true },
+        { "odd_length", Utf16Bytes(QStringLiteral("一半")) + QByteArray("\x41", 1), true },
         { "lone_surrogate", QByteArray::fromHex("41000bd842000cdc"), true },
-        { "clean", Utf16(QStringLiteral("干净的 UTF-16")), false },
+        { "clean", Utf16Bytes(QStringLiteral("干净的 UTF-16")), false },
     };
     for (const bool deleted : { false, true }) {
         for (const auto& c : cases) {
@@ -417,7 +417,7 @@ TEST_F(NodeFiles, TextThatDidNotDecodeIsKeptBesideBeforeItIsWrittenOver)
             EXPECT_EQ(store_->SaveNodeText(edited, path), 1);
             EXPECT_EQ(Exists(file), !deleted);
             if (!deleted) {
-                EXPECT_EQ(Bytes(file), Utf16(edited));
+                EXPECT_EQ(Bytes(file), Utf16Bytes(edited));
             }
             EXPECT_EQ(Exists(file + QStringLiteral(".orig")), c.kept);
             if (c.kept) {
@@ -447,9 +447,9 @@ TEST_F(NodeFiles, DamagedMetadataIsKeptBesideBeforeItIsWrittenOver)
         const char* name;
         QByteArray bytes;
     } cases[] = {
-        { "cut_short", Utf16(QStringLiteral("{\"类型\":2,\"选择起始")) },
-        { "not_json", Utf16(QStringLiteral("不是JSON")) },
-        { "array", Utf16(QStringLiteral("[2]")) },
+        { "cut_short", Utf16Bytes(QStringLiteral("{\"类型\":2,\"选择起始")) },
+        { "not_json", Utf16Bytes(QStringLiteral("不是JSON")) },
+        { "array", Utf16Bytes(QStringLiteral("[2]")) },
         { "utf8", QByteArray("{\"a\":1}") },
     };
     for (const auto& c : cases) {
@@ -484,13 +484,14 @@ TEST_F(NodeFiles, DamagedMetadataIsKeptBesideBeforeItIsWrittenOver)
 
     // A sound file with members of its own is changed in place, nothing kept beside.
     ASSERT_GE(store_->AddNode(QStringLiteral("sound"), 0, -1, 0), 0);
-    Put(QStringLiteral("元库/sound.json"), Utf16(QStringLiteral("{\"类型\":2,\"别的\":[1,{\"x\":\"y\"}]}")));
+    Put(QStringLiteral("元库/sound.json"),
+        Utf16Bytes(QStringLiteral("{\"类型\":2,\"别的\":[1,{\"x\":\"y\"}]}")));
     Restart();
     Text sound = QStringLiteral("sound");
     store_->WriteNodeMeta(
         store_->NodeMetaSetInt(store_->ReadNodeMeta(sound), QStringLiteral("选择起始位置"), 3), sound);
     EXPECT_EQ(Bytes(QStringLiteral("元库/sound.json")),
-        Utf16(QStringLiteral("{\"类型\":2,\"别的\":[1,{\"x\":\"y\"}],\"选择起始位置\":3}")));
+        Utf16Bytes(QStringLiteral("{\"类型\":2,\"别的\":[1,{\"x\":\"y\"}],\"选择起始位置\":3}")));
     EXPECT_TRUE(QDir(Native(QStringLiteral("元库"))).entryList({ QStringLiteral("sound.json.*") }).isEmpty());
 }
 
@@ -505,7 +506,7 @@ TEST_F(NodeFiles, DamagedMetadataDoesNotGrowAtEverySave)
     ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
     const Text damaged = QString::fromUtf8(fixture.readAll());
     ASSERT_EQ(store_->AddNode(QStringLiteral("长"), 2, -1, 0), 0);
-    Put(QStringLiteral("元库/长.json"), Utf16(damaged));
+    Put(QStringLiteral("元库/长.json"), Utf16Bytes(damaged));
     Restart();
     for (int32_t save = 0; save < 100; ++save) {
         Text path = QStringLiteral("长");
@@ -528,13 +529,13 @@ TEST_F(NodeFiles, DamagedMetadataDoesNotGrowAtEverySave)
 // is written with the selection.
 TEST_F(NodeFiles, MetadataWrittenOverADamagedOrMissingFileKeepsTheTypeTheViewHolds)
 {
-    const QByteArray html = Utf16(QStringLiteral("{\"类型\":1}"));
+    const QByteArray html = Utf16Bytes(QStringLiteral("{\"类型\":1}"));
     const struct {
         const char* name;
         QByteArray bytes; // empty: no file
     } cases[] = {
         { "cut_to_ten_bytes", html.left(10) },
-        { "not_json", Utf16(QStringLiteral("不是JSON")) },
+        { "not_json", Utf16Bytes(QStringLiteral("不是JSON")) },
         { "missing", QByteArray() },
     };
     for (const auto& c : cases)
@@ -599,14 +600,14 @@ TEST_F(NodeFiles, PathsOfMoreThan260Characters)
 
 TEST_F(NodeFiles, FileOperationsStayInsideTheRoots)
 {
-    Put(QStringLiteral("外面/笔记.txt"), Utf16(QStringLiteral("不属于笔记库")));
+    Put(QStringLiteral("外面/笔记.txt"), Utf16Bytes(QStringLiteral("不属于笔记库")));
     const Text outside = program_ + QStringLiteral("外面");
     EXPECT_EQ(store_->DeleteNodeFiles(outside + QStringLiteral("\\笔记")), 0);
     EXPECT_EQ(store_->DeleteNodeFiles(store_->StoreRoot + QStringLiteral("..\\外面\\笔记")), 0);
     store_->DeleteChildFolder(store_->StoreRoot + QStringLiteral("..\\外面"));
     EXPECT_EQ(
         store_->CopyNodeFiles(store_->StoreRoot + QStringLiteral("x"), outside + QStringLiteral("\\y")), 0);
-    EXPECT_EQ(Bytes(QStringLiteral("外面/笔记.txt")), Utf16(QStringLiteral("不属于笔记库")));
+    EXPECT_EQ(Bytes(QStringLiteral("外面/笔记.txt")), Utf16Bytes(QStringLiteral("不属于笔记库")));
     EXPECT_TRUE(store_->IsInsideRoots(store_->RecycleRoot + QStringLiteral("1\\a"), false));
     EXPECT_FALSE(store_->IsInsideRoots(store_->RecycleRoot, false));
     EXPECT_TRUE(store_->IsInsideRoots(store_->RecycleRoot, true));

@@ -61,7 +61,7 @@ TEST_F(PasteMove, LeftAndRightMoveTheFiles)
     EXPECT_EQ(Shape(*notes_),
         QStringList({ "0:根:0", "1:甲:6", "2:一:1", "1:二:3", "1:乙:1", "1:ReadMe:1", "0:别处:0" }));
     EXPECT_EQ(notes_->GetSelectedItem(), 3);
-    EXPECT_EQ(Bytes(QStringLiteral("元库/根/二.txt")), Utf16(QStringLiteral("二文")));
+    EXPECT_EQ(Bytes(QStringLiteral("元库/根/二.txt")), Utf16Bytes(QStringLiteral("二文")));
     EXPECT_FALSE(Exists(QStringLiteral("元库/根/甲/二.txt")));
     EXPECT_EQ(before, 1);
     EXPECT_EQ(after, 1);
@@ -72,14 +72,14 @@ TEST_F(PasteMove, LeftAndRightMoveTheFiles)
     EXPECT_EQ(Shape(*notes_),
         QStringList({ "0:根:0", "1:甲:5", "1:一:1", "1:二:3", "1:乙:1", "1:ReadMe:1", "0:别处:0" }));
     EXPECT_FALSE(Exists(QStringLiteral("元库/根/甲")));
-    EXPECT_EQ(Bytes(QStringLiteral("元库/根/一.txt")), Utf16(QStringLiteral("一文")));
+    EXPECT_EQ(Bytes(QStringLiteral("元库/根/一.txt")), Utf16Bytes(QStringLiteral("一文")));
 
     // 一 right into 甲 again.
     notes_->SelectItem(2);
     store_->MoveNode(-1, 3);
     EXPECT_EQ(Shape(*notes_),
         QStringList({ "0:根:0", "1:甲:6", "2:一:1", "1:二:3", "1:乙:1", "1:ReadMe:1", "0:别处:0" }));
-    EXPECT_EQ(Bytes(QStringLiteral("元库/根/甲/一.txt")), Utf16(QStringLiteral("一文")));
+    EXPECT_EQ(Bytes(QStringLiteral("元库/根/甲/一.txt")), Utf16Bytes(QStringLiteral("一文")));
     EXPECT_FALSE(Exists(QStringLiteral("元库/根/一.txt")));
 
     // A second-level node left becomes top level with icon 0, right after its
@@ -89,7 +89,7 @@ TEST_F(PasteMove, LeftAndRightMoveTheFiles)
     EXPECT_EQ(notes_->GetItemText(5), QStringLiteral("乙"));
     EXPECT_EQ(notes_->GetItemLevel(5), 0);
     EXPECT_EQ(notes_->GetItemImage(5), 0);
-    EXPECT_EQ(Bytes(QStringLiteral("元库/乙.txt")), Utf16(QStringLiteral("乙文")));
+    EXPECT_EQ(Bytes(QStringLiteral("元库/乙.txt")), Utf16Bytes(QStringLiteral("乙文")));
     EXPECT_TRUE(Exists(QStringLiteral("元库/根")));
 
     // A top-level node right into a top-level sibling: the sibling keeps 0,
@@ -99,7 +99,7 @@ TEST_F(PasteMove, LeftAndRightMoveTheFiles)
     EXPECT_EQ(notes_->GetItemLevel(5), 1);
     EXPECT_EQ(notes_->GetItemImage(5), 1);
     EXPECT_EQ(notes_->GetItemImage(0), 0);
-    EXPECT_EQ(Bytes(QStringLiteral("元库/根/乙.txt")), Utf16(QStringLiteral("乙文")));
+    EXPECT_EQ(Bytes(QStringLiteral("元库/根/乙.txt")), Utf16Bytes(QStringLiteral("乙文")));
     EXPECT_FALSE(Exists(QStringLiteral("元库/乙.txt")));
 
     // Impossible: top-level left, first child right.
@@ -127,8 +127,8 @@ TEST_F(PasteMove, MovesNeverWriteOverANodeOfTheSameName)
     store_->MoveNode(-1, 2);
     EXPECT_EQ(Shape(*notes_), shape);
     EXPECT_EQ(prompts_->questions.last(), QStringLiteral("同级节点已经存在相同名称：乙"));
-    EXPECT_EQ(Bytes(QStringLiteral("元库/根/乙.txt")), Utf16(QStringLiteral("乙文")));
-    EXPECT_EQ(Bytes(QStringLiteral("元库/根/甲/乙.txt")), Utf16(QStringLiteral("甲下的乙")));
+    EXPECT_EQ(Bytes(QStringLiteral("元库/根/乙.txt")), Utf16Bytes(QStringLiteral("乙文")));
+    EXPECT_EQ(Bytes(QStringLiteral("元库/根/甲/乙.txt")), Utf16Bytes(QStringLiteral("甲下的乙")));
 }
 
 TEST_F(PasteMove, CutAndPasteMovesFilesAndCopyDuplicates)
@@ -142,7 +142,7 @@ TEST_F(PasteMove, CutAndPasteMovesFilesAndCopyDuplicates)
     EXPECT_EQ(Shape(*notes_),
         QStringList({ "0:根:0", "1:乙:1", "1:ReadMe:1", "0:别处:0", "1:甲:6", "2:一:1", "2:二:3" }));
     EXPECT_EQ(notes_->GetSelectedItem(), 4);
-    EXPECT_EQ(Bytes(QStringLiteral("元库/别处/甲/二.txt")), Utf16(QStringLiteral("二文")));
+    EXPECT_EQ(Bytes(QStringLiteral("元库/别处/甲/二.txt")), Utf16Bytes(QStringLiteral("二文")));
     EXPECT_FALSE(Exists(QStringLiteral("元库/根/甲")));
     EXPECT_FALSE(Exists(QStringLiteral("元库/根/甲.txt")));
     EXPECT_EQ(store_->GetCutMenuCaption(0), QStringLiteral("剪切"));
@@ -154,8 +154,8 @@ TEST_F(PasteMove, CutAndPasteMovesFilesAndCopyDuplicates)
     store_->PasteNode(1, 4);
     EXPECT_EQ(notes_->GetItemText(5), QStringLiteral("乙"));
     EXPECT_EQ(notes_->GetSelectedItem(), 5);
-    EXPECT_EQ(Bytes(QStringLiteral("元库/别处/甲/乙.txt")), Utf16(QStringLiteral("乙文")));
-    EXPECT_EQ(Bytes(QStringLiteral("元库/根/乙.txt")), Utf16(QStringLiteral("乙文")));
+    EXPECT_EQ(Bytes(QStringLiteral("元库/别处/甲/乙.txt")), Utf16Bytes(QStringLiteral("乙文")));
+    EXPECT_EQ(Bytes(QStringLiteral("元库/根/乙.txt")), Utf16Bytes(QStringLiteral("乙文")));
     EXPECT_EQ(store_->PasteMarkIndex, -1);
 
     const QStringList shape = Shape(*notes_);
@@ -181,9 +181,9 @@ TEST_F(PasteMove, SameNameChildAsksAndRenamesWithAStamp)
     const int32_t copy = notes_->GetSelectedItem();
     const Text name = notes_->GetItemText(copy);
     EXPECT_TRUE(name.startsWith(QStringLiteral("readme_"))) << name.toStdString();
-    EXPECT_EQ(
-        Bytes(QStringLiteral("元库/根/") + name + QStringLiteral(".txt")), Utf16(QStringLiteral("读我")));
-    EXPECT_EQ(Bytes(QStringLiteral("元库/根/ReadMe.txt")), Utf16(QStringLiteral("读我")));
+    EXPECT_EQ(Bytes(QStringLiteral("元库/根/") + name + QStringLiteral(".txt")),
+        Utf16Bytes(QStringLiteral("读我")));
+    EXPECT_EQ(Bytes(QStringLiteral("元库/根/ReadMe.txt")), Utf16Bytes(QStringLiteral("读我")));
 }
 
 TEST_F(PasteMove, CutUnderItsOwnParentOnlyReorders)
@@ -213,8 +213,8 @@ TEST_F(PasteMove, OverlapTurnsIntoACopyAndStaleMarksAreRefused)
     EXPECT_TRUE(prompts_->questions.last().endsWith(
         QStringLiteral("两者发生交叠，是否继续粘贴？如果确定粘贴，将改为拷贝式粘贴。")));
     EXPECT_EQ(notes_->GetItemPath(3), QStringLiteral("根\\甲\\一\\甲"));
-    EXPECT_EQ(Bytes(QStringLiteral("元库/根/甲/一/甲/二.txt")), Utf16(QStringLiteral("二文")));
-    EXPECT_EQ(Bytes(QStringLiteral("元库/根/甲/二.txt")), Utf16(QStringLiteral("二文")));
+    EXPECT_EQ(Bytes(QStringLiteral("元库/根/甲/一/甲/二.txt")), Utf16Bytes(QStringLiteral("二文")));
+    EXPECT_EQ(Bytes(QStringLiteral("元库/根/甲/二.txt")), Utf16Bytes(QStringLiteral("二文")));
     EXPECT_FALSE(Exists(QStringLiteral("临时数据")));
     EXPECT_EQ(store_->PasteMarkIndex, -1);
 
@@ -233,13 +233,13 @@ TEST_F(PasteMove, OverlapTurnsIntoACopyAndStaleMarksAreRefused)
 TEST_F(PasteMove, PasteNeverWritesOverFilesNoNodeOwns)
 {
     BuildTree(*store_);
-    Put(QStringLiteral("元库/别处/乙.txt"), Utf16(QStringLiteral("失落的笔记")));
+    Put(QStringLiteral("元库/别处/乙.txt"), Utf16Bytes(QStringLiteral("失落的笔记")));
     notes_->SelectItem(4);
     store_->MarkNodeForPaste(0);
     prompts_->answers = { 2 }; // Cancel
     store_->PasteNode(0, 6);
-    EXPECT_EQ(Bytes(QStringLiteral("元库/别处/乙.txt")), Utf16(QStringLiteral("失落的笔记")));
-    EXPECT_EQ(Bytes(QStringLiteral("元库/根/乙.txt")), Utf16(QStringLiteral("乙文")));
+    EXPECT_EQ(Bytes(QStringLiteral("元库/别处/乙.txt")), Utf16Bytes(QStringLiteral("失落的笔记")));
+    EXPECT_EQ(Bytes(QStringLiteral("元库/根/乙.txt")), Utf16Bytes(QStringLiteral("乙文")));
     EXPECT_EQ(notes_->ItemCount, 7);
 }
 
@@ -249,7 +249,7 @@ TEST_F(PasteMove, OneOperationAtATime)
     notes_->SelectItem(4);
     store_->MarkNodeForPaste(0);
     // While the question of a paste is open, a delete asked for is refused.
-    Put(QStringLiteral("元库/别处/乙.txt"), Utf16(QStringLiteral("x")));
+    Put(QStringLiteral("元库/别处/乙.txt"), Utf16Bytes(QStringLiteral("x")));
     int32_t nested = -2;
     RegisterNoteStoreMessageBox([&](const Text&, uint32_t, const Text&, int32_t) {
         nested = store_->DeleteNode(1);

@@ -7,6 +7,7 @@
 #include "notestore/store_prompts.h"
 #include "platform/files.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/utf16_bytes.h"
 #include "widgets/dialog_hooks.h"
 
 #include <QCryptographicHash>
@@ -97,10 +98,6 @@ protected:
         QFile f(Native(relative));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
-    }
-    static QByteArray Utf16(const QString& text)
-    {
-        return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
     }
     // A text of the given UTF-16 code units, unpaired surrogates included.
     static QString Units(std::initializer_list<char16_t> units)

@@ -11,6 +11,7 @@
 #include "notestore/note_store.h"
 #include "notestore/store_prompts.h"
 #include "platform/files.h"
+#include "tests/support/utf16_bytes.h"
 #include "treebox/item_record.h"
 #include "widgets/dialog_hooks.h"
 
@@ -190,9 +191,9 @@ private:
     {
         QDir(native_).removeRecursively();
         const Text root = Program() + QStringLiteral("元库\\");
-        const ByteBuffer meta = Utf16(QStringLiteral("{\"类型\":0}"));
+        const ByteBuffer meta = Utf16Bytes(QStringLiteral("{\"类型\":0}"));
         const auto put = [&](const Text& path, const QString& text) {
-            WriteFileCreatingFolder(root + path + QStringLiteral(".txt"), Utf16(text));
+            WriteFileCreatingFolder(root + path + QStringLiteral(".txt"), Utf16Bytes(text));
             WriteFileCreatingFolder(root + path + QStringLiteral(".json"), meta);
         };
         for (int b = 0; b < settings_.blocks; ++b) {
@@ -210,11 +211,6 @@ private:
         for (int i = 0; i < 6; ++i)
             put(QStringLiteral("杂项\\小笔记%1").arg(i), SmallText(QString::number(i), 0));
         put(QStringLiteral("杂项"), SmallText(QStringLiteral("杂项"), 0));
-    }
-
-    static ByteBuffer Utf16(const QString& text)
-    {
-        return ByteBuffer(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
     }
 
     void Load()
@@ -345,7 +341,8 @@ private:
         clock.start();
         while (clock.elapsed() < 60000) {
             QFile file(logPath);
-            if (file.open(QIODevice::ReadOnly) && finished.match(QString::fromLatin1(file.readAll())).hasMatch())
+            if (file.open(QIODevice::ReadOnly)
+                && finished.match(QString::fromLatin1(file.readAll())).hasMatch())
                 return;
             usleep(10000);
         }

@@ -77,7 +77,7 @@ TEST_F(StoreLinks, ALinkedNodeFolderIsNeverWrittenReadCopiedOrDeletedThrough)
     notes_->SelectItem(1);
     ASSERT_EQ(store_->SaveTreeViews(1), 1);
     ASSERT_TRUE(QDir(Native(QStringLiteral("元库/A"))).removeRecursively());
-    PutOutside(QStringLiteral("B.txt"), Utf16(QStringLiteral("外面的文件")));
+    PutOutside(QStringLiteral("B.txt"), Utf16Bytes(QStringLiteral("外面的文件")));
     Link(QStringLiteral("元库/A"), outside_.NativePath());
     const QStringList outsideBefore = OutsideState();
     Restart();
@@ -127,8 +127,8 @@ TEST_F(StoreLinks, ARenameThroughALinkedFolderNamesThePathAsTheSystemWritesIt)
     ASSERT_EQ(store_->AddNode(QStringLiteral("B"), 0, 0, 0), 1);
     ASSERT_EQ(store_->SaveTreeViews(1), 1);
     ASSERT_TRUE(QDir(Native(QStringLiteral("元库/A"))).removeRecursively());
-    PutOutside(QStringLiteral("B.txt"), Utf16(QStringLiteral("外面的文件")));
-    PutOutside(QStringLiteral("B.json"), Utf16(QStringLiteral("{\"类型\":0}")));
+    PutOutside(QStringLiteral("B.txt"), Utf16Bytes(QStringLiteral("外面的文件")));
+    PutOutside(QStringLiteral("B.json"), Utf16Bytes(QStringLiteral("{\"类型\":0}")));
     Link(QStringLiteral("元库/A"), outside_.NativePath());
     const QStringList outsideBefore = OutsideState();
     Restart();
@@ -172,9 +172,9 @@ TEST_F(StoreLinks, ANoteFileThatIsALinkIsNeverWrittenThrough)
     for (const char* name : { "C", "D", "E", "F" })
         ASSERT_GE(store_->AddNode(QString::fromUtf8(name), 0, -1, 0), 0);
     ASSERT_EQ(store_->SaveTreeViews(1), 1);
-    PutOutside(QStringLiteral("c.txt"), Utf16(QStringLiteral("外面的文字")));
-    PutOutside(QStringLiteral("d.json"), Utf16(QStringLiteral("{\"类型\":0}")));
-    Put(QStringLiteral("元库/F.txt"), Utf16(QStringLiteral("F的文字")));
+    PutOutside(QStringLiteral("c.txt"), Utf16Bytes(QStringLiteral("外面的文字")));
+    PutOutside(QStringLiteral("d.json"), Utf16Bytes(QStringLiteral("{\"类型\":0}")));
+    Put(QStringLiteral("元库/F.txt"), Utf16Bytes(QStringLiteral("F的文字")));
     Link(QStringLiteral("元库/C.txt"), Outside(QStringLiteral("c.txt")));
     ASSERT_TRUE(QFile::remove(Native(QStringLiteral("元库/D.json"))));
     Link(QStringLiteral("元库/D.json"), Outside(QStringLiteral("d.json")));
@@ -201,7 +201,7 @@ TEST_F(StoreLinks, ANoteFileThatIsALinkIsNeverWrittenThrough)
     }
 
     EXPECT_EQ(OutsideState(), outsideBefore);
-    EXPECT_EQ(Bytes(QStringLiteral("元库/F.txt")), Utf16(QStringLiteral("F的文字")));
+    EXPECT_EQ(Bytes(QStringLiteral("元库/F.txt")), Utf16Bytes(QStringLiteral("F的文字")));
     for (const char* file : { "元库/C.txt", "元库/D.json", "元库/E.txt" }) {
         EXPECT_TRUE(IsLink(QString::fromUtf8(file))) << file;
         EXPECT_TRUE(Named(QString::fromUtf8(file))) << file;
@@ -213,8 +213,8 @@ TEST_F(StoreLinks, TheRebuildLeavesLinkedFoldersAndOldFolderTextsAsTheyAre)
     // No view: the tree is rebuilt from the folders. 旧's old folder text
     // and 链's folder lead out; 文's text too.
     PutOutside(QStringLiteral("secret"), QByteArray("outside text"));
-    PutOutside(QStringLiteral("folder/X.json"), Utf16(QStringLiteral("{\"类型\":0}")));
-    Put(QStringLiteral("元库/旧/子.json"), Utf16(QStringLiteral("{\"类型\":0}")));
+    PutOutside(QStringLiteral("folder/X.json"), Utf16Bytes(QStringLiteral("{\"类型\":0}")));
+    Put(QStringLiteral("元库/旧/子.json"), Utf16Bytes(QStringLiteral("{\"类型\":0}")));
     Link(QStringLiteral("元库/旧/.dirtxt"), Outside(QStringLiteral("secret")));
     Link(QStringLiteral("元库/链"), Outside(QStringLiteral("folder")));
     Link(QStringLiteral("元库/文.txt"), Outside(QStringLiteral("secret")));
@@ -239,11 +239,11 @@ TEST_F(StoreLinks, TheRebuildReadsNoMetadataThroughALinkThatLeadsOut)
     // The metadata files are read ahead of the rebuild; one that is a link
     // out of the program folder, or lies in a folder that is one, is still
     // neither read nor written, and named.
-    PutOutside(QStringLiteral("meta.json"), Utf16(QStringLiteral("{\"类型\":2}")));
-    PutOutside(QStringLiteral("folder/乙.json"), Utf16(QStringLiteral("{\"类型\":2}")));
-    Put(QStringLiteral("元库/甲.txt"), Utf16(QStringLiteral("甲")));
+    PutOutside(QStringLiteral("meta.json"), Utf16Bytes(QStringLiteral("{\"类型\":2}")));
+    PutOutside(QStringLiteral("folder/乙.json"), Utf16Bytes(QStringLiteral("{\"类型\":2}")));
+    Put(QStringLiteral("元库/甲.txt"), Utf16Bytes(QStringLiteral("甲")));
     Link(QStringLiteral("元库/甲.json"), Outside(QStringLiteral("meta.json")));
-    Put(QStringLiteral("元库/夹/丙.json"), Utf16(QStringLiteral("{\"类型\":2}")));
+    Put(QStringLiteral("元库/夹/丙.json"), Utf16Bytes(QStringLiteral("{\"类型\":2}")));
     Link(QStringLiteral("元库/夹/链"), Outside(QStringLiteral("folder")));
     const QStringList outsideBefore = OutsideState();
     store_->LoadNoteTree();
@@ -271,7 +271,7 @@ TEST_F(StoreLinks, AStoreRootThatIsAFileOrALinkIsLeftAloneAndNamed)
         { "元库 a file", [this] { Put(QStringLiteral("元库"), "user's own file"); } },
         { "元库 a link",
             [this] {
-                PutOutside(QStringLiteral("store/A.json"), Utf16(QStringLiteral("{\"类型\":0}")));
+                PutOutside(QStringLiteral("store/A.json"), Utf16Bytes(QStringLiteral("{\"类型\":0}")));
                 Link(QStringLiteral("元库"), Outside(QStringLiteral("store")));
             } },
     };

@@ -42,8 +42,9 @@ TEST_F(TreeViews, EmptyFolderGetsTheSampleTree)
     EXPECT_EQ(files.filter(QStringLiteral(".json")).size(), 10);
     EXPECT_EQ(files.filter(QStringLiteral(".txt")).size(), 0);
     EXPECT_EQ(files.size(), 11); // and the view
-    EXPECT_EQ(Bytes(QStringLiteral("元库/Calvenor/MD.json")), Utf16(QStringLiteral("{\"类型\":2}")));
-    EXPECT_EQ(Bytes(QStringLiteral("元库/Calvenor/MD2/子网页.json")), Utf16(QStringLiteral("{\"类型\":1}")));
+    EXPECT_EQ(Bytes(QStringLiteral("元库/Calvenor/MD.json")), Utf16Bytes(QStringLiteral("{\"类型\":2}")));
+    EXPECT_EQ(
+        Bytes(QStringLiteral("元库/Calvenor/MD2/子网页.json")), Utf16Bytes(QStringLiteral("{\"类型\":1}")));
     const QByteArray view = Bytes(QStringLiteral("元库/树视图.tree"));
     EXPECT_EQ(Int32At(view, 0), 10);
     EXPECT_EQ(Int32At(view, 4), 9);
@@ -59,23 +60,23 @@ TEST_F(TreeViews, EmptyFolderGetsTheSampleTree)
 TEST_F(TreeViews, RebuildFromFoldersWithLegacyFiles)
 {
     // A: text and metadata, and a folder with B (text only, UTF-16LE without mark).
-    Put(QStringLiteral("元库/A.txt"), Utf16(QStringLiteral("甲的内容")));
-    Put(QStringLiteral("元库/A.json"), Utf16(QStringLiteral("{\"类型\":2,\"选择起始位置\":3}")));
-    Put(QStringLiteral("元库/A/B.txt"), Utf16(QStringLiteral("千一一\n")));
+    Put(QStringLiteral("元库/A.txt"), Utf16Bytes(QStringLiteral("甲的内容")));
+    Put(QStringLiteral("元库/A.json"), Utf16Bytes(QStringLiteral("{\"类型\":2,\"选择起始位置\":3}")));
+    Put(QStringLiteral("元库/A/B.txt"), Utf16Bytes(QStringLiteral("千一一\n")));
     // A UTF-8 text without metadata.
     Put(QStringLiteral("元库/说明.txt"), QStringLiteral("中文说明 UTF-8").toUtf8());
     // An old folder note: its text in .dirtxt (UTF-8), a child in the folder.
     Put(QStringLiteral("元库/旧/.dirtxt"), QStringLiteral("旧的文件夹笔记").toUtf8());
-    Put(QStringLiteral("元库/旧/子.json"), Utf16(QStringLiteral("{\"类型\":1}")));
+    Put(QStringLiteral("元库/旧/子.json"), Utf16Bytes(QStringLiteral("{\"类型\":1}")));
     // A folder whose name has a dot, beside its files.
-    Put(QStringLiteral("元库/Plan.old.txt"), Utf16(QStringLiteral("plan")));
-    Put(QStringLiteral("元库/Plan.old.json"), Utf16(QStringLiteral("{\"类型\":0}")));
-    Put(QStringLiteral("元库/Plan.old/Step.json"), Utf16(QStringLiteral("{\"类型\":0}")));
+    Put(QStringLiteral("元库/Plan.old.txt"), Utf16Bytes(QStringLiteral("plan")));
+    Put(QStringLiteral("元库/Plan.old.json"), Utf16Bytes(QStringLiteral("{\"类型\":0}")));
+    Put(QStringLiteral("元库/Plan.old/Step.json"), Utf16Bytes(QStringLiteral("{\"类型\":0}")));
     // Only metadata.
-    Put(QStringLiteral("元库/空.json"), Utf16(QStringLiteral("{\"类型\":1}")));
+    Put(QStringLiteral("元库/空.json"), Utf16Bytes(QStringLiteral("{\"类型\":1}")));
     // Names no node may have, a hidden folder, a leftover of a killed save.
-    Put(QStringLiteral("元库/a:b.txt"), Utf16(QStringLiteral("x")));
-    Put(QStringLiteral("元库/.hidden/X.txt"), Utf16(QStringLiteral("x")));
+    Put(QStringLiteral("元库/a:b.txt"), Utf16Bytes(QStringLiteral("x")));
+    Put(QStringLiteral("元库/.hidden/X.txt"), Utf16Bytes(QStringLiteral("x")));
     Put(QStringLiteral("元库/A.txt.Ab12Cd"), QByteArray("half"));
     // A link back up the tree is not followed.
     ASSERT_TRUE(QFile::link(Native(QStringLiteral("元库")), Native(QStringLiteral("元库/A/回环"))));
@@ -91,12 +92,13 @@ TEST_F(TreeViews, RebuildFromFoldersWithLegacyFiles)
     EXPECT_LT(Find(*notes_, "旧"), Find(*notes_, "说明"));
     EXPECT_EQ(notes_->GetItemData(Find(*notes_, "A")), 2);
 
-    EXPECT_EQ(Bytes(QStringLiteral("元库/A.json")), Utf16(QStringLiteral("{\"类型\":2,\"选择起始位置\":3}")));
-    EXPECT_EQ(Bytes(QStringLiteral("元库/A/B.json")), Utf16(QStringLiteral("{\"类型\":0}")));
-    EXPECT_EQ(Bytes(QStringLiteral("元库/A/B.txt")), Utf16(QStringLiteral("千一一\n"))); // untouched
-    EXPECT_EQ(Bytes(QStringLiteral("元库/说明.txt")), Utf16(QStringLiteral("中文说明 UTF-8")));
+    EXPECT_EQ(
+        Bytes(QStringLiteral("元库/A.json")), Utf16Bytes(QStringLiteral("{\"类型\":2,\"选择起始位置\":3}")));
+    EXPECT_EQ(Bytes(QStringLiteral("元库/A/B.json")), Utf16Bytes(QStringLiteral("{\"类型\":0}")));
+    EXPECT_EQ(Bytes(QStringLiteral("元库/A/B.txt")), Utf16Bytes(QStringLiteral("千一一\n"))); // untouched
+    EXPECT_EQ(Bytes(QStringLiteral("元库/说明.txt")), Utf16Bytes(QStringLiteral("中文说明 UTF-8")));
     EXPECT_EQ(Bytes(QStringLiteral("元库/说明.txt.orig")), QStringLiteral("中文说明 UTF-8").toUtf8());
-    EXPECT_EQ(Bytes(QStringLiteral("元库/旧.txt")), Utf16(QStringLiteral("旧的文件夹笔记")));
+    EXPECT_EQ(Bytes(QStringLiteral("元库/旧.txt")), Utf16Bytes(QStringLiteral("旧的文件夹笔记")));
     EXPECT_FALSE(Exists(QStringLiteral("元库/旧/.dirtxt")));
     EXPECT_EQ(Bytes(QStringLiteral("元库/旧/.dirtxt.orig")), QStringLiteral("旧的文件夹笔记").toUtf8());
     EXPECT_FALSE(Exists(QStringLiteral("元库/A.txt.Ab12Cd")));
@@ -146,8 +148,8 @@ TEST_F(TreeViews, DamagedOrHostileViewsAreKeptAsideAndTheTreeRebuilt)
     for (const auto& [what, bytes] : cases) {
         SCOPED_TRACE(what.toStdString());
         QDir(Native(QStringLiteral("元库"))).removeRecursively();
-        Put(QStringLiteral("元库/真的笔记.txt"), Utf16(QStringLiteral("内容")));
-        Put(QStringLiteral("元库/真的笔记.json"), Utf16(QStringLiteral("{\"类型\":0}")));
+        Put(QStringLiteral("元库/真的笔记.txt"), Utf16Bytes(QStringLiteral("内容")));
+        Put(QStringLiteral("元库/真的笔记.json"), Utf16Bytes(QStringLiteral("{\"类型\":0}")));
         Put(QStringLiteral("元库/树视图.tree"), bytes);
         MakeStore();
         store_->LoadNoteTree();
@@ -217,11 +219,11 @@ TEST_F(TreeViews, NodesTheViewDoesNotListAreAddedBack)
 {
     // The view knows 甲 only; 乙 (with a child) and 甲's child 丙 were
     // written after it, as when the program ended before the view was saved.
-    Put(QStringLiteral("元库/甲.json"), Utf16(QStringLiteral("{\"类型\":2}")));
+    Put(QStringLiteral("元库/甲.json"), Utf16Bytes(QStringLiteral("{\"类型\":2}")));
     Put(QStringLiteral("元库/树视图.tree"), ViewOf({ { 0, "甲" } }, 0));
-    Put(QStringLiteral("元库/乙.txt"), Utf16(QStringLiteral("乙的笔记")));
-    Put(QStringLiteral("元库/乙/子.txt"), Utf16(QStringLiteral("子的笔记")));
-    Put(QStringLiteral("元库/甲/丙.json"), Utf16(QStringLiteral("{\"类型\":1}")));
+    Put(QStringLiteral("元库/乙.txt"), Utf16Bytes(QStringLiteral("乙的笔记")));
+    Put(QStringLiteral("元库/乙/子.txt"), Utf16Bytes(QStringLiteral("子的笔记")));
+    Put(QStringLiteral("元库/甲/丙.json"), Utf16Bytes(QStringLiteral("{\"类型\":1}")));
     // Neither a leftover of a killed write nor a kept original is a node.
     Put(QStringLiteral("元库/甲/丙.json.x1Y2z3"), QByteArray("half"));
     Put(QStringLiteral("元库/乙.txt.orig"), QByteArray("old"));
@@ -239,8 +241,8 @@ TEST_F(TreeViews, NodesTheViewDoesNotListAreAddedBack)
 TEST_F(TreeViews, NamesDifferingOnlyInCaseOnDiskKeepTheirView)
 {
     // A case-sensitive file system can hold both; both are notes.
-    Put(QStringLiteral("元库/Abc.txt"), Utf16(QStringLiteral("大写")));
-    Put(QStringLiteral("元库/abc.txt"), Utf16(QStringLiteral("小写")));
+    Put(QStringLiteral("元库/Abc.txt"), Utf16Bytes(QStringLiteral("大写")));
+    Put(QStringLiteral("元库/abc.txt"), Utf16Bytes(QStringLiteral("小写")));
     store_->LoadNoteTree();
     EXPECT_EQ(notes_->ItemCount, 2);
     notes_->SelectItem(1);
@@ -266,9 +268,10 @@ TEST_F(TreeViews, ViewNamesThatAreNotWellFormedAreListedUnderTheirFileNames)
     // A view entry "p"+U+D800 has its files under "p"+U+FFFD (EF BF BD on
     // disk): the entry is listed under that name and keeps its text.
     const QString onDisk = QStringLiteral("p\uFFFD");
-    Put(QStringLiteral("元库/") + onDisk + QStringLiteral(".txt"), Utf16(QStringLiteral("正文")));
-    Put(QStringLiteral("元库/") + onDisk + QStringLiteral(".json"), Utf16(QStringLiteral("{\"类型\":0}")));
-    Put(QStringLiteral("元库/乙.json"), Utf16(QStringLiteral("{\"类型\":0}")));
+    Put(QStringLiteral("元库/") + onDisk + QStringLiteral(".txt"), Utf16Bytes(QStringLiteral("正文")));
+    Put(QStringLiteral("元库/") + onDisk + QStringLiteral(".json"),
+        Utf16Bytes(QStringLiteral("{\"类型\":0}")));
+    Put(QStringLiteral("元库/乙.json"), Utf16Bytes(QStringLiteral("{\"类型\":0}")));
     Put(QStringLiteral("元库/树视图.tree"), ViewOf({ { 0, "乙" }, { 0, Units({ u'p', 0xD800 }) } }, 1));
     store_->LoadNoteTree();
     EXPECT_EQ(Shape(*notes_), QStringList({ "0:乙:0", "0:" + onDisk + ":0" }));
@@ -291,7 +294,7 @@ TEST_F(TreeViews, ViewNamesThatAreNotWellFormedAreListedUnderTheirFileNames)
     // The recycle tree's view is checked the same way.
     Put(QStringLiteral("回收库/树视图.tree"), ViewOf({ { 0, Units({ u'x', 0xDC00 }) } }, -1));
     QDir().mkpath(Native(QStringLiteral("回收库/1700000000000")));
-    Put(QStringLiteral("回收库/1700000000000/x\uFFFD.txt"), Utf16(QStringLiteral("回收的")));
+    Put(QStringLiteral("回收库/1700000000000/x\uFFFD.txt"), Utf16Bytes(QStringLiteral("回收的")));
     Restart();
     ASSERT_GE(recycle_->ItemCount, 1);
     EXPECT_EQ(recycle_->GetItemText(0), QStringLiteral("x\uFFFD"));
@@ -310,11 +313,11 @@ TEST_F(TreeViews, FolderNodeTextInAnOlderEncodingIsConvertedWithTheOriginalKept)
         SCOPED_TRACE(text.toStdString());
         QDir(Native(QStringLiteral("元库"))).removeRecursively();
         Put(QStringLiteral("元库/甲.txt"), bytes);
-        Put(QStringLiteral("元库/甲/子.json"), Utf16(QStringLiteral("{\"类型\":0}")));
+        Put(QStringLiteral("元库/甲/子.json"), Utf16Bytes(QStringLiteral("{\"类型\":0}")));
         MakeStore();
         store_->LoadNoteTree();
         EXPECT_EQ(Shape(*notes_), QStringList({ "0:甲:0", "1:子:1" }));
-        EXPECT_EQ(Bytes(QStringLiteral("元库/甲.txt")), Utf16(text));
+        EXPECT_EQ(Bytes(QStringLiteral("元库/甲.txt")), Utf16Bytes(text));
         EXPECT_EQ(Bytes(QStringLiteral("元库/甲.txt.orig")), bytes);
         Text path = QStringLiteral("甲");
         EXPECT_EQ(store_->ReadNodeText(path, 0), text);
@@ -329,11 +332,12 @@ TEST_F(TreeViews, RebuiltSiblingsAreSortedByNameIgnoringCase)
     for (const QString& folder : QStringList { "b", "_x", "C", "A", "ä", "d" })
         QDir().mkpath(Native(QStringLiteral("元库/") + folder));
     for (const QString& name : QStringList { "z", "_w", "Y", "x", "abc", "Abc", "M2", "m1" })
-        Put(QStringLiteral("元库/") + name + QStringLiteral(".txt"), Utf16(name));
+        Put(QStringLiteral("元库/") + name + QStringLiteral(".txt"), Utf16Bytes(name));
     for (const QString& name : QStringList { "q", "P", "o" })
-        Put(QStringLiteral("元库/") + name + QStringLiteral(".json"), Utf16(QStringLiteral("{\"类型\":0}")));
+        Put(QStringLiteral("元库/") + name + QStringLiteral(".json"),
+            Utf16Bytes(QStringLiteral("{\"类型\":0}")));
     for (const QString& name : QStringList { "3", "1", "2" })
-        Put(QStringLiteral("元库/b/") + name + QStringLiteral(".txt"), Utf16(name));
+        Put(QStringLiteral("元库/b/") + name + QStringLiteral(".txt"), Utf16Bytes(name));
     store_->LoadNoteTree();
     const QStringList rebuilt
         = { "0:A:0", "0:b:0", "1:1:1", "1:2:1", "1:3:1", "0:C:0", "0:d:0", "0:_x:0", "0:ä:0", "0:Abc:0",
@@ -366,11 +370,11 @@ TEST_F(TreeViews, NestedFoldersAreRebuiltInOrderWithEveryNodesType)
         expected.append(QStringLiteral("0:%1:0").arg(top));
         for (int s = 0; s < 5; ++s) {
             const QString sub = top + QStringLiteral("/s%1").arg(s);
-            metas[sub] = Utf16(QStringLiteral("{\"类型\":2}"));
+            metas[sub] = Utf16Bytes(QStringLiteral("{\"类型\":2}"));
             expected.append(QStringLiteral("1:s%1:6").arg(s));
             for (int l = 0; l < 4; ++l) {
                 metas[sub + QStringLiteral("/L%1").arg(l)]
-                    = Utf16(QStringLiteral("{\"类型\":%1}").arg(l % 3));
+                    = Utf16Bytes(QStringLiteral("{\"类型\":%1}").arg(l % 3));
                 expected.append(QStringLiteral("2:L%1:%2").arg(l).arg(l % 3 == 0 ? 1 : l % 3 == 1 ? 3 : 5));
             }
         }
@@ -382,21 +386,21 @@ TEST_F(TreeViews, NestedFoldersAreRebuiltInOrderWithEveryNodesType)
     for (auto it = metas.cbegin(); it != metas.cend(); ++it)
         EXPECT_EQ(Bytes(QStringLiteral("元库/") + it.key() + QStringLiteral(".json")), it.value())
             << it.key().toStdString();
-    EXPECT_EQ(Bytes(QStringLiteral("元库/T0.json")), Utf16(QStringLiteral("{\"类型\":0}")));
+    EXPECT_EQ(Bytes(QStringLiteral("元库/T0.json")), Utf16Bytes(QStringLiteral("{\"类型\":0}")));
     EXPECT_EQ(
         FilesBelow(QStringLiteral("元库")).size(), metas.size() + 4 + 1); // the tops' metadata, the view
 }
 
 TEST_F(TreeViews, ExtensionsInAnyCaseAreTheNodesOwnFiles)
 {
-    Put(QStringLiteral("元库/A.TXT"), Utf16(QStringLiteral("大写扩展名")));
-    Put(QStringLiteral("元库/A.JSON"), Utf16(QStringLiteral("{\"类型\":2}")));
-    Put(QStringLiteral("元库/F/B.Txt"), Utf16(QStringLiteral("子节点的内容")));
-    Put(QStringLiteral("元库/仅元数据.Json"), Utf16(QStringLiteral("{\"类型\":1}")));
+    Put(QStringLiteral("元库/A.TXT"), Utf16Bytes(QStringLiteral("大写扩展名")));
+    Put(QStringLiteral("元库/A.JSON"), Utf16Bytes(QStringLiteral("{\"类型\":2}")));
+    Put(QStringLiteral("元库/F/B.Txt"), Utf16Bytes(QStringLiteral("子节点的内容")));
+    Put(QStringLiteral("元库/仅元数据.Json"), Utf16Bytes(QStringLiteral("{\"类型\":1}")));
     // A case-sensitive file system can hold both spellings: the store's own
     // is the node's, the other is named and left alone.
-    Put(QStringLiteral("元库/C.txt"), Utf16(QStringLiteral("小写")));
-    Put(QStringLiteral("元库/C.TXT"), Utf16(QStringLiteral("大写")));
+    Put(QStringLiteral("元库/C.txt"), Utf16Bytes(QStringLiteral("小写")));
+    Put(QStringLiteral("元库/C.TXT"), Utf16Bytes(QStringLiteral("大写")));
     store_->LoadNoteTree();
     EXPECT_EQ(Shape(*notes_), QStringList({ "0:F:0", "1:B:1", "0:A:0", "0:C:0", "0:仅元数据:0" }));
     EXPECT_EQ(notes_->GetItemData(Find(*notes_, "A")), 2);
@@ -407,7 +411,7 @@ TEST_F(TreeViews, ExtensionsInAnyCaseAreTheNodesOwnFiles)
     EXPECT_EQ(store_->ReadNodeText(path, 0), QStringLiteral("子节点的内容"));
     path = QStringLiteral("C");
     EXPECT_EQ(store_->ReadNodeText(path, 0), QStringLiteral("小写"));
-    EXPECT_EQ(Bytes(QStringLiteral("元库/C.TXT")), Utf16(QStringLiteral("大写")));
+    EXPECT_EQ(Bytes(QStringLiteral("元库/C.TXT")), Utf16Bytes(QStringLiteral("大写")));
     ASSERT_EQ(prompts_->questions.size(), 1);
     EXPECT_TRUE(prompts_->questions[0].contains(QStringLiteral("元库/C.TXT")));
 
@@ -417,8 +421,8 @@ TEST_F(TreeViews, ExtensionsInAnyCaseAreTheNodesOwnFiles)
     EXPECT_TRUE(QDir(Native(QStringLiteral("元库"))).entryList({ QStringLiteral("A.*") }).isEmpty());
 
     // With a view: the node it lists opens its file.
-    Put(QStringLiteral("元库/D.TXT"), Utf16(QStringLiteral("视图中的节点")));
-    Put(QStringLiteral("元库/D.Json"), Utf16(QStringLiteral("{\"类型\":2}")));
+    Put(QStringLiteral("元库/D.TXT"), Utf16Bytes(QStringLiteral("视图中的节点")));
+    Put(QStringLiteral("元库/D.Json"), Utf16Bytes(QStringLiteral("{\"类型\":2}")));
     Put(QStringLiteral("元库/树视图.tree"), ViewOf({ { 0, "D" } }, 0));
     Restart();
     path = QStringLiteral("D");
@@ -441,7 +445,7 @@ TEST_F(TreeViews, ExtensionsInAnyCaseAreTheNodesOwnFiles)
 
 TEST_F(TreeViews, NamesTheRebuildRefusesAreNamedAndTheirFilesLeft)
 {
-    Put(QStringLiteral("元库/好.txt"), Utf16(QStringLiteral("好的笔记")));
+    Put(QStringLiteral("元库/好.txt"), Utf16Bytes(QStringLiteral("好的笔记")));
     const QList<std::pair<QString, QString>> refused = {
         // (file below 元库, as the notice shows it)
         { QStringLiteral("c\x01.txt"), QStringLiteral("c\u2401.txt") },
@@ -451,7 +455,7 @@ TEST_F(TreeViews, NamesTheRebuildRefusesAreNamedAndTheirFilesLeft)
         { QStringLiteral("d\x02/子.txt"), QStringLiteral("d\u2402") },
     };
     for (const auto& [file, shown] : refused)
-        Put(QStringLiteral("元库/") + file, Utf16(QStringLiteral("跳过的")));
+        Put(QStringLiteral("元库/") + file, Utf16Bytes(QStringLiteral("跳过的")));
     // A name whose bytes are not UTF-8.
     const QByteArray notUtf8 = QFile::encodeName(Native(QStringLiteral("元库"))) + "/b\xFF.txt";
     {
@@ -485,21 +489,21 @@ TEST_F(TreeViews, NamesTheRebuildRefusesAreNamedAndTheirFilesLeft)
 
 TEST_F(TreeViews, DamagedViewThatIsAFolderIsNotListedAsANode)
 {
-    Put(QStringLiteral("元库/真的笔记.txt"), Utf16(QStringLiteral("内容")));
-    Put(QStringLiteral("元库/树视图.tree/里面.txt"), Utf16(QStringLiteral("不是笔记")));
+    Put(QStringLiteral("元库/真的笔记.txt"), Utf16Bytes(QStringLiteral("内容")));
+    Put(QStringLiteral("元库/树视图.tree/里面.txt"), Utf16Bytes(QStringLiteral("不是笔记")));
     store_->LoadNoteTree();
     EXPECT_EQ(Shape(*notes_), QStringList({ "0:真的笔记:0" }));
     const QStringList kept = KeptViews(Native(QStringLiteral("元库")));
     ASSERT_EQ(kept.size(), 1);
     EXPECT_EQ(Bytes(QStringLiteral("元库/") + kept[0] + QStringLiteral("/里面.txt")),
-        Utf16(QStringLiteral("不是笔记")));
+        Utf16Bytes(QStringLiteral("不是笔记")));
     Restart();
     EXPECT_EQ(Shape(*notes_), QStringList({ "0:真的笔记:0" }));
 }
 
 TEST_F(TreeViews, DamagedViewSetAsideIsReportedNamingTheKeptCopy)
 {
-    Put(QStringLiteral("元库/真的笔记.txt"), Utf16(QStringLiteral("内容")));
+    Put(QStringLiteral("元库/真的笔记.txt"), Utf16Bytes(QStringLiteral("内容")));
     Put(QStringLiteral("元库/树视图.tree"), ViewOf({ { 0, "a/b" } }, 0));
     store_->LoadNoteTree();
     const QStringList kept = KeptViews(Native(QStringLiteral("元库")));
@@ -532,8 +536,8 @@ TEST_F(TreeViews, RebuildNamesEveryNoteWhoseMetadataWasSetAside)
 {
     store_->LoadNoteTree(); // the sample tree
     const QList<std::pair<QString, QByteArray>> damaged = {
-        { QStringLiteral("Calvenor/网页"), Utf16(QStringLiteral("{\"类型\":1}")).left(10) },
-        { QStringLiteral("Calvenor/MD2/子网页"), Utf16(QStringLiteral("不是JSON")) },
+        { QStringLiteral("Calvenor/网页"), Utf16Bytes(QStringLiteral("{\"类型\":1}")).left(10) },
+        { QStringLiteral("Calvenor/MD2/子网页"), Utf16Bytes(QStringLiteral("不是JSON")) },
     };
     for (const auto& [node, bytes] : damaged)
         Put(QStringLiteral("元库/") + node + QStringLiteral(".json"), bytes);

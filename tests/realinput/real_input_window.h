@@ -6,6 +6,7 @@
 #include "tests/app/window_input.h"
 #include "tests/realinput/private_display.h"
 #include "tests/realinput/x_input.h"
+#include "tests/support/utf16_bytes.h"
 
 #include "platform/end_requests.h"
 
@@ -24,12 +25,6 @@ inline Text NumberedLines(const QString& line, qsizetype size)
     for (int number = 0; large.size() < size; ++number)
         large += line.arg(number, 6, 10, QLatin1Char('0')) + QStringLiteral("\r\n");
     return large;
-}
-
-// A text as a note file holds it: UTF-16 bytes.
-inline QByteArray Utf16Bytes(const QString& text)
-{
-    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
 }
 
 // Sends the system's end request (SIGTERM) to this process, as a session
