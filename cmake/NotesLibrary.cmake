@@ -13,6 +13,13 @@ function(notes_target_settings target)
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS)
 endfunction()
 
+# lld links the large test programs several times faster than the default
+# linker.
+find_program(NOTES_LLD ld.lld)
+if(NOTES_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 if(NOTES_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
