@@ -20,6 +20,12 @@ if(NOTES_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
 
+# The sanitizer builds are for the tests: line tables and function names
+# (-g1) are all their reports need, and without the full debug information
+# each unit compiles and links faster.
+if(NOTES_SANITIZE OR NOTES_TSAN)
+  add_compile_options($<$<CONFIG:Debug>:-g1>)
+endif()
 if(NOTES_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
