@@ -11,6 +11,7 @@ function(notes_target_settings target)
     endif()
   endif()
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS)
+  notes_precompiled_headers(${target})
 endfunction()
 
 # lld links the large test programs several times faster than the default
