@@ -1,6 +1,7 @@
 // The note store on stores of 10^3, 10^4 and 10^5 nodes: the rebuild from
 // the folders, loading the view, saving the view, a full walk over every
-// node's text, and adding, renaming and deleting one node.
+// node's text, and adding, renaming and deleting one node; and a large
+// note's save with its selection beside a write of its text alone.
 //
 // The stores are generated once into the temporary folder (kept between runs
 // in "notes-bench-store-<n>"): twenty children per parent, every node with
@@ -16,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <chrono>
 #include <memory>
@@ -66,7 +68,8 @@ struct LoadedStore {
     std::unique_ptr<TreeItemStore> notes = std::make_unique<TreeItemStore>();
     std::unique_ptr<TreeItemStore> recycle = std::make_unique<TreeItemStore>();
 
-    explicit LoadedStore(int count)
+    // The store of the program folder at folder (native, ending in "/").
+    explicit LoadedStore(const QString& folder)
     {
         for (TreeItemStore* tree : { notes.get(), recycle.get() }) {
             tree->PerItemColours = 1;
@@ -74,9 +77,13 @@ struct LoadedStore {
             tree->HeaderSize = TreeItemStore::GetItemHeaderSize(true, true);
             tree->IndexTasksOff = 1;
         }
-        store->InitStorePaths(ToProgramPath(StoreFolder(count)));
+        store->InitStorePaths(ToProgramPath(folder));
         store->NoteTree.Set(notes.get());
         store->RecycleTree.Set(recycle.get());
+    }
+    explicit LoadedStore(int count)
+        : LoadedStore(StoreFolder(count))
+    {
     }
 };
 
@@ -185,12 +192,72 @@ void AddRenameDelete(benchmark::State& state)
     RegisterNoteStoreMessageBox(nullptr);
 }
 
+// A note's save as a switch makes it: its text (about the 100 KB Markdown
+// note's, 132 KB of UTF-16) with one character more and its selection
+// record with the caret moved, through the store; in turn with it, the
+// anchor: the same text's bytes written alone as the store writes a file
+// (WriteFileAtomic). Prints the medians (save_ms, write_ms) and their ratio.
+void SaveTextAndSelection(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    const QString native = folder.path() + QStringLiteral("/程序/");
+    Text text;
+    while (text.size() < 66000)
+        text += text.size() / 300 % 2 ? kChinese + QStringLiteral("\r\n") : kEnglish + QStringLiteral("\r\n");
+    WriteBytes(native + QStringLiteral("元库/笔记.txt"), Utf16(text));
+    WriteBytes(native + QStringLiteral("元库/笔记.json"), Utf16(QStringLiteral("{\"类型\":2}")));
+    LoadedStore loaded(native);
+    rg_ShuBiJiLei& store = *loaded.store;
+    store.LoadNoteTree();
+    // A switch comes long after the note's last save, as a rule: its file is
+    // known by its stamp and not read again to compare.
+    store.SettledFileMs = 0;
+    const Text scratch = ToProgramPath(native + QStringLiteral("写入.txt"));
+    std::vector<double> saves;
+    std::vector<double> writes;
+    int caret = 0;
+    for (auto _ : state) {
+        using Clock = std::chrono::steady_clock;
+        text += u'z';
+        ++caret;
+        const Text record = QStringLiteral("{\"类型\":2,\"选择起始位置\":%1,\"选择结束位置\":%1}").arg(caret);
+        Text path = QStringLiteral("笔记");
+        int32_t saved = 0;
+        const auto save = [&] {
+            const auto start = Clock::now();
+            saved = store.SaveNodeTextAndMeta(&text, &record, path, nullptr);
+            saves.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        };
+        const auto write = [&] {
+            const auto start = Clock::now();
+            WriteFileAtomic(scratch, Utf16(text));
+            writes.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        };
+        // Each first in turn: what one leaves to the disk's next commit
+        // falls on the other.
+        if (caret % 2 != 0) {
+            save();
+            write();
+        } else {
+            write();
+            save();
+        }
+        if (saved != 1)
+            state.SkipWithError("the save wrote nothing");
+        state.SetIterationTime(saves.back() / 1000);
+    }
+    state.counters["save_ms"] = Median(saves);
+    state.counters["write_ms"] = Median(writes);
+    state.counters["ratio"] = Median(saves) / Median(writes);
+}
+
 } // namespace
 
 BENCHMARK(Rebuild)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Load)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(SaveView)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(FullWalk)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(SaveTextAndSelection)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(101);
 BENCHMARK(AddRenameDelete)
     ->ArgsProduct({ { 1000, 100000 }, { 0, 1, 2 } })
     ->Unit(benchmark::kMillisecond)

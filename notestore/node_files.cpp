@@ -309,6 +309,8 @@ int32_t rg_ShuBiJiLei::SaveNodeTextAndMeta(
         return textOutcome;
     if (meta != nullptr)
         metaOutcome = PlanNodeMetaWrite(*key, *meta, path, metaWrite);
+    // The text first: it is the file flushed to disk itself, and it takes
+    // its place before the metadata does.
     std::vector<PlannedWrite*> writes;
     if (textOutcome == 1)
         writes.push_back(&textWrite);

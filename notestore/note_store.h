@@ -189,8 +189,9 @@ public:
     // the cache keeps the stored text).
     int32_t SaveNodeText(const Text& text, Text& path);
     // SaveNodeText with a text, and WriteNodeMeta with a meta, the two
-    // files written one after the other: each goes to disk before it
-    // counts. A text that fails before its
+    // files written together: the text flushed to disk itself, the
+    // metadata's bytes handed to the disk before that flush, then the text
+    // put in place and the metadata after it. A text that fails before its
     // write leaves the metadata alone; one whose write fails is the only
     // failure reported. SaveNodeText's result (0 without a text);
     // metaResult, when given, gets WriteNodeMeta's.

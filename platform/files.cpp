@@ -3,8 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <unordered_set>
@@ -165,59 +166,198 @@ std::optional<ByteBuffer> ReadPlainFile(const Text& path)
 
 namespace {
 
-// WriteFileAtomic without telling its step.
-bool WriteOneFileAtomic(const Text& path, const ByteBuffer& bytes)
+// The name "<path>.XXXXXX" beside the file at path (native bytes), six
+// letters or digits drawn at random.
+QByteArray NameBeside(const QByteArray& path)
 {
-    // QSaveFile writes "<name>.XXXXXX" beside the target and renames it over
-    // the target on commit; without a commit the temporary file is removed.
-    // QSaveFile would write to the file a link points at, wherever that is.
-    if (IsSymbolicLink(path)) {
-        errno = ELOOP;
-        return false;
-    }
-    // The system's reason for the step that failed is kept past the removal
-    // of the temporary file, which makes calls of its own.
-    int error = 0;
-    bool committed = false;
-    {
-        QSaveFile file(ToNativePath(path));
-        file.setDirectWriteFallback(false);
-        // Unbuffered, so that a short write (a full disk, a file-size limit)
-        // is seen here: a buffered write that fails while commit flushes it
-        // is not reported, and commit would rename a cut-short file over the
-        // old one.
-        errno = 0;
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-            error = errno;
-        } else if (!bytes.isEmpty() && file.write(bytes) != bytes.size()) {
-            error = errno;
-            file.cancelWriting();
-        } else {
-            committed = file.commit();
-            error = errno;
-        }
-    }
-    if (committed)
-        return true;
-    // A write cut short without a reason of its own found the disk full.
-    errno = error != 0 ? error : ENOSPC;
-    return false;
+    static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray name = path + '.';
+    for (int i = 0; i < 6; ++i)
+        name += kChars[QRandomGenerator::global()->bounded(int(sizeof(kChars) - 1))];
+    return name;
 }
+
+// One file's new bytes on their way to its path: written into a file of no
+// name in the path's folder (where the file system makes none, into
+// "<name>.XXXXXX" beside), then linked or renamed into the path, which they
+// take over whole. A kill before that leaves nothing, or that named file
+// (which the note store removes at its next load). A step that fails gives
+// false with errno telling why; what was not put in place is removed.
+class NewFileBytes {
+public:
+    NewFileBytes() = default;
+    NewFileBytes(const NewFileBytes&) = delete;
+    NewFileBytes& operator=(const NewFileBytes&) = delete;
+    ~NewFileBytes() { Close(); }
+
+    bool Write(const Text& path, const ByteBuffer& bytes)
+    {
+        // A link at the path is neither written through nor replaced.
+        if (IsSymbolicLink(path)) {
+            errno = ELOOP;
+            return false;
+        }
+        path_ = QFile::encodeName(ToNativePath(path));
+        // A file replaced keeps its permissions; until it has them, nobody
+        // else may read the new bytes.
+        struct stat old { };
+        const bool replaces = ::stat(path_.constData(), &old) == 0 && S_ISREG(old.st_mode);
+        const mode_t mode = replaces ? 0600 : 0666;
+        const qsizetype cut = path_.lastIndexOf('/');
+        const QByteArray folder = cut > 0 ? path_.left(cut) : cut == 0 ? QByteArray("/") : QByteArray(".");
+        fd_ = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        // A file system that makes no file without a name: one beside, under
+        // a name nothing has yet.
+        if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR)) {
+            for (int tries = 0; tries < 100 && (tries == 0 || errno == EEXIST); ++tries) {
+                named_ = NameBeside(path_);
+                fd_ = ::open(named_.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
+                if (fd_ >= 0)
+                    break;
+            }
+        }
+        if (fd_ < 0) {
+            named_.clear();
+            return false;
+        }
+        if (replaces)
+            ::fchmod(fd_, old.st_mode & 07777);
+        for (qsizetype done = 0; done < bytes.size();) {
+            const ssize_t wrote = ::write(fd_, bytes.constData() + done, size_t(bytes.size() - done));
+            if (wrote < 0 && errno == EINTR)
+                continue;
+            if (wrote < 0)
+                return false;
+            // A write that takes nothing without a reason found the disk full.
+            if (wrote == 0) {
+                errno = ENOSPC;
+                return false;
+            }
+            done += wrote;
+        }
+        return true;
+    }
+
+    // Starts the bytes on their way to the disk, without waiting for them.
+    void StartWriteOut() const { ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE); }
+
+    // Hands the bytes to the disk and waits until it has them (a flush then
+    // makes them stay).
+    bool WriteOut() const
+    {
+        return ::sync_file_range(fd_, 0, 0,
+                   SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER)
+            == 0;
+    }
+
+    // The bytes on the disk to stay, with what the file system needs to find
+    // them.
+    bool Flush() const { return ::fdatasync(fd_) == 0; }
+
+    bool PutInPlace()
+    {
+        if (named_.isEmpty()) {
+            const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd_);
+            // A path where nothing lies takes the file at once; else the file
+            // gets a name beside first, renamed over what lies there.
+            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, path_.constData(), AT_SYMLINK_FOLLOW) == 0)
+                return true;
+            for (int tries = 0; errno == EEXIST && tries < 100; ++tries) {
+                const QByteArray name = NameBeside(path_);
+                if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW)
+                    == 0) {
+                    named_ = name;
+                    break;
+                }
+            }
+            if (named_.isEmpty())
+                return false;
+        }
+        if (::rename(named_.constData(), path_.constData()) != 0)
+            return false;
+        named_.clear();
+        return true;
+    }
+
+    // Closes the file; one with a name that was not put in place is removed.
+    void Close()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+        if (!named_.isEmpty())
+            ::unlink(named_.constData());
+        named_.clear();
+    }
+
+private:
+    QByteArray path_;
+    QByteArray named_; // the file's name beside the path while it has one
+    int fd_ = -1;
+};
 
 } // namespace
 
 bool WriteFileAtomic(const Text& path, const ByteBuffer& bytes)
 {
-    const bool written = WriteOneFileAtomic(path, bytes);
-    FileStepDone();
-    return written;
+    return WriteFilesAtomic({ { path, bytes } }).front();
 }
 
 std::vector<bool> WriteFilesAtomic(const std::vector<std::pair<Text, ByteBuffer>>& files)
 {
-    std::vector<bool> written;
-    for (const auto& [path, bytes] : files)
-        written.push_back(WriteFileAtomic(path, bytes));
+    const size_t count = files.size();
+    std::vector<NewFileBytes> news(count);
+    std::vector<bool> written(count, false);
+    std::vector<int> errors(count, 0);
+    const auto fail = [&](size_t i) {
+        written[i] = false;
+        errors[i] = errno;
+    };
+    for (size_t i = 0; i < count; ++i) {
+        written[i] = news[i].Write(files[i].first, files[i].second);
+        if (!written[i])
+            fail(i);
+    }
+    // Every file's bytes are on the disk to stay before any file takes its
+    // path, with one flush: a flush costs the disk's cache flush even when it
+    // finds nothing left to write (milliseconds on a loaded machine). The
+    // first file written is flushed itself; the others' bytes are handed to
+    // the disk before that flush, which the file system commits them with.
+    const auto first = std::find(written.begin(), written.end(), true);
+    if (first != written.end()) {
+        const size_t flushed = size_t(first - written.begin());
+        std::vector<size_t> carried;
+        // All on their way at once; a file written alone goes as it always did.
+        if (std::count(written.begin(), written.end(), true) > 1) {
+            for (size_t i = 0; i < count; ++i) {
+                if (written[i])
+                    news[i].StartWriteOut();
+            }
+        }
+        for (size_t i = flushed + 1; i < count; ++i) {
+            if (!written[i])
+                continue;
+            if (news[i].WriteOut())
+                carried.push_back(i);
+            else if (!news[i].Flush())
+                fail(i);
+        }
+        if (!news[flushed].Flush()) {
+            fail(flushed);
+            // The others cannot count on a flush that failed.
+            for (const size_t i : carried) {
+                if (!news[i].Flush())
+                    fail(i);
+            }
+        }
+    }
+    for (size_t i = 0; i < count; ++i) {
+        if (written[i] && !news[i].PutInPlace())
+            fail(i);
+        news[i].Close();
+        errno = errors[i];
+        FileStepDone();
+    }
     return written;
 }
 

@@ -58,17 +58,19 @@ ByteBuffer ReadWholeFile(const Text& path, std::optional<FileStamp>& stamp);
 std::optional<ByteBuffer> ReadPlainFile(const Text& path);
 
 // Replaces the file's contents with bytes through a temporary file in the same
-// folder that is renamed over the old file once everything is written and
-// flushed. False when anything failed (errno then holds the system's reason);
-// the old file is then left as it was. A symbolic link at path is neither
-// written through nor replaced: false. The folder must exist.
+// folder that takes the old file's place once everything is written and
+// flushed to disk. False when anything failed (errno then holds the system's
+// reason); the old file is then left as it was. A symbolic link at path is
+// neither written through nor replaced: false. The folder must exist.
 bool WriteFileAtomic(const Text& path, const ByteBuffer& bytes);
 
-// Writes each file as WriteFileAtomic does, one after another (two files'
-// waits for the disk made at once on two threads took longer than in turn:
-// each waits for the other's commit to the journal). Each file's result, in
-// order. A file refused or failed leaves its old file as it was, whatever
-// happens to the others.
+// Writes the files as WriteFileAtomic writes each, with one flush to disk for
+// them all: the first file written is flushed itself, and the others' bytes
+// are handed to the disk before that flush, which the file system commits
+// them with (a flush costs the disk's cache flush even when nothing is left
+// to write). The files then take their places in order, each told as a
+// step. Each file's result, in order; a file refused or failed leaves its
+// old file as it was, whatever happens to the others.
 std::vector<bool> WriteFilesAtomic(const std::vector<std::pair<Text, ByteBuffer>>& files);
 
 // Renames a file or folder by one rename of the file system, never by a copy:

@@ -19,21 +19,47 @@ QList<QByteArray> ProcStatFields(const QString& statPath, QByteArray* name)
     return line.mid(nameEnd + 2).trimmed().split(' ');
 }
 
-qint64 RunDelayMs(const QString& folder)
+namespace {
+
+// The thread's time on a processor and time waiting for one, in
+// nanoseconds; false when the system does not tell.
+bool ReadSchedStat(const QString& folder, qint64& ranNs, qint64& waitedNs)
 {
-    // "time on the processor, time waiting for one, time slices", in nanoseconds.
+    // "time on the processor, time waiting for one, time slices".
     QFile file(folder + QStringLiteral("/schedstat"));
     if (!file.open(QIODevice::ReadOnly))
-        return -1;
+        return false;
     const QList<QByteArray> fields = file.readAll().trimmed().split(' ');
-    bool ok = false;
-    const qint64 waited = fields.size() >= 2 ? fields[1].toLongLong(&ok) : 0;
-    return ok ? waited / 1000000 : -1;
+    if (fields.size() < 2)
+        return false;
+    bool ranOk = false;
+    bool waitedOk = false;
+    ranNs = fields[0].toLongLong(&ranOk);
+    waitedNs = fields[1].toLongLong(&waitedOk);
+    return ranOk && waitedOk;
+}
+
+} // namespace
+
+qint64 RunDelayMs(const QString& folder)
+{
+    qint64 ranNs = 0;
+    qint64 waitedNs = 0;
+    return ReadSchedStat(folder, ranNs, waitedNs) ? waitedNs / 1000000 : -1;
 }
 
 qint64 ProcessRunDelayMs(qint64 pid)
 {
     return pid > 0 ? RunDelayMs(QStringLiteral("/proc/%1").arg(pid)) : -1;
+}
+
+qint64 ProcessReadyMs(qint64 pid)
+{
+    qint64 ranNs = 0;
+    qint64 waitedNs = 0;
+    return pid > 0 && ReadSchedStat(QStringLiteral("/proc/%1").arg(pid), ranNs, waitedNs)
+        ? (ranNs + waitedNs) / 1000000
+        : -1;
 }
 
 RunDelays RunDelays::OfMainThreads(std::initializer_list<qint64> pids)
@@ -58,4 +84,25 @@ bool ProcessStopped(qint64 pid)
         return false;
     const QList<QByteArray> fields = ProcStatFields(QStringLiteral("/proc/%1/task/%1/stat").arg(pid));
     return !fields.isEmpty() && (fields[0] == "T" || fields[0] == "t");
+}
+
+void StoppedTime::Look(qint64 pid, qint64 now, bool startsCount)
+{
+    const bool stopped = ProcessStopped(pid);
+    const qint64 ready = ProcessReadyMs(pid);
+    if (!startsCount && lookedAt_ >= 0 && pid == pid_ && pid > 0) {
+        const qint64 gap = now - lookedAt_;
+        if (ready >= 0 && readyMs_ >= 0) {
+            if (stopped || stopped_)
+                stoppedMs_ += qBound<qint64>(0, gap - (ready - readyMs_), gap);
+        } else if (stopped) {
+            // Without the time it was ready, what this look found stands
+            // for the whole gap.
+            stoppedMs_ += gap;
+        }
+    }
+    pid_ = pid;
+    lookedAt_ = now;
+    readyMs_ = ready;
+    stopped_ = stopped;
 }

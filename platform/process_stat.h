@@ -21,6 +21,11 @@ qint64 RunDelayMs(const QString& folder);
 // RunDelayMs of the main thread of the process.
 qint64 ProcessRunDelayMs(qint64 pid);
 
+// How long the process's main thread has been ready to run since it began
+// (on a processor, or waiting for one), in milliseconds; -1 when the system
+// does not tell. The rest of its life it slept or was stopped.
+qint64 ProcessReadyMs(qint64 pid);
+
 // How long each of some threads has waited for a processor in all, by
 // thread id (a process's main thread has the process's id). Only threads
 // whose delay the system tells are held.
@@ -52,3 +57,28 @@ private:
 // Whether the process's main thread is stopped (by a signal or a tracer):
 // it cannot run, whatever the processors do.
 bool ProcessStopped(qint64 pid);
+
+// How long a process was stopped, from looks at it: the system keeps no
+// such count. A look sees one moment only, and a process held back by stops
+// (running 20 ms of every 400, say) is found running at some looks, however
+// long it was stopped since the look before; on a loaded machine that may be
+// seconds. So the time between two looks that the process's main thread was
+// not ready to run (the system counts the time it was) is stopped time when
+// either look found it stopped.
+class StoppedTime {
+public:
+    // Looks at the process at now (milliseconds of a steady clock).
+    // startsCount: the first look of a count, which takes nothing from the
+    // time before it; a look at another process than the last one is such a
+    // look too.
+    void Look(qint64 pid, qint64 now, bool startsCount = false);
+    // The time counted so far.
+    qint64 Ms() const { return stoppedMs_; }
+
+private:
+    qint64 pid_ = 0;
+    qint64 lookedAt_ = -1;
+    qint64 readyMs_ = -1; // the main thread's ProcessReadyMs then
+    bool stopped_ = false; // the process was stopped then
+    qint64 stoppedMs_ = 0;
+};

@@ -712,8 +712,7 @@ private:
     // page's counts the time it was seen stopped too. startsCount: the first
     // look of a count (of a wait, of a leave).
     KeptTimes KeptNow(bool startsCount = false);
-    qint64 pageStoppedMs_ = 0;
-    qint64 lastKeptLookAt_ = -1;
+    StoppedTime pageStopped_; // OpenNodeType's page's process, at KeptNow's looks
     // The backup in progress (backup.cpp): its worker's state, the worker,
     // and the timer that shows its progress in the title.
     std::shared_ptr<BackupJob> backupJob_;

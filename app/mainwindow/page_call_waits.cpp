@@ -12,15 +12,11 @@
 KeptTimes rg_ZhuChuangKouLei::KeptNow(bool startsCount)
 {
     const qint64 pid = OpenNodeType != 0 ? WebEditorBrowser(OpenNodeType).RenderProcessId() : 0;
-    // A page whose process is stopped cannot run either: the time since the
-    // last look, when this one finds it stopped, is kept time too. Looks come
-    // a few times a second while a page keeps the window waiting, later on a
+    // A page whose process is stopped cannot run either. Looks come a few
+    // times a second while a page keeps the window waiting, later on a
     // loaded machine; a count that starts takes nothing from before.
-    const qint64 now = GetTickCount64Ms();
-    if (!startsCount && lastKeptLookAt_ >= 0 && ProcessStopped(pid))
-        pageStoppedMs_ += now - lastKeptLookAt_;
-    lastKeptLookAt_ = now;
-    return { pid, RunDelays::OfMainThreads({ pid, QCoreApplication::applicationPid() }), pageStoppedMs_ };
+    pageStopped_.Look(pid, GetTickCount64Ms(), startsCount);
+    return { pid, RunDelays::OfMainThreads({ pid, QCoreApplication::applicationPid() }), pageStopped_.Ms() };
 }
 
 void rg_ZhuChuangKouLei::LeaveAskedDuringCall()

@@ -40,6 +40,6 @@ int32_t ListFiles(const Text& folder, const Text& pattern, rg_TovrinWenBenShuZuL
 // leaves the old file whole. True when the file holds the bytes; else errno
 // holds the system's reason.
 bool WriteFileCreatingFolder(const Text& path, const ByteBuffer& bytes);
-// The same for each of the files in turn (WriteFilesAtomic); each
-// file's result, in order.
+// The same for the files together (WriteFilesAtomic: one flush, the first
+// file's); each file's result, in order.
 std::vector<bool> WriteFilesCreatingFolders(const std::vector<std::pair<Text, ByteBuffer>>& files);

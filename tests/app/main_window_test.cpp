@@ -954,6 +954,85 @@ ByteBuffer NoteFileOfRandomBytes()
     return bytes;
 }
 
+// A selection record left damaged or gone (a system crash may take one
+// that went to disk with its text's flush rather than one of its own), or
+// one past the note's text, costs the note its caret's place alone: the
+// note opens as the type its item holds, with the caret at its start (at
+// its end for a place past it), and leaving it writes a whole record again.
+TEST_F(MainWindowRealPagesTest, ADamagedOrMissingSelectionRecordCostsTheCaretsPlaceAlone)
+{
+    const Text storeRoot = ProgramFolderPath() + QStringLiteral("元库\\");
+    Text paths[3];
+    {
+        auto window = OpenWindow(); // the first start makes the sample tree
+        for (const int32_t type : { 0, 2 })
+            paths[type] = window->NoteTreeBox.GetItemPath(NodeOfType(*window, type));
+    }
+    const auto metaFile = [&](int32_t type) { return storeRoot + paths[type] + QStringLiteral(".json"); };
+    const auto utf16 = [](const Text& text) {
+        return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    };
+    const Text text = QStringLiteral("abcdefghij");
+    const struct {
+        const char* name;
+        const char* record; // "%1" stands for the note's type; null: no file
+        qsizetype keptBytes; // the record's first bytes alone; -1: all
+        int32_t caret;
+    } cases[] = {
+        { "gone", nullptr, -1, 0 },
+        { "empty", "", -1, 0 },
+        { "cut short", "{\"类型\":%1,\"选择起始位置\":7,\"选择结束位置\":7}", 10, 0 },
+        { "odd length", "{\"类型\":%1}", 5, 0 },
+        { "past the text", "{\"类型\":%1,\"选择起始位置\":50,\"选择结束位置\":60}", -1,
+            int32_t(text.size()) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const int32_t type : { 0, 2 }) {
+            WriteTestFile(ToNativePath(storeRoot + paths[type] + QStringLiteral(".txt")), utf16(text));
+            QFile::remove(ToNativePath(metaFile(type)));
+            if (c.record != nullptr) {
+                const QByteArray bytes
+                    = utf16(QString::fromUtf8(c.record).replace(QStringLiteral("%1"), QString::number(type)));
+                WriteTestFile(
+                    ToNativePath(metaFile(type)), bytes.left(c.keptBytes < 0 ? bytes.size() : c.keptBytes));
+            }
+        }
+        auto window = OpenWindow();
+        for (const int32_t type : { 0, 2 }) {
+            SCOPED_TRACE(type == 0 ? "plain note" : "Markdown note");
+            const int32_t node = ItemOfPath(window->NoteTreeBox, paths[type]);
+            ASSERT_GE(node, 0);
+            window->NoteTreeBox.SelectItem(0);
+            window->NoteTreeBox.SelectItem(node);
+            ASSERT_EQ(window->OpenNodeFilled, 1);
+            EXPECT_EQ(window->OpenNodeType, type);
+            int32_t start = -1;
+            int32_t end = -1;
+            if (type == 0) {
+                EXPECT_EQ(window->PlainEditor.GetText(), text);
+                start = int32_t(window->PlainEditor.Call(QsciScintillaBase::SCI_GETSELECTIONSTART));
+                end = int32_t(window->PlainEditor.Call(QsciScintillaBase::SCI_GETSELECTIONEND));
+                window->PlainEditor.SelectRange(1, 3, true);
+            } else {
+                EXPECT_EQ(window->GetWebEditorText(type), text);
+                window->GetWebSelectionRange(type, start, end);
+                window->WebEditors.SetWebSelectionRange(type, 1, 3, Text());
+            }
+            EXPECT_EQ(start, c.caret);
+            EXPECT_EQ(end, c.caret);
+            window->NoteTreeBox.SelectItem(0);
+            const ByteBuffer bytes = ReadWholeFile(metaFile(type));
+            const Text written(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
+            EXPECT_EQ(rg_ShuBiJiLei::NodeMetaGetInt(written, QStringLiteral("类型")), type);
+            EXPECT_EQ(rg_ShuBiJiLei::NodeMetaGetInt(written, QStringLiteral("选择起始位置")), 1);
+            EXPECT_EQ(rg_ShuBiJiLei::NodeMetaGetInt(written, QStringLiteral("选择结束位置")), 3);
+        }
+        EXPECT_EQ(NodeFileText(paths[0]), text);
+        EXPECT_EQ(NodeFileText(paths[2]), text);
+    }
+}
+
 // Regression: a web note whose file is no clean UTF-16 was written back from
 // the page, which cannot hold such a text as it is, at every switch away, auto-save
 // tick and close, though nobody changed it; its bytes were lost. Left as

@@ -6,10 +6,13 @@
 #include "tests/notestore/store_kill_rounds.h"
 
 #include <QDirIterator>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <csignal>
+#include <optional>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,13 +36,36 @@ QString Version(int node, int k)
     return head + line.repeated(20 + (k * 7 + node) % 180);
 }
 
-bool IsSomeVersion(int node, const QString& text)
+QRegularExpressionMatch MatchHead(const QString& text)
 {
     static const QRegularExpression head(QStringLiteral("^节点(\\d+) 第(\\d+)版\r\n"));
-    const QRegularExpressionMatch m = head.match(text);
+    return head.match(text);
+}
+
+bool IsSomeVersion(int node, const QString& text)
+{
+    const QRegularExpressionMatch m = MatchHead(text);
     if (!m.hasMatch() || m.captured(1).toInt() != node)
         return false;
     return text == Version(node, m.captured(2).toInt());
+}
+
+// The version of a text IsSomeVersion accepted.
+int VersionOf(const QString& text)
+{
+    return MatchHead(text).captured(2).toInt();
+}
+
+// The version a node's selection record names; nothing when the record is
+// no whole JSON object.
+std::optional<int> RecordedVersion(const QByteArray& bytes)
+{
+    const QString text
+        = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+    const QJsonDocument record = QJsonDocument::fromJson(text.toUtf8());
+    if (bytes.size() % 2 != 0 || !record.isObject())
+        return std::nullopt;
+    return record.object().value(rg_ShuBiJiLei::MetaSelStartKey).toInt();
 }
 
 int CountLeftovers(const QString& root)
@@ -64,7 +90,12 @@ TEST_F(StoreCrash, KilledSavesLeaveEveryNoteWholeAndTheTreeLoads)
     for (int i = 0; i < kNodes; ++i) {
         paths.append(notes_->GetItemPath(i));
         Text p = paths[i];
-        ASSERT_EQ(store_->SaveNodeText(Version(i, 0), p), 1);
+        const Text text = Version(i, 0);
+        const Text record
+            = rg_ShuBiJiLei::NodeMetaSetInt(store_->ReadNodeMeta(p), rg_ShuBiJiLei::MetaSelStartKey, 0);
+        int32_t recordResult = 0;
+        ASSERT_EQ(store_->SaveNodeTextAndMeta(&text, &record, p, &recordResult), 1);
+        ASSERT_EQ(recordResult, 1);
     }
     QRandomGenerator random(20261212);
     int leftoversSeen = 0;
@@ -79,10 +110,12 @@ TEST_F(StoreCrash, KilledSavesLeaveEveryNoteWholeAndTheTreeLoads)
             for (int k = firstVersion;; ++k) {
                 const int node = (k + kill) % kNodes;
                 Text p = paths[node];
-                store_->SaveNodeText(Version(node, k), p);
-                store_->WriteNodeMeta(
-                    rg_ShuBiJiLei::NodeMetaSetInt(store_->ReadNodeMeta(p), rg_ShuBiJiLei::MetaSelStartKey, k),
-                    p);
+                // As the window saves a note: its text and its selection
+                // record (naming the version) in one save.
+                const Text text = Version(node, k);
+                const Text record = rg_ShuBiJiLei::NodeMetaSetInt(
+                    store_->ReadNodeMeta(p), rg_ShuBiJiLei::MetaSelStartKey, k);
+                store_->SaveNodeTextAndMeta(&text, &record, p, nullptr);
                 if (k % 3 == 0) { // the view changes and is written too
                     notes_->SetExpanded(k % kNodes, false, true);
                     notes_->SelectItem(k % kNodes);
@@ -108,6 +141,12 @@ TEST_F(StoreCrash, KilledSavesLeaveEveryNoteWholeAndTheTreeLoads)
             const Text text = store_->ReadNodeText(p, 1);
             ASSERT_TRUE(IsSomeVersion(i, text))
                 << "node " << i << " after kill " << kill << ": " << text.left(40).toStdString();
+            // The record is whole, and never of a later save than the text:
+            // the text goes first.
+            const std::optional<int> recorded
+                = RecordedVersion(ReadWholeFile(store_->StoreRoot + p + QStringLiteral(".json")));
+            ASSERT_TRUE(recorded.has_value()) << "node " << i << " after kill " << kill;
+            EXPECT_LE(*recorded, VersionOf(text)) << "node " << i << " after kill " << kill;
         }
         EXPECT_EQ(FilesBelow(QStringLiteral("元库")).filter(QStringLiteral(".damaged")).size(), 0);
     }

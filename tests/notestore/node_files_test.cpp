@@ -1,9 +1,12 @@
 // Node text and metadata files, the hash that decides a save, and the caches.
 #include "tests/notestore/store_fixture.h"
+#include "tests/support/disk_requests.h"
 #include "tests/support/process_stand_ins.h"
 
 #include <QJsonDocument>
 #include <QThread>
+
+#include <optional>
 
 using NodeFiles = StoreFixture;
 
@@ -222,6 +225,57 @@ TEST_F(NodeFiles, ATextAndItsMetadataAreSavedTogether)
     }
     EXPECT_EQ(FilesBelow(QStringLiteral("元库")),
         QStringList({ QStringLiteral("同存.json"), QStringLiteral("同存.txt") }));
+}
+
+// A save asks the disk for one flush, whatever it writes: a flush costs the
+// disk's cache flush even when it finds nothing left to write. The text is
+// flushed itself; a selection record written with it has its bytes on the
+// disk before that flush, which the file system commits it with.
+TEST_F(NodeFiles, ASaveFlushesTheDiskOnceAndTheTextItself)
+{
+    ASSERT_EQ(store_->AddNode(QStringLiteral("一次"), 0, -1, 0), 0);
+    Text path = QStringLiteral("一次");
+    const auto record = [](int caret) {
+        return QStringLiteral("{\"类型\":0,\"选择起始位置\":%1,\"选择结束位置\":%1}").arg(caret);
+    };
+    const auto bytes = [](const Text& text) { return off_t(text.size() * 2); };
+    using Kind = DiskRequest::Kind;
+    const Text text = QStringLiteral("正文 text ").repeated(3000);
+    const Text edited = text + QStringLiteral("又改了");
+    const Text tooLong(4000, u'长');
+    const struct {
+        const char* name;
+        std::optional<Text> text;
+        std::optional<Text> record;
+        rlim_t room; // bytes the process may write into a file; 0: no limit
+        std::vector<DiskRequest> expected;
+    } cases[] = {
+        { "text and record", text, record(1), 0,
+            { { Kind::WriteOut, bytes(record(1)) }, { Kind::Flush, bytes(text) } } },
+        { "the record alone", std::nullopt, record(2), 0, { { Kind::Flush, bytes(record(2)) } } },
+        { "the text alone", edited, std::nullopt, 0, { { Kind::Flush, bytes(edited) } } },
+        { "no room for the text", tooLong, record(3), 1024, { { Kind::Flush, bytes(record(3)) } } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int32_t recordResult = 0;
+        std::vector<DiskRequest> requests;
+        {
+            std::optional<FileSizeLimit> full;
+            if (c.room != 0) {
+                full.emplace(c.room);
+                ASSERT_TRUE(full->IsActive());
+            }
+            DiskRequestLog log;
+            store_->SaveNodeTextAndMeta(
+                c.text ? &*c.text : nullptr, c.record ? &*c.record : nullptr, path, &recordResult);
+            requests = log.requests;
+        }
+        EXPECT_EQ(recordResult, c.record ? 1 : 0);
+        EXPECT_EQ(requests, c.expected);
+    }
+    EXPECT_EQ(Bytes(QStringLiteral("元库/一次.txt")), Utf16(edited));
+    EXPECT_EQ(Bytes(QStringLiteral("元库/一次.json")), Utf16(record(3)));
 }
 
 TEST_F(NodeFiles, CacheHoldsTextsUpToTheLimit)

@@ -114,22 +114,34 @@ protected:
     // A window with the plain note open, and the load of the case. The note
     // selected at the last close may be the Markdown one: a click on the
     // plain note leaves the start's open of it, in bounded time too.
+    // The click is given from a timer once the window is active: the start's
+    // open of a page that works on and never gets ready waits until the
+    // user leaves it, and it may begin before the window is active, inside
+    // whatever loop the test waits in; a test that waited for the window in
+    // a loop of its own would never see it active.
     std::unique_ptr<rg_ZhuChuangKouLei> WindowAwayFromTheNote(std::optional<BusyCore>& busy)
     {
         busy.reset();
         LoadProgramSettings(Root());
         auto window = std::make_unique<rg_ZhuChuangKouLei>(Root());
+        QElapsedTimer sinceClick;
+        QTimer clickWhenActive;
+        QObject::connect(&clickWhenActive, &QTimer::timeout, [&] {
+            if (!window->isActiveWindow())
+                return;
+            clickWhenActive.stop();
+            sinceClick.start();
+            if (window->NoteTreeBox.GetItemPath(-1) != AwayNote) {
+                EXPECT_TRUE(SendRowClickNow(*window, AwayNote));
+            }
+        });
+        clickWhenActive.start(10);
         window->CreateAsMainWindow();
         window->BackupTimer.SetInterval(0);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), 60000));
-        QElapsedTimer sinceClick;
-        sinceClick.start();
-        if (window->NoteTreeBox.GetItemPath(-1) != AwayNote) {
-            EXPECT_TRUE(SendRowClickNow(*window, AwayNote));
-        }
         EXPECT_TRUE(WaitUntil(
             [&] {
-                return window->IsReady() && window->OpenNodePath == AwayNote && window->OpenNodeFilled == 1;
+                return sinceClick.isValid() && window->IsReady() && window->OpenNodePath == AwayNote
+                    && window->OpenNodeFilled == 1;
             },
             WindowReadyLimitMs));
         EXPECT_LE(sinceClick.elapsed(), 10000) << "the click waited for the start's open";

@@ -7,6 +7,7 @@
 #include "dialogs/message_box.h"
 #include "tests/app/dialog_answers.h"
 #include "tests/app/note_pairs.h"
+#include "tests/realinput/page_kept_watch.h"
 #include "tests/realinput/real_input_window.h"
 #include "tests/support/busy_core.h"
 #include "tests/support/slow_page.h"
@@ -19,6 +20,9 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
 
 namespace {
 
@@ -132,12 +136,17 @@ protected:
         EXPECT_TRUE(first->close());
     }
     // A window not made yet whose HTML page's first load works longer than
-    // the ten seconds the wait for it once allowed, whatever the machine.
-    std::unique_ptr<rg_ZhuChuangKouLei> WindowWithASlowFirstHtmlLoad()
+    // the ten seconds the wait for it once allowed, whatever the machine; for
+    // a page that stops will hold back, one whose first load does a second
+    // of work, which takes 20 s and more at 20 ms of every 400.
+    std::unique_ptr<rg_ZhuChuangKouLei> WindowWithASlowFirstHtmlLoad(bool forStops = false)
     {
         LoadProgramSettings(Root());
         auto window = std::make_unique<rg_ZhuChuangKouLei>(Root());
-        SlowPageLoad(window->HtmlBrowser, 12000);
+        if (forStops)
+            PageLoadWork(window->HtmlBrowser, 1000);
+        else
+            SlowPageLoad(window->HtmlBrowser, 12000);
         return window;
     }
 
@@ -670,34 +679,86 @@ TEST_F(NoteTransferInputTest, AWordTypedWhileAPageLoadsSlowlyOnABusyCoreReachesT
     }
 }
 
+// What holds back the page of the note selected at start while its first
+// load goes on: a processor shared with busy loops, or stops from outside
+// (a debugger, job control): the page runs 20 ms of every 400.
+struct SlowFirstLoad {
+    const char* name;
+    bool busyCore;
+    bool stops;
+};
+
+void PrintTo(const SlowFirstLoad& load, std::ostream* out)
+{
+    *out << load.name;
+}
+
+class EndDuringASlowFirstLoadTest : public NoteTransferInputTest,
+                                    public ::testing::WithParamInterface<SlowFirstLoad> { };
+
 // Regression: an end request (SIGTERM) given while the note selected at
 // start was still going into its slowly loading page, after a word was
 // typed into the page, waited for the open and then ended the program ahead
 // of the word, which was lost. The word reaches the note first, the end's
-// save writes it, and the program ends.
-TEST_F(NoteTransferInputTest, AWordTypedBeforeAnEndRequestDuringASlowFirstLoadIsSaved)
+// save writes it, and the program ends. Regression: with the page held back
+// by stops, the program ended 5 s after the request without the word: the
+// time the page was stopped counted as time it could work. The stops go on
+// well past those 5 s; then the page runs freely and takes the note.
+TEST_P(EndDuringASlowFirstLoadTest, AWordTypedBeforeAnEndRequestIsSaved)
 {
+    const SlowFirstLoad& load = GetParam();
     const Text note = QStringLiteral("Calvenor\\网页");
+    const QString word = QStringLiteral("ENDWORD");
     ASSERT_NO_FATAL_FAILURE(CloseWithNoteSelected(note));
-    BusyCore busy(6);
-    ASSERT_TRUE(busy.Busy());
-    auto window = WindowWithASlowFirstHtmlLoad();
+    std::optional<BusyCore> busy;
+    if (load.busyCore) {
+        busy.emplace(6);
+        ASSERT_TRUE(busy->Busy());
+    }
+    auto window = WindowWithASlowFirstHtmlLoad(load.stops);
+    // The page's process is held back from its start, and for as long as
+    // the program may have ended without the word had it counted the stops
+    // as time the page could work: the window's limit twice over, of the
+    // time neither the page nor the window waited for a processor.
+    std::optional<HeldBackProcess> heldBack;
+    qint64 heldPid = 0;
+    const qint64 holdAfterEndMs = 2 * window->OpenWaitAfterLeaveMs;
+    PageKeptWatch keptSinceEnd;
     // From a timer inside the window's waits: the click into the page, the
-    // word, and the end request two seconds after the word.
+    // word, the end request once the program has read the word, two seconds
+    // after it, and the end of the stops.
     QElapsedTimer sinceClick;
     QElapsedTimer sinceWord;
+    QElapsedTimer sinceEnd;
+    bool marked = false;
     bool ended = false;
     bool inBeforeTheEnd = false;
+    qint64 pidAtTheEnd = 0;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (ended
-            || !ClickThenTypeIntoHtmlPage(
-                *window, [&] { return !window->OpenNodeFilled; }, QStringLiteral("ENDWORD"), sinceClick,
-                sinceWord))
+        if (load.stops && !heldPid && window->HtmlBrowser.RenderProcessId() > 0) {
+            heldPid = window->HtmlBrowser.RenderProcessId();
+            heldBack.emplace(heldPid, 20, 400);
+        }
+        if (ended) {
+            if (heldBack && !keptSinceEnd.InBound(sinceEnd, holdAfterEndMs))
+                heldBack->Release();
             return;
-        if (sinceWord.isValid() && sinceWord.elapsed() >= 2000) {
+        }
+        if (!ClickThenTypeIntoHtmlPage(
+                *window, [&] { return !window->OpenNodeFilled; }, word, sinceClick, sinceWord)
+            || !sinceWord.isValid())
+            return;
+        if (!marked) {
+            marked = input.SendMark(*window);
+            return;
+        }
+        if (input.MarksReceived() && sinceWord.elapsed() >= 2000) {
             ended = true;
             inBeforeTheEnd = window->OpenNodeFilled == 1;
+            pidAtTheEnd = window->HtmlBrowser.RenderProcessId();
+            keptSinceEnd.Start(pidAtTheEnd);
+            sinceEnd.start();
             window->EndOnRequest();
         }
     });
@@ -705,13 +766,24 @@ TEST_F(NoteTransferInputTest, AWordTypedBeforeAnEndRequestDuringASlowFirstLoadIs
     window->CreateAsMainWindow();
     window->BackupTimer.SetInterval(0);
     ASSERT_TRUE(WaitUntil([&] { return ended; }, WindowReadyLimitMs));
-    watch.stop();
     EXPECT_FALSE(inBeforeTheEnd) << "the note was in before the end: the test shows nothing";
+    if (load.stops) {
+        EXPECT_EQ(pidAtTheEnd, heldPid) << "the stops held another process than the page's";
+    }
     EXPECT_TRUE(WaitUntil([&] { return !window->isVisible(); }, WindowReadyLimitMs))
         << "the program did not end";
-    busy.Stop();
-    EXPECT_TRUE(NodeFileText(Root(), note).contains(QStringLiteral("ENDWORD")));
+    watch.stop();
+    heldBack.reset();
+    busy.reset();
+    window.reset();
+    EXPECT_TRUE(NodeFileText(Root(), note).contains(word));
 }
+
+INSTANTIATE_TEST_SUITE_P(SlowFirstLoads, EndDuringASlowFirstLoadTest,
+    ::testing::Values(SlowFirstLoad { "OnABusyCore", true, false },
+        SlowFirstLoad { "HeldBackByStops", false, true },
+        SlowFirstLoad { "HeldBackByStopsOnABusyCore", true, true }),
+    [](const ::testing::TestParamInfo<SlowFirstLoad>& info) { return std::string(info.param.name); });
 
 // Regression: a word clicked into the first line of an HTML note of over a
 // million characters, on a busy page, was saved at the end of the document.

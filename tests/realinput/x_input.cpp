@@ -220,6 +220,11 @@ void XInput::RequestClose(const QWidget& window)
 
 bool XInput::WaitUntilReceived(const QWidget& window)
 {
+    return SendMark(window) && WaitUntil([this] { return MarksReceived(); }, 60000);
+}
+
+bool XInput::SendMark(const QWidget& window)
+{
     const Window target = Window(window.window()->internalWinId());
     if (target == 0 || !ready_)
         return false;
@@ -229,5 +234,10 @@ bool XInput::WaitUntilReceived(const QWidget& window)
     XChangeProperty(display_, target, XInternAtom(display_, "_NOTES_TEST_INPUT_MARK", False), XA_CARDINAL, 32,
         PropModeReplace, reinterpret_cast<const unsigned char*>(&mark), 1);
     XSync(display_, False);
-    return WaitUntil([this] { return marks_->seen >= marksSent_; }, 60000);
+    return true;
+}
+
+bool XInput::MarksReceived() const
+{
+    return marks_->seen >= marksSent_;
 }

@@ -57,6 +57,11 @@ public:
     // so far (input it holds back while it waits included), with a limit a
     // loaded machine meets; window is any widget of a shown window.
     bool WaitUntilReceived(const QWidget& window);
+    // The same in two steps, for a test that may not wait (inside the
+    // program's own waits): a mark sent after everything sent so far, and
+    // whether the program has read up to the last mark.
+    bool SendMark(const QWidget& window);
+    bool MarksReceived() const;
 
 private:
     struct KeyStroke {

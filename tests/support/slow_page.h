@@ -11,9 +11,12 @@
 
 #include <QDir>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <sys/syscall.h>
 #include <sys/types.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -41,19 +44,40 @@ inline void KeepPageBusy(BrowserBox& box, int ms)
         QWebEngineScript::MainWorld);
 }
 
-// Makes every load of the page work ms milliseconds on the page's thread
-// before the page's own scripts run, as a slow first load on a loaded machine
-// does; the box's web view is made now, before anything loads.
-inline void SlowPageLoad(BrowserBox& box, int ms)
+// Makes every load of the page run the script on the page's thread before
+// the page's own scripts run; the box's web view is made now, before
+// anything loads.
+inline void RunAtEachPageLoad(BrowserBox& box, const QString& name, const QString& script)
 {
     box.CreateWebView();
     QWebEngineScript work;
-    work.setName(QStringLiteral("slow-page-load"));
+    work.setName(name);
     work.setInjectionPoint(QWebEngineScript::DocumentCreation);
     work.setWorldId(QWebEngineScript::MainWorld);
-    work.setSourceCode(
-        QStringLiteral("(function(){const t=Date.now();while(Date.now()-t<%1){}})();").arg(ms));
+    work.setSourceCode(script);
     box.WebView()->page()->scripts().insert(work);
+}
+
+// Makes every load of the page work ms milliseconds on the page's thread
+// before the page's own scripts run, as a slow first load on a loaded machine
+// does.
+inline void SlowPageLoad(BrowserBox& box, int ms)
+{
+    RunAtEachPageLoad(box, QStringLiteral("slow-page-load"),
+        QStringLiteral("(function(){const t=Date.now();while(Date.now()-t<%1){}})();").arg(ms));
+}
+
+// The same with ms milliseconds that the page's thread ran: time it did not
+// run (it was stopped, or kept from the processor) does not count, so the
+// load takes as long as whatever holds the page back lets it.
+inline void PageLoadWork(BrowserBox& box, int ms)
+{
+    // A step of the loop takes microseconds; a longer one is time the thread
+    // did not run.
+    RunAtEachPageLoad(box, QStringLiteral("page-load-work"),
+        QStringLiteral("(function(){let worked=0;let last=performance.now();while(worked<%1){"
+                       "const now=performance.now();if(now-last<2)worked+=now-last;last=now;}})();")
+            .arg(ms));
 }
 
 // Stops the page's render process (it neither works nor answers, as a hung
@@ -80,6 +104,55 @@ public:
 
 private:
     qint64 pid_;
+};
+
+// Lets a process run only runMs of every periodMs (SIGSTOP and SIGCONT from
+// a thread of its own), as something else than the processor holds it back
+// (a debugger, a job control, a frozen group), until Release or until the
+// object goes.
+class HeldBackProcess {
+public:
+    HeldBackProcess(qint64 pid, int runMs, int periodMs)
+        : pid_(pid)
+    {
+        if (pid_ <= 0)
+            return;
+        holder_ = std::thread([this, runMs, periodMs] {
+            while (!released_.load()) {
+                ::kill(pid_t(pid_), SIGCONT);
+                std::this_thread::sleep_for(std::chrono::milliseconds(runMs));
+                ::kill(pid_t(pid_), SIGSTOP);
+                // A stop that came after Release's SIGCONT is taken back.
+                if (released_.load())
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(periodMs - runMs));
+            }
+            ::kill(pid_t(pid_), SIGCONT);
+        });
+    }
+    ~HeldBackProcess()
+    {
+        Release();
+        if (holder_.joinable())
+            holder_.join();
+    }
+    HeldBackProcess(const HeldBackProcess&) = delete;
+    HeldBackProcess& operator=(const HeldBackProcess&) = delete;
+
+    // Lets the process run from now on, without waiting for the holder's
+    // thread (a loaded machine may keep it from the processor for seconds):
+    // a caller inside the program's waits does not hold them up.
+    void Release()
+    {
+        released_ = true;
+        if (pid_ > 0)
+            ::kill(pid_t(pid_), SIGCONT);
+    }
+
+private:
+    qint64 pid_;
+    std::atomic<bool> released_ { false };
+    std::thread holder_;
 };
 
 // Ends the page's render process as a crash would.

@@ -1,4 +1,5 @@
 #include "tests/support/test_program.h"
+#include "tests/support/hang_report.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -70,5 +71,7 @@ int RunTestProgram(int argc, char** argv)
     QApplication application(argc, argv);
     ConfigureApplication(application);
     CloseForgottenModals(&application);
+    // Well before the test runner's cut (20 minutes).
+    HangReport hangs(std::chrono::minutes(15));
     return RUN_ALL_TESTS();
 }
