@@ -11,8 +11,22 @@ function(notes_target_settings target)
     endif()
   endif()
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS)
+  notes_precompiled_headers(${target})
 endfunction()
 
+# lld links the large test programs several times faster than the default
+# linker.
+find_program(NOTES_LLD ld.lld)
+if(NOTES_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
+# The sanitizer builds are for the tests: line tables and function names
+# (-g1) are all their reports need, and without the full debug information
+# each unit compiles and links faster.
+if(NOTES_SANITIZE OR NOTES_TSAN)
+  add_compile_options($<$<CONFIG:Debug>:-g1>)
+endif()
 if(NOTES_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
