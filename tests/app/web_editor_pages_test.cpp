@@ -28,25 +28,32 @@ namespace {
 
 // Whether a thread of the process was ready to run at each of many looks
 // over two seconds: one that keeps working on its own, as a find that was
-// not ended would. A loaded machine keeps such a thread ready to run too.
+// not ended would. A loaded machine keeps a thread with little work left
+// ready to run for seconds too (waiting for a processor): such a thread is
+// done within one of several such spans, one that works without end in none.
 bool AThreadKeepsRunning(qint64 pid)
 {
+    constexpr int Spans = 10;
     constexpr int Looks = 20;
-    std::map<QString, int> running;
-    for (int look = 0; look < Looks; ++look) {
-        for (const QString& task :
-            QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            const QList<QByteArray> fields
-                = ProcStatFields(QStringLiteral("/proc/%1/task/%2/stat").arg(pid).arg(task));
-            if (!fields.isEmpty() && fields[0] == "R")
-                ++running[task];
+    for (int span = 0; span < Spans; ++span) {
+        std::map<QString, int> running;
+        for (int look = 0; look < Looks; ++look) {
+            for (const QString& task :
+                QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                const QList<QByteArray> fields
+                    = ProcStatFields(QStringLiteral("/proc/%1/task/%2/stat").arg(pid).arg(task));
+                if (!fields.isEmpty() && fields[0] == "R")
+                    ++running[task];
+            }
+            QTest::qWait(100);
         }
-        QTest::qWait(100);
+        bool oneRanThroughout = false;
+        for (const auto& [task, count] : running)
+            oneRanThroughout = oneRanThroughout || count == Looks;
+        if (!oneRanThroughout)
+            return false;
     }
-    for (const auto& [task, count] : running)
-        if (count == Looks)
-            return true;
-    return false;
+    return true;
 }
 
 Text ProgramFolderOfBuild()
