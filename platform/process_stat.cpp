@@ -53,15 +53,6 @@ qint64 ProcessRunDelayMs(qint64 pid)
     return pid > 0 ? RunDelayMs(QStringLiteral("/proc/%1").arg(pid)) : -1;
 }
 
-qint64 ProcessReadyMs(qint64 pid)
-{
-    qint64 ranNs = 0;
-    qint64 waitedNs = 0;
-    return pid > 0 && ReadSchedStat(QStringLiteral("/proc/%1").arg(pid), ranNs, waitedNs)
-        ? (ranNs + waitedNs) / 1000000
-        : -1;
-}
-
 RunDelays RunDelays::OfMainThreads(std::initializer_list<qint64> pids)
 {
     RunDelays delays;
@@ -89,7 +80,11 @@ bool ProcessStopped(qint64 pid)
 void StoppedTime::Look(qint64 pid, qint64 now, bool startsCount)
 {
     const bool stopped = ProcessStopped(pid);
-    const qint64 ready = ProcessReadyMs(pid);
+    qint64 ranNs = 0;
+    qint64 waitedNs = 0;
+    const bool told = pid > 0 && ReadSchedStat(QStringLiteral("/proc/%1").arg(pid), ranNs, waitedNs);
+    const qint64 ready = told ? (ranNs + waitedNs) / 1000000 : -1;
+    runDelayMs_ = told ? waitedNs / 1000000 : -1;
     if (!startsCount && lookedAt_ >= 0 && pid == pid_ && pid > 0) {
         const qint64 gap = now - lookedAt_;
         if (ready >= 0 && readyMs_ >= 0) {

@@ -21,11 +21,6 @@ qint64 RunDelayMs(const QString& folder);
 // RunDelayMs of the main thread of the process.
 qint64 ProcessRunDelayMs(qint64 pid);
 
-// How long the process's main thread has been ready to run since it began
-// (on a processor, or waiting for one), in milliseconds; -1 when the system
-// does not tell. The rest of its life it slept or was stopped.
-qint64 ProcessReadyMs(qint64 pid);
-
 // How long each of some threads has waited for a processor in all, by
 // thread id (a process's main thread has the process's id). Only threads
 // whose delay the system tells are held.
@@ -74,11 +69,17 @@ public:
     void Look(qint64 pid, qint64 now, bool startsCount = false);
     // The time counted so far.
     qint64 Ms() const { return stoppedMs_; }
+    // The process's RunDelayMs at the last look (read with the time it was
+    // ready, so that a caller that wants both reads the system once).
+    qint64 RunDelayMs() const { return runDelayMs_; }
 
 private:
     qint64 pid_ = 0;
     qint64 lookedAt_ = -1;
-    qint64 readyMs_ = -1; // the main thread's ProcessReadyMs then
+    // How long the main thread had been ready to run then (on a processor or
+    // waiting for one); the rest of its life it slept or was stopped.
+    qint64 readyMs_ = -1;
+    qint64 runDelayMs_ = -1;
     bool stopped_ = false; // the process was stopped then
     qint64 stoppedMs_ = 0;
 };

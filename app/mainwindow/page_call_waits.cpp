@@ -16,7 +16,10 @@ KeptTimes rg_ZhuChuangKouLei::KeptNow(bool startsCount)
     // times a second while a page keeps the window waiting, later on a
     // loaded machine; a count that starts takes nothing from before.
     pageStopped_.Look(pid, GetTickCount64Ms(), startsCount);
-    return { pid, RunDelays::OfMainThreads({ pid, QCoreApplication::applicationPid() }), pageStopped_.Ms() };
+    RunDelays delays;
+    delays.Set(pid, pageStopped_.RunDelayMs());
+    delays.Set(QCoreApplication::applicationPid(), ProcessRunDelayMs(QCoreApplication::applicationPid()));
+    return { pid, delays, pageStopped_.Ms() };
 }
 
 void rg_ZhuChuangKouLei::LeaveAskedDuringCall()

@@ -166,4 +166,15 @@ TEST(StoppedTimeCount, CountsNoSleepAndNothingBeforeACountStarts)
     count.Look(worker.Pid(), now);
     EXPECT_NEAR(count.Ms(), now - countStartsAt, 2);
     worker.Continue();
+
+    // Each look also holds the process's wait for a processor, as the
+    // system tells it at that moment; none for no process.
+    const qint64 delayBefore = ProcessRunDelayMs(worker.Pid());
+    LookNow(count, worker);
+    const qint64 delayAfter = ProcessRunDelayMs(worker.Pid());
+    EXPECT_GE(count.RunDelayMs(), delayBefore);
+    EXPECT_LE(count.RunDelayMs(), delayAfter);
+    EXPECT_GE(delayBefore, 0);
+    count.Look(0, GetTickCount64Ms());
+    EXPECT_EQ(count.RunDelayMs(), -1);
 }
