@@ -31,6 +31,18 @@ if(NOTES_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+# The tests' and benchmarks' own code is checked for memory faults only; the
+# program's code they call keeps the checks for undefined behaviour too. Those
+# checks made their large units compile a fifth slower. Call from the
+# folder's CMakeLists.txt before its targets.
+function(notes_memory_checks_only)
+  if(NOTES_SANITIZE)
+    get_directory_property(options COMPILE_OPTIONS)
+    list(TRANSFORM options REPLACE "^-fsanitize=address,undefined$" "-fsanitize=address")
+    list(REMOVE_ITEM options -fno-sanitize-recover=undefined)
+    set_directory_properties(PROPERTIES COMPILE_OPTIONS "${options}")
+  endif()
+endfunction()
 if(NOTES_FUZZ)
   # Coverage for libFuzzer in every library; the fuzz programs link the fuzzer itself.
   add_compile_options(-fsanitize=fuzzer-no-link)
@@ -60,9 +72,12 @@ function(notes_library name)
   notes_target_settings(${name})
 endfunction()
 
-# notes_test(LIB DEPENDS lib...) builds tests/LIB/*.cpp into one GoogleTest program.
+# notes_test(LIB [PER_TEST] DEPENDS lib...) builds tests/LIB/*.cpp into one
+# GoogleTest program. Its tests run a suite to a process; PER_TEST: a test to
+# a process, for tests that need a fresh program (windows a test before left
+# open, answers it armed).
 function(notes_test lib)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "PER_TEST" "" "DEPENDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/${lib}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${lib}/*.h)
   if(NOT sources)
@@ -71,8 +86,12 @@ function(notes_test lib)
   add_executable(test_${lib} ${sources})
   target_link_libraries(test_${lib} PRIVATE test_main test_support ${lib} ${ARG_DEPENDS})
   notes_target_settings(test_${lib})
-  # Listing the tests of a sanitized program takes seconds on a loaded
-  # machine, past the default limit of 5.
-  gtest_discover_tests(test_${lib} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT "NOTES_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data")
+  if(ARG_PER_TEST)
+    # Listing the tests of a sanitized program takes seconds on a loaded
+    # machine, past the default limit of 5.
+    gtest_discover_tests(test_${lib} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+      PROPERTIES ENVIRONMENT "NOTES_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data")
+  else()
+    notes_suite_tests(test_${lib} ENVIRONMENT "NOTES_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data")
+  endif()
 endfunction()
