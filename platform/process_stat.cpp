@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <unistd.h>
+
 QList<QByteArray> ProcStatFields(const QString& statPath, QByteArray* name)
 {
     QFile file(statPath);
@@ -51,6 +53,16 @@ qint64 RunDelayMs(const QString& folder)
 qint64 ProcessRunDelayMs(qint64 pid)
 {
     return pid > 0 ? RunDelayMs(QStringLiteral("/proc/%1").arg(pid)) : -1;
+}
+
+qint64 ProcessCpuMs(qint64 pid)
+{
+    const QList<QByteArray> fields
+        = pid > 0 ? ProcStatFields(QStringLiteral("/proc/%1/stat").arg(pid)) : QList<QByteArray>();
+    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
+    if (fields.size() < 13 || fields[0] == "Z" || ticksPerSecond <= 0)
+        return -1;
+    return (fields[11].toLongLong() + fields[12].toLongLong()) * 1000 / ticksPerSecond;
 }
 
 RunDelays RunDelays::OfMainThreads(std::initializer_list<qint64> pids)

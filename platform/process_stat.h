@@ -21,6 +21,10 @@ qint64 RunDelayMs(const QString& folder);
 // RunDelayMs of the main thread of the process.
 qint64 ProcessRunDelayMs(qint64 pid);
 
+// The processor time the process has used in all its threads, in
+// milliseconds; -1 once it has ended or cannot be read.
+qint64 ProcessCpuMs(qint64 pid);
+
 // How long each of some threads has waited for a processor in all, by
 // thread id (a process's main thread has the process's id). Only threads
 // whose delay the system tells are held.

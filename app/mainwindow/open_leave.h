@@ -9,11 +9,13 @@
 #include <utility>
 
 // How long the page's main thread and the window's own had waited for a
-// processor, in all, and how long the page's process was seen stopped.
+// processor, in all, how long the page's process was seen stopped, and the
+// processor time it had used (-1 where it cannot be read).
 struct KeptTimes {
     qint64 pagePid = 0;
     RunDelays delays;
     qint64 pageStopped = 0;
+    qint64 pageCpu = -1;
     // The time since earlier that the page could not work, or the window
     // could not look: the longer of the two waits, the page's stopped time
     // counted as waiting.
@@ -67,6 +69,33 @@ public:
     qint64 NotStoppedMs(qint64 now, const KeptTimes& kept) const
     {
         return WaitedMs(now) - kept.StoppedSince(keptAtAsk_);
+    }
+    // The processor time the page used since the wish (all of it for a page
+    // made anew since); 0 where it cannot be read.
+    qint64 PageCpuMs(const KeptTimes& kept) const
+    {
+        if (kept.pageCpu < 0)
+            return 0;
+        if (kept.pagePid != keptAtAsk_.pagePid || keptAtAsk_.pageCpu < 0)
+            return kept.pageCpu;
+        return qMax<qint64>(0, kept.pageCpu - keptAtAsk_.pageCpu);
+    }
+    // Whether the page's input waits on, at now: until the page could work
+    // waitMs; past that, while the page is at work on the open (it spent a
+    // quarter of that time or more on a processor), until it has used waitMs
+    // of processor time. A page that works slowly, its threads held back by
+    // others on a loaded machine, is not taken for one that never gets
+    // ready; one that sits idle, or works without end, is. Never past
+    // limitMs of the time the page was not stopped.
+    bool InputWaits(qint64 now, const KeptTimes& kept, qint64 waitMs, qint64 limitMs) const
+    {
+        if (NotStoppedMs(now, kept) >= limitMs)
+            return false;
+        const qint64 couldWork = CouldWorkMs(now, kept);
+        if (couldWork < waitMs)
+            return true;
+        const qint64 cpu = PageCpuMs(kept);
+        return cpu * 4 >= couldWork && cpu < waitMs;
     }
     // The open gave up for the wish.
     void Leave(Left left, bool typingWaited)

@@ -19,7 +19,7 @@ KeptTimes rg_ZhuChuangKouLei::KeptNow(bool startsCount)
     RunDelays delays;
     delays.Set(pid, pageStopped_.RunDelayMs());
     delays.Set(QCoreApplication::applicationPid(), ProcessRunDelayMs(QCoreApplication::applicationPid()));
-    return { pid, delays, pageStopped_.Ms() };
+    return { pid, delays, pageStopped_.Ms(), ProcessCpuMs(pid) };
 }
 
 void rg_ZhuChuangKouLei::LeaveAskedDuringCall()

@@ -275,12 +275,12 @@ void rg_ZhuChuangKouLei::LeaveOpenIfAsked()
     // ready in time; past that, the user's request goes first. The time
     // counts what the page could work: on a loaded machine, time that the
     // page, or the window's own thread it waits for, spent waiting for a
-    // processor is not counted, up to a limit of real time.
+    // processor is not counted, and a page still at work on the open gets
+    // its time on a processor, up to a limit of real time.
     const int64_t now = GetTickCount64Ms();
     const KeptTimes kept = KeptNow(!openLeave_.Asked());
     openLeave_.Ask(now, kept);
-    if (waiting.forNote && openLeave_.CouldWorkMs(now, kept) < OpenWaitAfterLeaveMs
-        && openLeave_.NotStoppedMs(now, kept) < OpenWaitAfterLeaveLimitMs)
+    if (waiting.forNote && openLeave_.InputWaits(now, kept, OpenWaitAfterLeaveMs, OpenWaitAfterLeaveLimitMs))
         return;
     openLeave_.Leave(
         waiting.anotherNote ? OpenLeave::Left::ForAnotherNote : OpenLeave::Left::Otherwise, waiting.forNote);

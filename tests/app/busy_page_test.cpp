@@ -252,8 +252,7 @@ public:
         // A killed process is gone a moment after the kill (longer on a
         // loaded machine): the test goes on once it is.
         if (ended_ && end != ProcessEnd::Unheard)
-            ended_
-                = WaitUntil([&] { return page.RenderProcessEnded() || page.RenderProcessId() != process; });
+            ended_ = WaitUntil([&] { return PageProcessEnded(page, process); });
     }
     bool Ended() const { return ended_; }
 

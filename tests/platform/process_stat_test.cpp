@@ -178,3 +178,34 @@ TEST(StoppedTimeCount, CountsNoSleepAndNothingBeforeACountStarts)
     count.Look(0, GetTickCount64Ms());
     EXPECT_EQ(count.RunDelayMs(), -1);
 }
+
+// A process's processor time grows while it works and not while it sleeps;
+// an ended process, not yet reaped, and no process have none to tell.
+TEST(ProcessCpu, GrowsWhileTheProcessWorksAndIsUnknownOnceItEnded)
+{
+    HeldChild worker(true);
+    HeldChild sleeper(false);
+    ASSERT_TRUE(worker.Started());
+    ASSERT_TRUE(sleeper.Started());
+    const qint64 workerBefore = ProcessCpuMs(worker.Pid());
+    const qint64 sleeperBefore = ProcessCpuMs(sleeper.Pid());
+    ASSERT_GE(workerBefore, 0);
+    ASSERT_GE(sleeperBefore, 0);
+    // However loaded the machine, the worker gets a processor some time.
+    const qint64 until = GetTickCount64Ms() + 60000;
+    while (ProcessCpuMs(worker.Pid()) - workerBefore < 200 && GetTickCount64Ms() < until)
+        SleepMs(50);
+    EXPECT_GE(ProcessCpuMs(worker.Pid()) - workerBefore, 200);
+    EXPECT_LT(ProcessCpuMs(sleeper.Pid()) - sleeperBefore, 50);
+
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ASSERT_GT(ended, 0);
+    const qint64 endedBy = GetTickCount64Ms() + 60000;
+    while (ProcessCpuMs(ended) >= 0 && GetTickCount64Ms() < endedBy)
+        SleepMs(10);
+    EXPECT_EQ(ProcessCpuMs(ended), -1);
+    ::waitpid(ended, nullptr, 0);
+    EXPECT_EQ(ProcessCpuMs(0), -1);
+}

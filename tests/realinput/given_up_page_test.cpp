@@ -24,16 +24,6 @@ const PageForm WorkingPages[] = {
     { "StretchesOf400ms", "setInterval(function(){var t=Date.now();while(Date.now()-t<400){}},100);" },
 };
 
-// The processor time the process has used, in milliseconds; -1 once it has
-// ended.
-qint64 ProcessCpuMs(qint64 pid)
-{
-    const QList<QByteArray> fields = ProcStatFields(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (fields.size() < 13 || fields[0] == "Z")
-        return -1;
-    return (fields[11].toLongLong() + fields[12].toLongLong()) * 1000 / ::sysconf(_SC_CLK_TCK);
-}
-
 // How often the threads of this process other than its main thread (the web
 // engine's, most of them) have gone to sleep and been woken, in all.
 int64_t EngineThreadWakeUps()

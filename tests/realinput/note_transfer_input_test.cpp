@@ -2,14 +2,15 @@
 // reload after a page crash, an open whose document the page takes its time
 // over): they wait until the note is in and then reach it, where the user
 // aimed them; no note's text lands in another note.
-#include "tests/support/process_stand_ins.h"
-#include "notestore/store_prompts.h"
 #include "dialogs/message_box.h"
+#include "notestore/store_prompts.h"
+#include "platform/process_stat.h"
 #include "tests/app/dialog_answers.h"
 #include "tests/app/note_pairs.h"
 #include "tests/realinput/page_kept_watch.h"
 #include "tests/realinput/real_input_window.h"
 #include "tests/support/busy_core.h"
+#include "tests/support/process_stand_ins.h"
 #include "tests/support/slow_page.h"
 
 #include <QApplication>
@@ -564,8 +565,9 @@ TEST_F(NoteTransferInputTest, AnEditLostWithAStoppedPageWhileTheQuestionWaitsIsT
             asked = true;
             const QPointer<rg_TovrinXinXiKuangLei> box(shown);
             // The stopped process is ended while the question waits.
+            const qint64 pid = page.RenderProcessId();
             EXPECT_TRUE(KillPageProcess(page));
-            EXPECT_TRUE(Eventually([&] { return page.RenderProcessEnded(); }));
+            EXPECT_TRUE(Eventually([&] { return PageProcessEnded(page, pid); }));
             if (box.isNull() || !box->isVisible())
                 return;
             // Whatever comes next is kept and turned down: the window stays.
@@ -734,6 +736,8 @@ TEST_P(EndDuringASlowFirstLoadTest, AWordTypedBeforeAnEndRequestIsSaved)
     bool ended = false;
     bool inBeforeTheEnd = false;
     qint64 pidAtTheEnd = 0;
+    qint64 pageCpuAtTheEnd = 0;
+    qint64 pageCpuSinceEnd = 0;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (load.stops && !heldPid && window->HtmlBrowser.RenderProcessId() > 0) {
@@ -743,6 +747,7 @@ TEST_P(EndDuringASlowFirstLoadTest, AWordTypedBeforeAnEndRequestIsSaved)
         if (ended) {
             if (heldBack && !keptSinceEnd.InBound(sinceEnd, holdAfterEndMs))
                 heldBack->Release();
+            pageCpuSinceEnd = qMax(pageCpuSinceEnd, ProcessCpuMs(pidAtTheEnd) - pageCpuAtTheEnd);
             return;
         }
         if (!ClickThenTypeIntoHtmlPage(
@@ -757,6 +762,7 @@ TEST_P(EndDuringASlowFirstLoadTest, AWordTypedBeforeAnEndRequestIsSaved)
             ended = true;
             inBeforeTheEnd = window->OpenNodeFilled == 1;
             pidAtTheEnd = window->HtmlBrowser.RenderProcessId();
+            pageCpuAtTheEnd = ProcessCpuMs(pidAtTheEnd);
             keptSinceEnd.Start(pidAtTheEnd);
             sinceEnd.start();
             window->EndOnRequest();
@@ -772,11 +778,21 @@ TEST_P(EndDuringASlowFirstLoadTest, AWordTypedBeforeAnEndRequestIsSaved)
     }
     EXPECT_TRUE(WaitUntil([&] { return !window->isVisible(); }, WindowReadyLimitMs))
         << "the program did not end";
+    const qint64 endTookMs = sinceEnd.elapsed();
+    const qint64 endLimitMs = window->OpenWaitAfterLeaveLimitMs;
+    const qint64 pageWaitMs = window->OpenWaitAfterLeaveMs;
     watch.stop();
     heldBack.reset();
     busy.reset();
     window.reset();
-    EXPECT_TRUE(NodeFileText(Root(), note).contains(word));
+    // Only a machine so loaded that the page could not finish its load in
+    // the end's whole wait (its processor time, or the limit of real time)
+    // lets the end go ahead without the word.
+    EXPECT_TRUE(
+        NodeFileText(Root(), note).contains(word) || endTookMs >= endLimitMs || pageCpuSinceEnd >= pageWaitMs)
+        << "the program ended " << endTookMs
+        << " ms after the request without the word, the page having used " << pageCpuSinceEnd
+        << " ms of processor time";
 }
 
 INSTANTIATE_TEST_SUITE_P(SlowFirstLoads, EndDuringASlowFirstLoadTest,

@@ -139,7 +139,7 @@ TEST_F(StoppedPageKeepEditingTest, KeepEditingLeavesTheStoppedPageAliveAndItsWor
     WaitUntil([] { return false; }, 1000);
     input.TypeText(QStringLiteral("x"));
 
-    const auto ended = [&] { return page.RenderProcessEnded() || page.RenderProcessId() != pid; };
+    const auto ended = [&] { return PageProcessEnded(page, pid); };
     const bool endedAfterKeepEditing = WaitUntil(ended, 45000);
     EXPECT_FALSE(endedAfterKeepEditing)
         << "the stopped page's process ended " << sinceKeepEditing.elapsed() << " ms after 继续编辑 ("

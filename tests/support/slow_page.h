@@ -162,6 +162,13 @@ inline bool KillPageProcess(BrowserBox& box)
     return pid > 0 && ::kill(pid_t(pid), SIGKILL) == 0;
 }
 
+// Whether the page's process `pid` has ended: it is seen ended, or the
+// engine has already told of its end (the page has no process, or a new one).
+inline bool PageProcessEnded(const BrowserBox& box, qint64 pid)
+{
+    return box.RenderProcessId() != pid || box.RenderProcessEnded();
+}
+
 // Ends the page's render process as a crash would, while the window does not
 // hear of it (as on a machine too loaded to tell it soon): the process's ends
 // of its channels to the window are held open here until Tell is called or
