@@ -1,14 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/text_literal.h"
+
 #include "core/texts/dates.h"
 #include "platform/message_loop.h"
 
 namespace {
-
-Text T(const char* utf8)
-{
-    return Text::fromUtf8(utf8);
-}
 
 rg_TovrinRiJiShiJianLei DateOf(double variantTime)
 {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/text_literal.h"
+
 #include "core/files/dropped_paths.h"
 #include "core/globals/program_globals.h"
 #include "platform/files.h"
@@ -12,11 +14,6 @@
 #include <QWidget>
 
 namespace {
-
-Text T(const char* utf8)
-{
-    return Text::fromUtf8(utf8);
-}
 
 TextArray Lines(const Text& text)
 {

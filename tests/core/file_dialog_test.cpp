@@ -1,19 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/text_literal.h"
+
 #include "core/files/file_dialog.h"
 #include "tests/support/modal_answer.h"
 #include "tests/support/temp_folder.h"
 
 #include <QFileDialog>
-
-namespace {
-
-Text T(const char* utf8)
-{
-    return Text::fromUtf8(utf8);
-}
-
-} // namespace
 
 TEST(FileDialog, DefaultExtension)
 {

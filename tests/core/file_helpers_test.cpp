@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/text_literal.h"
+
 #include "core/files/file_helpers.h"
 #include "platform/files.h"
 #include "tests/support/temp_folder.h"
@@ -7,11 +9,6 @@
 #include <QFile>
 
 namespace {
-
-Text T(const char* utf8)
-{
-    return Text::fromUtf8(utf8);
-}
 
 TextArray Items(const rg_TovrinWenBenShuZuLei& list)
 {

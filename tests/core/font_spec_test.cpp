@@ -1,15 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/text_literal.h"
+
 #include "core/texts/font_spec.h"
-
-namespace {
-
-Text T(const char* utf8)
-{
-    return Text::fromUtf8(utf8);
-}
-
-} // namespace
 
 TEST(FontSpec, NewDescriptionWritesTheDefault)
 {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/text_literal.h"
+
 #include "core/texts/html_filter.h"
 
 namespace {
@@ -10,11 +12,6 @@ struct FilterCase {
     Text removeTags, keepTags, removeElements, replacement;
     Text want;
 };
-
-Text T(const char* utf8)
-{
-    return Text::fromUtf8(utf8);
-}
 
 } // namespace
 

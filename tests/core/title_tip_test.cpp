@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/text_literal.h"
+
 #include "core/globals/info_box_hook.h"
 #include "core/globals/program_globals.h"
 #include "core/globals/title_tip.h"
@@ -7,11 +9,6 @@
 #include <QWidget>
 
 namespace {
-
-Text T(const char* utf8)
-{
-    return Text::fromUtf8(utf8);
-}
 
 class TitleTip : public ::testing::Test {
 protected:

@@ -351,11 +351,11 @@ TEST_F(ColourPickerTest, TheWidgetsHookOpensTheDrawnPicker)
     RegisterColourPicker(nullptr);
 }
 
-const char* const ShotMark = "NOTES_COLOUR_PICKER_SHOT";
+const char* const ColourPickerShotMark = "NOTES_COLOUR_PICKER_SHOT";
 
 TEST(ColourPickerPicture, ScreenshotOnTheXServer)
 {
-    if (qEnvironmentVariableIsSet(ShotMark)) {
+    if (qEnvironmentVariableIsSet(ColourPickerShotMark)) {
         QWidget window;
         window.resize(200, 60);
         window.show();
@@ -373,11 +373,11 @@ TEST(ColourPickerPicture, ScreenshotOnTheXServer)
         });
         picker.PickColorNear(&window, 0x0000FF);
         ASSERT_FALSE(shot.isNull());
-        ASSERT_TRUE(shot.save(qEnvironmentVariable(ShotMark)));
+        ASSERT_TRUE(shot.save(qEnvironmentVariable(ColourPickerShotMark)));
         return;
     }
     const QString path = RunScreenshotChild(
-        ShotMark, QStringLiteral("ColourPickerPicture.*"), QStringLiteral("colour_picker.png"));
+        ColourPickerShotMark, QStringLiteral("ColourPickerPicture.*"), QStringLiteral("colour_picker.png"));
     if (path.isEmpty())
         GTEST_SKIP() << "no X server (the test script runs the tests under Xvfb)";
     const QImage shot(path);

@@ -11,6 +11,12 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+// A left click near a button's top left corner, inside it whatever its size.
+inline void ClickButton(QWidget* button)
+{
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+}
+
 // The visible dialogs of type Dialog whose window is still there.
 template <typename Dialog> QList<Dialog*> OpenDialogsOf()
 {

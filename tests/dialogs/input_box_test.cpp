@@ -17,7 +17,7 @@
 
 namespace {
 
-using Box = rg_TovrinShuRuKuangLei;
+using InputBox = rg_TovrinShuRuKuangLei;
 using InfoBox = rg_TovrinXinXiKuangLei;
 
 const Text Section = QStringLiteral("输入框测试");
@@ -44,11 +44,6 @@ void RequestClose(QWidget* w)
     QCoreApplication::sendEvent(w, &close);
 }
 
-void Click(QWidget* w)
-{
-    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
-}
-
 class InputBoxTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -59,7 +54,7 @@ protected:
     }
     void TearDown() override
     {
-        for (Box* box : OpenDialogsOf<Box>())
+        for (InputBox* box : OpenDialogsOf<InputBox>())
             box->DestroyWindow();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -75,7 +70,7 @@ TEST_F(InputBoxTest, TheHelpBoxIsReadOnlyWithASingleCloseButton)
     const Text description = QStringLiteral("笔记程序\r\n\r\n版本 1.3.0.0，保存在程序文件夹中。");
     // Outlives the test: the answer below stays armed when no question comes.
     const auto asked = std::make_shared<bool>(false);
-    AnswerNextDialog<Box>([&](Box* box) {
+    AnswerNextDialog<InputBox>([&](InputBox* box) {
         EXPECT_EQ(box->windowTitle(), QStringLiteral("信息："));
         EXPECT_EQ(box->TextField.GetText(), description);
         EXPECT_TRUE(box->TextField.isReadOnly());
@@ -102,20 +97,20 @@ TEST_F(InputBoxTest, ConfirmingHandsBackTheTextAndRestoreBringsBackTheInitialTex
     const Text initial = QStringLiteral("原来的\r\n第二行\r\n");
     Text restored;
     Text title;
-    AnswerNextDialog<Box>([&](Box* box) {
+    AnswerNextDialog<InputBox>([&](InputBox* box) {
         title = box->windowTitle();
         EXPECT_EQ(box->CancelButton.Caption, QStringLiteral("取消"));
         EXPECT_FALSE(box->ToolBar.isHidden());
         box->TextField.SetText(QStringLiteral("改过的"));
-        Click(&box->RestoreButton);
+        ClickButton(&box->RestoreButton);
         restored = box->TextField.GetText();
-        Click(&box->ClearButton);
+        ClickButton(&box->ClearButton);
         EXPECT_EQ(box->TextField.GetText(), Text());
         SetClipboardText(QStringLiteral("剪贴板里的"));
-        Click(&box->PasteButton);
+        ClickButton(&box->PasteButton);
         EXPECT_EQ(box->TextField.GetText(), QStringLiteral("剪贴板里的"));
         box->TextField.SetText(QStringLiteral("新的文字"));
-        Click(&box->DoneButton);
+        ClickButton(&box->DoneButton);
     });
     Text result = QStringLiteral("之前");
     EXPECT_EQ(ShowInputBox(initial, QStringLiteral("请输入："), Text(), &result, Text(), Text(), Text()), 1);
@@ -124,9 +119,9 @@ TEST_F(InputBoxTest, ConfirmingHandsBackTheTextAndRestoreBringsBackTheInitialTex
     EXPECT_EQ(result, QStringLiteral("新的文字"));
 
     // Cancelling leaves the result text alone and asks nothing.
-    AnswerNextDialog<Box>([](Box* box) {
+    AnswerNextDialog<InputBox>([](InputBox* box) {
         box->TextField.SetText(QStringLiteral("不要的"));
-        Click(&box->CancelButton);
+        ClickButton(&box->CancelButton);
     });
     EXPECT_EQ(ShowInputBox(initial, Text(), QStringLiteral("标题"), &result, Text(), Text(), Text()), 0);
     EXPECT_EQ(result, QStringLiteral("新的文字"));
@@ -136,15 +131,15 @@ TEST_F(InputBoxTest, ClosingAnEditedBoxAsksFirst)
 {
     Text question;
     bool stayedOpen = false;
-    AnswerNextDialog<Box>([&](Box* box) {
+    AnswerNextDialog<InputBox>([&](InputBox* box) {
         box->TextField.SetText(QStringLiteral("改过的"));
         AnswerNextDialog<InfoBox>([&](InfoBox* asked) {
             question = asked->Message;
-            Click(asked->ButtonById(InfoBoxButton::Cancel));
+            ClickButton(asked->ButtonById(InfoBoxButton::Cancel));
         });
         RequestClose(box);
         stayedOpen = !box->IsWindowDestroyed() && box->isVisible();
-        AnswerNextDialog<InfoBox>([](InfoBox* asked) { Click(asked->ButtonById(InfoBoxButton::Ok)); });
+        AnswerNextDialog<InfoBox>([](InfoBox* asked) { ClickButton(asked->ButtonById(InfoBoxButton::Ok)); });
         RequestClose(box);
     });
     Text result;
@@ -158,10 +153,10 @@ TEST_F(InputBoxTest, TheInitialTextMinusOneLeavesTheFieldEmptyAndShowsTheSpareFi
 {
     bool spareShown = false;
     Text field = QStringLiteral("x");
-    AnswerNextDialog<Box>([&](Box* box) {
+    AnswerNextDialog<InputBox>([&](InputBox* box) {
         spareShown = !box->SpareField.isHidden();
         field = box->TextField.GetText();
-        Click(&box->CancelButton);
+        ClickButton(&box->CancelButton);
     });
     Text result;
     ShowInputBox(QStringLiteral("-1"), Text(), Text(), &result, Text(), Text(), Text());
@@ -173,13 +168,13 @@ TEST_F(InputBoxTest, AVeryLongTextIsShownWithoutWrapping)
 {
     int32_t shortWrap = -1;
     int32_t longWrap = -1;
-    AnswerNextDialog<Box>([&shortWrap](Box* box) {
+    AnswerNextDialog<InputBox>([&shortWrap](InputBox* box) {
         shortWrap = box->TextField.WrapModeValue();
         RequestClose(box);
     });
     ShowInputBox(QStringLiteral("短"), Text(), Text(), nullptr, Text(), Text(), Text());
     const Text longText(5242881, QLatin1Char('a'));
-    AnswerNextDialog<Box>([&longWrap](Box* box) {
+    AnswerNextDialog<InputBox>([&longWrap](InputBox* box) {
         longWrap = box->TextField.WrapModeValue();
         RequestClose(box);
     });
@@ -201,26 +196,26 @@ TEST_F(InputBoxTest, OwnInstructionsAreAddedChangedAndDeletedInTheSettings)
     Text storedAfterModify;
     Text refusal;
     QStringList afterDeletes;
-    AnswerNextDialog<Box>([&](Box* box) {
+    AnswerNextDialog<InputBox>([&](InputBox* box) {
         rg_TovrinZuGeKuang1& list = box->PickList;
         initialItems = ItemsOf(list);
         Choose(list, 0);
         chosen = box->TextField.GetText();
 
         box->TextField.SetText(QStringLiteral("【我的】自己的指令"));
-        Click(&box->AddButton);
+        ClickButton(&box->AddButton);
         box->TextField.SetText(QStringLiteral("没有标签的"));
-        Click(&box->AddButton);
+        ClickButton(&box->AddButton);
         fieldAfterAdd = box->TextField.GetText();
         afterAdds = ItemsOf(list);
         storedAfterAdds = StoredOwn();
 
         Choose(list, 0);
         box->TextField.SetText(QStringLiteral("改了"));
-        Click(&box->ModifyButton);
+        ClickButton(&box->ModifyButton);
         Choose(list, 1);
         box->TextField.SetText(QStringLiteral("改二"));
-        Click(&box->ModifyButton);
+        ClickButton(&box->ModifyButton);
         afterModify = ItemsOf(list);
         storedAfterModify = StoredOwn();
 
@@ -230,12 +225,12 @@ TEST_F(InputBoxTest, OwnInstructionsAreAddedChangedAndDeletedInTheSettings)
             refusal = m->text();
             m->accept();
         });
-        Click(&box->ModifyButton);
+        ClickButton(&box->ModifyButton);
 
         Choose(list, 0);
-        Click(&box->DeleteButton);
+        ClickButton(&box->DeleteButton);
         Choose(list, 0);
-        Click(&box->DeleteButton);
+        ClickButton(&box->DeleteButton);
         afterDeletes = ItemsOf(list);
         box->TextField.SetText(Text());
         RequestClose(box);
@@ -263,7 +258,7 @@ TEST_F(InputBoxTest, InstructionsInTheOlderFormatAreConvertedOnce)
     ProgramConfig.SetText(QStringLiteral("自定义"), QStringLiteral("第一条\r\n第二\\n行"));
     ProgramConfig.SetBool(QStringLiteral("已转换"), false);
     QStringList items;
-    AnswerNextDialog<Box>([&items](Box* box) {
+    AnswerNextDialog<InputBox>([&items](InputBox* box) {
         items = ItemsOf(box->PickList);
         RequestClose(box);
     });
@@ -294,17 +289,17 @@ TEST_F(InputBoxTest, ImportingReadsTextFilesAndRefusesBinaryOnes)
     Text imported;
     Text notice;
     Text paths;
-    AnswerNextDialog<Box>([&](Box* box) {
+    AnswerNextDialog<InputBox>([&](InputBox* box) {
         box->TextField.SetText(QStringLiteral("旧的"));
         choose(QStringLiteral("\"甲.txt\" \"丙.png\" \"乙.txt\""));
         AnswerNextModal<QMessageBox>([&notice](QMessageBox* m) {
             notice = m->text();
             m->accept();
         });
-        Click(&box->ImportContentsButton);
+        ClickButton(&box->ImportContentsButton);
         imported = box->TextField.GetText();
         choose(QStringLiteral("\"甲.txt\" \"乙.txt\""));
-        Click(&box->ImportPathsButton);
+        ClickButton(&box->ImportPathsButton);
         paths = box->TextField.GetText();
         box->TextField.SetText(Text());
         RequestClose(box);
@@ -352,7 +347,7 @@ TEST_F(InputBoxTest, DroppedFilesBecomeTheirPathsAndThePromptCopiesItself)
     ASSERT_TRUE(WriteFileAtomic(folder.ProgramPathOf("a.txt"), QByteArray("a")));
     ASSERT_TRUE(WriteFileAtomic(folder.ProgramPathOf("b.txt"), QByteArray("b")));
     Text dropped;
-    AnswerNextDialog<Box>([&](Box* box) {
+    AnswerNextDialog<InputBox>([&](InputBox* box) {
         QMimeData data;
         data.setUrls({ QUrl::fromLocalFile(folder.NativePathOf("a.txt")),
             QUrl::fromLocalFile(folder.NativePathOf("b.txt")) });
@@ -392,19 +387,19 @@ TEST_F(InputBoxTest, StripInstructionLabelDropsOnlyALeadingLabel)
         EXPECT_EQ(StripInstructionLabel(c.text, c.ownOnly), c.stripped) << c.text.toStdString();
 }
 
-const char* const ShotMark = "NOTES_INPUT_BOX_SHOT";
+const char* const InputBoxShotMark = "NOTES_INPUT_BOX_SHOT";
 
 TEST(InputBoxPicture, ScreenshotOnTheXServer)
 {
-    if (qEnvironmentVariableIsSet(ShotMark)) {
+    if (qEnvironmentVariableIsSet(InputBoxShotMark)) {
         ProgramConfig.CurrentSection = QStringLiteral("截图");
         ProgramConfig.SetBool(QStringLiteral("已转换"), true);
         ProgramConfig.SetText(QStringLiteral("自定义"), QStringLiteral("【我的】把这段话说得简短一些"));
         QPixmap shot;
-        AnswerNextDialog<Box>([&shot](Box* box) {
+        AnswerNextDialog<InputBox>([&shot](InputBox* box) {
             QTest::qWait(400);
             shot = box->screen()->grabWindow(box->winId());
-            Click(&box->CancelButton);
+            ClickButton(&box->CancelButton);
         });
         Text result;
         ShowInputBox(
@@ -416,11 +411,11 @@ TEST(InputBoxPicture, ScreenshotOnTheXServer)
             QStringLiteral("【翻译】请把下面的文字翻译成英文===== 列表分割线 =====【总结】请总结下面的文字"),
             QStringLiteral("指令"), QStringLiteral("截图"));
         ASSERT_FALSE(shot.isNull());
-        ASSERT_TRUE(shot.save(qEnvironmentVariable(ShotMark)));
+        ASSERT_TRUE(shot.save(qEnvironmentVariable(InputBoxShotMark)));
         return;
     }
-    const QString path
-        = RunScreenshotChild(ShotMark, QStringLiteral("InputBoxPicture.*"), QStringLiteral("input_box.png"));
+    const QString path = RunScreenshotChild(
+        InputBoxShotMark, QStringLiteral("InputBoxPicture.*"), QStringLiteral("input_box.png"));
     if (path.isEmpty())
         GTEST_SKIP() << "no X server (the test script runs the tests under Xvfb)";
     const QImage shot(path);

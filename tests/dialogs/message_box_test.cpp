@@ -28,11 +28,6 @@ QStringList CaptionsLeftToRight(Box* box)
     return captions;
 }
 
-void Click(QWidget* w)
-{
-    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
-}
-
 class MessageBoxTest : public ::testing::Test {
 protected:
     void TearDown() override
@@ -69,7 +64,7 @@ TEST_F(MessageBoxTest, ClosingTheBoxGivesTheClosingAnswerOfEachButtonSet)
 
 TEST_F(MessageBoxTest, AButtonAnswersWithItsIdByMouseAndByKey)
 {
-    AnswerNextDialog<Box>([](Box* box) { Click(box->ButtonById(InfoBoxButton::Retry)); });
+    AnswerNextDialog<Box>([](Box* box) { ClickButton(box->ButtonById(InfoBoxButton::Retry)); });
     EXPECT_EQ(ShowInfoBox(QStringLiteral("再来？"), 2, Text()), InfoBoxButton::Retry);
 
     // Default button 2 of Yes, No: "否" is bold and focused; Left moves to "是".
@@ -194,7 +189,7 @@ TEST_F(MessageBoxTest, ACallFromAWorkerThreadBlocksUntilTheBoxIsAnswered)
     EXPECT_EQ(box->thread(), QCoreApplication::instance()->thread());
     QTest::qWait(100);
     EXPECT_FALSE(returned.load());
-    Click(box->ButtonById(InfoBoxButton::No));
+    ClickButton(box->ButtonById(InfoBoxButton::No));
     ASSERT_TRUE(QTest::qWaitFor([&] { return returned.load(); }, 20000));
     worker.join();
     EXPECT_EQ(answer.load(), InfoBoxButton::No);
@@ -210,11 +205,11 @@ TEST_F(MessageBoxTest, ABoxDuringABoxOpensCascadedAndBothAnswer)
         AnswerNextDialog<Box>(
             [&](Box* second) {
                 secondAt = second->pos();
-                Click(second->ButtonById(InfoBoxButton::Ok));
+                ClickButton(second->ButtonById(InfoBoxButton::Ok));
             },
             { first });
         inner = ShowInfoBox(QStringLiteral("第二个"), 0x21, Text());
-        Click(first->ButtonById(InfoBoxButton::Cancel));
+        ClickButton(first->ButtonById(InfoBoxButton::Cancel));
     });
     EXPECT_EQ(ShowInfoBox(QStringLiteral("第一个"), 0x21, Text()), InfoBoxButton::Cancel);
     EXPECT_EQ(inner, InfoBoxButton::Ok);
@@ -332,11 +327,11 @@ TEST_F(MessageBoxTest, CoreCodeReachesTheDrawnBoxThroughTheHook)
     RegisterInfoBox(nullptr);
 }
 
-const char* const ShotMark = "NOTES_MESSAGE_BOX_SHOT";
+const char* const MessageBoxShotMark = "NOTES_MESSAGE_BOX_SHOT";
 
 TEST(MessageBoxPicture, ScreenshotOnTheXServer)
 {
-    if (qEnvironmentVariableIsSet(ShotMark)) {
+    if (qEnvironmentVariableIsSet(MessageBoxShotMark)) {
         QPixmap shot;
         AnswerNextDialog<Box>([&shot](Box* box) {
             QTest::qWait(300);
@@ -349,11 +344,11 @@ TEST(MessageBoxPicture, ScreenshotOnTheXServer)
                 + Text(6, QChar(0x3002)),
             0x23, QStringLiteral("信息:"));
         ASSERT_FALSE(shot.isNull());
-        ASSERT_TRUE(shot.save(qEnvironmentVariable(ShotMark)));
+        ASSERT_TRUE(shot.save(qEnvironmentVariable(MessageBoxShotMark)));
         return;
     }
     const QString path = RunScreenshotChild(
-        ShotMark, QStringLiteral("MessageBoxPicture.*"), QStringLiteral("message_box.png"));
+        MessageBoxShotMark, QStringLiteral("MessageBoxPicture.*"), QStringLiteral("message_box.png"));
     if (path.isEmpty())
         GTEST_SKIP() << "no X server (the test script runs the tests under Xvfb)";
     const QImage shot(path);

@@ -253,11 +253,11 @@ TEST_F(TipBoxTest, TheWidgetsHookShowsTheDrawnTip)
     RegisterTipBox(nullptr);
 }
 
-const char* const ShotMark = "NOTES_TIP_BOX_SHOT";
+const char* const TipBoxShotMark = "NOTES_TIP_BOX_SHOT";
 
 TEST(TipBoxPicture, ScreenshotOnTheXServer)
 {
-    if (qEnvironmentVariableIsSet(ShotMark)) {
+    if (qEnvironmentVariableIsSet(TipBoxShotMark)) {
         QWidget window;
         window.resize(420, 160);
         window.setAutoFillBackground(true);
@@ -283,11 +283,11 @@ TEST(TipBoxPicture, ScreenshotOnTheXServer)
         if (Tip* tip = Tip::Current())
             tip->Close();
         ASSERT_FALSE(shot.isNull());
-        ASSERT_TRUE(shot.save(qEnvironmentVariable(ShotMark)));
+        ASSERT_TRUE(shot.save(qEnvironmentVariable(TipBoxShotMark)));
         return;
     }
-    const QString path
-        = RunScreenshotChild(ShotMark, QStringLiteral("TipBoxPicture.*"), QStringLiteral("tip_box.png"));
+    const QString path = RunScreenshotChild(
+        TipBoxShotMark, QStringLiteral("TipBoxPicture.*"), QStringLiteral("tip_box.png"));
     if (path.isEmpty())
         GTEST_SKIP() << "no X server (the test script runs the tests under Xvfb)";
     const QImage shot(path);

@@ -26,10 +26,8 @@ namespace {
 const NotePair& Markdown = NotePairs[0];
 const Text OtherNote = NotePairs[1].first; // 网页
 
-enum class Request { ClickOnAnotherNote, Close, End };
-
 struct BusyCallCase {
-    Request request;
+    LeaveRequest request;
     bool busy;
 };
 
@@ -119,17 +117,7 @@ TEST_P(BusyPageCallTest, ARequestGivenWhileTheSwitchsSaveWaitsIsAnsweredInBounde
                 return;
             sinceRequest.start();
             pageKept.Start(window->WebEditorBrowser(Markdown.type).RenderProcessId());
-            switch (GetParam().request) {
-            case Request::ClickOnAnotherNote:
-                SendClickNow(window->NoteTreeBox.RowSurface, otherRow);
-                break;
-            case Request::Close:
-                input.PressKey("F4", Qt::AltModifier);
-                break;
-            case Request::End:
-                SendEndRequestTo(window.get());
-                break;
-            }
+            SendLeaveRequest(*window, GetParam().request, otherRow);
             return;
         }
         if (!question) {
@@ -170,7 +158,7 @@ TEST_P(BusyPageCallTest, ARequestGivenWhileTheSwitchsSaveWaitsIsAnsweredInBounde
     // The page is left as it is: not taken for hung.
     EXPECT_FALSE(hungAtQuestion);
 
-    if (GetParam().request == Request::ClickOnAnotherNote) {
+    if (GetParam().request == LeaveRequest::ClickOnAnotherNote) {
         EXPECT_TRUE(WaitUntil(
             [&] { return window->OpenNodePath == AwayNote && window->OpenNodeFilled == 1; }, 60000));
         // The page still loops: a close now has nothing to wait for it for.
@@ -199,6 +187,6 @@ TEST_P(BusyPageCallTest, ARequestGivenWhileTheSwitchsSaveWaitsIsAnsweredInBounde
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, BusyPageCallTest,
-    ::testing::Values(BusyCallCase { Request::ClickOnAnotherNote, false },
-        BusyCallCase { Request::Close, false }, BusyCallCase { Request::End, false },
-        BusyCallCase { Request::Close, true }));
+    ::testing::Values(BusyCallCase { LeaveRequest::ClickOnAnotherNote, false },
+        BusyCallCase { LeaveRequest::Close, false }, BusyCallCase { LeaveRequest::End, false },
+        BusyCallCase { LeaveRequest::Close, true }));

@@ -207,7 +207,7 @@ TEST_P(KeysDuringTheStartOpenTest, AWordTypedAtTheStartLandsThereInOrder)
     EXPECT_GE(reached, int(rounds) - 1) << "the words did not reach the note: the test shows nothing";
 }
 
-std::vector<StartTypingCase> Cases()
+std::vector<StartTypingCase> StartTypingCases()
 {
     std::vector<StartTypingCase> cases;
     for (const bool busy : { false, true })
@@ -216,7 +216,7 @@ std::vector<StartTypingCase> Cases()
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(NoteForms, KeysDuringTheStartOpenTest, ::testing::ValuesIn(Cases()),
+INSTANTIATE_TEST_SUITE_P(NoteForms, KeysDuringTheStartOpenTest, ::testing::ValuesIn(StartTypingCases()),
     [](const ::testing::TestParamInfo<StartTypingCase>& info) {
         return std::string(info.param.note.name) + (info.param.busy ? "OnABusyCore" : "");
     });

@@ -33,8 +33,6 @@ const PageForm PageForms[] = {
     { "NoPageFile", "", true },
 };
 
-enum class Request { ClickOnAnotherNote, Close, End };
-
 class LeaveOpeningNoteTest : public RealInputTest, public ::testing::WithParamInterface<PageFormCase> {
 protected:
     void SetUp() override
@@ -55,7 +53,7 @@ protected:
     // asked, and a second later makes the request; sinceRequest starts with
     // it. False when the moment never came.
     bool RequestDuringTheOpen(
-        rg_ZhuChuangKouLei& window, Request request, bool word, QElapsedTimer& sinceRequest)
+        rg_ZhuChuangKouLei& window, LeaveRequest request, bool word, QElapsedTimer& sinceRequest)
     {
         openFailedBefore_ = false;
         const int32_t item = ItemOfPath(window.NoteTreeBox, MarkdownNote);
@@ -86,17 +84,7 @@ protected:
             pageKept_.Start(window.MarkdownBrowser.RenderProcessId());
             // A page file that is not there fails the open at once.
             openFailedBefore_ = window.windowTitle().contains(window.Texts.PageNotReady);
-            switch (request) {
-            case Request::ClickOnAnotherNote:
-                SendClickNow(window.NoteTreeBox.RowSurface, away);
-                break;
-            case Request::Close:
-                input.PressKey("F4", Qt::AltModifier);
-                break;
-            case Request::End:
-                SendEndRequestTo(&window);
-                break;
-            }
+            SendLeaveRequest(window, request, away);
         });
         watch.start(10);
         if (away.isNull() || !SendRowClickNow(window, MarkdownNote))
@@ -177,7 +165,7 @@ TEST_P(LeaveOpeningNoteTest, AClickACloseOrAnEndGivenDuringTheOpenIsTakenInBound
         for (const bool word : { false, true }) {
             SCOPED_TRACE(word ? "a word, then a click on another note" : "a click on another note");
             QElapsedTimer sinceClick;
-            ASSERT_TRUE(RequestDuringTheOpen(*window, Request::ClickOnAnotherNote, word, sinceClick));
+            ASSERT_TRUE(RequestDuringTheOpen(*window, LeaveRequest::ClickOnAnotherNote, word, sinceClick));
             EXPECT_TRUE(WaitUntil(
                 [&] { return window->OpenNodePath == AwayNote && window->OpenNodeFilled == 1; }, 60000));
             EXPECT_TRUE(InBound(sinceClick)) << sinceClick.elapsed() << " ms: the click waited for the page";
@@ -192,15 +180,15 @@ TEST_P(LeaveOpeningNoteTest, AClickACloseOrAnEndGivenDuringTheOpenIsTakenInBound
             EXPECT_FALSE(window->ShownOpeningNotice());
         }
         QElapsedTimer sinceClose;
-        ASSERT_TRUE(RequestDuringTheOpen(*window, Request::Close, false, sinceClose));
+        ASSERT_TRUE(RequestDuringTheOpen(*window, LeaveRequest::Close, false, sinceClose));
         EXPECT_TRUE(WaitUntil([&] { return !window->isVisible(); }, 60000));
         EXPECT_TRUE(InBound(sinceClose)) << sinceClose.elapsed() << " ms: the close waited for the page";
     }
     ExpectFilesWhole();
-    for (const auto& [request, word] :
-        { std::pair(Request::End, false), std::pair(Request::Close, true), std::pair(Request::End, true) }) {
+    for (const auto& [request, word] : { std::pair(LeaveRequest::End, false),
+             std::pair(LeaveRequest::Close, true), std::pair(LeaveRequest::End, true) }) {
         SCOPED_TRACE(
-            std::string(word ? "a word, then " : "") + (request == Request::End ? "an end" : "a close"));
+            std::string(word ? "a word, then " : "") + (request == LeaveRequest::End ? "an end" : "a close"));
         auto window = WindowAwayFromTheNote(busy);
         QElapsedTimer sinceRequest;
         ASSERT_TRUE(RequestDuringTheOpen(*window, request, word, sinceRequest));
@@ -213,7 +201,7 @@ TEST_P(LeaveOpeningNoteTest, AClickACloseOrAnEndGivenDuringTheOpenIsTakenInBound
 }
 
 namespace {
-std::vector<PageFormCase> Cases()
+std::vector<PageFormCase> PageFormCases()
 {
     std::vector<PageFormCase> cases;
     for (const PageForm& page : PageForms)
@@ -226,4 +214,5 @@ std::vector<PageFormCase> Cases()
 }
 } // namespace
 
-INSTANTIATE_TEST_SUITE_P(PageForms, LeaveOpeningNoteTest, ::testing::ValuesIn(Cases()), PageFormCaseName);
+INSTANTIATE_TEST_SUITE_P(
+    PageForms, LeaveOpeningNoteTest, ::testing::ValuesIn(PageFormCases()), PageFormCaseName);

@@ -45,6 +45,10 @@ inline void SendEndRequestTo(rg_ZhuChuangKouLei* window)
         ::kill(::getpid(), SIGTERM);
 }
 
+// What the user does to go elsewhere while the window waits for a page: a
+// click on another note's row, Alt+F4, the system's end request.
+enum class LeaveRequest { ClickOnAnotherNote, Close, End };
+
 class RealInputTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -101,6 +105,21 @@ protected:
         input.MovePointer(widget, point);
         input.PressButton();
         input.ReleaseButton();
+    }
+    // Sends the request at once; a click goes to the row at `away`.
+    void SendLeaveRequest(rg_ZhuChuangKouLei& window, LeaveRequest request, const QPoint& away)
+    {
+        switch (request) {
+        case LeaveRequest::ClickOnAnotherNote:
+            SendClickNow(window.NoteTreeBox.RowSurface, away);
+            break;
+        case LeaveRequest::Close:
+            input.PressKey("F4", Qt::AltModifier);
+            break;
+        case LeaveRequest::End:
+            SendEndRequestTo(&window);
+            break;
+        }
     }
     // The same on the note's row; false when it has none.
     bool SendRowClickNow(rg_ZhuChuangKouLei& window, const Text& path)

@@ -1,16 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/text_literal.h"
+
 #include "services/patterns/vbscript_regexp.h"
 #include "services/patterns/wildcard.h"
 
 #include <thread>
 
 namespace {
-
-Text T(const char* utf8)
-{
-    return Text::fromUtf8(utf8);
-}
 
 Text ReplaceWith(const char* pattern, const char* source, const char* replacement)
 {
