@@ -27,6 +27,11 @@ endif()
 if(NOTES_SANITIZE OR NOTES_TSAN)
   add_compile_options($<$<CONFIG:Debug>:-g1>)
 endif()
+# In a unity build a file's types in its own unnamed namespace sit in one
+# unit with other files: no fault there.
+if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-Wno-subobject-linkage)
+endif()
 if(NOTES_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

@@ -153,6 +153,11 @@ int64_t ParseHexInt64(const Text& text)
     return int64_t(value);
 }
 
+bool HasHexPrefix(const Text& text)
+{
+    return text.size() >= 2 && text[0] == u'0' && (text[1] == u'x' || text[1] == u'X');
+}
+
 int32_t ParseHexInt(const Text& text)
 {
     return int32_t(uint32_t(uint64_t(ParseHexInt64(text))));

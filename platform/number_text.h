@@ -19,6 +19,8 @@ double TextToDouble(const Text& text);
 int32_t TextToInt(const Text& text);
 // Like TextToInt, clamped to the 64-bit range.
 int64_t TextToInt64(const Text& text);
+// Whether the text starts with "0x" or "0X".
+bool HasHexPrefix(const Text& text);
 // The hexadecimal digits after a "0x" or "0X" prefix (either letter case), up
 // to the first other character; the low 32 bits are kept, so eight digits keep
 // their bit pattern. A text without the prefix gives 0.

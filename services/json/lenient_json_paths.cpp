@@ -33,11 +33,6 @@ Text TrimLeadingPathBlanks(const Text& text)
     return text.mid(from);
 }
 
-bool HasHexPrefix(const Text& text)
-{
-    return text.size() >= 2 && text[0] == u'0' && (text[1] == u'x' || text[1] == u'X');
-}
-
 // "0x" hexadecimal, otherwise a decimal prefix (0 when there is none).
 int32_t ReadPathInteger(const Text& text)
 {

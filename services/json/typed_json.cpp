@@ -27,12 +27,6 @@ template <typename T> T ClampToInteger(double value)
     return T(value);
 }
 
-bool HasHexPrefix(const Text& text)
-{
-    return text.size() >= 2 && text[0] == QLatin1Char('0')
-        && (text[1] == QLatin1Char('x') || text[1] == QLatin1Char('X'));
-}
-
 // Reads a bare value into entry.
 void ReadBareValue(const Text& text, rg_JSONJian& entry)
 {
