@@ -35,7 +35,7 @@ private:
 };
 
 // Polls the condition, with time for a loaded machine.
-bool WaitUntil(const std::function<bool()>& condition, int64_t limitMs = 60000)
+bool PollUntil(const std::function<bool()>& condition, int64_t limitMs = 60000)
 {
     const int64_t start = GetTickCount64Ms();
     while (!condition()) {
@@ -83,7 +83,7 @@ TEST(FirstHitSearch, FindsTheFirstHitInOrderWhateverTheBatchesThreadsAndChunks)
             search.MakeReady(ready);
         }
         search.Close();
-        ASSERT_TRUE(WaitUntil([&] { return search.Finished(); }));
+        ASSERT_TRUE(PollUntil([&] { return search.Finished(); }));
         const int32_t expected = hits.empty() ? -1 : *hits.begin();
         EXPECT_EQ(search.HitSoFar(), expected);
         // Every position before the answer was tested.
@@ -107,10 +107,10 @@ TEST(FirstHitSearch, AnEarlyHitLeavesTheRestUntested)
     // machine keeps the worker that tests it from its processor; what is
     // made ready after it is skipped.
     search.MakeReady(1000);
-    ASSERT_TRUE(WaitUntil([&] { return search.HitSoFar() != -1; }));
+    ASSERT_TRUE(PollUntil([&] { return search.HitSoFar() != -1; }));
     search.MakeReady(count);
     search.Close();
-    ASSERT_TRUE(WaitUntil([&] { return search.Finished(); }));
+    ASSERT_TRUE(PollUntil([&] { return search.Finished(); }));
     EXPECT_EQ(search.HitSoFar(), 10);
     EXPECT_LT(tested.Count(), 2000);
 }
@@ -136,7 +136,7 @@ TEST(FirstHitSearch, OnFinishedComesOnceFromAWorkerAfterClose)
     search.Close();
     EXPECT_FALSE(search.Finished()); // position 0 waits at the gate
     gate.Open();
-    ASSERT_TRUE(WaitUntil([&] { return calls > 0; }));
+    ASSERT_TRUE(PollUntil([&] { return calls > 0; }));
     EXPECT_TRUE(search.Finished());
     EXPECT_EQ(search.HitSoFar(), -1);
     SleepMs(20);
@@ -159,7 +159,7 @@ TEST(FirstHitSearch, StopEndsTheSearchAndNoTestStartsAfterIt)
     search.OnFinished = [&] { finishedCalled = true; };
     search.MakeReady(1000);
     search.Close();
-    ASSERT_TRUE(WaitUntil([&] { return started == 2; })); // both workers wait at the gate
+    ASSERT_TRUE(PollUntil([&] { return started == 2; })); // both workers wait at the gate
     // The gate opens only once the owner waits inside Stop, however late it
     // comes there (a busy machine may hold it back for long).
     const pid_t owner = gettid();
@@ -196,7 +196,7 @@ TEST(FirstHitSearch, TheOwnerPreparesWhileTheWorkersTest)
     }
     search.MakeReady(count);
     search.Close();
-    ASSERT_TRUE(WaitUntil([&] { return search.Finished(); }));
+    ASSERT_TRUE(PollUntil([&] { return search.Finished(); }));
     EXPECT_EQ(search.HitSoFar(), count - 3);
 }
 

@@ -14,7 +14,7 @@ ByteBuffer Bytes(const char* text)
 }
 
 // Binds the queue's event to a recorder; `during` runs inside the handler.
-void Record(rg_TovrinDuiLieLei& queue, QList<ByteBuffer>& delivered,
+void RecordDeliveries(rg_TovrinDuiLieLei& queue, QList<ByteBuffer>& delivered,
     std::function<void(const ByteBuffer&)> during = nullptr)
 {
     queue.ItemReady.Bind([&queue, &delivered, during](rg_TovrinDuiLieLei* sender, const ByteBuffer& item) {
@@ -32,7 +32,7 @@ TEST(ObjectQueue, LaterEqualItemsQueuedBeforeTheDeliveryAreDropped)
 {
     rg_TovrinDuiLieLei queue;
     QList<ByteBuffer> delivered;
-    Record(queue, delivered);
+    RecordDeliveries(queue, delivered);
     for (const char* item : { "A", "B", "A", "A" })
         queue.AppendItem(Bytes(item));
     queue.ProcessItems();
@@ -45,7 +45,7 @@ TEST(ObjectQueue, ComparesWholeItemsByteForByte)
 {
     rg_TovrinDuiLieLei queue;
     QList<ByteBuffer> delivered;
-    Record(queue, delivered);
+    RecordDeliveries(queue, delivered);
     queue.Items = { Bytes("AB"), Bytes("A"), ByteBuffer("A\0B", 3), Bytes("AB"), ByteBuffer("A\0C", 3) };
     queue.ProcessItems();
     EXPECT_EQ(delivered,
@@ -57,7 +57,7 @@ TEST(ObjectQueue, AnItemAppendedByTheHandlerIsDeliveredInItsTurn)
     rg_TovrinDuiLieLei queue;
     QList<ByteBuffer> delivered;
     bool appended = false;
-    Record(queue, delivered, [&](const ByteBuffer& item) {
+    RecordDeliveries(queue, delivered, [&](const ByteBuffer& item) {
         if (item == Bytes("A") && !appended) {
             appended = true;
             queue.AppendItem(Bytes("A"));
@@ -74,7 +74,7 @@ TEST(ObjectQueue, ACallFromInsideTheHandlerReturnsAndTheRunningCallGoesOn)
     rg_TovrinDuiLieLei queue;
     QList<ByteBuffer> delivered;
     int nestedCalls = 0;
-    Record(queue, delivered, [&](const ByteBuffer& item) {
+    RecordDeliveries(queue, delivered, [&](const ByteBuffer& item) {
         if (item == Bytes("1"))
             queue.AppendItem(Bytes("3"));
         ++nestedCalls;
@@ -93,7 +93,7 @@ TEST(ObjectQueue, EmptyQueueOrUnboundEventFiresNothing)
 {
     rg_TovrinDuiLieLei queue;
     QList<ByteBuffer> delivered;
-    Record(queue, delivered);
+    RecordDeliveries(queue, delivered);
     queue.ProcessItems();
     EXPECT_TRUE(delivered.isEmpty());
 
