@@ -10,6 +10,7 @@
 
 #include "platform/end_requests.h"
 
+#include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -31,7 +32,9 @@ inline Text NumberedLines(const QString& line, qsizetype size)
 // that ends does; it reaches the window given last (none: nothing ends).
 inline void SendEndRequestTo(rg_ZhuChuangKouLei* window)
 {
-    static rg_ZhuChuangKouLei* receiver = nullptr;
+    // The window may have gone by the time a signal comes (one sent from
+    // outside to a test that hangs): then nothing ends.
+    static QPointer<rg_ZhuChuangKouLei> receiver;
     static const bool watching = [] {
         WatchEndRequests([] {
             if (receiver)
