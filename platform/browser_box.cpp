@@ -324,10 +324,7 @@ MainThreadLook LookAtMainThread(qint64 pid)
     look.held = fields[0] == "R" || fields[0] == "D";
     look.stopped = fields[0] == "T" || fields[0] == "t";
     look.ended = fields[0] == "Z" || fields[0] == "X";
-    bool userOk = false;
-    bool systemOk = false;
-    const qint64 ticks = fields[11].toLongLong(&userOk) + fields[12].toLongLong(&systemOk);
-    look.ticks = userOk && systemOk ? ticks : -1;
+    look.ticks = StatCpuTicks(fields);
     return look;
 }
 
@@ -478,10 +475,9 @@ LivePageWatch::State LivePageWatch::Look()
     seenIdle_ = idle;
     // The processor time the page's thread spent since the last answer; the
     // time passed where it cannot be read.
-    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
-    const qint64 spentMs = firstTicks_ >= 0 && ticks_ >= 0 && ticksPerSecond > 0
-        ? (ticks_ - firstTicks_) * 1000 / ticksPerSecond
-        : sinceAnswer_.elapsed();
+    qint64 spentMs = firstTicks_ >= 0 && ticks_ >= 0 ? ClockTicksToMs(ticks_ - firstTicks_) : -1;
+    if (spentMs < 0)
+        spentMs = sinceAnswer_.elapsed();
     // A process whose thread cannot be read is judged by the total alone.
     if ((ticks_ >= 0 && idleMs_ > limits_.idleMs)
         || (limits_.totalMs >= 0 && qMax(spentMs, waitingForOthersMs_) > limits_.totalMs))

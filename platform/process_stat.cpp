@@ -55,14 +55,29 @@ qint64 ProcessRunDelayMs(qint64 pid)
     return pid > 0 ? RunDelayMs(QStringLiteral("/proc/%1").arg(pid)) : -1;
 }
 
+qint64 StatCpuTicks(const QList<QByteArray>& fields)
+{
+    if (fields.size() < 13)
+        return -1;
+    bool userOk = false;
+    bool systemOk = false;
+    const qint64 ticks = fields[11].toLongLong(&userOk) + fields[12].toLongLong(&systemOk);
+    return userOk && systemOk ? ticks : -1;
+}
+
+qint64 ClockTicksToMs(qint64 ticks)
+{
+    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
+    return ticks >= 0 && ticksPerSecond > 0 ? ticks * 1000 / ticksPerSecond : -1;
+}
+
 qint64 ProcessCpuMs(qint64 pid)
 {
     const QList<QByteArray> fields
         = pid > 0 ? ProcStatFields(QStringLiteral("/proc/%1/stat").arg(pid)) : QList<QByteArray>();
-    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
-    if (fields.size() < 13 || fields[0] == "Z" || ticksPerSecond <= 0)
+    if (fields.isEmpty() || fields[0] == "Z")
         return -1;
-    return (fields[11].toLongLong() + fields[12].toLongLong()) * 1000 / ticksPerSecond;
+    return ClockTicksToMs(StatCpuTicks(fields));
 }
 
 RunDelays RunDelays::OfMainThreads(std::initializer_list<qint64> pids)

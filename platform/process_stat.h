@@ -21,6 +21,13 @@ qint64 RunDelayMs(const QString& folder);
 // RunDelayMs of the main thread of the process.
 qint64 ProcessRunDelayMs(qint64 pid);
 
+// The processor time (user and system) in the fields of a "stat" file, in
+// clock ticks; -1 where they do not tell it.
+qint64 StatCpuTicks(const QList<QByteArray>& fields);
+// Clock ticks in milliseconds; -1 for -1 ticks or where the system does not
+// tell the tick's length.
+qint64 ClockTicksToMs(qint64 ticks);
+
 // The processor time the process has used in all its threads, in
 // milliseconds; -1 once it has ended or cannot be read.
 qint64 ProcessCpuMs(qint64 pid);
