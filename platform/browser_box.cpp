@@ -408,7 +408,7 @@ LivePageWatch::LivePageWatch(const BrowserBox& box, const LivePageLimits& limits
     // The threads' run delays are read at the first look, not here: reading
     // every thread of the page and the program takes milliseconds, which a
     // call answered before its first look (nearly every one) need not pay.
-    sinceLook_.start();
+    lookedAt_ = GetTickCount64Ms();
     Answered();
 }
 
@@ -425,7 +425,11 @@ LivePageWatch::State LivePageWatch::Look()
     const MainThreadLook now = pid > 0 ? LookAtMainThread(pid) : MainThreadLook();
     if (pid > 0 && ProcessEnded(pid, now))
         return State::Gone;
-    const qint64 sinceLook = sinceLook_.restart();
+    // The time the program itself was stopped (and its page with it) is no
+    // time the page did nothing in.
+    const qint64 lookedAt = GetTickCount64Ms();
+    const qint64 sinceLook = qMax<qint64>(0, lookedAt - lookedAt_ - ProgramStoppedSince(lookedAt_));
+    lookedAt_ = lookedAt;
     if (pid != pid_) {
         // A new process (a page loading) is at work.
         pid_ = pid;

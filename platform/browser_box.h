@@ -95,7 +95,7 @@ private:
     // processor at the last look, by thread id.
     RunDelays runDelays_;
     bool delaysRead_ = false; // runDelays_ holds the last look's delays
-    QElapsedTimer sinceLook_;
+    qint64 lookedAt_ = 0; // the last look, on GetTickCount64Ms's clock
     QElapsedTimer sinceAnswer_;
 };
 

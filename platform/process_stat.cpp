@@ -2,6 +2,10 @@
 
 #include <QFile>
 
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <ctime>
 #include <unistd.h>
 
 QList<QByteArray> ProcStatFields(const QString& statPath, QByteArray* name)
@@ -80,14 +84,6 @@ qint64 ProcessCpuMs(qint64 pid)
     return ClockTicksToMs(StatCpuTicks(fields));
 }
 
-RunDelays RunDelays::OfMainThreads(std::initializer_list<qint64> pids)
-{
-    RunDelays delays;
-    for (const qint64 pid : pids)
-        delays.Set(pid, ProcessRunDelayMs(pid));
-    return delays;
-}
-
 qint64 RunDelays::LongestSince(const RunDelays& earlier) const
 {
     qint64 longest = 0;
@@ -104,7 +100,7 @@ bool ProcessStopped(qint64 pid)
     return !fields.isEmpty() && (fields[0] == "T" || fields[0] == "t");
 }
 
-void StoppedTime::Look(qint64 pid, qint64 now, bool startsCount)
+void StoppedTime::Look(qint64 pid, qint64 now)
 {
     const bool stopped = ProcessStopped(pid);
     qint64 ranNs = 0;
@@ -112,19 +108,59 @@ void StoppedTime::Look(qint64 pid, qint64 now, bool startsCount)
     const bool told = pid > 0 && ReadSchedStat(QStringLiteral("/proc/%1").arg(pid), ranNs, waitedNs);
     const qint64 ready = told ? (ranNs + waitedNs) / 1000000 : -1;
     runDelayMs_ = told ? waitedNs / 1000000 : -1;
-    if (!startsCount && lookedAt_ >= 0 && pid == pid_ && pid > 0) {
+    // A page stopped with the program and continued with it is found
+    // running at both looks; the program's own count tells of that stop.
+    const qint64 programStopped = ProgramStoppedSince(lookedAt_);
+    if (lookedAt_ >= 0 && pid == pid_ && pid > 0) {
         const qint64 gap = now - lookedAt_;
+        qint64 stoppedInGap = 0;
         if (ready >= 0 && readyMs_ >= 0) {
             if (stopped || stopped_)
-                stoppedMs_ += qBound<qint64>(0, gap - (ready - readyMs_), gap);
+                stoppedInGap = qBound<qint64>(0, gap - (ready - readyMs_), gap);
         } else if (stopped) {
             // Without the time it was ready, what this look found stands
             // for the whole gap.
-            stoppedMs_ += gap;
+            stoppedInGap = gap;
         }
+        stoppedMs_ += qMax(stoppedInGap, qMin(programStopped, gap));
     }
     pid_ = pid;
     lookedAt_ = now;
     readyMs_ = ready;
     stopped_ = stopped;
+}
+
+namespace {
+
+// The steady clock's milliseconds at the program's last SIGCONT; -1 before
+// any. A signal handler may only store a number.
+std::atomic<qint64> lastContinueAt { -1 };
+
+void OnContinue(int)
+{
+    const int saved = errno;
+    timespec now = {};
+    // The clock of GetTickCount64Ms (std::chrono::steady_clock).
+    if (clock_gettime(CLOCK_MONOTONIC, &now) == 0)
+        lastContinueAt.store(qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
+    errno = saved;
+}
+
+} // namespace
+
+qint64 ProgramStoppedSince(qint64 since)
+{
+    static const bool watching = [] {
+        // Only where nothing else handles SIGCONT already.
+        struct sigaction current = {};
+        if (sigaction(SIGCONT, nullptr, &current) != 0 || current.sa_handler != SIG_DFL)
+            return false;
+        struct sigaction action = {};
+        action.sa_handler = OnContinue;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        return sigaction(SIGCONT, &action, nullptr) == 0;
+    }();
+    const qint64 continuedAt = watching ? lastContinueAt.load() : -1;
+    return since >= 0 && continuedAt > since ? continuedAt - since : 0;
 }

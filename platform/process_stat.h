@@ -42,8 +42,6 @@ public:
         if (thread > 0 && delayMs >= 0)
             delays_.insert(thread, delayMs);
     }
-    // The main threads of the processes, now.
-    static RunDelays OfMainThreads(std::initializer_list<qint64> pids);
     // How long the thread that waited most since earlier waited then: the
     // time none of these threads could have run. A thread that earlier did
     // not hold began since, and all its waiting counts.
@@ -64,8 +62,17 @@ private:
 // it cannot run, whatever the processors do.
 bool ProcessStopped(qint64 pid);
 
+// How long, of the time since `since` (milliseconds of the steady clock),
+// this program was stopped (job control's Ctrl+Z, a SIGSTOP, a debugger):
+// meanwhile it looked at nothing, and its pages, stopped with it, did
+// nothing either. The program learns of a stop only as it goes on
+// (SIGCONT), so the time from `since` to its last going on counts, a little
+// more than the stop itself. Stops count from the first call on.
+qint64 ProgramStoppedSince(qint64 since);
+
 // How long a process was stopped, from looks at it: the system keeps no
-// such count. A look sees one moment only, and a process held back by stops
+// such count. The time this program was stopped between two looks counts
+// too: nothing looked at the process then. A look sees one moment only, and a process held back by stops
 // (running 20 ms of every 400, say) is found running at some looks, however
 // long it was stopped since the look before; on a loaded machine that may be
 // seconds. So the time between two looks that the process's main thread was
@@ -73,12 +80,12 @@ bool ProcessStopped(qint64 pid);
 // either look found it stopped.
 class StoppedTime {
 public:
-    // Looks at the process at now (milliseconds of a steady clock).
-    // startsCount: the first look of a count, which takes nothing from the
-    // time before it; a look at another process than the last one is such a
-    // look too.
-    void Look(qint64 pid, qint64 now, bool startsCount = false);
-    // The time counted so far.
+    // Looks at the process at now (milliseconds of a steady clock). A look
+    // at another process than the last one counts nothing.
+    void Look(qint64 pid, qint64 now);
+    // The time counted so far. Callers take differences: the looks of one
+    // count (a wait) may fall between those of another, and each look counts
+    // the time since the one before, whoever looked.
     qint64 Ms() const { return stoppedMs_; }
     // The process's RunDelayMs at the last look (read with the time it was
     // ready, so that a caller that wants both reads the system once).

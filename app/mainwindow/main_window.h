@@ -709,10 +709,10 @@ private:
     KeptTimes keptAtCallWait_; // at the first look of the page call's wait under way
     int64_t keptWaitNumber_ = 0; // that wait's (BrowserBox::LiveWaitNumber)
     // The page's thread and the window's own, now (OpenNodeType's page); the
-    // page's counts the time it was seen stopped too. startsCount: the first
-    // look of a count (of a wait, of a leave).
-    KeptTimes KeptNow(bool startsCount = false);
-    StoppedTime pageStopped_; // OpenNodeType's page's process, at KeptNow's looks
+    // page's counts the time it was seen stopped too. A count (of a wait, of
+    // a leave) takes what it needs as differences from its first look's.
+    KeptTimes KeptNow();
+    StoppedTime pageStopped_; // OpenNodeType's page's process (or the program), at KeptNow's looks
     // The backup in progress (backup.cpp): its worker's state, the worker,
     // and the timer that shows its progress in the title.
     std::shared_ptr<BackupJob> backupJob_;

@@ -9,8 +9,9 @@
 #include <utility>
 
 // How long the page's main thread and the window's own had waited for a
-// processor, in all, how long the page's process was seen stopped, and the
-// processor time it had used (-1 where it cannot be read).
+// processor, in all, how long the page's process or the program itself was
+// stopped, and the processor time the page had used (-1 where it cannot be
+// read).
 struct KeptTimes {
     qint64 pagePid = 0;
     RunDelays delays;
@@ -25,9 +26,9 @@ struct KeptTimes {
         now.Add(pagePid, StoppedSince(earlier));
         return now.LongestSince(earlier.delays);
     }
-    // How long the page's process was stopped since earlier: something else
-    // than a loaded machine holds it back (a debugger, job control), and no
-    // limit of real time counts that time.
+    // How long the page's process, or the whole program, was stopped since
+    // earlier: something else than a loaded machine holds it back (a
+    // debugger, job control), and no limit of real time counts that time.
     qint64 StoppedSince(const KeptTimes& earlier) const
     {
         return qMax<qint64>(0, pageStopped - earlier.pageStopped);

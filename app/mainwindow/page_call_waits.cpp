@@ -9,13 +9,14 @@
 
 #include <QCoreApplication>
 
-KeptTimes rg_ZhuChuangKouLei::KeptNow(bool startsCount)
+KeptTimes rg_ZhuChuangKouLei::KeptNow()
 {
     const qint64 pid = OpenNodeType != 0 ? WebEditorBrowser(OpenNodeType).RenderProcessId() : 0;
     // A page whose process is stopped cannot run either. Looks come a few
     // times a second while a page keeps the window waiting, later on a
-    // loaded machine; a count that starts takes nothing from before.
-    pageStopped_.Look(pid, GetTickCount64Ms(), startsCount);
+    // loaded machine; a count takes nothing from before its first look, as
+    // it counts from what that look found.
+    pageStopped_.Look(pid, GetTickCount64Ms());
     RunDelays delays;
     delays.Set(pid, pageStopped_.RunDelayMs());
     delays.Set(QCoreApplication::applicationPid(), ProcessRunDelayMs(QCoreApplication::applicationPid()));
@@ -36,7 +37,7 @@ void rg_ZhuChuangKouLei::OnPageCallWaits(qint64 waitedMs)
     // What kept the page from working is counted from the wait's first look.
     if (BrowserBox::LiveWaitNumber() != keptWaitNumber_) {
         keptWaitNumber_ = BrowserBox::LiveWaitNumber();
-        keptAtCallWait_ = KeptNow(true);
+        keptAtCallWait_ = KeptNow();
     }
     callsAnswered_.start();
     if (waitedMs < PageBusyAfterMs)

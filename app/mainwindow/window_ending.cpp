@@ -278,7 +278,7 @@ void rg_ZhuChuangKouLei::LeaveOpenIfAsked()
     // processor is not counted, and a page still at work on the open gets
     // its time on a processor, up to a limit of real time.
     const int64_t now = GetTickCount64Ms();
-    const KeptTimes kept = KeptNow(!openLeave_.Asked());
+    const KeptTimes kept = KeptNow();
     openLeave_.Ask(now, kept);
     if (waiting.forNote && openLeave_.InputWaits(now, kept, OpenWaitAfterLeaveMs, OpenWaitAfterLeaveLimitMs))
         return;

@@ -2,6 +2,7 @@
 
 #include "platform/message_loop.h"
 #include "platform/process_stat.h"
+#include "tests/support/slow_page.h"
 
 #include <csignal>
 #include <ostream>
@@ -138,9 +139,8 @@ INSTANTIATE_TEST_SUITE_P(LookPatterns, StoppedTimeTest,
     [](const ::testing::TestParamInfo<LookPattern>& info) { return std::string(info.param.name); });
 
 // A process that sleeps is not stopped, however little it is ready to run;
-// nor is time counted before the first look of a count, nor across a look
-// at another process.
-TEST(StoppedTimeCount, CountsNoSleepAndNothingBeforeACountStarts)
+// nor is time counted across a look at another process.
+TEST(StoppedTimeCount, CountsNoSleepNorAcrossALookAtAnotherProcess)
 {
     HeldChild sleeper(false);
     HeldChild worker(true);
@@ -157,14 +157,15 @@ TEST(StoppedTimeCount, CountsNoSleepAndNothingBeforeACountStarts)
     LookNow(count, worker);
     EXPECT_EQ(count.Ms(), 0);
     SleepMs(300);
+    // A count from a later look takes the difference from that look's.
     const qint64 countStartsAt = GetTickCount64Ms();
-    count.Look(worker.Pid(), countStartsAt, true);
-    EXPECT_EQ(count.Ms(), 0);
+    count.Look(worker.Pid(), countStartsAt);
+    const qint64 atCountStart = count.Ms();
     SleepMs(300);
     // Stopped all through: the whole time since.
     const qint64 now = GetTickCount64Ms();
     count.Look(worker.Pid(), now);
-    EXPECT_NEAR(count.Ms(), now - countStartsAt, 2);
+    EXPECT_NEAR(count.Ms() - atCountStart, now - countStartsAt, 2);
     worker.Continue();
 
     // Each look also holds the process's wait for a processor, as the
@@ -208,4 +209,29 @@ TEST(ProcessCpu, GrowsWhileTheProcessWorksAndIsUnknownOnceItEnded)
     EXPECT_EQ(ProcessCpuMs(ended), -1);
     ::waitpid(ended, nullptr, 0);
     EXPECT_EQ(ProcessCpuMs(0), -1);
+}
+
+// The program's own stop (job control's Ctrl+Z, then fg) counts once it goes
+// on: nothing looked at a process meanwhile, and a process stopped and
+// continued with the program is found running at the looks before and
+// after. Regression: that stop counted as time such a process could work.
+TEST(ProgramStops, TheTimeThisProgramWasStoppedCountsOnceItGoesOn)
+{
+    constexpr int StopMs = 400;
+    HeldChild worker(true);
+    ASSERT_TRUE(worker.Started());
+    StoppedTime count;
+    const qint64 firstLook = GetTickCount64Ms();
+    count.Look(worker.Pid(), firstLook);
+    {
+        ProgramStop stop(StopMs, { pid_t(worker.Pid()) });
+        ASSERT_TRUE(stop.Started());
+    }
+    const qint64 lastLook = GetTickCount64Ms();
+    count.Look(worker.Pid(), lastLook);
+    EXPECT_GE(ProgramStoppedSince(firstLook), StopMs);
+    EXPECT_LE(ProgramStoppedSince(firstLook), lastLook - firstLook);
+    EXPECT_EQ(ProgramStoppedSince(lastLook), 0);
+    EXPECT_GE(count.Ms(), StopMs);
+    EXPECT_LE(count.Ms(), lastLook - firstLook);
 }

@@ -683,11 +683,14 @@ TEST_F(NoteTransferInputTest, AWordTypedWhileAPageLoadsSlowlyOnABusyCoreReachesT
 
 // What holds back the page of the note selected at start while its first
 // load goes on: a processor shared with busy loops, or stops from outside
-// (a debugger, job control): the page runs 20 ms of every 400.
+// (a debugger, job control): the page runs 20 ms of every 400. And whether
+// the whole program, its page with it, is stopped a while during the end
+// (job control's Ctrl+Z, then fg).
 struct SlowFirstLoad {
     const char* name;
     bool busyCore;
     bool stops;
+    bool programStopped = false;
 };
 
 void PrintTo(const SlowFirstLoad& load, std::ostream* out)
@@ -706,6 +709,9 @@ class EndDuringASlowFirstLoadTest : public NoteTransferInputTest,
 // by stops, the program ended 5 s after the request without the word: the
 // time the page was stopped counted as time it could work. The stops go on
 // well past those 5 s; then the page runs freely and takes the note.
+// Regression: the time the whole program was stopped, half a second into the
+// end, counted as time the page could work: the program ended without the
+// word as soon as it went on.
 TEST_P(EndDuringASlowFirstLoadTest, AWordTypedBeforeAnEndRequestIsSaved)
 {
     const SlowFirstLoad& load = GetParam();
@@ -725,6 +731,8 @@ TEST_P(EndDuringASlowFirstLoadTest, AWordTypedBeforeAnEndRequestIsSaved)
     std::optional<HeldBackProcess> heldBack;
     qint64 heldPid = 0;
     const qint64 holdAfterEndMs = 2 * window->OpenWaitAfterLeaveMs;
+    std::optional<ProgramStop> programStop;
+    const int programStopMs = load.programStopped ? int(2 * window->OpenWaitAfterLeaveMs) : 0;
     PageKeptWatch keptSinceEnd;
     // From a timer inside the window's waits: the click into the page, the
     // word, the end request once the program has read the word, two seconds
@@ -747,6 +755,8 @@ TEST_P(EndDuringASlowFirstLoadTest, AWordTypedBeforeAnEndRequestIsSaved)
         if (ended) {
             if (heldBack && !keptSinceEnd.InBound(sinceEnd, holdAfterEndMs))
                 heldBack->Release();
+            if (load.programStopped && !programStop && sinceEnd.elapsed() >= 500)
+                programStop.emplace(programStopMs, std::vector<pid_t> { pid_t(pidAtTheEnd) });
             pageCpuSinceEnd = qMax(pageCpuSinceEnd, ProcessCpuMs(pidAtTheEnd) - pageCpuAtTheEnd);
             return;
         }
@@ -778,10 +788,15 @@ TEST_P(EndDuringASlowFirstLoadTest, AWordTypedBeforeAnEndRequestIsSaved)
     }
     EXPECT_TRUE(WaitUntil([&] { return !window->isVisible(); }, WindowReadyLimitMs))
         << "the program did not end";
-    const qint64 endTookMs = sinceEnd.elapsed();
+    // The program's stop is no time it waited.
+    const qint64 endTookMs = sinceEnd.elapsed() - programStopMs;
     const qint64 endLimitMs = window->OpenWaitAfterLeaveLimitMs;
     const qint64 pageWaitMs = window->OpenWaitAfterLeaveMs;
     watch.stop();
+    if (load.programStopped) {
+        EXPECT_TRUE(programStop && programStop->Started()) << "the program was not stopped";
+    }
+    programStop.reset();
     heldBack.reset();
     busy.reset();
     window.reset();
@@ -798,7 +813,8 @@ TEST_P(EndDuringASlowFirstLoadTest, AWordTypedBeforeAnEndRequestIsSaved)
 INSTANTIATE_TEST_SUITE_P(SlowFirstLoads, EndDuringASlowFirstLoadTest,
     ::testing::Values(SlowFirstLoad { "OnABusyCore", true, false },
         SlowFirstLoad { "HeldBackByStops", false, true },
-        SlowFirstLoad { "HeldBackByStopsOnABusyCore", true, true }),
+        SlowFirstLoad { "HeldBackByStopsOnABusyCore", true, true },
+        SlowFirstLoad { "OnABusyCoreWithTheProgramStopped", true, false, true }),
     [](const ::testing::TestParamInfo<SlowFirstLoad>& info) { return std::string(info.param.name); });
 
 // Regression: a word clicked into the first line of an HTML note of over a

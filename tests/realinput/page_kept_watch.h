@@ -14,11 +14,11 @@ class PageKeptWatch {
 public:
     void Start(qint64 pagePid)
     {
-        const RunDelays first = RunDelays::OfMainThreads({ pagePid, QCoreApplication::applicationPid() });
+        const RunDelays first = MainThreadDelays(pagePid);
         keptMs_ = 0;
         look_.disconnect();
         look_.callOnTimeout([this, pagePid, first] {
-            const RunDelays now = RunDelays::OfMainThreads({ pagePid, QCoreApplication::applicationPid() });
+            const RunDelays now = MainThreadDelays(pagePid);
             keptMs_ = qMax(keptMs_, now.LongestSince(first));
         });
         look_.start(50);
@@ -32,6 +32,15 @@ public:
     }
 
 private:
+    // The run delays of the page's main thread and the window's, now.
+    static RunDelays MainThreadDelays(qint64 pagePid)
+    {
+        RunDelays delays;
+        for (const qint64 pid : { pagePid, QCoreApplication::applicationPid() })
+            delays.Set(pid, ProcessRunDelayMs(pid));
+        return delays;
+    }
+
     QTimer look_;
     qint64 keptMs_ = 0;
 };

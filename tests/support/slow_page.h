@@ -12,10 +12,13 @@
 #include <QDir>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <csignal>
 #include <sys/syscall.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -153,6 +156,45 @@ private:
     qint64 pid_;
     std::atomic<bool> released_ { false };
     std::thread holder_;
+};
+
+// Stops this program, and the processes given (its pages), for ms
+// milliseconds, as job control's Ctrl+Z and later fg do: a child process sends
+// the stops and the continues, the others' first, so that the program goes on
+// last. Starts at once; the object waits for the child as it goes, and so
+// for the program's going on.
+class ProgramStop {
+public:
+    ProgramStop(int ms, const std::vector<pid_t>& others)
+    {
+        const pid_t program = ::getpid();
+        child_ = ::fork();
+        if (child_ != 0)
+            return;
+        // The child of a program of many threads: only calls that are safe
+        // after fork.
+        ::kill(program, SIGSTOP);
+        for (const pid_t other : others)
+            ::kill(other, SIGSTOP);
+        timespec pause { ms / 1000, (ms % 1000) * 1000000L };
+        while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) { }
+        for (const pid_t other : others)
+            ::kill(other, SIGCONT);
+        ::kill(program, SIGCONT);
+        ::_exit(0);
+    }
+    ~ProgramStop()
+    {
+        if (child_ > 0)
+            ::waitpid(child_, nullptr, 0);
+    }
+    ProgramStop(const ProgramStop&) = delete;
+    ProgramStop& operator=(const ProgramStop&) = delete;
+
+    bool Started() const { return child_ > 0; }
+
+private:
+    pid_t child_ = -1;
 };
 
 // Ends the page's render process as a crash would.
