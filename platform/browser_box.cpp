@@ -409,6 +409,7 @@ LivePageWatch::LivePageWatch(const BrowserBox& box, const LivePageLimits& limits
     // every thread of the page and the program takes milliseconds, which a
     // call answered before its first look (nearly every one) need not pay.
     lookedAt_ = GetTickCount64Ms();
+    looksHeld_.Look(lookedAt_);
     Answered();
 }
 
@@ -428,7 +429,7 @@ LivePageWatch::State LivePageWatch::Look()
     // The time the program itself was stopped (and its page with it) is no
     // time the page did nothing in.
     const qint64 lookedAt = GetTickCount64Ms();
-    const qint64 sinceLook = qMax<qint64>(0, lookedAt - lookedAt_ - ProgramStoppedSince(lookedAt_));
+    const qint64 sinceLook = qMax<qint64>(0, lookedAt - lookedAt_ - looksHeld_.Look(lookedAt));
     lookedAt_ = lookedAt;
     if (pid != pid_) {
         // A new process (a page loading) is at work.

@@ -96,6 +96,7 @@ private:
     RunDelays runDelays_;
     bool delaysRead_ = false; // runDelays_ holds the last look's delays
     qint64 lookedAt_ = 0; // the last look, on GetTickCount64Ms's clock
+    LooksHeld looksHeld_;
     QElapsedTimer sinceAnswer_;
 };
 

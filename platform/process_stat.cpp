@@ -2,10 +2,6 @@
 
 #include <QFile>
 
-#include <atomic>
-#include <cerrno>
-#include <csignal>
-#include <ctime>
 #include <unistd.h>
 
 QList<QByteArray> ProcStatFields(const QString& statPath, QByteArray* name)
@@ -108,9 +104,7 @@ void StoppedTime::Look(qint64 pid, qint64 now)
     const bool told = pid > 0 && ReadSchedStat(QStringLiteral("/proc/%1").arg(pid), ranNs, waitedNs);
     const qint64 ready = told ? (ranNs + waitedNs) / 1000000 : -1;
     runDelayMs_ = told ? waitedNs / 1000000 : -1;
-    // A page stopped with the program and continued with it is found
-    // running at both looks; the program's own count tells of that stop.
-    const qint64 programStopped = ProgramStoppedSince(lookedAt_);
+    const qint64 held = looksHeld_.Look(now);
     if (lookedAt_ >= 0 && pid == pid_ && pid > 0) {
         const qint64 gap = now - lookedAt_;
         qint64 stoppedInGap = 0;
@@ -122,7 +116,7 @@ void StoppedTime::Look(qint64 pid, qint64 now)
             // for the whole gap.
             stoppedInGap = gap;
         }
-        stoppedMs_ += qMax(stoppedInGap, qMin(programStopped, gap));
+        stoppedMs_ += qMax(stoppedInGap, qMin(held, gap));
     }
     pid_ = pid;
     lookedAt_ = now;
@@ -130,37 +124,16 @@ void StoppedTime::Look(qint64 pid, qint64 now)
     stopped_ = stopped;
 }
 
-namespace {
-
-// The steady clock's milliseconds at the program's last SIGCONT; -1 before
-// any. A signal handler may only store a number.
-std::atomic<qint64> lastContinueAt { -1 };
-
-void OnContinue(int)
+qint64 LooksHeld::Look(qint64 now)
 {
-    const int saved = errno;
-    timespec now = {};
-    // The clock of GetTickCount64Ms (std::chrono::steady_clock).
-    if (clock_gettime(CLOCK_MONOTONIC, &now) == 0)
-        lastContinueAt.store(qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
-    errno = saved;
-}
-
-} // namespace
-
-qint64 ProgramStoppedSince(qint64 since)
-{
-    static const bool watching = [] {
-        // Only where nothing else handles SIGCONT already.
-        struct sigaction current = {};
-        if (sigaction(SIGCONT, nullptr, &current) != 0 || current.sa_handler != SIG_DFL)
-            return false;
-        struct sigaction action = {};
-        action.sa_handler = OnContinue;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        return sigaction(SIGCONT, &action, nullptr) == 0;
-    }();
-    const qint64 continuedAt = watching ? lastContinueAt.load() : -1;
-    return since >= 0 && continuedAt > since ? continuedAt - since : 0;
+    qint64 ranNs = 0;
+    qint64 waitedNs = 0;
+    const qint64 ready
+        = ReadSchedStat(QStringLiteral("/proc/thread-self"), ranNs, waitedNs) ? (ranNs + waitedNs) / 1000000 : -1;
+    qint64 held = 0;
+    if (lookedAt_ >= 0 && ready >= 0 && readyMs_ >= 0)
+        held = qMax<qint64>(0, now - lookedAt_ - (ready - readyMs_) - PauseMs);
+    lookedAt_ = now;
+    readyMs_ = ready;
+    return held;
 }

@@ -62,17 +62,31 @@ private:
 // it cannot run, whatever the processors do.
 bool ProcessStopped(qint64 pid);
 
-// How long, of the time since `since` (milliseconds of the steady clock),
-// this program was stopped (job control's Ctrl+Z, a SIGSTOP, a debugger):
-// meanwhile it looked at nothing, and its pages, stopped with it, did
-// nothing either. The program learns of a stop only as it goes on
-// (SIGCONT), so the time from `since` to its last going on counts, a little
-// more than the stop itself. Stops count from the first call on.
-qint64 ProgramStoppedSince(qint64 since);
+// How long the thread that looks, between two of its looks, could not run
+// for another reason than a busy processor: the whole program was stopped
+// (job control's Ctrl+Z, a SIGSTOP, a debugger) or the thread was held in
+// the system. While a wait is under way its thread looks a few times a
+// second; the time it was neither on a processor nor waiting for one,
+// beyond a pause of PauseMs, is held time. (The program cannot tell of its
+// own stop any other way in time: the system tells it that it goes on
+// through a signal, which another of its threads may take a while later.)
+// Meanwhile nothing looked, and a page stopped with the program did nothing.
+class LooksHeld {
+public:
+    static constexpr qint64 PauseMs = 500;
+    // Looks at now (milliseconds of the steady clock): the held time since
+    // the last look; 0 at the first.
+    qint64 Look(qint64 now);
+
+private:
+    qint64 lookedAt_ = -1;
+    qint64 readyMs_ = -1; // how long the thread had been ready to run then
+};
 
 // How long a process was stopped, from looks at it: the system keeps no
-// such count. The time this program was stopped between two looks counts
-// too: nothing looked at the process then. A look sees one moment only, and a process held back by stops
+// such count. The time the looks were held between two of them counts too
+// (LooksHeld): a process stopped and continued with the program is found
+// running at both. A look sees one moment only, and a process held back by stops
 // (running 20 ms of every 400, say) is found running at some looks, however
 // long it was stopped since the look before; on a loaded machine that may be
 // seconds. So the time between two looks that the process's main thread was
@@ -100,4 +114,5 @@ private:
     qint64 runDelayMs_ = -1;
     bool stopped_ = false; // the process was stopped then
     qint64 stoppedMs_ = 0;
+    LooksHeld looksHeld_;
 };

@@ -211,27 +211,37 @@ TEST(ProcessCpu, GrowsWhileTheProcessWorksAndIsUnknownOnceItEnded)
     EXPECT_EQ(ProcessCpuMs(0), -1);
 }
 
-// The program's own stop (job control's Ctrl+Z, then fg) counts once it goes
-// on: nothing looked at a process meanwhile, and a process stopped and
-// continued with the program is found running at the looks before and
-// after. Regression: that stop counted as time such a process could work.
-TEST(ProgramStops, TheTimeThisProgramWasStoppedCountsOnceItGoesOn)
+// The program's own stop (job control's Ctrl+Z, then fg) counts: nothing
+// looked at a process meanwhile, and a process stopped and continued with
+// the program is found running at the looks before and after. Regression:
+// that stop counted as time such a process could work. The looker's own
+// pauses between looks, up to LooksHeld::PauseMs, are no stop.
+TEST(ProgramStops, TheTimeThisProgramWasStoppedCounts)
 {
-    constexpr int StopMs = 400;
+    constexpr int StopMs = 1500;
     HeldChild worker(true);
     ASSERT_TRUE(worker.Started());
     StoppedTime count;
+    LooksHeld looks;
     const qint64 firstLook = GetTickCount64Ms();
     count.Look(worker.Pid(), firstLook);
+    looks.Look(firstLook);
     {
         ProgramStop stop(StopMs, { pid_t(worker.Pid()) });
         ASSERT_TRUE(stop.Started());
     }
     const qint64 lastLook = GetTickCount64Ms();
     count.Look(worker.Pid(), lastLook);
-    EXPECT_GE(ProgramStoppedSince(firstLook), StopMs);
-    EXPECT_LE(ProgramStoppedSince(firstLook), lastLook - firstLook);
-    EXPECT_EQ(ProgramStoppedSince(lastLook), 0);
-    EXPECT_GE(count.Ms(), StopMs);
+    const qint64 held = looks.Look(lastLook);
+    EXPECT_GE(held, StopMs - LooksHeld::PauseMs);
+    EXPECT_LE(held, lastLook - firstLook);
+    EXPECT_GE(count.Ms(), StopMs - LooksHeld::PauseMs);
     EXPECT_LE(count.Ms(), lastLook - firstLook);
+
+    // A pause shorter than PauseMs, or time on a processor, is not held.
+    SleepMs(LooksHeld::PauseMs / 2);
+    EXPECT_EQ(looks.Look(GetTickCount64Ms()), 0);
+    const qint64 workUntil = GetTickCount64Ms() + 2 * LooksHeld::PauseMs;
+    while (GetTickCount64Ms() < workUntil) { }
+    EXPECT_EQ(looks.Look(GetTickCount64Ms()), 0);
 }
