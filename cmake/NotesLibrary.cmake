@@ -77,12 +77,13 @@ function(notes_library name)
   notes_target_settings(${name})
 endfunction()
 
-# notes_test(LIB [PER_TEST] DEPENDS lib...) builds tests/LIB/*.cpp into one
-# GoogleTest program. Its tests run a suite to a process; PER_TEST: a test to
-# a process, for tests that need a fresh program (windows a test before left
-# open, answers it armed).
+# notes_test(LIB [PER_TEST] [COST n] DEPENDS lib...) builds tests/LIB/*.cpp
+# into one GoogleTest program. Its tests run a suite to a process; PER_TEST: a
+# test to a process, for tests that need a fresh program (windows a test
+# before left open, answers it armed). COST: how long each of those tests
+# takes beside the others, for ctest, which starts the costlier first.
 function(notes_test lib)
-  cmake_parse_arguments(ARG "PER_TEST" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "PER_TEST" "COST" "DEPENDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/${lib}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${lib}/*.h)
   if(NOT sources)
@@ -94,8 +95,11 @@ function(notes_test lib)
   if(ARG_PER_TEST)
     # Listing the tests of a sanitized program takes seconds on a loaded
     # machine, past the default limit of 5.
+    if(NOT ARG_COST)
+      set(ARG_COST 0)
+    endif()
     gtest_discover_tests(test_${lib} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-      PROPERTIES ENVIRONMENT "NOTES_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data")
+      PROPERTIES ENVIRONMENT "NOTES_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data" COST ${ARG_COST})
   else()
     notes_suite_tests(test_${lib} ENVIRONMENT "NOTES_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data")
   endif()

@@ -73,7 +73,7 @@ bool ProcessStopped(qint64 pid);
 // Meanwhile nothing looked, and a page stopped with the program did nothing.
 class LooksHeld {
 public:
-    static constexpr qint64 PauseMs = 500;
+    static constexpr qint64 PauseMs = 1000;
     // Looks at now (milliseconds of the steady clock): the held time since
     // the last look; 0 at the first.
     qint64 Look(qint64 now);

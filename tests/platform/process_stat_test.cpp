@@ -218,7 +218,7 @@ TEST(ProcessCpu, GrowsWhileTheProcessWorksAndIsUnknownOnceItEnded)
 // pauses between looks, up to LooksHeld::PauseMs, are no stop.
 TEST(ProgramStops, TheTimeThisProgramWasStoppedCounts)
 {
-    constexpr int StopMs = 1500;
+    constexpr int StopMs = 2500;
     HeldChild worker(true);
     ASSERT_TRUE(worker.Started());
     StoppedTime count;
@@ -241,7 +241,7 @@ TEST(ProgramStops, TheTimeThisProgramWasStoppedCounts)
     // A pause shorter than PauseMs, or time on a processor, is not held.
     SleepMs(LooksHeld::PauseMs / 2);
     EXPECT_EQ(looks.Look(GetTickCount64Ms()), 0);
-    const qint64 workUntil = GetTickCount64Ms() + 2 * LooksHeld::PauseMs;
+    const qint64 workUntil = GetTickCount64Ms() + LooksHeld::PauseMs + 500;
     while (GetTickCount64Ms() < workUntil) { }
     EXPECT_EQ(looks.Look(GetTickCount64Ms()), 0);
 }
