@@ -881,6 +881,19 @@ protected:
 
     Text NodeFileText(const Text& nodePath) const { return ::NodeFileText(ProgramFolderPath(), nodePath); }
 
+    // Writes bytes as the file of the first note of the type, the program
+    // not running; gives the note's path and its file's.
+    void WriteNoteFileOfType(int32_t type, const ByteBuffer& bytes, Text& nodePath, Text& file)
+    {
+        {
+            auto window = OpenWindow();
+            nodePath = window->NoteTreeBox.GetItemPath(NodeOfType(*window, type));
+            window->close();
+        }
+        file = ProgramFolderPath() + QStringLiteral("元库\\") + nodePath + QStringLiteral(".txt");
+        ASSERT_TRUE(WriteFileAtomic(file, bytes));
+    }
+
     // Lets the page paint before the window is photographed.
     static void Settle()
     {
@@ -1038,13 +1051,8 @@ TEST_F(MainWindowRealPagesTest, AWebNoteLeftAsItWasOpenedKeepsItsFileByteForByte
     for (const int32_t type : { 2, 1 }) {
         SCOPED_TRACE(type);
         Text nodePath;
-        {
-            auto window = OpenWindow();
-            nodePath = window->NoteTreeBox.GetItemPath(NodeOfType(*window, type));
-            window->close();
-        }
-        const Text file = ProgramFolderPath() + QStringLiteral("元库\\") + nodePath + QStringLiteral(".txt");
-        ASSERT_TRUE(WriteFileAtomic(file, noise));
+        Text file;
+        ASSERT_NO_FATAL_FAILURE(WriteNoteFileOfType(type, noise, nodePath, file));
 
         auto window = OpenWindow();
         TreeBoxControl& tree = window->NoteTreeBox;
@@ -1075,13 +1083,8 @@ TEST_F(MainWindowRealPagesTest, AnEditedNoteKeepsTheBytesThatDidNotDecodeBeside)
     for (const int32_t type : { 2, 1, 0 }) {
         SCOPED_TRACE(type);
         Text nodePath;
-        {
-            auto window = OpenWindow();
-            nodePath = window->NoteTreeBox.GetItemPath(NodeOfType(*window, type));
-            window->close();
-        }
-        const Text file = ProgramFolderPath() + QStringLiteral("元库\\") + nodePath + QStringLiteral(".txt");
-        ASSERT_TRUE(WriteFileAtomic(file, noise));
+        Text file;
+        ASSERT_NO_FATAL_FAILURE(WriteNoteFileOfType(type, noise, nodePath, file));
 
         auto window = OpenWindow();
         TreeBoxControl& tree = window->NoteTreeBox;
