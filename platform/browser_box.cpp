@@ -408,8 +408,7 @@ LivePageWatch::LivePageWatch(const BrowserBox& box, const LivePageLimits& limits
     // The threads' run delays are read at the first look, not here: reading
     // every thread of the page and the program takes milliseconds, which a
     // call answered before its first look (nearly every one) need not pay.
-    lookedAt_ = GetTickCount64Ms();
-    looksHeld_.Look(lookedAt_);
+    looksHeld_.Look(GetTickCount64Ms());
     Answered();
 }
 
@@ -429,8 +428,8 @@ LivePageWatch::State LivePageWatch::Look()
     // The time the program itself was stopped (and its page with it) is no
     // time the page did nothing in.
     const qint64 lookedAt = GetTickCount64Ms();
-    const qint64 sinceLook = qMax<qint64>(0, lookedAt - lookedAt_ - looksHeld_.Look(lookedAt));
-    lookedAt_ = lookedAt;
+    const qint64 lastLook = looksHeld_.LookedAt();
+    const qint64 sinceLook = qMax<qint64>(0, lookedAt - lastLook - looksHeld_.Look(lookedAt));
     if (pid != pid_) {
         // A new process (a page loading) is at work.
         pid_ = pid;

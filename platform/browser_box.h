@@ -95,8 +95,7 @@ private:
     // processor at the last look, by thread id.
     RunDelays runDelays_;
     bool delaysRead_ = false; // runDelays_ holds the last look's delays
-    qint64 lookedAt_ = 0; // the last look, on GetTickCount64Ms's clock
-    LooksHeld looksHeld_;
+    LooksHeld looksHeld_; // and when the last look was
     QElapsedTimer sinceAnswer_;
 };
 

@@ -104,9 +104,10 @@ void StoppedTime::Look(qint64 pid, qint64 now)
     const bool told = pid > 0 && ReadSchedStat(QStringLiteral("/proc/%1").arg(pid), ranNs, waitedNs);
     const qint64 ready = told ? (ranNs + waitedNs) / 1000000 : -1;
     runDelayMs_ = told ? waitedNs / 1000000 : -1;
+    const qint64 lookedAt = looksHeld_.LookedAt();
     const qint64 held = looksHeld_.Look(now);
-    if (lookedAt_ >= 0 && pid == pid_ && pid > 0) {
-        const qint64 gap = now - lookedAt_;
+    if (lookedAt >= 0 && pid == pid_ && pid > 0) {
+        const qint64 gap = now - lookedAt;
         qint64 stoppedInGap = 0;
         if (ready >= 0 && readyMs_ >= 0) {
             if (stopped || stopped_)
@@ -119,7 +120,6 @@ void StoppedTime::Look(qint64 pid, qint64 now)
         stoppedMs_ += qMax(stoppedInGap, qMin(held, gap));
     }
     pid_ = pid;
-    lookedAt_ = now;
     readyMs_ = ready;
     stopped_ = stopped;
 }

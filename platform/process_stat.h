@@ -77,6 +77,8 @@ public:
     // Looks at now (milliseconds of the steady clock): the held time since
     // the last look; 0 at the first.
     qint64 Look(qint64 now);
+    // When the last look was; -1 before the first.
+    qint64 LookedAt() const { return lookedAt_; }
 
 private:
     qint64 lookedAt_ = -1;
@@ -107,7 +109,6 @@ public:
 
 private:
     qint64 pid_ = 0;
-    qint64 lookedAt_ = -1;
     // How long the main thread had been ready to run then (on a processor or
     // waiting for one); the rest of its life it slept or was stopped.
     qint64 readyMs_ = -1;
