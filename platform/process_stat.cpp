@@ -131,8 +131,14 @@ qint64 LooksHeld::Look(qint64 now)
     const qint64 ready
         = ReadSchedStat(QStringLiteral("/proc/thread-self"), ranNs, waitedNs) ? (ranNs + waitedNs) / 1000000 : -1;
     qint64 held = 0;
-    if (lookedAt_ >= 0 && ready >= 0 && readyMs_ >= 0)
-        held = qMax<qint64>(0, now - lookedAt_ - (ready - readyMs_) - PauseMs);
+    if (lookedAt_ >= 0 && ready >= 0 && readyMs_ >= 0) {
+        // The time neither on a processor nor waiting for one.
+        const qint64 rest = qMax<qint64>(0, now - lookedAt_ - (ready - readyMs_));
+        if (rest > PauseMs)
+            held = rest - (restMs_ >= 0 ? restMs_ : PauseMs);
+        else
+            restMs_ = rest;
+    }
     lookedAt_ = now;
     readyMs_ = ready;
     return held;

@@ -66,11 +66,13 @@ bool ProcessStopped(qint64 pid);
 // for another reason than a busy processor: the whole program was stopped
 // (job control's Ctrl+Z, a SIGSTOP, a debugger) or the thread was held in
 // the system. While a wait is under way its thread looks a few times a
-// second; the time it was neither on a processor nor waiting for one,
-// beyond a pause of PauseMs, is held time. (The program cannot tell of its
-// own stop any other way in time: the system tells it that it goes on
-// through a signal, which another of its threads may take a while later.)
-// Meanwhile nothing looked, and a page stopped with the program did nothing.
+// second, resting between looks; a rest longer than PauseMs is held time,
+// less the rest the thread took between its looks before (PauseMs where no
+// such rest is known yet), so that a stop counts in full. (The program
+// cannot tell of its own stop any other way in time: the system tells it
+// that it goes on through a signal, which another of its threads may take
+// a while later.) Meanwhile nothing looked, and a page stopped with the
+// program did nothing.
 class LooksHeld {
 public:
     static constexpr qint64 PauseMs = 1000;
@@ -83,6 +85,7 @@ public:
 private:
     qint64 lookedAt_ = -1;
     qint64 readyMs_ = -1; // how long the thread had been ready to run then
+    qint64 restMs_ = -1; // the last rest between two looks that was no hold
 };
 
 // How long a process was stopped, from looks at it: the system keeps no

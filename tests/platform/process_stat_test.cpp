@@ -214,11 +214,13 @@ TEST(ProcessCpu, GrowsWhileTheProcessWorksAndIsUnknownOnceItEnded)
 // The program's own stop (job control's Ctrl+Z, then fg) counts: nothing
 // looked at a process meanwhile, and a process stopped and continued with
 // the program is found running at the looks before and after. Regression:
-// that stop counted as time such a process could work. The looker's own
-// pauses between looks, up to LooksHeld::PauseMs, are no stop.
+// that stop counted as time such a process could work, and later only all
+// but a second of it. The looker's own pauses between looks, up to
+// LooksHeld::PauseMs, are no stop.
 TEST(ProgramStops, TheTimeThisProgramWasStoppedCounts)
 {
     constexpr int StopMs = 2500;
+    constexpr int LookEveryMs = 100; // as a wait's looks come
     HeldChild worker(true);
     ASSERT_TRUE(worker.Started());
     StoppedTime count;
@@ -226,6 +228,14 @@ TEST(ProgramStops, TheTimeThisProgramWasStoppedCounts)
     const qint64 firstLook = GetTickCount64Ms();
     count.Look(worker.Pid(), firstLook);
     looks.Look(firstLook);
+    for (int look = 0; look < 3; ++look) {
+        SleepMs(LookEveryMs);
+        const qint64 now = GetTickCount64Ms();
+        count.Look(worker.Pid(), now);
+        EXPECT_EQ(looks.Look(now), 0);
+    }
+    const qint64 countBefore = count.Ms();
+    const qint64 lookBefore = looks.LookedAt();
     {
         ProgramStop stop(StopMs, { pid_t(worker.Pid()) });
         ASSERT_TRUE(stop.Started());
@@ -233,10 +243,12 @@ TEST(ProgramStops, TheTimeThisProgramWasStoppedCounts)
     const qint64 lastLook = GetTickCount64Ms();
     count.Look(worker.Pid(), lastLook);
     const qint64 held = looks.Look(lastLook);
-    EXPECT_GE(held, StopMs - LooksHeld::PauseMs);
-    EXPECT_LE(held, lastLook - firstLook);
-    EXPECT_GE(count.Ms(), StopMs - LooksHeld::PauseMs);
-    EXPECT_LE(count.Ms(), lastLook - firstLook);
+    // All of the stop counts, less the rest the looks took before (and a
+    // little for a busy machine's rest being longer than asked).
+    EXPECT_GE(held, StopMs - 2 * LookEveryMs);
+    EXPECT_LE(held, lastLook - lookBefore);
+    EXPECT_GE(count.Ms() - countBefore, StopMs - 2 * LookEveryMs);
+    EXPECT_LE(count.Ms() - countBefore, lastLook - lookBefore);
 
     // A pause shorter than PauseMs, or time on a processor, is not held.
     SleepMs(LooksHeld::PauseMs / 2);
