@@ -12,6 +12,7 @@
 #include "platform/end_requests.h"
 #include "platform/folder_search.h"
 #include "platform/process_stat.h"
+#include "tests/support/private_x_server.h"
 #include "tests/support/process_stand_ins.h"
 #include "widgets/dialog_hooks.h"
 
@@ -726,24 +727,21 @@ TEST_F(EndToEndTest, ANoteWhoseTextIsALinkOpensReadOnly)
 
 // Starts the current test again in a copy of this program on the X display
 // (the tests themselves run on Qt's offscreen platform), with the extra
-// variables set. With ownDisplay the copy gets an X server of its own, so
-// that no window of a test running beside it lies under the pointer it
-// moves; without it the process is the copy itself, so a kill reaches it.
+// variables set. On an X server of its own (server), no window of a test
+// running beside it lies under the pointer it moves; the process is the copy
+// itself, so a kill reaches it.
 void StartCurrentTestOnTheXDisplay(
-    QProcess& process, const QProcessEnvironment& extra = {}, bool ownDisplay = false)
+    QProcess& process, const QProcessEnvironment& extra = {}, const PrivateXServer* server = nullptr)
 {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     QProcessEnvironment environment = XDisplayEnvironment();
+    if (server != nullptr)
+        environment = server->For(environment);
     environment.insert(extra);
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedChannels);
-    QStringList command { QCoreApplication::applicationFilePath(),
-        QStringLiteral("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name()) };
-    if (ownDisplay)
-        command = QStringList {
-            QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24")
-        } + command;
-    process.start(ownDisplay ? QStringLiteral("xvfb-run") : command.takeFirst(), command);
+    process.start(QCoreApplication::applicationFilePath(),
+        { QStringLiteral("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name()) });
 }
 
 // The child run of the kill tests below: the program folder it works on,
@@ -892,8 +890,13 @@ bool OnTheXDisplay()
 // there.
 bool PassesOnTheXDisplay(bool ownServer = true)
 {
+    PrivateXServer server;
+    if (ownServer && !server.Start()) {
+        ADD_FAILURE() << "no X server of the test's own: " << server.Problem();
+        return false;
+    }
     QProcess process;
-    StartCurrentTestOnTheXDisplay(process, {}, ownServer);
+    StartCurrentTestOnTheXDisplay(process, {}, ownServer ? &server : nullptr);
     if (!process.waitForFinished(240000)) {
         process.kill();
         process.waitForFinished(30000);
@@ -1000,7 +1003,7 @@ TEST_F(EndToEndTest, AStartWithoutTheGpuLoadsNoOpenGlDriverAndStartsNoZygote)
 
 bool CanRunOnTheXDisplay()
 {
-    return !QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty()
+    return !QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()
         && !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty();
 }
 
@@ -1023,7 +1026,7 @@ TEST_F(EndToEndTest, AClickOnAWebNoteWhosePageLoadsLeavesNoDragForTheNextClick)
 {
     if (!OnTheXDisplay()) {
         if (!CanRunOnTheXDisplay())
-            GTEST_SKIP() << "no xvfb-run or no xdotool";
+            GTEST_SKIP() << "no Xvfb or no xdotool";
         EXPECT_TRUE(PassesOnTheXDisplay());
         return;
     }
@@ -1203,8 +1206,8 @@ private:
 TEST_F(EndToEndTest, TheTrayOptionHidesTheWindowOnlyWhileANotificationAreaIsThere)
 {
     if (!OnTheXDisplay()) {
-        if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty())
-            GTEST_SKIP() << "no xvfb-run";
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+            GTEST_SKIP() << "no Xvfb";
         EXPECT_TRUE(PassesOnTheXDisplay());
         return;
     }

@@ -379,7 +379,7 @@ TEST(ColourPickerPicture, ScreenshotOnTheXServer)
     const QString path = RunScreenshotChild(
         ColourPickerShotMark, QStringLiteral("ColourPickerPicture.*"), QStringLiteral("colour_picker.png"));
     if (path.isEmpty())
-        GTEST_SKIP() << "no X server (the test script runs the tests under Xvfb)";
+        GTEST_SKIP() << "no X server of the test's own (Xvfb)";
     const QImage shot(path);
     ASSERT_FALSE(shot.isNull());
     EXPECT_EQ(shot.size(), QSize(797, 490));

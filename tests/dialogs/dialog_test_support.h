@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "tests/support/private_x_server.h"
+
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -46,18 +48,21 @@ void AnswerNextDialog(std::function<void(Dialog*)> act, QList<Dialog*> skip = {}
     });
 }
 
-// Runs the named test again in a child process on the X server (the suite
-// itself runs on the offscreen platform); the child writes its picture to
-// shotName beside the test programs. Returns the picture's path, or an empty
-// text when there is no X server (the test is then skipped).
+// Runs the named test again in a child process on an X server of its own
+// (the suite itself runs on the offscreen platform; another test's windows
+// on a shared server may lie over the dialog or take its pointer); the child
+// writes its picture to shotName beside the test programs. Returns the
+// picture's path, or an empty text when no X server can be started (the
+// test is then skipped).
 inline QString RunScreenshotChild(const char* childMark, const QString& filter, const QString& shotName)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+    PrivateXServer server;
+    if (!server.Start())
         return QString();
     const QString shotPath = QDir(QCoreApplication::applicationDirPath()).filePath(shotName);
     QFile::remove(shotPath);
     QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = server.For(QProcessEnvironment::systemEnvironment());
     environment.insert(QString::fromLatin1(childMark), shotPath);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     child.setProcessEnvironment(environment);

@@ -417,7 +417,7 @@ TEST(InputBoxPicture, ScreenshotOnTheXServer)
     const QString path = RunScreenshotChild(
         InputBoxShotMark, QStringLiteral("InputBoxPicture.*"), QStringLiteral("input_box.png"));
     if (path.isEmpty())
-        GTEST_SKIP() << "no X server (the test script runs the tests under Xvfb)";
+        GTEST_SKIP() << "no X server of the test's own (Xvfb)";
     const QImage shot(path);
     ASSERT_FALSE(shot.isNull());
     EXPECT_EQ(shot.size(), QSize(884, 610));

@@ -350,7 +350,7 @@ TEST(MessageBoxPicture, ScreenshotOnTheXServer)
     const QString path = RunScreenshotChild(
         MessageBoxShotMark, QStringLiteral("MessageBoxPicture.*"), QStringLiteral("message_box.png"));
     if (path.isEmpty())
-        GTEST_SKIP() << "no X server (the test script runs the tests under Xvfb)";
+        GTEST_SKIP() << "no X server of the test's own (Xvfb)";
     const QImage shot(path);
     ASSERT_FALSE(shot.isNull());
     EXPECT_GT(shot.height(), 150);

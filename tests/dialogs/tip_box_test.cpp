@@ -289,7 +289,7 @@ TEST(TipBoxPicture, ScreenshotOnTheXServer)
     const QString path = RunScreenshotChild(
         TipBoxShotMark, QStringLiteral("TipBoxPicture.*"), QStringLiteral("tip_box.png"));
     if (path.isEmpty())
-        GTEST_SKIP() << "no X server (the test script runs the tests under Xvfb)";
+        GTEST_SKIP() << "no X server of the test's own (Xvfb)";
     const QImage shot(path);
     ASSERT_FALSE(shot.isNull());
     // The tip's white body lies under the anchor.

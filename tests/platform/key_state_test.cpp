@@ -1,6 +1,7 @@
 #include "platform/key_state.h"
 #include "platform/painter.h"
 #include "platform/virtual_keys.h"
+#include "tests/support/private_x_server.h"
 #include "tests/support/process_stand_ins.h"
 
 #include <QProcess>
@@ -105,14 +106,15 @@ TEST(PointerStateTracker, CursorPositionIsTheScreenCursor)
 // an X display of its own, once as is and once with Ctrl held down there.
 TEST(PointerStateTracker, CtrlHeldBeforeTheProgramStartedIsSeen)
 {
-    const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
     const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-    if (xvfbRun.isEmpty() || xdotool.isEmpty())
-        GTEST_SKIP() << "needs xvfb-run and xdotool";
+    if (xdotool.isEmpty())
+        GTEST_SKIP() << "needs xdotool";
+    PrivateXServer server;
+    ASSERT_TRUE(server.Start()) << server.Problem();
     QProcess display;
-    display.setProcessEnvironment(XDisplayEnvironment());
-    display.start(xvfbRun,
-        { QStringLiteral("-a"), QStringLiteral("sh"), QStringLiteral("-c"),
+    display.setProcessEnvironment(server.For(XDisplayEnvironment()));
+    display.start(QStringLiteral("sh"),
+        { QStringLiteral("-c"),
             // xdotool holds the key while it runs the probe; the key comes up
             // when xdotool leaves the display.
             QStringLiteral("\"$0\"; xdotool keydown ctrl exec --sync \"$0\""),

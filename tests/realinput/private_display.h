@@ -3,6 +3,8 @@
 // window manager on it, so that real input reaches this process's windows
 // and no other program fights over the pointer and the keyboard focus. Both
 // servers end with the object, and with this process however it ends.
+#include "tests/support/private_x_server.h"
+
 #include <string>
 
 #include <sys/types.h>
@@ -22,17 +24,15 @@ public:
     void Stop();
 
     // The display's name for DISPLAY (":<number>").
-    const std::string& Name() const { return name_; }
+    const std::string& Name() const { return server_.Name(); }
     const std::string& Problem() const { return problem_; }
 
 private:
-    bool StartServer();
     bool StartWindowManager();
     bool WaitUntilManaged();
 
-    pid_t server_ = -1;
+    PrivateXServer server_;
     pid_t windowManager_ = -1;
-    std::string name_;
     std::string problem_;
 };
 

@@ -15,6 +15,7 @@
 
 #include "platform/colours.h"
 #include "platform/svg_kit.h"
+#include "tests/support/private_x_server.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -244,33 +245,26 @@ TEST(DemoWindow, ScreenshotOnTheXServer)
         ASSERT_TRUE(shot.save(qEnvironmentVariable(ShotPath)));
         return;
     }
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "no X server (the test script runs the tests under Xvfb)";
+    // An X server of the test's own: a window another test maps on a shared
+    // one may lie over the demo window in the shot.
+    PrivateXServer server;
+    if (!server.Start())
+        GTEST_SKIP() << "no X server of the test's own (Xvfb): " << server.Problem();
     const QString shotPath
         = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("demo_window.png"));
-    // The tests share one X server: a window another test maps at that
-    // moment may lie over the demo window in the shot, so a shot that misses
-    // the scroll bar's and the button's colours is taken again.
-    QImage shot;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        QFile::remove(shotPath);
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(ChildMark), QStringLiteral("1"));
-        environment.insert(QString::fromLatin1(ShotPath), shotPath);
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(
-            QCoreApplication::applicationFilePath(), { QStringLiteral("--gtest_filter=DemoWindow.*") });
-        ASSERT_TRUE(child.waitForFinished(120000));
-        ASSERT_EQ(child.exitCode(), 0);
-        shot = QImage(shotPath);
-        ASSERT_FALSE(shot.isNull()) << shotPath.toStdString();
-        if (shot.pixel(200, 131) == ColourFromBgr(0xECECEC).rgb()
-            && shot.pixel(10, 10) == ColourFromBgr(0xC0C0C0).rgb())
-            break;
-    }
+    QFile::remove(shotPath);
+    QProcess child;
+    QProcessEnvironment environment = server.For(QProcessEnvironment::systemEnvironment());
+    environment.insert(QString::fromLatin1(ChildMark), QStringLiteral("1"));
+    environment.insert(QString::fromLatin1(ShotPath), shotPath);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--gtest_filter=DemoWindow.*") });
+    ASSERT_TRUE(child.waitForFinished(120000));
+    ASSERT_EQ(child.exitCode(), 0);
+    const QImage shot(shotPath);
+    ASSERT_FALSE(shot.isNull()) << shotPath.toStdString();
     EXPECT_EQ(shot.size(), QSize(1070, 740));
     // The scroll bar's background and the normal button's border came through.
     EXPECT_EQ(shot.pixel(200, 131), ColourFromBgr(0xECECEC).rgb());
