@@ -40,7 +40,7 @@ private:
     std::string problem_;
 };
 
-// The helper programs of such a server.
+// The test's child programs beside it (a server, a window manager).
 namespace TestChildren {
 
 // The executable's path found along PATH, empty when there is none.
