@@ -427,9 +427,8 @@ LivePageWatch::State LivePageWatch::Look()
         return State::Gone;
     // The time the program itself was stopped (and its page with it) is no
     // time the page did nothing in.
-    const qint64 lookedAt = GetTickCount64Ms();
-    const qint64 lastLook = looksHeld_.LookedAt();
-    const qint64 sinceLook = qMax<qint64>(0, lookedAt - lastLook - looksHeld_.Look(lookedAt));
+    const LooksHeld::Gap sinceLastLook = looksHeld_.Look(GetTickCount64Ms());
+    const qint64 sinceLook = qMax<qint64>(0, sinceLastLook.ms - sinceLastLook.heldMs);
     if (pid != pid_) {
         // A new process (a page loading) is at work.
         pid_ = pid;

@@ -95,7 +95,7 @@ private:
     // processor at the last look, by thread id.
     RunDelays runDelays_;
     bool delaysRead_ = false; // runDelays_ holds the last look's delays
-    LooksHeld looksHeld_; // and when the last look was
+    LooksHeld looksHeld_; // the looks, and when the last one was
     QElapsedTimer sinceAnswer_;
 };
 

@@ -104,10 +104,9 @@ void StoppedTime::Look(qint64 pid, qint64 now)
     const bool told = pid > 0 && ReadSchedStat(QStringLiteral("/proc/%1").arg(pid), ranNs, waitedNs);
     const qint64 ready = told ? (ranNs + waitedNs) / 1000000 : -1;
     runDelayMs_ = told ? waitedNs / 1000000 : -1;
-    const qint64 lookedAt = looksHeld_.LookedAt();
-    const qint64 held = looksHeld_.Look(now);
-    if (lookedAt >= 0 && pid == pid_ && pid > 0) {
-        const qint64 gap = now - lookedAt;
+    const LooksHeld::Gap sinceLook = looksHeld_.Look(now);
+    if (sinceLook.ms >= 0 && pid == pid_ && pid > 0) {
+        const qint64 gap = sinceLook.ms;
         qint64 stoppedInGap = 0;
         if (ready >= 0 && readyMs_ >= 0) {
             if (stopped || stopped_)
@@ -117,29 +116,31 @@ void StoppedTime::Look(qint64 pid, qint64 now)
             // for the whole gap.
             stoppedInGap = gap;
         }
-        stoppedMs_ += qMax(stoppedInGap, qMin(held, gap));
+        stoppedMs_ += qMax(stoppedInGap, qMin(sinceLook.heldMs, gap));
     }
     pid_ = pid;
     readyMs_ = ready;
     stopped_ = stopped;
 }
 
-qint64 LooksHeld::Look(qint64 now)
+LooksHeld::Gap LooksHeld::Look(qint64 now)
 {
     qint64 ranNs = 0;
     qint64 waitedNs = 0;
     const qint64 ready
         = ReadSchedStat(QStringLiteral("/proc/thread-self"), ranNs, waitedNs) ? (ranNs + waitedNs) / 1000000 : -1;
-    qint64 held = 0;
-    if (lookedAt_ >= 0 && ready >= 0 && readyMs_ >= 0) {
+    Gap gap;
+    if (lookedAt_ >= 0)
+        gap.ms = now - lookedAt_;
+    if (gap.ms >= 0 && ready >= 0 && readyMs_ >= 0) {
         // The time neither on a processor nor waiting for one.
-        const qint64 rest = qMax<qint64>(0, now - lookedAt_ - (ready - readyMs_));
+        const qint64 rest = qMax<qint64>(0, gap.ms - (ready - readyMs_));
         if (rest > PauseMs)
-            held = rest - (restMs_ >= 0 ? restMs_ : PauseMs);
+            gap.heldMs = rest - (restMs_ >= 0 ? restMs_ : PauseMs);
         else
             restMs_ = rest;
     }
     lookedAt_ = now;
     readyMs_ = ready;
-    return held;
+    return gap;
 }

@@ -76,11 +76,13 @@ bool ProcessStopped(qint64 pid);
 class LooksHeld {
 public:
     static constexpr qint64 PauseMs = 1000;
-    // Looks at now (milliseconds of the steady clock): the held time since
-    // the last look; 0 at the first.
-    qint64 Look(qint64 now);
-    // When the last look was; -1 before the first.
-    qint64 LookedAt() const { return lookedAt_; }
+    // The time since the last look, and how much of it was held.
+    struct Gap {
+        qint64 ms = -1; // -1 at the first look
+        qint64 heldMs = 0;
+    };
+    // Looks at now (milliseconds of the steady clock).
+    Gap Look(qint64 now);
 
 private:
     qint64 lookedAt_ = -1;
@@ -91,8 +93,8 @@ private:
 // How long a process was stopped, from looks at it: the system keeps no
 // such count. The time the looks were held between two of them counts too
 // (LooksHeld): a process stopped and continued with the program is found
-// running at both. A look sees one moment only, and a process held back by stops
-// (running 20 ms of every 400, say) is found running at some looks, however
+// running at both. A look sees one moment only, and a process held back by
+// stops (running 20 ms of every 400, say) is found running at some looks, however
 // long it was stopped since the look before; on a loaded machine that may be
 // seconds. So the time between two looks that the process's main thread was
 // not ready to run (the system counts the time it was) is stopped time when

@@ -228,21 +228,21 @@ TEST(ProgramStops, TheTimeThisProgramWasStoppedCounts)
     const qint64 firstLook = GetTickCount64Ms();
     count.Look(worker.Pid(), firstLook);
     looks.Look(firstLook);
+    qint64 lookBefore = firstLook;
     for (int look = 0; look < 3; ++look) {
         SleepMs(LookEveryMs);
-        const qint64 now = GetTickCount64Ms();
-        count.Look(worker.Pid(), now);
-        EXPECT_EQ(looks.Look(now), 0);
+        lookBefore = GetTickCount64Ms();
+        count.Look(worker.Pid(), lookBefore);
+        EXPECT_EQ(looks.Look(lookBefore).heldMs, 0);
     }
     const qint64 countBefore = count.Ms();
-    const qint64 lookBefore = looks.LookedAt();
     {
         ProgramStop stop(StopMs, { pid_t(worker.Pid()) });
         ASSERT_TRUE(stop.Started());
     }
     const qint64 lastLook = GetTickCount64Ms();
     count.Look(worker.Pid(), lastLook);
-    const qint64 held = looks.Look(lastLook);
+    const qint64 held = looks.Look(lastLook).heldMs;
     // All of the stop counts, less the rest the looks took before (and a
     // little for a busy machine's rest being longer than asked).
     EXPECT_GE(held, StopMs - 2 * LookEveryMs);
@@ -252,8 +252,8 @@ TEST(ProgramStops, TheTimeThisProgramWasStoppedCounts)
 
     // A pause shorter than PauseMs, or time on a processor, is not held.
     SleepMs(LooksHeld::PauseMs / 2);
-    EXPECT_EQ(looks.Look(GetTickCount64Ms()), 0);
+    EXPECT_EQ(looks.Look(GetTickCount64Ms()).heldMs, 0);
     const qint64 workUntil = GetTickCount64Ms() + LooksHeld::PauseMs + 500;
     while (GetTickCount64Ms() < workUntil) { }
-    EXPECT_EQ(looks.Look(GetTickCount64Ms()), 0);
+    EXPECT_EQ(looks.Look(GetTickCount64Ms()).heldMs, 0);
 }

@@ -15,11 +15,8 @@
 
 #include "platform/colours.h"
 #include "platform/svg_kit.h"
-#include "tests/support/private_x_server.h"
+#include "tests/support/screenshot_child.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -30,6 +27,7 @@
 
 namespace {
 
+// Set in the child that takes the picture: where it saves it.
 const char* const ChildMark = "NOTES_DEMO_WINDOW_CHILD";
 
 // The combo boxes, the path box and the code-edit box, right of the other
@@ -85,7 +83,6 @@ struct ComboPathAndEditor {
         path.Redraw();
     }
 };
-const char* const ShotPath = "NOTES_DEMO_WINDOW_SHOT";
 
 class DemoWindow : public QWidget {
 public:
@@ -242,29 +239,15 @@ TEST(DemoWindow, ScreenshotOnTheXServer)
         QTest::qWait(300);
         const QPixmap shot = window.screen()->grabWindow(window.winId());
         ASSERT_FALSE(shot.isNull());
-        ASSERT_TRUE(shot.save(qEnvironmentVariable(ShotPath)));
+        ASSERT_TRUE(shot.save(qEnvironmentVariable(ChildMark)));
         return;
     }
-    // An X server of the test's own: a window another test maps on a shared
-    // one may lie over the demo window in the shot.
-    PrivateXServer server;
-    if (!server.Start())
-        GTEST_SKIP() << "no X server of the test's own (Xvfb): " << server.Problem();
-    const QString shotPath
-        = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("demo_window.png"));
-    QFile::remove(shotPath);
-    QProcess child;
-    QProcessEnvironment environment = server.For(QProcessEnvironment::systemEnvironment());
-    environment.insert(QString::fromLatin1(ChildMark), QStringLiteral("1"));
-    environment.insert(QString::fromLatin1(ShotPath), shotPath);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--gtest_filter=DemoWindow.*") });
-    ASSERT_TRUE(child.waitForFinished(120000));
-    ASSERT_EQ(child.exitCode(), 0);
-    const QImage shot(shotPath);
-    ASSERT_FALSE(shot.isNull()) << shotPath.toStdString();
+    const QString path
+        = RunScreenshotChild(ChildMark, QStringLiteral("DemoWindow.*"), QStringLiteral("demo_window.png"));
+    if (path.isEmpty())
+        GTEST_SKIP() << "no X server of the test's own (Xvfb)";
+    const QImage shot(path);
+    ASSERT_FALSE(shot.isNull()) << path.toStdString();
     EXPECT_EQ(shot.size(), QSize(1070, 740));
     // The scroll bar's background and the normal button's border came through.
     EXPECT_EQ(shot.pixel(200, 131), ColourFromBgr(0xECECEC).rgb());
