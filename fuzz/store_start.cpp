@@ -38,15 +38,19 @@ bool NoLinkOnTheWay(const fs::path& storeRoot, const fs::path& relative)
 }
 
 // The node path of a store file "a/b.txt" ("a\\b"), when every part is a
-// name the store takes, spelt in its own UTF-8.
+// name the store takes, spelt in its own UTF-8, and no folder on the way is
+// hidden (its name begins with "."): the store does not look into those.
 std::optional<Text> NodePathOf(const fs::path& relative, const std::string& extension)
 {
     const std::string fileName = relative.filename().string();
     if (fileName.size() <= extension.size() || !fileName.ends_with(extension))
         return std::nullopt;
     std::vector<std::string> parts;
-    for (const fs::path& part : relative.parent_path())
+    for (const fs::path& part : relative.parent_path()) {
+        if (part.string().starts_with('.'))
+            return std::nullopt;
         parts.push_back(part.string());
+    }
     parts.push_back(fileName.substr(0, fileName.size() - extension.size()));
     QStringList names;
     for (const std::string& part : parts) {
@@ -142,9 +146,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // nothing to lose.
     // A file whose name ends in ".TXT" or ".JSON" in any case, even one
     // named ".TXT" alone, is renamed to the store's own spelling at start, so
-    // its bytes are looked for under that name. A name that is not UTF-8
-    // names no node: such a file, and every file in a folder so named, stays
-    // where it is as it is (and is named in a notice).
+    // its bytes are looked for under that name too; it keeps its own name
+    // when a file of the store's spelling is there already. A name that is
+    // not UTF-8 names no node: such a file, and every file in a folder so
+    // named, stays where it is as it is (and is named in a notice).
     const auto isUtf8
         = [](const std::string& text) { return QString::fromStdString(text).toStdString() == text; };
     const auto inStoreSpelling = [&isUtf8](const fs::path& relative) {
@@ -167,15 +172,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             continue;
         if (leftover.match(QString::fromStdString(relative.filename().string())).hasMatch())
             continue;
+        const std::string ownName = relative.filename().string();
+        const std::string storeName = inStoreSpelling(relative);
         bool kept = false;
         for (const auto& [after, bytes] : storeAfter) {
+            const std::string name = after.filename().string();
             kept = kept
                 || (after.parent_path() == relative.parent_path()
-                    && after.filename().string().starts_with(inStoreSpelling(relative)) && bytes == content);
+                    && (name.starts_with(ownName) || name.starts_with(storeName)) && bytes == content);
         }
-        if (!kept && relative.extension() == ".json") {
+        if (!kept && storeName.ends_with(".json")) {
             const auto before = JsonObjectOf(content);
-            const auto now = storeAfter.find(relative);
+            auto now = storeAfter.find(relative.parent_path() / storeName);
+            if (now == storeAfter.end())
+                now = storeAfter.find(relative);
             const auto after = now != storeAfter.end() ? JsonObjectOf(now->second) : std::nullopt;
             kept = before && after;
             for (auto member = before ? before->begin() : QJsonObject::const_iterator();

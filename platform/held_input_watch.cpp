@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <utility>
 #include <optional>
 
 #ifdef NOTES_HAVE_XCB
@@ -43,7 +44,11 @@ struct ArrivedPress {
     std::atomic<int32_t> x { 0 };
     std::atomic<int32_t> y { 0 };
     std::atomic<int32_t> button { 0 };
+    std::atomic<uint32_t> keySymbol { 0 };
+    std::atomic<uint32_t> modifiers { 0 };
 };
+// The first-level symbol of each key code, read once as the watch begins.
+std::atomic<uint32_t> keySymbols[256];
 constexpr uint64_t PressesKept = 256;
 ArrivedPress arrivedPresses[PressesKept];
 std::atomic<uint64_t> closesArrived { 0 };
@@ -113,6 +118,26 @@ int PressButton(const xcb_generic_event_t* event)
     return int(button);
 }
 
+// The key code and the modifiers held of a key press; nothing for a button.
+std::optional<std::pair<uint8_t, uint32_t>> PressedKey(const xcb_generic_event_t* event)
+{
+    const uint8_t type = event->response_type & 0x7f;
+    if (type == XCB_KEY_PRESS) {
+        const auto* press = reinterpret_cast<const xcb_key_press_event_t*>(event);
+        return std::make_pair(uint8_t(press->detail), uint32_t(press->state));
+    }
+    if (type != XCB_GE_GENERIC || reinterpret_cast<const xcb_ge_generic_event_t*>(event)->event_type != 2)
+        return std::nullopt;
+    // The input extension's key events: the key code at byte 16, the
+    // effective modifiers at byte 76 (after the sequence number the library
+    // puts at byte 32).
+    uint32_t code = 0;
+    uint32_t modifiers = 0;
+    std::memcpy(&code, reinterpret_cast<const char*>(event) + 16, 4);
+    std::memcpy(&modifiers, reinterpret_cast<const char*>(event) + 76, 4);
+    return std::make_pair(uint8_t(code), modifiers);
+}
+
 // Where a button press or a touch happened, on the screen; nothing for a key.
 std::optional<QPoint> PressPoint(const xcb_generic_event_t* event)
 {
@@ -148,6 +173,9 @@ void NoteArrived(xcb_connection_t* connection, const xcb_generic_event_t* event)
         slot.x = point ? point->x() : 0;
         slot.y = point ? point->y() : 0;
         slot.button = PressButton(event);
+        const std::optional<std::pair<uint8_t, uint32_t>> key = PressedKey(event);
+        slot.keySymbol = key ? keySymbols[key->first].load(std::memory_order_relaxed) : 0;
+        slot.modifiers = key ? key->second : 0;
         slot.number.store(number + 1, std::memory_order_release);
     } else if (IsWatchedClose(event)) {
         closesArrived.fetch_add(1);
@@ -260,6 +288,18 @@ bool StartReading(xcb_connection_t* connection)
                 modifierKeys[codes[i]] = true;
     }
     std::free(modifiers);
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    const int firstCode = setup->min_keycode;
+    const int codes = setup->max_keycode - setup->min_keycode + 1;
+    xcb_get_keyboard_mapping_reply_t* mapping = xcb_get_keyboard_mapping_reply(
+        connection, xcb_get_keyboard_mapping(connection, setup->min_keycode, uint8_t(codes)), nullptr);
+    if (mapping != nullptr && mapping->keysyms_per_keycode > 0) {
+        const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(mapping);
+        const int length = xcb_get_keyboard_mapping_keysyms_length(mapping);
+        for (int code = 0; code < codes && (code + 1) * mapping->keysyms_per_keycode <= length; ++code)
+            keySymbols[(firstCode + code) & 0xff] = symbols[code * mapping->keysyms_per_keycode];
+    }
+    std::free(mapping);
     static TakenEvents taken;
     QAbstractEventDispatcher::instance()->installNativeEventFilter(&taken);
     auto* notifier = new QSocketNotifier(closeSignal[0], QSocketNotifier::Read, QCoreApplication::instance());
@@ -331,7 +371,8 @@ std::vector<WaitingPress> WaitingPresses()
             presses.push_back({});
             continue;
         }
-        presses.push_back({ slot.key.load(), QPoint(slot.x.load(), slot.y.load()), slot.button.load() });
+        presses.push_back({ slot.key.load(), QPoint(slot.x.load(), slot.y.load()), slot.button.load(),
+            slot.keySymbol.load(), slot.modifiers.load() });
     }
     return presses;
 }

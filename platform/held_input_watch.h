@@ -13,6 +13,8 @@
 // On a display other than X (or without one) nothing is seen: no close is
 // told early and no input counts as waiting.
 #include <QPoint>
+
+#include <cstdint>
 #include <QWidget>
 
 #include <functional>
@@ -44,6 +46,11 @@ struct WaitingPress {
     // down, left, right), more for the extra buttons; a touch counts as 1.
     // 0 for a key.
     int button = 0;
+    // For a key: its symbol on the keyboard's first level (the X key symbol,
+    // 0 where the keyboard's map is not known) and the modifiers held with
+    // it (the X modifier mask: Shift 1, Control 4, Alt 8).
+    uint32_t keySymbol = 0;
+    uint32_t modifiers = 0;
     // A turn of the wheel, which the display sends as a press: it scrolls
     // what lies under the pointer and moves nothing else.
     bool WheelTurn() const { return button >= 4 && button <= 7; }

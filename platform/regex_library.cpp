@@ -100,6 +100,7 @@ private:
 struct DeelxMatchRun {
     std::unique_ptr<MatchPass> pass;
     bool onMatch = false;
+    bool gaveUp = false;
 };
 
 struct DeelxEngine {
@@ -127,6 +128,7 @@ DeelxMatch DeelxTool_Match(DeelxHandle handle, const Text& subject, const Text& 
     DeelxMatchRun& run = handle->run;
     run.pass.reset();
     run.onMatch = false;
+    run.gaveUp = false;
     if (!handle->compiled || handle->flags != flags || handle->pattern != pattern) {
         handle->code = Compile(pattern, flags);
         handle->pattern = pattern;
@@ -135,7 +137,9 @@ DeelxMatch DeelxTool_Match(DeelxHandle handle, const Text& subject, const Text& 
     }
     if (handle->code) {
         run.pass = std::make_unique<MatchPass>(handle->code.get(), subject);
-        run.onMatch = run.pass->First(0) == Step::Found;
+        const Step step = run.pass->First(0);
+        run.onMatch = step == Step::Found;
+        run.gaveUp = step == Step::Failed;
     }
     return &run;
 }
@@ -178,8 +182,16 @@ int32_t DeelxTool_GetMatchEnd(DeelxMatch match)
 
 void DeelxTool_MatchNext(DeelxMatch match)
 {
-    if (DeelxTool_IsMatch(match))
-        match->onMatch = match->pass->Next() == Step::Found;
+    if (!DeelxTool_IsMatch(match))
+        return;
+    const Step step = match->pass->Next();
+    match->onMatch = step == Step::Found;
+    match->gaveUp = step == Step::Failed;
+}
+
+int32_t DeelxTool_GaveUp(DeelxMatch match)
+{
+    return match != nullptr && match->gaveUp ? 1 : 0;
 }
 
 Text* DeelxTool_ReplaceBegin(const Text& subject, const Text& pattern, const Text& replacement, int32_t start,

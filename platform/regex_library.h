@@ -46,6 +46,10 @@ int32_t DeelxTool_GetMatchEnd(DeelxMatch match);
 // Moves to the next match. After an empty match the next one is looked for at
 // the same place only when it is not empty, so every run ends.
 void DeelxTool_MatchNext(DeelxMatch match);
+// Nonzero when the match handle stands on no match because the library gave
+// up (the match ran out of its limits), not because the subject holds no
+// more: whether the rest of the subject matches is then unknown.
+int32_t DeelxTool_GaveUp(DeelxMatch match);
 
 // A new text in which the matches of the pattern in the subject, from start on
 // (text before it is kept), are replaced by the replacement taken literally:

@@ -15,6 +15,10 @@ constexpr uint32_t IconError = 0x10;
 constexpr uint32_t IconQuestion = 0x20;
 constexpr uint32_t IconWarning = 0x30;
 constexpr uint32_t IconInformation = 0x40;
+// Which button has the keyboard focus, so that Enter or a space answers with
+// it: the first unless one of these is given.
+constexpr uint32_t SecondButtonDefault = 0x100;
+constexpr uint32_t ThirdButtonDefault = 0x200;
 } // namespace MessageBoxFlags
 
 namespace MessageBoxResult {

@@ -308,6 +308,8 @@ void rg_TovrinShuXingKuang::CreateControls()
     RowSurface.setFont(rowFont);
     RowSurface.setFocusPolicy(Qt::StrongFocus);
     RowSurface.CreateWindow(this, 0, 0, w, h, true);
+    // The focus given to the box goes to the surface that takes the keys.
+    setFocusProxy(&RowSurface);
 
     HorizontalBarFiller.SetBackColour(0xFFFFFF);
     HorizontalBarFiller.CreateWindow(this, 0, qMax(0, h - bar - 1), w, bar + 1, false);

@@ -406,7 +406,8 @@ void rg_ZhuChuangKouLei::FinishBackup()
     backupProgressTimer_.stop();
     lastBackupGood_ = job->Good;
     lastBackupLeftOut_ = job->LeftOut;
-    ShowTitleCountdownTip(Text(), Text());
+    // What the title told before (a failed save) shows again.
+    ShowTitleCountdownTip(told_.TextTold(), Text());
 
     if (job->Manual) {
         BackupButton.SetCaption(Texts.BackupNow);

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QWebEngineView>
 
 #include <utility>
@@ -216,21 +217,31 @@ bool rg_ZhuChuangKouLei::SaveBeforeSwitch()
         // question drops it, see UserInputHold::DropHeldInput). A close is
         // taken up once the question is answered (see closeEvent), unless
         // the user keeps editing. Nothing typed is dropped unless the user
-        // says so.
+        // says so; staying (继续编辑) is what a key typed as the question
+        // shows answers. A note pressed meanwhile is the one the user
+        // would open now.
+        const WaitingInput waiting = WaitingInputAims();
         const int32_t answer
             = ShowInfoBoxEx(Texts.NoteNotSaved + QStringLiteral("\r\n\r\n") + Texts.SwitchAfterFailedSave,
-                MessageBoxFlags::YesNoCancel | MessageBoxFlags::IconWarning, QStringLiteral("信息:"),
+                MessageBoxFlags::YesNoCancel | MessageBoxFlags::IconWarning | MessageBoxFlags::ThirdButtonDefault,
+                QStringLiteral("信息:"),
                 Texts.RetrySave + u'|' + Texts.DropChanges + u'|' + Texts.KeepEditing, this, 15);
-        // The user has answered what a click elsewhere brought: a save tried
-        // again waits for the page as any does. A close or an end still
-        // stands, and gives up what keeps it waiting.
-        LeaveAskedDuringCallOver();
+        // Keys typed for the note meanwhile were dropped with the rest.
+        const auto tellTypingDropped = qScopeGuard([this, &waiting] {
+            if (waiting.typedForNote)
+                TellTypingNotTaken();
+        });
         if (answer == InfoBoxButton::No) {
             // The failed save is over with the changes it kept: so is its
             // notice, and nothing is left unsaved that a close would ask about.
             lastWriteFailed_ = false;
             LastSaveFailed = 0;
             ClearToldState();
+            if (const Text& pressedLast = waiting.lastNotePressed; !pressedLast.isEmpty()
+                && pressedLast != PathBox.PathText && NoteTreeBox.SelectItemByPath(pressedLast, false)) {
+                PathBox.SetPath(pressedLast);
+                PendingNodeType = int32_t(NoteTreeBox.GetItemData(NoteTreeBox.GetSelectedItem()));
+            }
             return true;
         }
         if (answer != InfoBoxButton::Yes) {
@@ -240,6 +251,11 @@ bool rg_ZhuChuangKouLei::SaveBeforeSwitch()
                 ending_ = Ending::None;
             return false;
         }
+        // A save tried again waits for the page as any does, also for one
+        // given up for the user before; a close or an end still stands, and
+        // gives up what keeps it waiting.
+        if (OpenNodeType != 0)
+            WebEditors.WaitForPageAgain(OpenNodeType);
     }
 }
 

@@ -156,7 +156,8 @@ public:
     // that was ready answered once it was done with what the load had given
     // it. It holds no note yet.
     EventSlot<int32_t> PageReady;
-    // A page taken for hung has answered again: calls into it are made again.
+    // A page taken for hung, or given up for the user, has answered again:
+    // calls into it wait for it again.
     EventSlot<int32_t> PageAnswersAgain;
 
     // The window closes for good: a wait for a page under way gives up, and
@@ -186,9 +187,16 @@ public:
     void ResumeCalls() { callsCut_ = false; }
     // The user asked to go elsewhere while a call waited for a page that
     // keeps it waiting: the waits under way end now with no answer. The page
-    // is left as it is (not taken for hung), and the next call waits for it
-    // again.
+    // is left as it is (not taken for hung); what the same request makes
+    // next (a save, a close) does not wait for it again: every call into it
+    // fails at once, as into a hung page, until it answers a look (then
+    // PageAnswersAgain fires) or the user asks to wait for it
+    // (WaitForPageAgain).
     void CutWaitsForUser();
+    bool IsPageLeftBusy(int32_t type) { return Page(type).leftBusy; }
+    // The user asks for the page again (a save tried again): the next call
+    // waits for it as for any page.
+    void WaitForPageAgain(int32_t type) { Page(type).leftBusy = false; }
     // How long a page that is loading may answer the ready poll "not yet"
     // while it is free to answer at once, before the load gives up on it
     // (a broken page file, a script that never makes the editor). A page
@@ -223,6 +231,9 @@ private:
         // A call of the page was given up for the user (CutWaitsForUser) and
         // the page has answered none since: it is busy, not hung.
         bool leftBusy = false;
+        // Calls into the page fail at once, without a wait, until it answers
+        // a look: it is hung, or was given up for the user.
+        bool Unanswering() const { return hung || leftBusy; }
         bool inputGiven = false; // input given since the last mark; see InputGiven
         bool composing = false; // the input method shows a composition
         int64_t inputMarks = 0; // marks sent to the page since it loaded
@@ -288,6 +299,12 @@ private:
     // The page gave no answer while its process lived: calls fail at once
     // until it answers a look, which is sent now and waited for without a wait.
     void MarkHung(PageState& page);
+    // A call of the page was given up for the user: the same until it answers.
+    void MarkLeftBusy(PageState& page);
+    // Sends a look behind whatever keeps the page; its answer, while the
+    // page is still the same and still marked, takes the mark away and
+    // fires PageAnswersAgain.
+    void LookUntilAnswered(PageState& page, bool PageState::*mark);
     // Looks at the process of a page taken for hung a few times a second
     // until the page answers again or is lost: no call goes to such a page,
     // so none would find its process gone.

@@ -64,7 +64,7 @@ void WebEditorPages::ForgetInputMarks(PageState& page)
 int64_t WebEditorPages::SendInputMark(PageState& page)
 {
     QWebEngineView* view = page.browser->WebView();
-    if (!page.inputGiven || !page.ready || page.hung || !view)
+    if (!page.inputGiven || !page.ready || page.Unanswering() || !view)
         return 0;
     page.inputGiven = false;
     page.inputPause.stop();
@@ -85,7 +85,7 @@ int64_t WebEditorPages::PendingInputMark(PageState& page)
 {
     if (const int64_t sent = SendInputMark(page))
         return sent;
-    return page.ready && !page.hung && page.inputMarks > page.marksCounted ? page.inputMarks : 0;
+    return page.ready && !page.Unanswering() && page.inputMarks > page.marksCounted ? page.inputMarks : 0;
 }
 
 void WebEditorPages::WaitForInputMark(PageState& page, int64_t mark)
@@ -142,7 +142,7 @@ Text WebEditorPages::CallNow(PageState& page, const Text& script, ScriptStatus* 
         return page.browser->ExecuteScriptSync(script, ScriptTimeoutMs, status, form);
     // A read started before this call may no longer be what the page holds.
     page.startedRead.reset();
-    return TakeAnswer(page, page.hung ? nullptr : page.browser->StartScript(script), status, form);
+    return TakeAnswer(page, page.Unanswering() ? nullptr : page.browser->StartScript(script), status, form);
 }
 
 Text WebEditorPages::TakeAnswer(PageState& page, const std::shared_ptr<BrowserBox::StartedScript>& started,
@@ -155,15 +155,16 @@ Text WebEditorPages::TakeAnswer(PageState& page, const std::shared_ptr<BrowserBo
     // hung may have gone since, too.
     if (page.ready && !stopped_ && ProcessGone(page)) {
         OnPageLost(page);
-    } else if (!page.hung && !callsCut_) {
-        // A hung page is not waited for again until it answers.
+    } else if (!page.Unanswering() && !callsCut_) {
+        // A hung page, or one given up for the user, is not waited for
+        // again until it answers.
         const int64_t lifetime = page.lifetime;
         const int64_t userCuts = userCuts_;
         answer = page.browser->FinishScriptWhileAlive(started, PageWait, &outcome, form);
         // A wait that the program cut short says nothing of the page.
         const bool cut = (giveUpReadyWait_ && takingNote_ == &page) || callsCut_ || userCuts_ != userCuts;
-        if (outcome == ScriptStatus::NoAnswer && userCuts_ != userCuts)
-            page.leftBusy = true;
+        if (outcome == ScriptStatus::NoAnswer && userCuts_ != userCuts && page.lifetime == lifetime)
+            MarkLeftBusy(page);
         else if (outcome != ScriptStatus::NoAnswer)
             page.leftBusy = false;
         if (outcome == ScriptStatus::NoAnswer && page.ready && page.lifetime == lifetime && !stopped_
@@ -243,7 +244,7 @@ Text WebEditorPages::SaveReadScript(const PageState& page, bool wellFormed) cons
 void WebEditorPages::StartSaveRead(int32_t type)
 {
     PageState& page = Page(type);
-    if (!page.ready || page.hung || !page.holdsNote)
+    if (!page.ready || page.Unanswering() || !page.holdsNote)
         return;
     const Text script = SaveReadScript(page, false);
     const int64_t mark = PendingInputMark(page);

@@ -23,20 +23,35 @@ using namespace page_scripts;
 
 void WebEditorPages::MarkHung(PageState& page)
 {
-    QWebEngineView* view = page.browser->WebView();
-    if (page.hung || !view)
+    if (page.hung || !page.browser->WebView())
         return;
     page.hung = true;
     WatchHungProcess(page);
+    LookUntilAnswered(page, &PageState::hung);
+}
+
+void WebEditorPages::MarkLeftBusy(PageState& page)
+{
+    if (page.leftBusy || !page.browser->WebView())
+        return;
+    page.leftBusy = true;
+    LookUntilAnswered(page, &PageState::leftBusy);
+}
+
+void WebEditorPages::LookUntilAnswered(PageState& page, bool PageState::*mark)
+{
+    QWebEngineView* view = page.browser->WebView();
+    if (!view)
+        return;
     // The look waits behind whatever keeps the page: its answer says the
     // page works again.
     const std::weak_ptr<bool> alive = alive_;
     PageState* state = &page;
     const int64_t lifetime = page.lifetime;
-    view->page()->runJavaScript(QStringLiteral("1"), [this, alive, state, lifetime](const QVariant& answer) {
-        if (alive.expired() || state->lifetime != lifetime || !state->hung || !answer.isValid())
+    view->page()->runJavaScript(QStringLiteral("1"), [this, alive, state, lifetime, mark](const QVariant& answer) {
+        if (alive.expired() || state->lifetime != lifetime || !(state->*mark) || !answer.isValid())
             return;
-        state->hung = false;
+        state->*mark = false;
         // Deferred: the engine is still handing over the answer. What the
         // window does then (a save) waits for the page's answers; run from
         // among the posted events, such a wait was seen getting none until

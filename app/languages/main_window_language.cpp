@@ -149,7 +149,7 @@ void rg_ZhuChuangKouLei::ApplyLanguagePack(int32_t flag)
         { u"笔记文本是符号链接", &Texts.NoteTextIsLink },
         { u"编辑页面没有交出内容", &Texts.PageGaveNoDocument },
         { u"编辑页面里不是当前笔记", &Texts.PageHoldsOtherNote },
-        { u"输入没有被接收", &Texts.TypingNotTaken },
+        { u"输入没有被接收", &Texts.TypingNotTaken }, { u"编辑页面没有做修改", &Texts.EditNotMade },
         { u"笔记文本链接到程序文件夹外", &Texts.NoteTextLinksOutside },
         { u"正在打开笔记", &Texts.OpeningNote }, { u"正在保存笔记", &Texts.SavingNote },
         { u"编辑页面正忙", &Texts.PageBusy } };

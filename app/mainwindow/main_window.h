@@ -7,13 +7,14 @@
 #include "app/editors/web_editor_pages.h"
 #include "app/languages/language_pack.h"
 #include "app/mainwindow/frame_controls.h"
-#include "app/mainwindow/open_leave.h"
 #include "app/mainwindow/title_notice.h"
+#include "app/mainwindow/user_request_waits.h"
 #include "app/menus/popup_menus.h"
 #include "app/startup/web_engine_check.h"
 #include "app/tools/find_hit.h"
 #include "notestore/note_store.h"
 #include "platform/browser_box.h"
+#include "platform/held_input_watch.h"
 #include "platform/layout_manager.h"
 #include "platform/main_thread_dispatcher.h"
 #include "platform/message_loop.h"
@@ -107,6 +108,8 @@ struct MainWindowTexts {
     // Keys or text given to an editor page that holds no open note (its open
     // failed): they were dropped.
     Text TypingNotTaken = QStringLiteral("笔记没有打开，刚才输入的内容没有被接收。");
+    // 清空 or 粘贴 given to a web note whose page did not answer.
+    Text EditNotMade = QStringLiteral("编辑页面没有响应，没有清空或粘贴，笔记保持原样。");
     // A note did not open: its page was not ready.
     Text PageNotReady = QStringLiteral("编辑页面没有就绪，笔记没有打开，笔记文件保持原样。");
     // A save found another note in the open note's page: nothing was written.
@@ -289,10 +292,11 @@ public:
     int OpenWaitAfterLeaveMs = 5000;
     int OpenWaitAfterLeaveLimitMs = 60000;
     // Once a page call has waited this long, the window says that the page
-    // is busy; and a close, an end request or a press that goes elsewhere,
-    // given once a call has waited this long, gives the call up once it has
-    // waited this long (counted as OpenWaitAfterLeaveMs is, up to the same
-    // limit).
+    // is busy; and a close, an end request or a press or a key that goes
+    // elsewhere, given at any moment of the wait, gives the call up once it
+    // has waited this long (counted as OpenWaitAfterLeaveMs is, up to the
+    // same limit). What the request makes next does not wait for that page
+    // again until it answers (WebEditorPages::CutWaitsForUser).
     int PageBusyAfterMs = 2000;
     // The notice over the editors that the page keeps a call waiting; null
     // while none shows.
@@ -557,6 +561,8 @@ private:
     // Closes the window past the closing handler (no saving, no hiding to
     // the notification area) and ends the program.
     void EndProgram();
+    // The tray's exit: asks, then saves everything and ends the program.
+    void ExitFromTray();
     // Saves everything and ends the program; an edit that could not be
     // saved is dropped only when the user says so.
     void SaveAllAndEnd();
@@ -646,6 +652,7 @@ private:
         None,
         CloseWaits, // a close given during a transfer, made once it is over
         EndWaits, // an end request given during a transfer or a page call, made once it is over
+        ExitWaits, // the tray's exit given then: asked once it is over
         Saving, // the close's or the end's save, and its question
         Ended, // the window goes, without saving again
     };
@@ -674,6 +681,8 @@ private:
         bool forNote = false;
         bool elsewhere = false;
         bool anotherNote = false;
+        bool typedForNote = false; // keys for the note among them
+        Text lastNotePressed; // the note whose row the last press on another note's row is on
     };
     WaitingInput WaitingInputAims();
     // The page call under way has waited waitedMs (see
@@ -684,15 +693,10 @@ private:
     // The page calls have stopped waiting: the busy notice goes.
     void PageCallsAnswered();
     void ShowPageBusyNotice();
-    // A close, an end request or a press that goes elsewhere came once a
-    // page call had waited PageBusyAfterMs; cleared once a question it
-    // brought is answered (a close or an end stands on), or it is over.
-    bool leaveAskedDuringCall_ = false;
-    void LeaveAskedDuringCall();
-    // The request is over (its question answered, the calls it was given
-    // during answered), unless it was a close or an end, which stands until
-    // the window ends or the user turns it down.
-    void LeaveAskedDuringCallOver();
+    // Whether the user asks to go elsewhere than the page call under way: a
+    // close or an end under way, or a press or a key for another note or a
+    // command waiting in the queue.
+    bool UserAsksToLeave();
     QTimer callsAnswered_; // runs out once no call has waited for a while
     QLabel pageBusyNotice_;
     // Where a press outside the page of the note that is opening goes: a
@@ -704,15 +708,11 @@ private:
     // The aim of a press of the button (HeldInputWatch::WaitingPress::button)
     // at the screen point, in the toolkit's pixels.
     PressAim AimOfPress(const QPoint& point, int button);
+    // The same for a key given to the target (the keyboard focus by then).
+    PressAim AimOfKey(const HeldInputWatch::WaitingPress& key, const QWidget* target);
     QTimer openLeaveCheck_;
-    OpenLeave openLeave_; // of the open under way
-    KeptTimes keptAtCallWait_; // at the first look of the page call's wait under way
-    int64_t keptWaitNumber_ = 0; // that wait's (BrowserBox::LiveWaitNumber)
-    // The page's thread and the window's own, now (OpenNodeType's page); the
-    // page's counts the time it was seen stopped too. A count (of a wait, of
-    // a leave) takes what it needs as differences from its first look's.
-    KeptTimes KeptNow();
-    StoppedTime pageStopped_; // OpenNodeType's page's process (or the program), at KeptNow's looks
+    UserRequestWaits requestWaits_; // what the waits for a page owe the user's requests
+    qint64 OpenPagePid(); // the open note's page's process; 0 for a plain note
     // The backup in progress (backup.cpp): its worker's state, the worker,
     // and the timer that shows its progress in the title.
     std::shared_ptr<BackupJob> backupJob_;

@@ -400,6 +400,24 @@ int32_t rg_ZhuChuangKouLei::OnTimer(PlatformTimer* timer)
     return 0;
 }
 
+void rg_ZhuChuangKouLei::ExitFromTray()
+{
+    // The tray's menu may come by another way than the window's input (a
+    // desktop's bus): an exit given while a note goes in or out, or while a
+    // page keeps a call waiting, gives that wait up as a close does, and
+    // asks once it is over.
+    if (ending_ != Ending::None)
+        return;
+    if (InNoteTransfer() || BrowserBox::AnyWaitUnderWay()) {
+        MakeEndingAfterTransfer(Ending::ExitWaits);
+        return;
+    }
+    const Text question = Texts.ConfirmExit + QStringLiteral("《") + ProductTitleText + QStringLiteral("》吗？");
+    if (ShowInfoBox(question, MessageBoxFlags::OkCancel, QStringLiteral("信息:")) != MessageBoxResult::Ok)
+        return;
+    SaveAllAndEnd();
+}
+
 bool rg_ZhuChuangKouLei::IsTrayIconShown() const
 {
     return trayIcon_ && trayIcon_->isVisible();
@@ -439,17 +457,7 @@ int32_t rg_ZhuChuangKouLei::OnTrayNotify(int32_t kind)
         }
         BringToFront();
     } else if (kind == 3) {
-        // The tray's menu may come by another way than the window's input
-        // (a desktop's bus): an exit waits for a note's transfer as a close does.
-        if (InNoteTransfer()) {
-            AfterNoteTransfer([this] { OnTrayNotify(3); });
-            return 0;
-        }
-        const Text question
-            = Texts.ConfirmExit + QStringLiteral("《") + ProductTitleText + QStringLiteral("》吗？");
-        if (ShowInfoBox(question, MessageBoxFlags::OkCancel, QStringLiteral("信息:")) != MessageBoxResult::Ok)
-            return 0;
-        SaveAllAndEnd();
+        ExitFromTray();
     }
     return 0;
 }

@@ -31,7 +31,7 @@ void rg_ZhuChuangKouLei::OpeningEnds()
     // opens once its page is: meanwhile the editors show no other note's
     // document under its name.
     const bool notIn = OpenNodeType != 0 && !OpenNodeFilled && !OpenNodePath.isEmpty();
-    const OpenLeave::Outcome leave = openLeave_.TakeOutcome();
+    const OpenLeave::Outcome leave = requestWaits_.Open().TakeOutcome();
     const bool typed = leave.typingWaited || (notIn && WaitingInputAims().forNote);
     // What was typed for a note that did not open went nowhere: the title
     // keeps saying so over the notes opened next, until the user has edited

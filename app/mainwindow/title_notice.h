@@ -20,7 +20,9 @@ public:
         ReadOnly,
         // What was typed for a note went nowhere: keys given to a page that
         // holds no open note, or typed over the notice of a note that did
-        // not open, or for a note whose open was given up.
+        // not open, or for a note whose open was given up, or dropped by a
+        // question about a save; or an edit command (清空, 粘贴) the page
+        // did not answer.
         TypingNotTaken,
         // The page's process ended under the open note, with what was typed
         // into it since the last save.

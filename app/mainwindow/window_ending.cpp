@@ -19,13 +19,14 @@
 
 void rg_ZhuChuangKouLei::EndOnRequest()
 {
-    LeaveAskedDuringCall();
     switch (ending_) {
     case Ending::None:
         MakeEndingAfterTransfer(Ending::EndWaits);
         return;
     case Ending::CloseWaits:
-        // The close that waits ends the program too, not only its window.
+    case Ending::ExitWaits:
+        // The close that waits ends the program too, not only its window;
+        // an end asks nothing before its save.
         ending_ = Ending::EndWaits;
         return;
     default:
@@ -45,7 +46,7 @@ void rg_ZhuChuangKouLei::MakeEndingAfterTransfer(Ending waiting)
 void rg_ZhuChuangKouLei::MakeWaitingEnding()
 {
     // A switch whose question the user answered with 继续编辑 took a close back.
-    if (ending_ != Ending::CloseWaits && ending_ != Ending::EndWaits)
+    if (ending_ != Ending::CloseWaits && ending_ != Ending::EndWaits && ending_ != Ending::ExitWaits)
         return;
     // Never inside a page call: a call outside a transfer (a find, reading
     // aloud) reads nothing the request needs; it is cut short and unwinds
@@ -53,6 +54,12 @@ void rg_ZhuChuangKouLei::MakeWaitingEnding()
     if (!InNoteTransfer() && BrowserBox::AnyWaitUnderWay()) {
         WebEditors.CutCalls();
         QTimer::singleShot(10, this, [this] { MakeWaitingEnding(); });
+        return;
+    }
+    // A box the user has not answered yet (a command's failure, say) is
+    // answered first: the close's question never shows over it.
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(100, this, [this] { MakeWaitingEnding(); });
         return;
     }
     WebEditors.ResumeCalls();
@@ -63,16 +70,21 @@ void rg_ZhuChuangKouLei::MakeWaitingEnding()
         AfterNoteTransfer([this] { MakeWaitingEnding(); });
         return;
     }
-    if (std::exchange(ending_, Ending::None) == Ending::CloseWaits)
+    switch (std::exchange(ending_, Ending::None)) {
+    case Ending::CloseWaits:
         close();
-    else
+        break;
+    case Ending::ExitWaits:
+        ExitFromTray();
+        break;
+    default:
         SaveAllAndEnd();
+    }
 }
 
 void rg_ZhuChuangKouLei::EndingRefused()
 {
     ending_ = Ending::None;
-    LeaveAskedDuringCallOver();
     WebEditors.ResumeCalls();
     // A close or an end gives up a note's open under way: once refused,
     // the note opens as it would have without it (from the event loop, not
@@ -96,7 +108,6 @@ bool rg_ZhuChuangKouLei::TakeUpHeldClose()
 {
     if (ending_ == Ending::Ended)
         return false;
-    LeaveAskedDuringCall();
     // A close or an end under way (its wait, its save, its question): this
     // close is the same request, and goes no further.
     if (ending_ != Ending::None)
@@ -132,9 +143,19 @@ void rg_ZhuChuangKouLei::EndProgram()
 bool rg_ZhuChuangKouLei::ConfirmCloseWithoutSave()
 {
     const Text question = Texts.NoteNotSaved + Texts.CloseAnyway;
-    return ShowInfoBox(
-               question, MessageBoxFlags::OkCancel | MessageBoxFlags::IconQuestion, QStringLiteral("信息:"))
+    // The question drops what waits in the queue: keys typed for the note
+    // meanwhile never reach it.
+    const bool typingDropped = WaitingInputAims().typedForNote;
+    // Staying keeps the edit: a key typed as the question appears must not
+    // drop it.
+    const bool close = ShowInfoBox(question,
+                           MessageBoxFlags::OkCancel | MessageBoxFlags::IconQuestion
+                               | MessageBoxFlags::SecondButtonDefault,
+                           QStringLiteral("信息:"))
         == MessageBoxResult::Ok;
+    if (!close && typingDropped)
+        TellTypingNotTaken();
+    return close;
 }
 
 int32_t rg_ZhuChuangKouLei::OnClosing()
@@ -161,7 +182,6 @@ void rg_ZhuChuangKouLei::closeEvent(QCloseEvent* event)
         // A note going in or out waits for a busy page: the close is made
         // once that is over (and asks when the save failed).
         if (InNoteTransfer() || BrowserBox::AnyWaitUnderWay()) {
-            LeaveAskedDuringCall();
             MakeEndingAfterTransfer(Ending::CloseWaits);
             event->ignore();
             return;
@@ -179,8 +199,7 @@ void rg_ZhuChuangKouLei::closeEvent(QCloseEvent* event)
         }
     } else if (ending_ != Ending::Ended) {
         // A close given while a close or an end is under way is the same
-        // request; given while a page keeps it waiting, it gives the wait up.
-        LeaveAskedDuringCall();
+        // request, which already gives up a wait for a page.
         event->ignore();
         return;
     }
@@ -204,12 +223,18 @@ rg_ZhuChuangKouLei::WaitingInput rg_ZhuChuangKouLei::WaitingInputAims()
     const qreal ratio = devicePixelRatioF();
     // Keys go where the keyboard focus is by then: a click moves it.
     // Keys typed over the notice that covers the page are for the note too.
-    const QWidget* focus = QApplication::focusWidget();
-    bool focusInPage
-        = focus && (focus == page || page->isAncestorOf(focus) || TypingOverOpeningNotice(focus));
+    const QWidget* keyTarget = QApplication::focusWidget();
+    bool focusInPage = keyTarget
+        && (keyTarget == page || page->isAncestorOf(keyTarget) || TypingOverOpeningNotice(keyTarget));
     for (const HeldInputWatch::WaitingPress& press : HeldInputWatch::WaitingPresses()) {
         if (press.key) {
-            aims.forNote = aims.forNote || focusInPage;
+            if (focusInPage) {
+                aims.forNote = true;
+                aims.typedForNote = true;
+            } else if (const PressAim aim = AimOfKey(press, keyTarget); aim != PressAim::Stays) {
+                aims.elsewhere = true;
+                aims.anotherNote = aims.anotherNote || aim == PressAim::AnotherNote;
+            }
             continue;
         }
         // A turn of the wheel only scrolls, wherever it is given.
@@ -217,14 +242,52 @@ rg_ZhuChuangKouLei::WaitingInput rg_ZhuChuangKouLei::WaitingInputAims()
             continue;
         const QPoint point(qRound(press.point.x() / ratio), qRound(press.point.y() / ratio));
         focusInPage = pageRect.contains(point);
+        keyTarget = QApplication::widgetAt(point);
         if (focusInPage) {
             aims.forNote = true;
         } else if (const PressAim aim = AimOfPress(point, press.button); aim != PressAim::Stays) {
             aims.elsewhere = true;
             aims.anotherNote = aims.anotherNote || aim == PressAim::AnotherNote;
+            if (aim == PressAim::AnotherNote && keyTarget == &NoteTreeBox.RowSurface)
+                aims.lastNotePressed
+                    = NoteTreeBox.GetItemPath(NoteTreeBox.ItemAt(NoteTreeBox.RowSurface.mapFromGlobal(point)));
         }
     }
     return aims;
+}
+
+rg_ZhuChuangKouLei::PressAim rg_ZhuChuangKouLei::AimOfKey(
+    const HeldInputWatch::WaitingPress& key, const QWidget* target)
+{
+    // A key that moves a tree's selection (the arrows, Home, End, Page Up
+    // and Down, Enter) goes for another note, or for a command in the
+    // recycle tree; F2 and Delete in a tree, Enter elsewhere and a shortcut
+    // with Control or Alt outside a box that takes text run a command; other
+    // keys stay. By their X key symbols:
+    enum : uint32_t {
+        Home = 0xff50, Left, Up, Right, Down, PageUp, PageDown, End,
+        Return = 0xff0d, Enter = 0xff8d, Delete = 0xffff, F2 = 0xffbf,
+        PadHome = 0xff95, PadEnd = 0xff9c, PadDelete = 0xff9f,
+    };
+    constexpr uint32_t ControlOrAlt = 4 | 8;
+    const uint32_t symbol = key.keySymbol;
+    if (!target || target == this)
+        return PressAim::Stays;
+    // A box that takes text keeps its keys, but for Enter, which runs it.
+    const bool takesText = target->testAttribute(Qt::WA_InputMethodEnabled);
+    const bool runs = symbol == Return || symbol == Enter;
+    for (TreeBoxControl* tree : { &NoteTreeBox, &RecycleTreeBox }) {
+        if (takesText || (target != tree && !tree->isAncestorOf(target)))
+            continue;
+        const bool moves = (symbol >= Home && symbol <= End) || (symbol >= PadHome && symbol <= PadEnd);
+        if (moves || runs)
+            return tree == &NoteTreeBox ? PressAim::AnotherNote : PressAim::Command;
+        if (symbol == F2 || symbol == Delete || symbol == PadDelete)
+            return PressAim::Command;
+    }
+    if (runs || (!takesText && (key.modifiers & ControlOrAlt) != 0))
+        return PressAim::Command;
+    return PressAim::Stays;
 }
 
 rg_ZhuChuangKouLei::PressAim rg_ZhuChuangKouLei::AimOfPress(const QPoint& point, int button)
@@ -261,14 +324,14 @@ void rg_ZhuChuangKouLei::LeaveOpenIfAsked()
 {
     if (!InNoteTransfer(NoteTransfer::Kind::Open)) {
         openLeaveCheck_.stop();
-        openLeave_.Drop();
+        requestWaits_.Open().Drop();
         return;
     }
     if (!openLeaveCheck_.isActive())
         openLeaveCheck_.start(100);
     const WaitingInput waiting = WaitingInputAims();
     if (ending_ == Ending::None && !waiting.elsewhere) {
-        openLeave_.Drop();
+        requestWaits_.Open().Drop();
         return;
     }
     // What was typed or clicked for the note reaches it if its page gets
@@ -278,11 +341,12 @@ void rg_ZhuChuangKouLei::LeaveOpenIfAsked()
     // processor is not counted, and a page still at work on the open gets
     // its time on a processor, up to a limit of real time.
     const int64_t now = GetTickCount64Ms();
-    const KeptTimes kept = KeptNow();
-    openLeave_.Ask(now, kept);
-    if (waiting.forNote && openLeave_.InputWaits(now, kept, OpenWaitAfterLeaveMs, OpenWaitAfterLeaveLimitMs))
+    OpenLeave& leave = requestWaits_.Open();
+    const KeptTimes kept = requestWaits_.KeptNow(OpenPagePid());
+    leave.Ask(now, kept);
+    if (waiting.forNote && leave.InputWaits(now, kept, OpenWaitAfterLeaveMs, OpenWaitAfterLeaveLimitMs))
         return;
-    openLeave_.Leave(
+    leave.Leave(
         waiting.anotherNote ? OpenLeave::Left::ForAnotherNote : OpenLeave::Left::Otherwise, waiting.forNote);
     WebEditors.GiveUpReadyWait();
 }

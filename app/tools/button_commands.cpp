@@ -159,6 +159,10 @@ void rg_ZhuChuangKouLei::ReplaceOpenNoteText(Text text)
                 WebNoteFileAsOpened = 0;
                 ClearOpenNotice();
             }
+            // The user's edit was not made: the title says so until an edit
+            // is saved.
+            if (status == ScriptStatus::NoAnswer)
+                TellUser(TitleNotice::Case::TypingNotTaken, Texts.EditNotMade);
         } else if (!PreviewButton.Checked) {
             if (QWebEngineView* view = WebEditorBrowser(PendingNodeType).WebView())
                 view->setFocus();

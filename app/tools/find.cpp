@@ -51,15 +51,18 @@ bool IsPatternMode(const FindSettings& settings)
     return settings.MatchMode == 1 || settings.MatchMode == 2;
 }
 
-// A hit as a worker finds it.
+// A hit as a worker finds it, or the place where the regular expression was
+// too costly to match.
 struct SubjectHit {
     Text HitText;
     int32_t HitPosition = -1;
+    bool TooCostly = false;
 };
 
-// Whether the find pattern is found in subject; hit gets the hit text and,
-// for a text pass, its first position in the subject. regex serves
-// the wildcard and regular-expression modes.
+// Whether the find pattern is found in subject, or the regular expression was
+// given up on there (hit.TooCostly): either ends the search at this subject.
+// hit gets the hit text and, for a text pass, its first position in the
+// subject. regex serves the wildcard and regular-expression modes.
 bool MatchSubject(
     const FindSettings& settings, DeelxHandle regex, const Text& subject, bool textPass, SubjectHit& hit)
 {
@@ -75,6 +78,10 @@ bool MatchSubject(
     }
     const int32_t flags = DeelxFlagMultiLine | (settings.IgnoreCase ? DeelxFlagIgnoreCase : 0);
     const DeelxMatch match = DeelxTool_Match(regex, subject, settings.Pattern, flags);
+    if (DeelxTool_GaveUp(match)) {
+        hit.TooCostly = true;
+        return true;
+    }
     if (!DeelxTool_IsMatch(match))
         return false;
     hit.HitText = DeelxTool_GetMatchText(match);
@@ -187,6 +194,7 @@ void rg_ZhuChuangKouLei::ReadFindSettings()
 int32_t rg_ZhuChuangKouLei::FindInNotes(
     int32_t first, int32_t last, int32_t backwards, int32_t contentsToo, rg_ZhaoDaoNeiRongLei& hit)
 {
+    hit.TooCostly = 0;
     const int32_t n = NoteTreeBox.GetItemCount(-1);
     if (n <= 0)
         return -1;
@@ -267,6 +275,10 @@ int32_t rg_ZhuChuangKouLei::FindInNotes(
     const int32_t found = search.HitSoFar();
     if (!finished || stopped() || found == -1)
         return -1;
+    if (items[size_t(found)].Found.TooCostly) {
+        hit.TooCostly = 1;
+        return -1;
+    }
     hit.HitText = items[size_t(found)].Found.HitText;
     hit.HitPosition = items[size_t(found)].Found.HitPosition;
     return items[size_t(found)].Item;
@@ -354,7 +366,8 @@ void rg_ZhuChuangKouLei::FindInNotesCommand(QWidget* button, int32_t backwards, 
         start = -1;
     rg_ZhaoDaoNeiRongLei hit;
     int32_t found = FindInNotes(start, -1, backwards, contentsToo, hit);
-    if (found < 0 && !findCommand.Stopped && start != -1 && (backwards ? start < count - 1 : start > 0))
+    if (found < 0 && !hit.TooCostly && !findCommand.Stopped && start != -1
+        && (backwards ? start < count - 1 : start > 0))
         found = FindInNotes(-1, start, backwards, contentsToo, hit);
     findCommand.Running = false;
     if (findCommand.Stopped) {
@@ -364,6 +377,13 @@ void rg_ZhuChuangKouLei::FindInNotesCommand(QWidget* button, int32_t backwards, 
         return;
     }
 
+    // A regular expression given up on at a note is told as the note's own
+    // find tells it: the notes from there on were not searched.
+    if (hit.TooCostly) {
+        ShowTipBox(this, button, Texts.FindTooCostly + QStringLiteral("：") + FindTextCombo.GetText(),
+            TipWarning, TipUnderAnchor, 0, 1, 0);
+        return;
+    }
     if (found < 0 || found >= NoteTreeBox.GetItemCount(-1)) {
         ShowTipBox(this, button,
             Texts.NotFound + QLatin1Char('(') + ProgramStopwatch.LapText() + QStringLiteral(")：")
@@ -387,8 +407,13 @@ void rg_ZhuChuangKouLei::FindInNotesCommand(QWidget* button, int32_t backwards, 
             }
         }
     }
-    // The find box keeps the keys, so that Enter in it finds the next hit.
-    FindTextCombo.setFocus();
+    // A hit in a name gives the tree the keys, to go on from the found note;
+    // after a hit in a text the find box keeps them, so that Enter in it
+    // finds the next hit.
+    if (hit.HitPosition == -1)
+        NoteTreeBox.setFocus();
+    else
+        FindTextCombo.setFocus();
     ShowTipBox(this, button,
         (hit.HitPosition == -1 ? Texts.FoundInName : Texts.FoundInContent) + QLatin1Char('(')
             + ProgramStopwatch.LapText() + QStringLiteral(")：") + hit.HitText,

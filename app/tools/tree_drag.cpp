@@ -88,6 +88,7 @@ int32_t rg_ZhuChuangKouLei::OnNoteTreeDrop(
             }
         }
     }
-    ShowTitleCountdownTip(Text(), Text());
+    // What the title told before (a failed save) shows again.
+    ShowTitleCountdownTip(told_.TextTold(), Text());
     return 0;
 }

@@ -35,6 +35,7 @@
 
 #include <atomic>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -558,8 +559,8 @@ TEST_F(NoteToolsTest, FindInNotesByNameAndContentWithWrapAroundAndTips)
     EXPECT_TRUE(LastTip().endsWith(QStringLiteral("：2024-05"))) << LastTip().toStdString();
     EXPECT_EQ(window->PlainEditor.GetSelectedText(), QStringLiteral("2024-05"));
 
-    // A pattern that does not compile is told, and a pattern that runs away
-    // ends within its limits as not found.
+    // A pattern that does not compile is told; one that matches nowhere is
+    // not found.
     window->FindTextCombo.SelectByText(QStringLiteral("(unclosed"));
     window->FindInNotesCommand(&window->FindButton, 0, 1);
     EXPECT_TRUE(LastTip().startsWith(QStringLiteral("48 查找内容不是有效的正则表达式")))
@@ -929,6 +930,56 @@ INSTANTIATE_TEST_SUITE_P(Editors, CostlyFindTest,
         CostlyFindCase {
             "HtmlOnABusyCore", 1, u"<p>aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!</p>", u"<p>edited</p>", true }),
     [](const ::testing::TestParamInfo<CostlyFindCase>& info) { return std::string(info.param.what); });
+
+// Regression: the tree's find took a regular expression that the library
+// gave up on ("(a+)+$" over a run of "a" that ends in "!") for no hit and
+// said "not found". It says that the pattern is too costly, as the note's own
+// find does, whether the run lies in a note's name or in its text, and the
+// selection stays.
+TEST_F(NoteToolsTest, TheTreesFindTellsARegexGivenUpOnAsTooCostly)
+{
+    struct Case {
+        const char* what;
+        Text name;
+        Text text;
+        int32_t contentsToo;
+    };
+    const Text run = Text(34, QChar('a')) + QStringLiteral("!");
+    const Case cases[] = {
+        { "in a name, names only", run, QStringLiteral("text"), 0 },
+        { "in a name, names and texts", run, QStringLiteral("text"), 1 },
+        { "in a text", QStringLiteral("run"), run, 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder own;
+        ASSERT_TRUE(CopyProgramEditorPages(own));
+        auto window = OpenMainWindow(own.ProgramPath() + QStringLiteral("\\"));
+        AddNote(*window, c.name, 0, c.text);
+        const int32_t selected = 1;
+        Open(*window, selected);
+        window->FindMenu.SetItemChecked(MenuCommand::IgnoreCase, false);
+        window->MatchModeCombo.SelectItem(2);
+        window->FindTextCombo.SelectByText(QStringLiteral("(a+)+$"));
+        window->FindInNotesCommand(c.contentsToo ? static_cast<QWidget*>(&window->FindButton)
+                                                 : static_cast<QWidget*>(&window->FindInNamesButton),
+            0, c.contentsToo);
+        EXPECT_EQ(LastTip(), QStringLiteral("48 ") + window->Texts.FindTooCostly + QStringLiteral("：(a+)+$"))
+            << LastTip().toStdString();
+        EXPECT_EQ(window->NoteTreeBox.SelectedItem, selected);
+
+        window->ReadFindSettings();
+        rg_ZhaoDaoNeiRongLei hit;
+        EXPECT_EQ(window->FindInNotes(-1, -1, 0, c.contentsToo, hit), -1);
+        EXPECT_EQ(hit.TooCostly, 1);
+        // A pattern the library runs to the end leaves the mark off again.
+        window->FindPattern = QStringLiteral("a{3}!");
+        EXPECT_EQ(window->FindInNotes(-1, -1, 0, c.contentsToo, hit), ItemOf(*window, c.name));
+        EXPECT_EQ(hit.TooCostly, 0);
+        EXPECT_EQ(hit.HitText, QStringLiteral("aaa!"));
+        window->close();
+    }
+}
 
 // A find with a regular expression, which runs away from the page's thread,
 // selects its hit far down a long note and brings it into the editor's view,
@@ -1436,6 +1487,56 @@ TEST_F(NoteToolsTest, TheFindBoxTakesTheKeysWhenThePanelOpensAndKeepsThemAfterAH
     }
     EXPECT_EQ(
         found, QSet<Text>({ QStringLiteral("苹果一"), QStringLiteral("苹果二"), QStringLiteral("苹果三") }));
+    window->close();
+}
+
+// A hit in a note's name gives the note tree the keys, also after the found
+// note has opened: the arrow keys go on from the found note. That holds for
+// Enter in the find box (names and texts) and for the names-only button.
+TEST_F(NoteToolsTest, AHitInANameGivesTheTreeTheKeys)
+{
+    auto window = OpenWindow();
+    AddNote(*window, QStringLiteral("zebra one"), 0, QStringLiteral("stripes"));
+    AddNote(*window, QStringLiteral("zebra two"), 2, QStringLiteral("# stripes"));
+    Open(*window, 0);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 30000));
+    ClickControl(window->FindPanelButton);
+    ASSERT_TRUE(window->FindPanel.isVisible());
+    window->FindTextCombo.SelectByText(QStringLiteral("zebra"));
+    TreeBoxControl& tree = window->NoteTreeBox;
+    const auto treeHasTheKeys = [&tree] {
+        QWidget* const keys = QApplication::focusWidget();
+        return keys != nullptr && (keys == &tree || tree.isAncestorOf(keys));
+    };
+
+    struct Case {
+        const char* how;
+        std::function<void()> find;
+    };
+    const Case cases[] = {
+        { "Enter in the find box", [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); } },
+        { "the names-only button", [&] { ClickControl(window->FindInNamesButton); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        window->FindTextCombo.setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), &window->FindTextCombo.Edit);
+        c.find();
+        ASSERT_TRUE(LastTip().startsWith(QStringLiteral("64 已在笔记名中找到"))) << LastTip().toStdString();
+        const int32_t found = tree.SelectedItem;
+        ASSERT_TRUE(tree.GetItemText(found).startsWith(QStringLiteral("zebra")));
+        ASSERT_TRUE(WaitUntil([&] {
+            return window->OpenNodePath == tree.GetItemPath(found)
+                && (window->OpenNodeType == 0 || window->OpenNodeFilled);
+        }));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(treeHasTheKeys()) << (QApplication::focusWidget() != nullptr
+                ? QApplication::focusWidget()->metaObject()->className()
+                : "no widget");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        EXPECT_NE(tree.SelectedItem, found) << "the Up key did not reach the tree";
+    }
     window->close();
 }
 

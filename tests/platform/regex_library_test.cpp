@@ -125,6 +125,48 @@ TEST(RegexLibrary, HandlesKeepTheirOwnRuns)
     DeelxTool_Destory(b);
 }
 
+TEST(RegexLibrary, ARunThatRunsOutOfItsLimitsTellsItGaveUp)
+{
+    // (a+)+$ over a run of "a" that ends in "!" backtracks without end.
+    const Text run = Text(34, QChar('a')) + "!";
+    struct Case {
+        const char* name;
+        Text subject;
+        Text pattern;
+        TextArray matches; // the matches before the run ends
+        bool gaveUp; // whether it ends by giving up
+    };
+    const Case cases[] = {
+        { "at the first match", run, "(a+)+$", {}, true },
+        { "within a set limit", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!",
+            "(*LIMIT_MATCH=50)(*NO_START_OPT)(a|aa)+$", {}, true },
+        { "at a next match", "b " + run, "b|(a+)+$", { "b" }, true },
+        { "no match", "abc", "\\d", {}, false },
+        { "after the last match", "a1b2", "\\d", { "1", "2" }, false },
+        { "a pattern that does not compile", run, "(", {}, false },
+    };
+    DeelxHandle handle = DeelxTool_Create();
+    for (const Case& c : cases) {
+        TextArray found;
+        DeelxMatch m = DeelxTool_Match(handle, c.subject, c.pattern, 0);
+        while (DeelxTool_IsMatch(m)) {
+            EXPECT_EQ(DeelxTool_GaveUp(m), 0) << c.name;
+            found.append(DeelxTool_GetMatchText(m));
+            DeelxTool_MatchNext(m);
+        }
+        EXPECT_EQ(found, c.matches) << c.name;
+        EXPECT_EQ(DeelxTool_GaveUp(m), c.gaveUp ? 1 : 0) << c.name;
+    }
+    // The next run on the handle starts afresh.
+    DeelxMatch m = DeelxTool_Match(handle, run, "(a+)+$", 0);
+    ASSERT_EQ(DeelxTool_GaveUp(m), 1);
+    m = DeelxTool_Match(handle, run, "a!", 0);
+    EXPECT_EQ(DeelxTool_GetMatchText(m), "a!");
+    EXPECT_EQ(DeelxTool_GaveUp(m), 0);
+    DeelxTool_Destory(handle);
+    EXPECT_EQ(DeelxTool_GaveUp(nullptr), 0);
+}
+
 TEST(RegexLibrary, ReplaceBegin)
 {
     struct Case {

@@ -2,12 +2,14 @@
 // loops once a key is typed) holds the save of a switch away from its note.
 // The window says, after a moment, that the page is busy, and names the note
 // being saved, not the one selected. A click on another note, a close
-// through the window manager or an end request, given seconds into that
-// wait, gives it up in bounded time: the switch asks (重试保存 / 放弃修改 /
-// 继续编辑) with the page left as it is, and 放弃修改 goes where the user
-// asked; a close after it does not wait for the page. No note's file
-// changes.
+// through the window manager, an end request or a key that moves the tree's
+// selection, given at any moment of that wait (before the window says that
+// the page is busy, or after), gives it up in bounded time: the switch asks
+// (重试保存 / 放弃修改 / 继续编辑) with the page left as it is, and
+// 放弃修改 goes to the note the user clicked last; a close after it does not
+// wait for the page. No note's file changes.
 #include "dialogs/message_box.h"
+#include "platform/clipboard.h"
 #include "tests/app/dialog_answers.h"
 #include "tests/app/note_pairs.h"
 #include "tests/realinput/page_kept_watch.h"
@@ -28,16 +30,20 @@ const Text OtherNote = NotePairs[1].first; // 网页
 
 struct BusyCallCase {
     LeaveRequest request;
+    int atMs; // how long after the switch's click the request comes
     bool busy;
 };
 
 void PrintTo(const BusyCallCase& step, std::ostream* out)
 {
-    static const char* const names[] = { "a click on another note", "a close", "an end request" };
-    *out << names[int(step.request)] << (step.busy ? " on a busy core" : "");
+    static const char* const names[]
+        = { "a click on another note", "a close", "an end request", "a key in the tree" };
+    *out << names[int(step.request)] << " " << step.atMs << " ms into the wait"
+         << (step.busy ? " on a busy core" : "");
 }
 
-class BusyPageCallTest : public RealInputTest, public ::testing::WithParamInterface<BusyCallCase> {
+// The Markdown note's page runs without end once "q" is typed.
+class LoopingPageTest : public RealInputTest {
 protected:
     void SetUp() override
     {
@@ -68,12 +74,28 @@ protected:
     }
 };
 
+class BusyPageCallTest : public LoopingPageTest, public ::testing::WithParamInterface<BusyCallCase> { };
+
+// A command given to the window while the Markdown note's page loops, the
+// first thing after the key it loops at.
+enum class Command { Clear, Paste, NewNote, BackupNow };
+
+void PrintTo(Command command, std::ostream* out)
+{
+    static const char* const names[] = { "清空", "粘贴", "新建", "立即备份" };
+    *out << names[int(command)];
+}
+
+class CommandOnABusyPageTest : public LoopingPageTest, public ::testing::WithParamInterface<Command> { };
+
 } // namespace
 
 // Regression: the switch's save waited for the looping page until it was
 // judged hung (a minute of its processor time, more on a loaded machine),
 // a click on another note, a close or an end meanwhile waiting behind it,
-// the editors saying all along that the note selected was opening.
+// the editors saying all along that the note selected was opening. Then a
+// close or an end given in the first two seconds of the wait, or a key, was
+// not counted at all.
 TEST_P(BusyPageCallTest, ARequestGivenWhileTheSwitchsSaveWaitsIsAnsweredInBoundedTime)
 {
     auto window = OpenWindowOnScreen();
@@ -113,7 +135,7 @@ TEST_P(BusyPageCallTest, ARequestGivenWhileTheSwitchsSaveWaitsIsAnsweredInBounde
             notices.append(notice->text());
         busyTold = busyTold || window->ShownPageBusyNotice();
         if (!sinceRequest.isValid()) {
-            if (sinceSwitch.elapsed() < 3000)
+            if (sinceSwitch.elapsed() < GetParam().atMs)
                 return;
             sinceRequest.start();
             pageKept.Start(window->WebEditorBrowser(Markdown.type).RenderProcessId());
@@ -158,9 +180,12 @@ TEST_P(BusyPageCallTest, ARequestGivenWhileTheSwitchsSaveWaitsIsAnsweredInBounde
     // The page is left as it is: not taken for hung.
     EXPECT_FALSE(hungAtQuestion);
 
-    if (GetParam().request == LeaveRequest::ClickOnAnotherNote) {
+    if (GetParam().request == LeaveRequest::ClickOnAnotherNote || GetParam().request == LeaveRequest::TreeKey) {
+        // The note clicked last opens; a key the question dropped moves nothing.
+        const Text opens = GetParam().request == LeaveRequest::ClickOnAnotherNote ? OtherNote : AwayNote;
         EXPECT_TRUE(WaitUntil(
-            [&] { return window->OpenNodePath == AwayNote && window->OpenNodeFilled == 1; }, 60000));
+            [&] { return window->OpenNodePath == opens && window->OpenNodeFilled == 1; }, 60000))
+            << window->OpenNodePath.toStdString();
         // The page still loops: a close now has nothing to wait for it for.
         QElapsedTimer sinceClose;
         PageKeptWatch keptSinceClose;
@@ -187,6 +212,106 @@ TEST_P(BusyPageCallTest, ARequestGivenWhileTheSwitchsSaveWaitsIsAnsweredInBounde
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, BusyPageCallTest,
-    ::testing::Values(BusyCallCase { LeaveRequest::ClickOnAnotherNote, false },
-        BusyCallCase { LeaveRequest::Close, false }, BusyCallCase { LeaveRequest::End, false },
-        BusyCallCase { LeaveRequest::Close, true }));
+    ::testing::Values(BusyCallCase { LeaveRequest::ClickOnAnotherNote, 200, false },
+        BusyCallCase { LeaveRequest::ClickOnAnotherNote, 3000, false },
+        BusyCallCase { LeaveRequest::Close, 200, false }, BusyCallCase { LeaveRequest::Close, 1000, false },
+        BusyCallCase { LeaveRequest::Close, 3000, false }, BusyCallCase { LeaveRequest::End, 200, false },
+        BusyCallCase { LeaveRequest::End, 1000, false }, BusyCallCase { LeaveRequest::End, 3000, false },
+        BusyCallCase { LeaveRequest::TreeKey, 200, false }, BusyCallCase { LeaveRequest::TreeKey, 1000, false },
+        BusyCallCase { LeaveRequest::TreeKey, 3000, false }, BusyCallCase { LeaveRequest::Close, 1000, true },
+        BusyCallCase { LeaveRequest::TreeKey, 200, true }));
+
+// Regression: a command's calls into the looping page each waited for it
+// anew once a close had given the first one up (the command's own save, its
+// edit, then the close's save), and the close was answered after half a
+// minute; the edit that 清空 or 粘贴 did not make went untold. Now the close,
+// given seconds into the command's wait, gives that wait up and nothing of
+// the command or the close waits for the page again: a question comes in
+// bounded time (the close's, or the switch's that 新建 makes, which the close
+// waits for), its safe answer keeps the window and the edit, no box shows
+// over another, and what was not saved or made is told.
+TEST_P(CommandOnABusyPageTest, ACloseDuringTheCommandIsAnsweredOnceInBoundedTime)
+{
+    auto window = OpenWindowOnScreen();
+    ASSERT_TRUE(TypeIntoTheNote(*window));
+    const Text markdownText = NodeFileText(Root(), Markdown.first);
+    SetClipboardText(QStringLiteral("pasted"));
+    // The page takes the key it loops at before the command comes.
+    ASSERT_TRUE(input.TypeText(QStringLiteral("q")));
+    ASSERT_TRUE(input.WaitUntilReceived(*window));
+    QElapsedTimer sinceCommand;
+    QElapsedTimer sinceClose;
+    PageKeptWatch pageKept;
+    Text asked;
+    qint64 askedAfterMs = -1;
+    bool askedInBound = false;
+    int boxesAtOnce = 0;
+    QElapsedTimer sinceAnswer;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!sinceClose.isValid()) {
+            if (sinceCommand.elapsed() < 3500)
+                return;
+            sinceClose.start();
+            pageKept.Start(window->WebEditorBrowser(Markdown.type).RenderProcessId());
+            input.PressKey("F4", Qt::AltModifier);
+            return;
+        }
+        int shown = 0;
+        rg_TovrinXinXiKuangLei* question = nullptr;
+        for (rg_TovrinXinXiKuangLei* box : OpenDialogsOf<rg_TovrinXinXiKuangLei>())
+            if (box->isVisible()) {
+                ++shown;
+                question = box;
+            }
+        boxesAtOnce = qMax(boxesAtOnce, shown);
+        if (!question || sinceAnswer.isValid())
+            return;
+        askedAfterMs = sinceClose.elapsed();
+        askedInBound = pageKept.InBound(sinceClose, 10000);
+        asked = question->Message;
+        // The answer that keeps the edit: 取消 or 继续编辑, after a moment.
+        sinceAnswer.start();
+        QTimer::singleShot(500, question, [this, question] {
+            const rg_TovrinAnNiu1* stay = question->ButtonById(InfoBoxButton::Cancel);
+            SendClickNow(*stay, stay->rect().center());
+        });
+    });
+    watch.start(20);
+    sinceCommand.start();
+    switch (GetParam()) {
+    case Command::Clear:
+        input.Click(window->ClearContentButton, window->ClearContentButton.rect().center());
+        break;
+    case Command::Paste:
+        input.Click(window->PasteContentButton, window->PasteContentButton.rect().center());
+        break;
+    case Command::NewNote:
+        input.Click(window->NewTextNodeButton, window->NewTextNodeButton.rect().center());
+        break;
+    case Command::BackupNow:
+        QTimer::singleShot(0, window.get(), [&] { window->OnButtonClick(&window->BackupButton, 0); });
+        break;
+    }
+    // Answered, and nothing asks again for a while.
+    ASSERT_TRUE(WaitUntil([&] { return sinceAnswer.isValid() && sinceAnswer.elapsed() > 5000; }, 180000))
+        << "no question came";
+    EXPECT_TRUE(OpenDialogsOf<rg_TovrinXinXiKuangLei>().isEmpty()) << "asked again";
+    EXPECT_TRUE(askedInBound) << "the question came " << askedAfterMs << " ms after the close, the page kept "
+                              << pageKept.KeptMs() << " ms from a processor";
+    EXPECT_TRUE(asked.startsWith(window->Texts.NoteNotSaved)) << asked.toStdString();
+    EXPECT_LE(boxesAtOnce, 1) << "boxes shown over one another";
+    EXPECT_TRUE(window->isVisible());
+    // The note was not saved, and an edit that was not made says so too.
+    const QString title = window->windowTitle();
+    if (GetParam() == Command::Clear || GetParam() == Command::Paste)
+        EXPECT_TRUE(title.contains(window->Texts.EditNotMade)) << title.toStdString();
+    else
+        EXPECT_TRUE(title.contains(QStringLiteral("笔记没有保存"))) << title.toStdString();
+    watch.stop();
+    window.reset();
+    EXPECT_EQ(NodeFileText(Root(), Markdown.first), markdownText);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, CommandOnABusyPageTest,
+    ::testing::Values(Command::Clear, Command::Paste, Command::NewNote, Command::BackupNow));

@@ -49,8 +49,9 @@ inline void SendEndRequestTo(rg_ZhuChuangKouLei* window)
 }
 
 // What the user does to go elsewhere while the window waits for a page: a
-// click on another note's row, Alt+F4, the system's end request.
-enum class LeaveRequest { ClickOnAnotherNote, Close, End };
+// click on another note's row, Alt+F4, the system's end request, a key that
+// moves the note tree's selection (End, the tree having the focus).
+enum class LeaveRequest { ClickOnAnotherNote, Close, End, TreeKey };
 
 class RealInputTest : public ::testing::Test {
 protected:
@@ -121,6 +122,9 @@ protected:
             break;
         case LeaveRequest::End:
             SendEndRequestTo(&window);
+            break;
+        case LeaveRequest::TreeKey:
+            input.PressKey("End");
             break;
         }
     }

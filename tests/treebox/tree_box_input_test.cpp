@@ -67,6 +67,26 @@ TEST_F(TreeBoxInputTest, UpAndDownWrapAroundTheVisibleRows)
     EXPECT_EQ(box->SelectedItem, 1);
 }
 
+// The focus given to the box (its owner's "give the tree the keys") reaches
+// the row surface, which takes the keys: the next key moves the selection.
+TEST_F(TreeBoxInputTest, FocusGivenToTheBoxReachesThePartThatTakesTheKeys)
+{
+    Make();
+    Load(Levels({ 0, 0, 0 }));
+    QLineEdit other(window.get());
+    other.show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 30000));
+    other.setFocus();
+    ASSERT_TRUE(other.hasFocus());
+    box->SelectItem(0);
+    box->setFocus();
+    EXPECT_EQ(QApplication::focusWidget(), &box->RowSurface);
+    EXPECT_TRUE(box->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(box->SelectedItem, 1);
+}
+
 TEST_F(TreeBoxInputTest, UpAndDownSkipCollapsedChildrenAndAHiddenSelectionCountsAsNone)
 {
     Make();

@@ -1,0 +1,31 @@
+#include "app/mainwindow/user_request_waits.h"
+
+#include "platform/browser_box.h"
+#include "platform/message_loop.h"
+
+KeptTimes UserRequestWaits::KeptNow(qint64 pid)
+{
+    // A page whose process is stopped cannot run either.
+    pageStopped_.Look(pid, GetTickCount64Ms());
+    // Not the page's main thread alone: one that sleeps while it waits for
+    // another thread, of its own or of the engine in this program, that a
+    // loaded machine keeps from a processor, could not work either.
+    return { pid, PageWorkThreadDelays(pid), pageStopped_.Ms(), ProcessCpuMs(pid) };
+}
+
+void UserRequestWaits::CallWaitLooks(int64_t waitNumber, qint64 pid)
+{
+    if (waitNumber == keptWaitNumber_)
+        return;
+    keptWaitNumber_ = waitNumber;
+    keptAtCallWait_ = KeptNow(pid);
+}
+
+bool UserRequestWaits::CallGivesWay(qint64 pid, qint64 waitedMs, qint64 busyAfterMs, qint64 limitMs)
+{
+    // A page that only gets little of a loaded processor is given the time
+    // it could work, as an open is, up to a limit of real time.
+    const KeptTimes kept = KeptNow(pid);
+    return waitedMs - kept.Since(keptAtCallWait_) >= busyAfterMs
+        || waitedMs - kept.StoppedSince(keptAtCallWait_) >= limitMs;
+}
