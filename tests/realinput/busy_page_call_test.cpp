@@ -30,7 +30,7 @@ const Text OtherNote = NotePairs[1].first; // 网页
 
 struct BusyCallCase {
     LeaveRequest request;
-    int atMs; // how long after the switch's click the request comes
+    int atMs; // how long after the switch's save began to wait the request comes
     bool busy;
 };
 
@@ -113,7 +113,8 @@ TEST_P(BusyPageCallTest, ARequestGivenWhileTheSwitchsSaveWaitsIsAnsweredInBounde
     }
     // The key the page loops at, then the click that saves the note.
     ASSERT_TRUE(input.TypeText(QStringLiteral("q")));
-    QElapsedTimer sinceSwitch;
+    // From the moment the switch's save begins to wait for the page.
+    QElapsedTimer sinceWait;
     QElapsedTimer sinceRequest;
     PageKeptWatch pageKept;
     QPointer<rg_TovrinXinXiKuangLei> question;
@@ -135,7 +136,9 @@ TEST_P(BusyPageCallTest, ARequestGivenWhileTheSwitchsSaveWaitsIsAnsweredInBounde
             notices.append(notice->text());
         busyTold = busyTold || window->ShownPageBusyNotice();
         if (!sinceRequest.isValid()) {
-            if (sinceSwitch.elapsed() < GetParam().atMs)
+            if (!sinceWait.isValid() && BrowserBox::LiveWaitMs() >= 0)
+                sinceWait.start();
+            if (!sinceWait.isValid() || sinceWait.elapsed() < GetParam().atMs)
                 return;
             sinceRequest.start();
             pageKept.Start(window->WebEditorBrowser(Markdown.type).RenderProcessId());
@@ -163,7 +166,6 @@ TEST_P(BusyPageCallTest, ARequestGivenWhileTheSwitchsSaveWaitsIsAnsweredInBounde
             SendClickNow(*drop, drop->rect().center());
         }
     });
-    sinceSwitch.start();
     watch.start(20);
     SendClickNow(window->NoteTreeBox.RowSurface, awayRow);
     ASSERT_TRUE(WaitUntil([&] { return dropped && (question.isNull() || !question->isVisible()); }, 180000))
