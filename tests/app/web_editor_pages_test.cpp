@@ -56,6 +56,13 @@ bool AThreadKeepsRunning(qint64 pid)
     return true;
 }
 
+// The processor time the process's main thread (a page's scripts run there)
+// has used, in milliseconds; -1 when it cannot be read.
+qint64 MainThreadCpuMs(qint64 pid)
+{
+    return ClockTicksToMs(StatCpuTicks(ProcStatFields(QStringLiteral("/proc/%1/task/%1/stat").arg(pid))));
+}
+
 Text ProgramFolderOfBuild()
 {
     return ToProgramPath(QStringLiteral(NOTES_PROGRAM_DIR)) + QLatin1Char('\\');
@@ -360,14 +367,21 @@ TEST_F(WebEditorPagesTest, ABusyPageIsWaitedForAndOnlyAHungOrLostOneGivesNoText)
         << "a page that took a note after the load gave up holds no note";
 
     // A page at work on one call past totalMs counts as hung too. totalMs
-    // is processor time: the call works ten times as long in real time, so
-    // that a page given a tenth of a processor on a loaded machine passes it.
+    // is processor time: the call works until the page's thread has run
+    // twice as long, however long a loaded machine makes that, so that
+    // the page is still at work when it is given up on and while the steps
+    // after look at it. It is not given up on before its thread has spent
+    // totalMs: the program reads the same count, between the two reads here.
     Pages().PageWait.totalMs = 1000;
     ASSERT_TRUE(Pages().LoadWebEditor(QStringLiteral("第四篇"), WebEditorType::Markdown));
     EXPECT_EQ(editable(), QStringLiteral("\"true\""));
-    HoldBackPageCall(*markdown_, object, QStringLiteral("getMarkdown"), 10000);
+    const qint64 pagePid = markdown_->RenderProcessId();
+    const qint64 ranBefore = MainThreadCpuMs(pagePid);
+    HoldBackPageCallForWork(*markdown_, object, QStringLiteral("getMarkdown"), 2 * Pages().PageWait.totalMs);
     EXPECT_EQ(Pages().GetWebEditorText(WebEditorType::Markdown, &status), Text());
     EXPECT_EQ(status, ScriptStatus::NoAnswer);
+    ASSERT_GE(ranBefore, 0);
+    EXPECT_GT(MainThreadCpuMs(pagePid) - ranBefore, Pages().PageWait.totalMs);
     Pages().PageWait = LivePageLimits();
     // Taken for hung, the page is not waited for again until it answers a
     // look, once its work is done: a call fails at once (with no bound on
@@ -376,7 +390,9 @@ TEST_F(WebEditorPagesTest, ABusyPageIsWaitedForAndOnlyAHungOrLostOneGivesNoText)
     Pages().PageWait = LivePageLimits { 3600000, -1 };
     EXPECT_FALSE(Pages().LoadWebEditor(QStringLiteral("不等"), WebEditorType::Markdown));
     Pages().PageWait = LivePageLimits();
-    ASSERT_TRUE(WaitUntil([&] { return !Pages().IsPageHung(WebEditorType::Markdown); }, 30000));
+    // The rest of its work first: a loaded machine may take long over it.
+    ASSERT_TRUE(WaitUntil(
+        [&] { return !Pages().IsPageHung(WebEditorType::Markdown); }, PageWorkCapMs + PageAnswerLimitMs));
 
     // Gone: a page whose process ends during a read gives no text at once.
     ASSERT_TRUE(Pages().LoadWebEditor(QStringLiteral("第五篇"), WebEditorType::Markdown));

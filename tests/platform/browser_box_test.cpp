@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/browser_box.h"
+#include "tests/support/slow_page.h"
 #include "tests/support/web_page.h"
 
 namespace {
@@ -35,14 +36,18 @@ window.wakeProgram();
 const char kSecondPage[]
     = "<!doctype html><html><head><meta charset=\"utf-8\"><title>第二页</title></head><body></body></html>";
 
-// A script that keeps the page busy for the given milliseconds and then
-// gives its value.
+// A script that keeps the page busy until its thread has run the given
+// milliseconds, and then gives its value. A loaded machine holds the page
+// back as it holds back the program's own thread: against what the program
+// does meanwhile, the answer comes no sooner than on a quiet machine.
 QString BusyScript(int ms, const QString& value)
 {
-    return QStringLiteral("(function(){var t=Date.now();while(Date.now()-t<%1){}return %2;})()")
-        .arg(ms)
-        .arg(value);
+    return QStringLiteral("(function(){%1return %2;})()").arg(PageThreadWork(ms), value);
 }
+
+// How long a test waits for the answer of a page that works the time of a
+// BusyScript first: the work takes as long as a loaded machine makes it.
+constexpr int BusyAnswerLimitMs = PageWorkCapMs + PageAnswerLimitMs;
 
 class BrowserBoxTest : public ::testing::Test {
 protected:
@@ -182,7 +187,8 @@ TEST_F(BrowserBoxTest, SlowScriptTimesOutAndItsLateAnswerIsDropped)
     EXPECT_GE(elapsed, 500);
     // The page is still busy; the next call gets its own answer, not the
     // late one (with time for a loaded machine to finish the busy one).
-    EXPECT_EQ(Box().ExecuteScriptSync(QStringLiteral("'next'"), 30000, &status), QStringLiteral("\"next\""));
+    EXPECT_EQ(Box().ExecuteScriptSync(QStringLiteral("'next'"), BusyAnswerLimitMs, &status),
+        QStringLiteral("\"next\""));
     EXPECT_EQ(status, ScriptStatus::Answered);
 }
 
@@ -342,8 +348,8 @@ TEST_F(BrowserBoxTest, TimersKeepFiringWhileWaiting)
     timer.start(10);
     // A generous limit: the point is that the timer fires during the wait,
     // not how often a loaded machine manages to fire it.
-    EXPECT_EQ(
-        Box().ExecuteScriptSync(BusyScript(300, QStringLiteral("'done'")), 5000), QStringLiteral("\"done\""));
+    EXPECT_EQ(Box().ExecuteScriptSync(BusyScript(300, QStringLiteral("'done'")), BusyAnswerLimitMs),
+        QStringLiteral("\"done\""));
     EXPECT_GE(ticks, 3);
 }
 

@@ -189,6 +189,9 @@ TEST_P(BusyPageCallTest, ARequestGivenWhileTheSwitchsSaveWaitsIsAnsweredInBounde
             [&] { return window->OpenNodePath == opens && window->OpenNodeFilled == 1; }, 60000))
             << window->OpenNodePath.toStdString();
         // The page still loops: a close now has nothing to wait for it for.
+        // Alt+F4 goes to the window the window manager made active again
+        // after the question, which a loaded machine may take a while to do.
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 60000));
         QElapsedTimer sinceClose;
         PageKeptWatch keptSinceClose;
         keptSinceClose.Start(window->WebEditorBrowser(Markdown.type).RenderProcessId());

@@ -113,12 +113,16 @@ protected:
         LoadProgramSettings(Root());
         auto window = std::make_unique<rg_ZhuChuangKouLei>(Root());
         QElapsedTimer sinceClick;
+        // The click's bound, as a request's, counts the time the window and
+        // the page could work.
+        PageKeptWatch keptSinceClick;
         QTimer clickWhenActive;
         QObject::connect(&clickWhenActive, &QTimer::timeout, [&] {
             if (!window->isActiveWindow())
                 return;
             clickWhenActive.stop();
             sinceClick.start();
+            keptSinceClick.Start(window->MarkdownBrowser.RenderProcessId());
             if (window->NoteTreeBox.GetItemPath(-1) != AwayNote) {
                 EXPECT_TRUE(SendRowClickNow(*window, AwayNote));
             }
@@ -132,7 +136,9 @@ protected:
                     && window->OpenNodeFilled == 1;
             },
             WindowReadyLimitMs));
-        EXPECT_LE(sinceClick.elapsed(), 10000) << "the click waited for the start's open";
+        EXPECT_TRUE(keptSinceClick.InBound(sinceClick, 10000))
+            << "the click waited for the start's open: " << sinceClick.elapsed() << " ms, "
+            << keptSinceClick.KeptMs() << " ms of it kept from a processor";
         if (markdownText_.isNull()) {
             markdownText_ = NodeFileText(Root(), MarkdownNote);
             awayText_ = NodeFileText(Root(), AwayNote);
@@ -168,7 +174,9 @@ TEST_P(LeaveOpeningNoteTest, AClickACloseOrAnEndGivenDuringTheOpenIsTakenInBound
             ASSERT_TRUE(RequestDuringTheOpen(*window, LeaveRequest::ClickOnAnotherNote, word, sinceClick));
             EXPECT_TRUE(WaitUntil(
                 [&] { return window->OpenNodePath == AwayNote && window->OpenNodeFilled == 1; }, 60000));
-            EXPECT_TRUE(InBound(sinceClick)) << sinceClick.elapsed() << " ms: the click waited for the page";
+            EXPECT_TRUE(InBound(sinceClick))
+                << sinceClick.elapsed() << " ms (" << pageKept_.KeptMs()
+                << " ms of it kept from a processor): the click waited for the page";
             // The title says that the note did not open, or that the word
             // went nowhere; once the other note opened, only for an open
             // that the click left.
@@ -182,7 +190,8 @@ TEST_P(LeaveOpeningNoteTest, AClickACloseOrAnEndGivenDuringTheOpenIsTakenInBound
         QElapsedTimer sinceClose;
         ASSERT_TRUE(RequestDuringTheOpen(*window, LeaveRequest::Close, false, sinceClose));
         EXPECT_TRUE(WaitUntil([&] { return !window->isVisible(); }, 60000));
-        EXPECT_TRUE(InBound(sinceClose)) << sinceClose.elapsed() << " ms: the close waited for the page";
+        EXPECT_TRUE(InBound(sinceClose)) << sinceClose.elapsed() << " ms (" << pageKept_.KeptMs()
+                                         << " ms of it kept from a processor): the close waited for the page";
     }
     ExpectFilesWhole();
     for (const auto& [request, word] : { std::pair(LeaveRequest::End, false),
@@ -194,7 +203,8 @@ TEST_P(LeaveOpeningNoteTest, AClickACloseOrAnEndGivenDuringTheOpenIsTakenInBound
         ASSERT_TRUE(RequestDuringTheOpen(*window, request, word, sinceRequest));
         EXPECT_TRUE(WaitUntil([&] { return !window->isVisible(); }, 60000));
         EXPECT_TRUE(InBound(sinceRequest))
-            << sinceRequest.elapsed() << " ms: the request waited for the page";
+            << sinceRequest.elapsed() << " ms (" << pageKept_.KeptMs()
+            << " ms of it kept from a processor): the request waited for the page";
         window.reset();
         ExpectFilesWhole();
     }

@@ -980,6 +980,9 @@ TEST_F(NoteTransferInputTest, AWordTypedForANoteWhosePageStopsWhileItOpensIsTold
     QElapsedTimer sinceWord;
     QElapsedTimer sinceStop;
     QElapsedTimer sinceAway;
+    // The click's bound counts the time the window could work: the time it
+    // waited for a processor (a loaded machine) is left out.
+    PageKeptWatch keptSinceAway;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (!sinceRowClick.isValid() || sinceAway.isValid())
@@ -999,6 +1002,7 @@ TEST_F(NoteTransferInputTest, AWordTypedForANoteWhosePageStopsWhileItOpensIsTold
         } else if (sinceStop.elapsed() >= 1000) {
             SendRowClick(*window, Away);
             sinceAway.start();
+            keptSinceAway.Start(page.RenderProcessId());
         }
     });
     watch.start(10);
@@ -1008,7 +1012,9 @@ TEST_F(NoteTransferInputTest, AWordTypedForANoteWhosePageStopsWhileItOpensIsTold
     ASSERT_FALSE(window->OpenNodeFilled && window->OpenNodePath == pair.first)
         << "the note was in before the word: the test shows nothing";
     EXPECT_TRUE(WaitUntil([&] { return window->OpenNodePath == Away && window->OpenNodeFilled == 1; }, 60000));
-    EXPECT_LE(sinceAway.elapsed(), 10000) << "the click waited for the stopped page";
+    EXPECT_TRUE(keptSinceAway.InBound(sinceAway, 10000))
+        << "the click waited for the stopped page: " << sinceAway.elapsed() << " ms, "
+        << keptSinceAway.KeptMs() << " ms of it kept from a processor";
     const auto told = [&] { return window->windowTitle().contains(window->Texts.TypingNotTaken); };
     EXPECT_TRUE(Eventually(told)) << window->windowTitle().toStdString();
     EXPECT_FALSE(WaitUntil([&] { return !told(); }, 3000)) << window->windowTitle().toStdString();

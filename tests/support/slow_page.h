@@ -23,20 +23,61 @@
 #include <unistd.h>
 #include <vector>
 
-// Holds the next call (or every call, with once false) of the page object's
-// method back for ms milliseconds of work on the page's thread before it
-// runs, as a page busy with a large document would. object is e.g.
+// How long, in real time, a page kept at work for some of its thread's running
+// time (PageThreadWork) works at most: a guard that ends a test whose page
+// never gets the processor, never a time the test counts on.
+constexpr int PageWorkCapMs = 300000;
+
+// A statement for the page's thread that works until the thread has run ms
+// milliseconds: time it did not run (kept from the processor on a loaded
+// machine, or stopped) does not count, so it takes as long as whatever holds
+// the page back makes it, as the page's own work would. A step of the loop
+// takes microseconds (the page's clock shows tenths of a millisecond); a step
+// of a millisecond or more is time the thread did not run. The scheduler takes
+// the processor from a busy thread for milliseconds at a time, so what counts
+// as work is the thread's processor time but for a small part. After capMs of
+// real time it ends all the same.
+inline QString PageThreadWork(int ms, int capMs = PageWorkCapMs)
+{
+    return QStringLiteral("{let worked=0;const start=performance.now();let last=start;"
+                          "while(worked<%1&&last-start<%2){const now=performance.now();"
+                          "if(now-last<1)worked+=now-last;last=now;}}")
+        .arg(ms)
+        .arg(capMs);
+}
+
+// Makes the next call (or every call, with once false) of the page object's
+// method run the statement `work` on the page's thread first. object is e.g.
 // "window.MarkdownEditor"; nothing waits for the page here.
+inline void WorkBeforePageCall(
+    BrowserBox& box, const QString& object, const QString& method, const QString& work, bool once = true)
+{
+    const QString script
+        = QStringLiteral(
+            "(function(){const o=%1;const f=o.%2;o.%2=function(){%3%4return f.apply(o,arguments);};})();")
+              .arg(object, method, work, once ? QStringLiteral("o.%1=f;").arg(method) : QString());
+    box.WebView()->page()->runJavaScript(script, QWebEngineScript::MainWorld);
+}
+
+// Holds the next call (or every call, with once false) of the page object's
+// method back for ms milliseconds of real time, the page's thread at work
+// meanwhile, as a page busy with a large document would: a wait that has to
+// last longer than a time. On a loaded machine the thread may run a small part
+// of that time; where the page has to spend processor time, see
+// HoldBackPageCallForWork.
 inline void HoldBackPageCall(
     BrowserBox& box, const QString& object, const QString& method, int ms, bool once = true)
 {
-    const QString script = QStringLiteral(
-        "(function(){const o=%1;const f=o.%2;o.%2=function(){const t=Date.now();while(Date.now()-t<%3){}"
-        "%4return f.apply(o,arguments);};})();")
-                               .arg(object, method)
-                               .arg(ms)
-                               .arg(once ? QStringLiteral("o.%1=f;").arg(method) : QString());
-    box.WebView()->page()->runJavaScript(script, QWebEngineScript::MainWorld);
+    WorkBeforePageCall(
+        box, object, method, QStringLiteral("{const t=Date.now();while(Date.now()-t<%1){}}").arg(ms), once);
+}
+
+// Holds the next call of the page object's method back until the page's
+// thread has run ms milliseconds on it (PageThreadWork), however long a
+// loaded machine makes that.
+inline void HoldBackPageCallForWork(BrowserBox& box, const QString& object, const QString& method, int ms)
+{
+    WorkBeforePageCall(box, object, method, PageThreadWork(ms));
 }
 
 // Keeps the page's thread busy for ms milliseconds from now, without a wait.
@@ -70,17 +111,11 @@ inline void SlowPageLoad(BrowserBox& box, int ms)
         QStringLiteral("(function(){const t=Date.now();while(Date.now()-t<%1){}})();").arg(ms));
 }
 
-// The same with ms milliseconds that the page's thread ran: time it did not
-// run (it was stopped, or kept from the processor) does not count, so the
-// load takes as long as whatever holds the page back lets it.
+// The same with ms milliseconds that the page's thread ran (PageThreadWork):
+// the load takes as long as whatever holds the page back makes it.
 inline void PageLoadWork(BrowserBox& box, int ms)
 {
-    // A step of the loop takes microseconds; a longer one is time the thread
-    // did not run.
-    RunAtEachPageLoad(box, QStringLiteral("page-load-work"),
-        QStringLiteral("(function(){let worked=0;let last=performance.now();while(worked<%1){"
-                       "const now=performance.now();if(now-last<2)worked+=now-last;last=now;}})();")
-            .arg(ms));
+    RunAtEachPageLoad(box, QStringLiteral("page-load-work"), PageThreadWork(ms));
 }
 
 // Stops the page's render process (it neither works nor answers, as a hung
