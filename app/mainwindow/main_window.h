@@ -295,9 +295,12 @@ public:
     // is busy; and a close, an end request or a press or a key that goes
     // elsewhere, given at any moment of the wait, gives the call up once it
     // has waited this long (counted as OpenWaitAfterLeaveMs is, up to the
-    // same limit). What the request makes next does not wait for that page
-    // again until it answers (WebEditorPages::CutWaitsForUser).
+    // same limit). The switch to a note the user chose, and the close's
+    // save, give it up after the longer time. What the request makes next
+    // does not wait for that page again until it answers
+    // (WebEditorPages::CutWaitsForUser).
     int PageBusyAfterMs = 2000;
+    int RequestsOwnCallWaitMs = 3500;
     // The notice over the editors that the page keeps a call waiting; null
     // while none shows.
     const QLabel* ShownPageBusyNotice() const;
@@ -693,10 +696,11 @@ private:
     // The page calls have stopped waiting: the busy notice goes.
     void PageCallsAnswered();
     void ShowPageBusyNotice();
-    // Whether the user asks to go elsewhere than the page call under way: a
-    // close or an end under way, or a press or a key for another note or a
-    // command waiting in the queue.
-    bool UserAsksToLeave();
+    // How long (counted as CallGivesWay does) the page call under way waits
+    // for a request of the user's to go elsewhere: PageBusyAfterMs for one
+    // given meanwhile, RequestsOwnCallWaitMs for the switch's or the close's
+    // own save; -1 while the user asks for nothing.
+    qint64 WaitForUserRequestMs();
     QTimer callsAnswered_; // runs out once no call has waited for a while
     QLabel pageBusyNotice_;
     // Where a press outside the page of the note that is opening goes: a

@@ -12,13 +12,23 @@ qint64 rg_ZhuChuangKouLei::OpenPagePid()
     return OpenNodeType != 0 ? WebEditorBrowser(OpenNodeType).RenderProcessId() : 0;
 }
 
-bool rg_ZhuChuangKouLei::UserAsksToLeave()
+qint64 rg_ZhuChuangKouLei::WaitForUserRequestMs()
 {
-    // A close or an end stands from the moment it is given until the window
-    // ends or the user turns it down; a press or a key that goes elsewhere
-    // while it waits in the queue. Either counts whenever it came in the
-    // wait, before the window said that the page was busy or after.
-    return ending_ != Ending::None || WaitingInputAims().elsewhere;
+    // A close or an end given while a note went in or out, or a press or a
+    // key that goes elsewhere waiting in the queue, came for this call: it
+    // counts whenever it came in the wait, before the window said that the
+    // page was busy or after, and stands until the window ends or the user
+    // turns it down.
+    const bool givenMeanwhile = ending_ == Ending::CloseWaits || ending_ == Ending::EndWaits
+        || ending_ == Ending::ExitWaits || WaitingInputAims().elsewhere;
+    if (givenMeanwhile)
+        return PageBusyAfterMs;
+    // The switch to the note the user chose, or the close's or the end's
+    // save, is itself what the user asked for: a page at work on the read
+    // gets a little longer.
+    if (ending_ == Ending::Saving || InNoteTransfer(NoteTransfer::Kind::Switch))
+        return RequestsOwnCallWaitMs;
+    return -1;
 }
 
 void rg_ZhuChuangKouLei::OnPageCallWaits(qint64 waitedMs)
@@ -36,8 +46,8 @@ void rg_ZhuChuangKouLei::OnPageCallWaits(qint64 waitedMs)
         return;
     // The page is left as it is: a save tried again later reads it once it
     // answers.
-    if (UserAsksToLeave()
-        && requestWaits_.CallGivesWay(OpenPagePid(), waitedMs, PageBusyAfterMs, OpenWaitAfterLeaveLimitMs))
+    if (const qint64 waitMs = WaitForUserRequestMs();
+        waitMs >= 0 && requestWaits_.CallGivesWay(OpenPagePid(), waitedMs, waitMs, OpenWaitAfterLeaveLimitMs))
         WebEditors.CutWaitsForUser();
 }
 

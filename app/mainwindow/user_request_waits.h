@@ -3,9 +3,9 @@
 // elsewhere (a close, an end request, the tray's exit, a press or a key for
 // another note or a command). The request counts from the moment it is
 // given, whenever that is in the wait, until it is answered; the window asks
-// whether one stands (rg_ZhuChuangKouLei::UserAsksToLeave). A page call's
-// wait gives way to it once the page could have worked a while since the
-// wait's first look; the open of a note gives what the user typed for it a
+// whether one stands (rg_ZhuChuangKouLei::WaitForUserRequestMs). A page
+// call's wait gives way to it once the page could have worked a while since
+// the wait's first look; the open of a note gives what the user typed for it a
 // longer while (OpenLeave). A page whose call gave way is not waited for
 // again until it answers (WebEditorPages::CutWaitsForUser), so that one
 // request is waited for once.

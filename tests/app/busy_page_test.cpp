@@ -55,7 +55,7 @@ TEST_F(BusyPageTest, AnEditLeftInABusyPageReachesItsFileAndAHungPageAsksFirst)
         SCOPED_TRACE(note.first.toStdString());
         ASSERT_TRUE(Open(note.first));
         ASSERT_TRUE(TypeInto(note, QStringLiteral("busy 打字")));
-        HoldBackPageCall(Page(note), note.object, note.getter, 6000);
+        HoldBackPageCall(Page(note), note.object, note.getter, 3200);
         ASSERT_TRUE(Open(Away));
         EXPECT_TRUE(FileText(note.first).contains(QStringLiteral("busy 打字")))
             << FileText(note.first).toStdString();
@@ -82,8 +82,10 @@ TEST_F(BusyPageTest, AnEditLeftInABusyPageReachesItsFileAndAHungPageAsksFirst)
 }
 
 // Closing the window while the open note's page is busy saves its edit
-// first, also when the close comes during a switch's wait; a hung page asks
-// before the window closes without the edit.
+// first; a close during a switch's wait gives the wait up once the page
+// could have worked 2 s, and the switch's question keeps the edit for
+// 重试保存, after which the close goes on. A hung page asks before the
+// window closes without the edit.
 TEST_F(BusyPageTest, ClosingWithABusyPageSavesTheEditAndWithAHungPageAsksFirst)
 {
     const WebNote& note = WebNotes[0];
@@ -101,16 +103,23 @@ TEST_F(BusyPageTest, ClosingWithABusyPageSavesTheEditAndWithAHungPageAsksFirst)
 
     ASSERT_TRUE(TypeInto(note, QStringLiteral("closed during a switch ")));
     HoldBackPageCall(Page(note), note.object, note.getter, 5000);
-    QTimer::singleShot(1000, window.get(), [this] { window->close(); });
-    Click(Away);
-    ASSERT_TRUE(Eventually([&] { return !window->isVisible(); }));
+    {
+        // A loaded machine may let the page finish before it could have
+        // worked 2 s: then nothing asks.
+        BoxAnswers retry(InfoBoxButton::Yes);
+        QTimer::singleShot(1000, window.get(), [this] { window->close(); });
+        Click(Away);
+        ASSERT_TRUE(Eventually([&] { return !window->isVisible(); }));
+        for (const QString& asked : retry.seen)
+            EXPECT_TRUE(asked.startsWith(window->Texts.NoteNotSaved)) << asked.toStdString();
+    }
     EXPECT_TRUE(FileText(note.first).contains(QStringLiteral("closed during a switch hung at close ")))
         << FileText(note.first).toStdString();
 
     window = OpenMainWindow(Root());
     ASSERT_TRUE(Open(note.first));
     ASSERT_TRUE(TypeInto(note, QStringLiteral("busy at close ")));
-    HoldBackPageCall(Page(note), note.object, note.getter, 5000);
+    HoldBackPageCall(Page(note), note.object, note.getter, 3200);
     EXPECT_TRUE(window->close());
     EXPECT_TRUE(FileText(note.first).startsWith(QStringLiteral("busy at close ")))
         << FileText(note.first).toStdString();
