@@ -320,3 +320,47 @@ TEST_P(CommandOnABusyPageTest, ACloseDuringTheCommandIsAnsweredOnceInBoundedTime
 
 INSTANTIATE_TEST_SUITE_P(Commands, CommandOnABusyPageTest,
     ::testing::Values(Command::Clear, Command::Paste, Command::NewNote, Command::BackupNow));
+
+// Regression: words typed into the note while the switch's save waited for
+// its page were dropped by the save's question (they were aimed at the
+// window as it was before it), and after 放弃修改 nothing said so. They
+// reach no file, and the title tells that they were not taken.
+TEST_F(LoopingPageTest, WordsTypedWhileTheSwitchsSaveWaitsAreToldWhenTheQuestionDropsThem)
+{
+    auto window = OpenWindowOnScreen();
+    ASSERT_TRUE(TypeIntoTheNote(*window));
+    const Text markdownText = NodeFileText(Root(), Markdown.first);
+    const Text awayText = NodeFileText(Root(), AwayNote);
+    const QPoint awayRow = TreeRowPoint(window->NoteTreeBox, ItemOfPath(window->NoteTreeBox, AwayNote));
+    ASSERT_FALSE(awayRow.isNull());
+    ASSERT_TRUE(input.TypeText(QStringLiteral("q")));
+    QWidget& pageInput = *PageInput(window->WebEditorBrowser(Markdown.type));
+    bool typed = false;
+    bool dropped = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        // Once the save waits: a click into the note and a word.
+        if (!typed && BrowserBox::LiveWaitMs() >= 0) {
+            typed = true;
+            SendClickNow(pageInput, pageInput.rect().center());
+            input.TypeText(QStringLiteral("xyz"));
+            return;
+        }
+        const QList<rg_TovrinXinXiKuangLei*> open = OpenDialogsOf<rg_TovrinXinXiKuangLei>();
+        if (!typed || dropped || open.isEmpty())
+            return;
+        dropped = true;
+        const rg_TovrinAnNiu1* drop = open.first()->ButtonById(InfoBoxButton::No);
+        SendClickNow(*drop, drop->rect().center());
+    });
+    watch.start(20);
+    SendClickNow(window->NoteTreeBox.RowSurface, awayRow);
+    ASSERT_TRUE(WaitUntil(
+        [&] { return dropped && window->OpenNodePath == AwayNote && window->OpenNodeFilled == 1; }, 120000));
+    watch.stop();
+    EXPECT_TRUE(Eventually([&] { return window->windowTitle().contains(window->Texts.TypingNotTaken); }))
+        << window->windowTitle().toStdString();
+    window.reset();
+    EXPECT_EQ(NodeFileText(Root(), Markdown.first), markdownText);
+    EXPECT_EQ(NodeFileText(Root(), AwayNote), awayText);
+}
