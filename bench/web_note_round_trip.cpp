@@ -874,7 +874,8 @@ int main(int argc, char** argv)
             ->Iterations(kSizes[row].rounds);
     }
     // The 1 MB Markdown note, left 150 and 650 ms after a key; the 100 KB
-    // HTML note 150 ms after one, in more rounds for its few milliseconds.
+    // notes 150 ms after one, the HTML note in more rounds for its few
+    // milliseconds.
     struct Leave {
         const char* name;
         int row;
@@ -883,7 +884,7 @@ int main(int argc, char** argv)
     };
     for (const Leave& leave :
         { Leave { "MarkdownLeave1MB/look:150", 1, 150, 9 }, Leave { "MarkdownLeave1MB/look:650", 1, 650, 9 },
-            Leave { "HtmlLeave100KB/look:150", 3, 150, 21 } }) {
+            Leave { "MarkdownLeave100KB/look:150", 0, 150, 9 }, Leave { "HtmlLeave100KB/look:150", 3, 150, 21 } }) {
         benchmark::RegisterBenchmark(
             leave.name, [leave](benchmark::State& state) { LeaveAfterKey(state, leave.row, leave.lookMs); })
             ->UseManualTime()
