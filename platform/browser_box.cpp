@@ -377,16 +377,6 @@ bool PageWaitsForBusyThreads(qint64 pid, RunDelays& delays)
 
 } // namespace
 
-RunDelays PageWorkThreadDelays(qint64 pagePid)
-{
-    RunDelays delays;
-    if (pagePid > 0)
-        PageWaitsForBusyThreads(pagePid, delays);
-    else
-        delays.Set(QCoreApplication::applicationPid(), ProcessRunDelayMs(QCoreApplication::applicationPid()));
-    return delays;
-}
-
 qint64 BrowserBox::RenderProcessId() const
 {
     return page_ ? page_->renderProcessPid() : 0;

@@ -60,13 +60,6 @@ struct LivePageLimits {
     int totalMs = 60000;
 };
 
-// How long each thread that a page's work may wait for has waited for a
-// processor in all: every thread of the page's process, the engine's threads
-// in this program and the thread that asks (the engine's main work runs on
-// it). A page whose main thread sleeps while one of those waits for a
-// processor, or is stopped, is held back as much as if its own thread did.
-RunDelays PageWorkThreadDelays(qint64 pagePid);
-
 // The one rule by which a page's render process is judged while the program
 // waits for it (see LivePageLimits): a call's answer, or a page that says
 // "not yet" to polls until it gets somewhere. Look tells whether the process

@@ -8,8 +8,7 @@
 
 #include <utility>
 
-// How long each thread the page's work may wait for (PageWorkThreadDelays:
-// the page's, the engine's and the window's own) had waited for a
+// How long the page's main thread and the window's own had waited for a
 // processor, in all, how long the page's process or the program itself was
 // stopped, and the processor time the page had used (-1 where it cannot be
 // read).
@@ -19,8 +18,8 @@ struct KeptTimes {
     qint64 pageStopped = 0;
     qint64 pageCpu = -1;
     // The time since earlier that the page could not work, or the window
-    // could not look: the longest of those waits, the page's stopped time
-    // counted as its main thread's waiting.
+    // could not look: the longer of the two waits, the page's stopped time
+    // counted as waiting.
     qint64 Since(const KeptTimes& earlier) const
     {
         RunDelays now = delays;

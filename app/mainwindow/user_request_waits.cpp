@@ -1,16 +1,17 @@
 #include "app/mainwindow/user_request_waits.h"
 
-#include "platform/browser_box.h"
 #include "platform/message_loop.h"
+
+#include <QCoreApplication>
 
 KeptTimes UserRequestWaits::KeptNow(qint64 pid)
 {
     // A page whose process is stopped cannot run either.
     pageStopped_.Look(pid, GetTickCount64Ms());
-    // Not the page's main thread alone: one that sleeps while it waits for
-    // another thread, of its own or of the engine in this program, that a
-    // loaded machine keeps from a processor, could not work either.
-    return { pid, PageWorkThreadDelays(pid), pageStopped_.Ms(), ProcessCpuMs(pid) };
+    RunDelays delays;
+    delays.Set(pid, pageStopped_.RunDelayMs());
+    delays.Set(QCoreApplication::applicationPid(), ProcessRunDelayMs(QCoreApplication::applicationPid()));
+    return { pid, delays, pageStopped_.Ms(), ProcessCpuMs(pid) };
 }
 
 void UserRequestWaits::CallWaitLooks(int64_t waitNumber, qint64 pid)

@@ -17,8 +17,8 @@
 class UserRequestWaits {
 public:
     // What held back the page whose process is pid (0 for none) until now:
-    // the waiting of every thread its work may wait for, its stopped time,
-    // its processor time. Looks come a few times a second while a page keeps
+    // how long its main thread and the window's own waited for a processor,
+    // its stopped time, its processor time. Looks come a few times a second while a page keeps
     // the window waiting, later on a loaded machine; a count takes nothing
     // from before its first look, as it counts from what that look found.
     KeptTimes KeptNow(qint64 pid);

@@ -1,13 +1,12 @@
 #pragma once
-// How long the threads a page's work waits for have waited for a processor
-// since Start, the longest of them: every thread of the page's render
-// process, the engine's threads in this program and the window's own thread,
-// as the program counts the time a page could work. A bound on how long the
-// window takes to do what the user asked is checked against that time: the
-// load of others (a busy core, tests beside this one) is not the program's.
-#include "platform/browser_box.h"
+// How long a page's render process, or the window's own thread (this
+// program's), has waited for a processor since Start: the longer of the two.
+// A bound on how long the window takes to do what the user asked is checked
+// against the time the page could work: the load of others (a busy core,
+// tests beside this one) is not the program's.
 #include "platform/process_stat.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -15,16 +14,14 @@ class PageKeptWatch {
 public:
     void Start(qint64 pagePid)
     {
-        const RunDelays first = PageWorkThreadDelays(pagePid);
+        const RunDelays first = MainThreadDelays(pagePid);
         keptMs_ = 0;
         look_.disconnect();
         look_.callOnTimeout([this, pagePid, first] {
-            const RunDelays now = PageWorkThreadDelays(pagePid);
+            const RunDelays now = MainThreadDelays(pagePid);
             keptMs_ = qMax(keptMs_, now.LongestSince(first));
         });
-        // As often as a wait of the program's looks: a look reads every
-        // thread of the page and of the program.
-        look_.start(LivePageWatch::LookIntervalMs);
+        look_.start(50);
     }
     void Stop() { look_.stop(); }
     qint64 KeptMs() const { return keptMs_; }
@@ -35,6 +32,15 @@ public:
     }
 
 private:
+    // The run delays of the page's main thread and the window's, now.
+    static RunDelays MainThreadDelays(qint64 pagePid)
+    {
+        RunDelays delays;
+        for (const qint64 pid : { pagePid, QCoreApplication::applicationPid() })
+            delays.Set(pid, ProcessRunDelayMs(pid));
+        return delays;
+    }
+
     QTimer look_;
     qint64 keptMs_ = 0;
 };
