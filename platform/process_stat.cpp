@@ -105,6 +105,8 @@ void StoppedTime::Look(qint64 pid, qint64 now)
     const qint64 ready = told ? (ranNs + waitedNs) / 1000000 : -1;
     runDelayMs_ = told ? waitedNs / 1000000 : -1;
     const LooksHeld::Gap sinceLook = looksHeld_.Look(now);
+    if (sinceLook.ms >= 0)
+        heldMs_ += qMin(sinceLook.heldMs, sinceLook.ms);
     if (sinceLook.ms >= 0 && pid == pid_ && pid > 0) {
         const qint64 gap = sinceLook.ms;
         qint64 stoppedInGap = 0;

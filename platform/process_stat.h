@@ -108,6 +108,10 @@ public:
     // count (a wait) may fall between those of another, and each look counts
     // the time since the one before, whoever looked.
     qint64 Ms() const { return stoppedMs_; }
+    // The part of all looks' time that the looking thread was held (the
+    // whole program stopped, say), whatever process it looked at: no
+    // thread of the program ran then either.
+    qint64 HeldMs() const { return heldMs_; }
     // The process's RunDelayMs at the last look (read with the time it was
     // ready, so that a caller that wants both reads the system once).
     qint64 RunDelayMs() const { return runDelayMs_; }
@@ -120,5 +124,6 @@ private:
     qint64 runDelayMs_ = -1;
     bool stopped_ = false; // the process was stopped then
     qint64 stoppedMs_ = 0;
+    qint64 heldMs_ = 0;
     LooksHeld looksHeld_;
 };

@@ -294,13 +294,17 @@ public:
     // Once a page call has waited this long, the window says that the page
     // is busy; and a close, an end request or a press or a key that goes
     // elsewhere, given at any moment of the wait, gives the call up once it
-    // has waited this long (counted as OpenWaitAfterLeaveMs is, up to the
-    // same limit). The switch to a note the user chose, and the close's
-    // save, give it up after the longer time. What the request makes next
-    // does not wait for that page again until it answers
+    // has waited this long (counted as OpenWaitAfterLeaveMs is). The switch
+    // to a note the user chose, and the close's save, give it up after the
+    // longer time. Either gives it up once PageCallWaitLimitMs of the time
+    // the page was not stopped have passed: a page on a processor it shares
+    // with many others gets that long, not the many times its count would
+    // take (the question that follows keeps the edit). What the request
+    // makes next does not wait for that page again until it answers
     // (WebEditorPages::CutWaitsForUser).
     int PageBusyAfterMs = 2000;
     int RequestsOwnCallWaitMs = 3500;
+    int PageCallWaitLimitMs = 15000;
     // The notice over the editors that the page keeps a call waiting; null
     // while none shows.
     const QLabel* ShownPageBusyNotice() const;

@@ -10,20 +10,25 @@
 
 // How long the page's main thread and the window's own had waited for a
 // processor, in all, how long the page's process or the program itself was
-// stopped, and the processor time the page had used (-1 where it cannot be
-// read).
+// stopped, how long the window's thread was held (the program stopped), and
+// the processor time the page had used (-1 where it cannot be read).
 struct KeptTimes {
     qint64 pagePid = 0;
+    qint64 windowThread = 0;
     RunDelays delays;
     qint64 pageStopped = 0;
+    qint64 windowHeld = 0;
     qint64 pageCpu = -1;
     // The time since earlier that the page could not work, or the window
-    // could not look: the longer of the two waits, the page's stopped time
-    // counted as waiting.
+    // could not look: the longer of the two waits, the time each was
+    // stopped counted as its waiting. (The window's waits for a processor
+    // and its stops add up: a page that waits for the window could not
+    // work in either.)
     qint64 Since(const KeptTimes& earlier) const
     {
         RunDelays now = delays;
         now.Add(pagePid, StoppedSince(earlier));
+        now.Add(windowThread, qMax<qint64>(0, windowHeld - earlier.windowHeld));
         return now.LongestSince(earlier.delays);
     }
     // How long the page's process, or the whole program, was stopped since

@@ -8,10 +8,11 @@ KeptTimes UserRequestWaits::KeptNow(qint64 pid)
 {
     // A page whose process is stopped cannot run either.
     pageStopped_.Look(pid, GetTickCount64Ms());
+    const qint64 window = QCoreApplication::applicationPid();
     RunDelays delays;
     delays.Set(pid, pageStopped_.RunDelayMs());
-    delays.Set(QCoreApplication::applicationPid(), ProcessRunDelayMs(QCoreApplication::applicationPid()));
-    return { pid, delays, pageStopped_.Ms(), ProcessCpuMs(pid) };
+    delays.Set(window, ProcessRunDelayMs(window));
+    return { pid, window, delays, pageStopped_.Ms(), pageStopped_.HeldMs(), ProcessCpuMs(pid) };
 }
 
 void UserRequestWaits::CallWaitLooks(int64_t waitNumber, qint64 pid)

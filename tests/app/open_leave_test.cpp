@@ -11,15 +11,19 @@ constexpr qint64 WindowPid = 200;
 constexpr qint64 WaitMs = 5000;
 constexpr qint64 LimitMs = 60000;
 
-// What the looks saw of the page: its process, how long it (or the window)
-// waited for a processor, how long it was stopped and its processor time.
-KeptTimes Kept(qint64 pid, qint64 delayMs, qint64 stoppedMs, qint64 cpuMs)
+// What the looks saw of the page: its process, how long it waited for a
+// processor, how long it was stopped and its processor time; how long the
+// window's thread waited for a processor and was held.
+KeptTimes Kept(
+    qint64 pid, qint64 delayMs, qint64 stoppedMs, qint64 cpuMs, qint64 windowDelayMs = 0, qint64 windowHeldMs = 0)
 {
     KeptTimes kept;
     kept.pagePid = pid;
+    kept.windowThread = WindowPid;
     kept.delays.Set(pid, delayMs);
-    kept.delays.Set(WindowPid, 0);
+    kept.delays.Set(WindowPid, windowDelayMs);
     kept.pageStopped = stoppedMs;
+    kept.windowHeld = windowHeldMs;
     kept.pageCpu = cpuMs;
     return kept;
 }
@@ -32,6 +36,8 @@ struct InputWaitCase {
     qint64 cpuMs; // the page's processor time at the look (-1 unknown)
     qint64 pid; // the page's process at the look
     bool waits;
+    qint64 windowDelayMs = 0; // the window's wait for a processor since the wish
+    qint64 windowHeldMs = 0; // the time the window's thread was held since the wish
 };
 
 void PrintTo(const InputWaitCase& c, std::ostream* out)
@@ -50,6 +56,9 @@ const InputWaitCase InputWaitCases[] = {
     { "StoppedLongerThanTheLimit", 70000, 0, 66000, 1000, PagePid, true },
     { "MadeAnewAndAtWork", 8000, 0, 0, 3000, PagePid + 1, true },
     { "ProcessorTimeUnknown", 6000, 0, 0, -1, PagePid, false },
+    // The program stopped 10 s with its page; the rest of the time the page
+    // waited for the window, which waited for a processor.
+    { "WaitingForTheWindowAroundAStopOfTheProgram", 17450, 1000, 10000, 1300, PagePid, true, 5900, 10000 },
 };
 
 class OpenLeaveInputWaitTest : public ::testing::TestWithParam<InputWaitCase> { };
@@ -63,7 +72,7 @@ TEST_P(OpenLeaveInputWaitTest, WaitsForAPageAtWorkAndNotForAnIdleOrEndlessOne)
     OpenLeave leave;
     const qint64 askedAt = 1000;
     leave.Ask(askedAt, Kept(PagePid, 0, 0, 1000));
-    const KeptTimes now = Kept(c.pid, c.delayMs, c.stoppedMs, c.cpuMs);
+    const KeptTimes now = Kept(c.pid, c.delayMs, c.stoppedMs, c.cpuMs, c.windowDelayMs, c.windowHeldMs);
     EXPECT_EQ(leave.InputWaits(askedAt + c.waitedMs, now, WaitMs, LimitMs), c.waits);
 }
 

@@ -236,6 +236,7 @@ TEST(ProgramStops, TheTimeThisProgramWasStoppedCounts)
         EXPECT_EQ(looks.Look(lookBefore).heldMs, 0);
     }
     const qint64 countBefore = count.Ms();
+    const qint64 heldBefore = count.HeldMs();
     {
         ProgramStop stop(StopMs, { pid_t(worker.Pid()) });
         ASSERT_TRUE(stop.Started());
@@ -249,6 +250,9 @@ TEST(ProgramStops, TheTimeThisProgramWasStoppedCounts)
     EXPECT_LE(held, lastLook - lookBefore);
     EXPECT_GE(count.Ms() - countBefore, StopMs - 2 * LookEveryMs);
     EXPECT_LE(count.Ms() - countBefore, lastLook - lookBefore);
+    // The looker itself was held as long: no thread of this program ran.
+    EXPECT_GE(count.HeldMs() - heldBefore, StopMs - 2 * LookEveryMs);
+    EXPECT_LE(count.HeldMs() - heldBefore, lastLook - lookBefore);
 
     // A pause shorter than PauseMs, or time on a processor, is not held.
     SleepMs(LooksHeld::PauseMs / 2);

@@ -364,3 +364,59 @@ TEST_F(LoopingPageTest, WordsTypedWhileTheSwitchsSaveWaitsAreToldWhenTheQuestion
     EXPECT_EQ(NodeFileText(Root(), Markdown.first), markdownText);
     EXPECT_EQ(NodeFileText(Root(), AwayNote), awayText);
 }
+
+// Regression: on a core shared with six busy loops, the close's own save,
+// or the switch's, gave the looping page the time it could have worked
+// 3.5 s: about half a minute of real time, and more on a machine loaded
+// besides. A wait that a request stands on ends once its limit of real
+// time has passed, and its question keeps the edit.
+TEST_F(LoopingPageTest, ARequestsOwnSaveOnABusyCoreIsGivenUpWithinItsLimitOfRealTime)
+{
+    for (const LeaveRequest request : { LeaveRequest::Close, LeaveRequest::ClickOnAnotherNote }) {
+        SCOPED_TRACE(request == LeaveRequest::Close ? "a close" : "a click on another note");
+        auto window = OpenWindowOnScreen();
+        ASSERT_TRUE(TypeIntoTheNote(*window));
+        const Text markdownText = NodeFileText(Root(), Markdown.first);
+        const QPoint awayRow = TreeRowPoint(window->NoteTreeBox, ItemOfPath(window->NoteTreeBox, AwayNote));
+        ASSERT_FALSE(awayRow.isNull());
+        std::optional<BusyCore> busy(6);
+        ASSERT_TRUE(busy->Busy());
+        ASSERT_TRUE(input.TypeText(QStringLiteral("q")));
+        ASSERT_TRUE(input.WaitUntilReceived(*window));
+        // The window's own thread waiting for a processor delays the
+        // question beyond the limit; nothing else may.
+        const qint64 program = QCoreApplication::applicationPid();
+        const qint64 windowKeptBefore = ProcessRunDelayMs(program);
+        QElapsedTimer sinceRequest;
+        qint64 askedAfterMs = -1;
+        qint64 windowKeptMs = 0;
+        Text asked;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            const QList<rg_TovrinXinXiKuangLei*> open = OpenDialogsOf<rg_TovrinXinXiKuangLei>();
+            if (askedAfterMs >= 0 || open.isEmpty() || !open.first()->isVisible())
+                return;
+            askedAfterMs = sinceRequest.elapsed();
+            windowKeptMs = ProcessRunDelayMs(program) - windowKeptBefore;
+            asked = open.first()->Message;
+            // The answer that keeps the edit: 取消, or 继续编辑.
+            const rg_TovrinAnNiu1* stay = open.first()->ButtonById(InfoBoxButton::Cancel);
+            SendClickNow(*stay, stay->rect().center());
+        });
+        watch.start(20);
+        sinceRequest.start();
+        SendLeaveRequest(*window, request, awayRow);
+        ASSERT_TRUE(WaitUntil([&] { return askedAfterMs >= 0 && OpenDialogsOf<rg_TovrinXinXiKuangLei>().isEmpty(); },
+            180000))
+            << "no question came, or it took no click";
+        watch.stop();
+        EXPECT_LE(askedAfterMs, window->PageCallWaitLimitMs + windowKeptMs + 3000)
+            << "the window's thread waited " << windowKeptMs << " ms for a processor";
+        EXPECT_TRUE(asked.startsWith(window->Texts.NoteNotSaved)) << asked.toStdString();
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->OpenNodePath, Markdown.first);
+        busy.reset();
+        window.reset();
+        EXPECT_EQ(NodeFileText(Root(), Markdown.first), markdownText);
+    }
+}
