@@ -304,7 +304,7 @@ public:
     // (WebEditorPages::CutWaitsForUser).
     int PageBusyAfterMs = 2000;
     int RequestsOwnCallWaitMs = 3500;
-    int PageCallWaitLimitMs = 15000;
+    int PageCallWaitLimitMs = 20000;
     // The notice over the editors that the page keeps a call waiting; null
     // while none shows.
     const QLabel* ShownPageBusyNotice() const;

@@ -375,6 +375,8 @@ TEST_F(LoopingPageTest, ARequestsOwnSaveOnABusyCoreIsGivenUpWithinItsLimitOfReal
     for (const LeaveRequest request : { LeaveRequest::Close, LeaveRequest::ClickOnAnotherNote }) {
         SCOPED_TRACE(request == LeaveRequest::Close ? "a close" : "a click on another note");
         auto window = OpenWindowOnScreen();
+        // Well below what the page's count would take on the busy core.
+        window->PageCallWaitLimitMs = 8000;
         ASSERT_TRUE(TypeIntoTheNote(*window));
         const Text markdownText = NodeFileText(Root(), Markdown.first);
         const QPoint awayRow = TreeRowPoint(window->NoteTreeBox, ItemOfPath(window->NoteTreeBox, AwayNote));

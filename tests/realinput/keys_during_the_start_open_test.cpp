@@ -175,6 +175,19 @@ protected:
     QStringList asked_; // what the questions that came asked
 };
 
+// Where a saved text first differs from the text before, with a little of
+// each around it.
+std::string ChangeOf(const Text& before, const Text& saved)
+{
+    qsizetype at = 0;
+    while (at < before.size() && at < saved.size() && before[at] == saved[at])
+        ++at;
+    const qsizetype from = qMax<qsizetype>(0, at - 20);
+    return "at " + std::to_string(at) + " of " + std::to_string(before.size()) + " characters (now "
+        + std::to_string(saved.size()) + "): \"" + before.mid(from, 60).toStdString() + "\" became \""
+        + saved.mid(from, 60).toStdString() + "\"";
+}
+
 // Regression: the start's 300 ms restore of the web note's selection came
 // after keys typed right as the note went in: the caret jumped back to the
 // stored selection in the middle of the word, whose end then landed before
@@ -202,7 +215,7 @@ TEST_P(KeysDuringTheStartOpenTest, AWordTypedAtTheStartLandsThereInOrder)
             continue;
         ++reached;
         EXPECT_EQ(saved.left(60).toStdString(), (word + before.left(60 - word.size())).toStdString());
-        EXPECT_TRUE(saved == word + before) << "the note's text changed beyond the word";
+        EXPECT_TRUE(saved == word + before) << "the note's text changed beyond the word: " << ChangeOf(before, saved);
     }
     EXPECT_GE(reached, int(rounds) - 1) << "the words did not reach the note: the test shows nothing";
 }
