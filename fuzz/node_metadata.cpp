@@ -6,6 +6,7 @@
 #include "fuzz/fuzz_check.h"
 #include "notestore/note_store.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -51,6 +52,35 @@ bool IsJsonObject(const Text& text)
     return error.error == QJsonParseError::NoError && document.isObject() && HasOnlyJsonNumbers(text);
 }
 
+// Whether a member kept its value: the same, with every number in it, at
+// any depth, a number still (the writer spells numbers its own way).
+bool SameValueNumbersAside(const QJsonValue& before, const QJsonValue& after)
+{
+    if (before.isDouble())
+        return after.isDouble();
+    if (before.isArray()) {
+        const QJsonArray items = before.toArray();
+        const QJsonArray kept = after.toArray();
+        if (!after.isArray() || items.size() != kept.size())
+            return false;
+        for (qsizetype i = 0; i < items.size(); ++i)
+            if (!SameValueNumbersAside(items[i], kept[i]))
+                return false;
+        return true;
+    }
+    if (before.isObject()) {
+        const QJsonObject members = before.toObject();
+        const QJsonObject kept = after.toObject();
+        if (!after.isObject() || members.keys() != kept.keys())
+            return false;
+        for (auto m = members.begin(); m != members.end(); ++m)
+            if (!SameValueNumbersAside(m.value(), kept.value(m.key())))
+                return false;
+        return true;
+    }
+    return before == after;
+}
+
 Text SaveSelection(const Text& meta, int32_t start, int32_t end)
 {
     const Text withStart = rg_ShuBiJiLei::NodeMetaSetInt(meta, rg_ShuBiJiLei::MetaSelStartKey, start);
@@ -70,16 +100,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(rg_ShuBiJiLei::NodeMetaGetInt(saved, rg_ShuBiJiLei::MetaSelEndKey) == 30);
     FUZZ_CHECK(rg_ShuBiJiLei::NodeMetaGetInt(saved, rg_ShuBiJiLei::MetaTypeKey) == type);
 
-    // A well-formed text keeps every member it had (numbers aside: the
-    // writer spells them its own way).
+    // A well-formed text keeps every member it had (numbers aside, in arrays
+    // and objects too: the writer spells them its own way).
     if (IsJsonObject(meta)) {
         const QJsonObject before = QJsonDocument::fromJson(meta.toUtf8()).object();
         const QJsonObject after = QJsonDocument::fromJson(saved.toUtf8()).object();
         for (auto m = before.begin(); m != before.end(); ++m) {
-            if (m.key() == rg_ShuBiJiLei::MetaSelStartKey || m.key() == rg_ShuBiJiLei::MetaSelEndKey
-                || m.value().isDouble())
+            if (m.key() == rg_ShuBiJiLei::MetaSelStartKey || m.key() == rg_ShuBiJiLei::MetaSelEndKey)
                 continue;
-            FUZZ_CHECK(after.value(m.key()) == m.value());
+            FUZZ_CHECK(SameValueNumbersAside(m.value(), after.value(m.key())));
         }
     }
 
