@@ -47,7 +47,7 @@ void rg_ZhuChuangKouLei::OnPageCallWaits(qint64 waitedMs)
     // The page is left as it is: a save tried again later reads it once it
     // answers.
     if (const qint64 waitMs = WaitForUserRequestMs();
-        waitMs >= 0 && requestWaits_.CallGivesWay(OpenPagePid(), waitedMs, waitMs, PageCallWaitLimitMs))
+        waitMs >= 0 && requestWaits_.CallGivesWay(OpenPagePid(), waitMs, PageCallWaitLimitMs))
         WebEditors.CutWaitsForUser();
 }
 

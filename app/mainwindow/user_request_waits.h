@@ -26,10 +26,10 @@ public:
     // A page call's wait (waitNumber: BrowserBox::LiveWaitNumber) looks at
     // the page: the first look of each wait begins its count.
     void CallWaitLooks(int64_t waitNumber, qint64 pid);
-    // Whether the call that has waited waitedMs gives way to a request that
-    // stands: once the page could have worked busyAfterMs since the wait's
-    // first look, or limitMs of the time it was not stopped have passed.
-    bool CallGivesWay(qint64 pid, qint64 waitedMs, qint64 busyAfterMs, qint64 limitMs);
+    // Whether the call under way gives way to a request that stands: once
+    // the page could have worked busyAfterMs since the wait's first look, or
+    // limitMs of the time it was not stopped have passed since then.
+    bool CallGivesWay(qint64 pid, qint64 busyAfterMs, qint64 limitMs);
 
     // The rule of the open under way.
     OpenLeave& Open() { return openLeave_; }
@@ -37,6 +37,7 @@ public:
 private:
     StoppedTime pageStopped_; // the page's process (or the program), at KeptNow's looks
     KeptTimes keptAtCallWait_; // at the first look of the page call's wait under way
+    qint64 callWaitLookedAt_ = 0; // the time of that look
     int64_t keptWaitNumber_ = 0; // that wait's
     OpenLeave openLeave_;
 };
