@@ -74,6 +74,17 @@ protected:
     }
 };
 
+// Types the key the page loops at, and returns once the page runs in its
+// loop: it has used a second of processor time since (a call into it made
+// before could still find the key not taken and be answered).
+bool MakeThePageLoop(XInput& input, rg_ZhuChuangKouLei& window)
+{
+    const qint64 pid = window.WebEditorBrowser(Markdown.type).RenderProcessId();
+    const qint64 before = ProcessCpuMs(pid);
+    return before >= 0 && input.TypeText(QStringLiteral("q")) && input.WaitUntilReceived(window)
+        && WaitUntil([&] { return ProcessCpuMs(pid) - before >= 1000; }, 180000);
+}
+
 class BusyPageCallTest : public LoopingPageTest, public ::testing::WithParamInterface<BusyCallCase> { };
 
 // A command given to the window while the Markdown note's page loops, the
@@ -242,8 +253,7 @@ TEST_P(CommandOnABusyPageTest, ACloseDuringTheCommandIsAnsweredOnceInBoundedTime
     const Text markdownText = NodeFileText(Root(), Markdown.first);
     SetClipboardText(QStringLiteral("pasted"));
     // The page takes the key it loops at before the command comes.
-    ASSERT_TRUE(input.TypeText(QStringLiteral("q")));
-    ASSERT_TRUE(input.WaitUntilReceived(*window));
+    ASSERT_TRUE(MakeThePageLoop(input, *window));
     QElapsedTimer sinceCommand;
     QElapsedTimer sinceClose;
     PageKeptWatch pageKept;
@@ -383,8 +393,7 @@ TEST_F(LoopingPageTest, ARequestsOwnSaveOnABusyCoreIsGivenUpWithinItsLimitOfReal
         ASSERT_FALSE(awayRow.isNull());
         std::optional<BusyCore> busy(6);
         ASSERT_TRUE(busy->Busy());
-        ASSERT_TRUE(input.TypeText(QStringLiteral("q")));
-        ASSERT_TRUE(input.WaitUntilReceived(*window));
+        ASSERT_TRUE(MakeThePageLoop(input, *window));
         // The window's own thread waiting for a processor delays the
         // question beyond the limit; nothing else may.
         const qint64 program = QCoreApplication::applicationPid();
