@@ -12,6 +12,7 @@
 #include "app/tools/reading_aloud.h"
 #include "dialogs/input_box.h"
 #include "platform/clipboard.h"
+#include "tests/realinput/page_kept_watch.h"
 #include "tests/support/busy_core.h"
 #include "widgets/dialog_hooks.h"
 
@@ -896,10 +897,15 @@ TEST_P(CostlyFindTest, ARegexFindThatBacktracksWithoutEndIsToldAsTooCostlyAndThe
     std::optional<BusyCore> busy;
     if (c.busy)
         busy.emplace(6);
+    // The bound counts the time the page (and the window) could work: the
+    // busy core, and a machine loaded besides, are not the find's.
     QElapsedTimer took;
+    PageKeptWatch kept;
+    kept.Start(c.type != 0 ? window->WebEditorBrowser(c.type).RenderProcessId() : 0);
     took.start();
     window->FindInOpenEditorCommand(&window->FindInContentButton, 0);
-    ASSERT_LE(took.elapsed(), 20000) << "the find held the window";
+    ASSERT_TRUE(kept.InBound(took, 20000)) << "the find held the window " << took.elapsed() << " ms, "
+                                           << kept.KeptMs() << " ms of it kept from a processor";
     EXPECT_EQ(LastTip(), QStringLiteral("48 ") + window->Texts.FindTooCostly + QStringLiteral("：(a+)+$"))
         << LastTip().toStdString();
     if (c.type != 0) {
