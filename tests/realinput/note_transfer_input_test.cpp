@@ -1032,7 +1032,12 @@ TEST_F(NoteTransferInputTest, AnEndRequestGivenDuringAFindIsMadeOnceTheFindHasRe
     const NotePair& pair = Pairs[0];
     auto window = OpenWindowWithTexts(PairTexts());
     ASSERT_TRUE(TypeAtStartOfFirstNote(*window, pair, QStringLiteral("ENDWORD ")));
-    HoldBackPageCall(window->WebEditorBrowser(pair.type), pair.object, QStringLiteral("find"), 6000);
+    // The find is cut short at the end request, and the page is still at the
+    // find's work when the end's save asks for the note: the work ends well
+    // before that save gives the page up (RequestsOwnCallWaitMs of the time
+    // the page could work), on a quiet machine or a loaded one.
+    HoldBackPageCallForWork(window->WebEditorBrowser(pair.type), pair.object, QStringLiteral("find"),
+        window->RequestsOwnCallWaitMs - 1000);
     bool returned = false;
     bool savedInside = false;
     QTimer::singleShot(0, window.get(), [&] {
