@@ -12,8 +12,8 @@
 #include "app/tools/reading_aloud.h"
 #include "dialogs/input_box.h"
 #include "platform/clipboard.h"
-#include "tests/realinput/page_kept_watch.h"
 #include "tests/support/busy_core.h"
+#include "tests/support/page_kept_watch.h"
 #include "widgets/dialog_hooks.h"
 
 #include <QDir>

@@ -12,9 +12,9 @@
 #include "platform/clipboard.h"
 #include "tests/app/dialog_answers.h"
 #include "tests/app/note_pairs.h"
-#include "tests/realinput/page_kept_watch.h"
 #include "tests/realinput/real_input_window.h"
 #include "tests/support/busy_core.h"
+#include "tests/support/page_kept_watch.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -193,11 +193,12 @@ TEST_P(BusyPageCallTest, ARequestGivenWhileTheSwitchsSaveWaitsIsAnsweredInBounde
     // The page is left as it is: not taken for hung.
     EXPECT_FALSE(hungAtQuestion);
 
-    if (GetParam().request == LeaveRequest::ClickOnAnotherNote || GetParam().request == LeaveRequest::TreeKey) {
+    if (GetParam().request == LeaveRequest::ClickOnAnotherNote
+        || GetParam().request == LeaveRequest::TreeKey) {
         // The note clicked last opens; a key the question dropped moves nothing.
         const Text opens = GetParam().request == LeaveRequest::ClickOnAnotherNote ? OtherNote : AwayNote;
-        EXPECT_TRUE(WaitUntil(
-            [&] { return window->OpenNodePath == opens && window->OpenNodeFilled == 1; }, 60000))
+        EXPECT_TRUE(
+            WaitUntil([&] { return window->OpenNodePath == opens && window->OpenNodeFilled == 1; }, 60000))
             << window->OpenNodePath.toStdString();
         // The page still loops: a close now has nothing to wait for it for.
         // Alt+F4 goes to the window the window manager made active again
@@ -233,7 +234,8 @@ INSTANTIATE_TEST_SUITE_P(Requests, BusyPageCallTest,
         BusyCallCase { LeaveRequest::Close, 200, false }, BusyCallCase { LeaveRequest::Close, 1000, false },
         BusyCallCase { LeaveRequest::Close, 3000, false }, BusyCallCase { LeaveRequest::End, 200, false },
         BusyCallCase { LeaveRequest::End, 1000, false }, BusyCallCase { LeaveRequest::End, 3000, false },
-        BusyCallCase { LeaveRequest::TreeKey, 200, false }, BusyCallCase { LeaveRequest::TreeKey, 1000, false },
+        BusyCallCase { LeaveRequest::TreeKey, 200, false },
+        BusyCallCase { LeaveRequest::TreeKey, 1000, false },
         BusyCallCase { LeaveRequest::TreeKey, 3000, false }, BusyCallCase { LeaveRequest::Close, 1000, true },
         BusyCallCase { LeaveRequest::TreeKey, 200, true }));
 
@@ -417,8 +419,8 @@ TEST_F(LoopingPageTest, ARequestsOwnSaveOnABusyCoreIsGivenUpWithinItsLimitOfReal
         watch.start(20);
         sinceRequest.start();
         SendLeaveRequest(*window, request, awayRow);
-        ASSERT_TRUE(WaitUntil([&] { return askedAfterMs >= 0 && OpenDialogsOf<rg_TovrinXinXiKuangLei>().isEmpty(); },
-            180000))
+        ASSERT_TRUE(WaitUntil(
+            [&] { return askedAfterMs >= 0 && OpenDialogsOf<rg_TovrinXinXiKuangLei>().isEmpty(); }, 180000))
             << "no question came, or it took no click";
         watch.stop();
         EXPECT_LE(askedAfterMs, window->PageCallWaitLimitMs + windowKeptMs + 3000)

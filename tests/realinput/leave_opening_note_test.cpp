@@ -8,9 +8,9 @@
 // so. No note's file changes.
 #include "tests/app/note_pairs.h"
 #include "tests/realinput/page_forms.h"
-#include "tests/realinput/page_kept_watch.h"
 #include "tests/realinput/real_input_window.h"
 #include "tests/support/busy_core.h"
+#include "tests/support/page_kept_watch.h"
 
 #include <QElapsedTimer>
 #include <QFile>

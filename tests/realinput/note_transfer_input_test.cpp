@@ -7,15 +7,15 @@
 #include "platform/process_stat.h"
 #include "tests/app/dialog_answers.h"
 #include "tests/app/note_pairs.h"
-#include "tests/realinput/page_kept_watch.h"
 #include "tests/realinput/real_input_window.h"
 #include "tests/support/busy_core.h"
+#include "tests/support/page_kept_watch.h"
 #include "tests/support/process_stand_ins.h"
 #include "tests/support/slow_page.h"
 
 #include <QApplication>
-#include <QHash>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTimer>
@@ -494,7 +494,8 @@ TEST_F(NoteTransferInputTest, KeysTypedWhileACloseWaitsForASlowPageNeverAnswerTh
         for (const QPointer<rg_TovrinXinXiKuangLei>& box : tracked)
             if (box.isNull() || !box->isVisible())
                 answeredByHeldKey = true;
-        tracked.removeIf([](const QPointer<rg_TovrinXinXiKuangLei>& box) { return box.isNull() || !box->isVisible(); });
+        tracked.removeIf(
+            [](const QPointer<rg_TovrinXinXiKuangLei>& box) { return box.isNull() || !box->isVisible(); });
         for (rg_TovrinXinXiKuangLei* box : OpenDialogsOf<rg_TovrinXinXiKuangLei>()) {
             if (!shownSince.contains(box)) {
                 shownSince[box].start();
@@ -526,8 +527,9 @@ TEST_F(NoteTransferInputTest, KeysTypedWhileACloseWaitsForASlowPageNeverAnswerTh
     input.PressKey("space");
     input.PressKey("Return");
     ASSERT_TRUE(keysBeforeQuestion) << "the question came before the keys";
-    ASSERT_TRUE(Eventually([&] { return closeQuestionAnswered || answeredByHeldKey || !window->isVisible(); }))
-        << seen.join(u'|').toStdString();
+    ASSERT_TRUE(Eventually([&] {
+        return closeQuestionAnswered || answeredByHeldKey || !window->isVisible();
+    })) << seen.join(u'|').toStdString();
     EXPECT_FALSE(answeredByHeldKey) << "a box was answered by a held key: " << seen.join(u'|').toStdString();
     ASSERT_FALSE(seen.isEmpty());
     EXPECT_TRUE(seen.at(0).contains(QStringLiteral("写入文件失败"))) << seen.at(0).toStdString();
@@ -889,7 +891,8 @@ TEST_F(NoteTransferInputTest, ACloseOrAnEndGivenWhileACloseWaitsForAStoppedPageI
         });
         second.start(1500);
         ASSERT_TRUE(WaitUntil([&] { return !seen->isEmpty(); }, 60000));
-        EXPECT_FALSE(WaitUntil([&] { return !window->isVisible(); }, 3000)) << "the window went without the word";
+        EXPECT_FALSE(WaitUntil([&] { return !window->isVisible(); }, 3000))
+            << "the window went without the word";
         EXPECT_FALSE(more) << "a second question, or the window went, while the first question showed";
         ASSERT_EQ(seen->size(), 1);
         EXPECT_TRUE(seen->at(0).startsWith(window->Texts.NoteNotSaved)) << seen->at(0).toStdString();
@@ -919,10 +922,11 @@ TEST_F(NoteTransferInputTest, ACloseRefusedAfterItGaveUpAnOpenLeavesTheNoteOpen)
     slowSetter.setName(QStringLiteral("slow-setter"));
     slowSetter.setInjectionPoint(QWebEngineScript::DocumentCreation);
     slowSetter.setWorldId(QWebEngineScript::MainWorld);
-    slowSetter.setSourceCode(QStringLiteral("(function wrap(){const o=%1;if(!o||!o.%2){setTimeout(wrap,2);return;}"
-                                            "const f=o.%2;o.%2=function(){const t=Date.now();"
-                                            "while(Date.now()-t<15000){}o.%2=f;return f.apply(o,arguments);};})();")
-                                 .arg(pair.object, pair.setter));
+    slowSetter.setSourceCode(
+        QStringLiteral("(function wrap(){const o=%1;if(!o||!o.%2){setTimeout(wrap,2);return;}"
+                       "const f=o.%2;o.%2=function(){const t=Date.now();"
+                       "while(Date.now()-t<15000){}o.%2=f;return f.apply(o,arguments);};})();")
+            .arg(pair.object, pair.setter));
     page.WebView()->page()->scripts().insert(slowSetter);
     // The page's process ends unheard and a save finds it gone: the save
     // failed, and the note opens again in a new page.
@@ -1011,7 +1015,8 @@ TEST_F(NoteTransferInputTest, AWordTypedForANoteWhosePageStopsWhileItOpensIsTold
     ASSERT_TRUE(WaitUntil([&] { return sinceAway.isValid(); }, 60000));
     ASSERT_FALSE(window->OpenNodeFilled && window->OpenNodePath == pair.first)
         << "the note was in before the word: the test shows nothing";
-    EXPECT_TRUE(WaitUntil([&] { return window->OpenNodePath == Away && window->OpenNodeFilled == 1; }, 60000));
+    EXPECT_TRUE(
+        WaitUntil([&] { return window->OpenNodePath == Away && window->OpenNodeFilled == 1; }, 60000));
     EXPECT_TRUE(keptSinceAway.InBound(sinceAway, 10000))
         << "the click waited for the stopped page: " << sinceAway.elapsed() << " ms, "
         << keptSinceAway.KeptMs() << " ms of it kept from a processor";
