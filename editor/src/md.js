@@ -177,11 +177,23 @@ function showParts(parts) {
     do {
       const i = placed.length;
       if (i >= coming.length) break;
-      const node = document.createElement('div');
-      node.className = 'preview-part';
-      node.innerHTML = DOMPurify.sanitize(coming[i].html, SANITIZE_OPTIONS);
-      if (i < replaced.length) replaced[i].node.replaceWith(node);
-      else previewPane.insertBefore(node, anchor);
+      const html = DOMPurify.sanitize(coming[i].html, SANITIZE_OPTIONS);
+      // A part put in another's place keeps its element, which the browser
+      // knows to be in sight or not and how tall: the new content is laid
+      // out once. A new element in sight (the part the user types in) is
+      // laid out at the estimated height, found to be in sight and laid out
+      // again with what it moved, up to twenty milliseconds in a note of
+      // 100 KB, which a save then waits for.
+      let node;
+      if (i < replaced.length) {
+        node = replaced[i].node;
+        node.innerHTML = html;
+      } else {
+        node = document.createElement('div');
+        node.className = 'preview-part';
+        node.innerHTML = html;
+        previewPane.insertBefore(node, anchor);
+      }
       placed.push({ html: coming[i].html, line: coming[i].line, node });
     } while (performance.now() < until);
     if (placed.length >= coming.length) {
