@@ -177,21 +177,17 @@ function showParts(parts) {
     do {
       const i = placed.length;
       if (i >= coming.length) break;
-      const html = DOMPurify.sanitize(coming[i].html, SANITIZE_OPTIONS);
       // A part put in another's place keeps its element, which the browser
       // knows to be in sight or not and how tall: the new content is laid
       // out once. A new element in sight (the part the user types in) is
       // laid out at the estimated height, found to be in sight and laid out
       // again with what it moved, up to twenty milliseconds in a note of
       // 100 KB, which a save then waits for.
-      let node;
-      if (i < replaced.length) {
-        node = replaced[i].node;
-        node.innerHTML = html;
-      } else {
-        node = document.createElement('div');
+      const reused = i < replaced.length;
+      const node = reused ? replaced[i].node : document.createElement('div');
+      node.innerHTML = DOMPurify.sanitize(coming[i].html, SANITIZE_OPTIONS);
+      if (!reused) {
         node.className = 'preview-part';
-        node.innerHTML = html;
         previewPane.insertBefore(node, anchor);
       }
       placed.push({ html: coming[i].html, line: coming[i].line, node });
